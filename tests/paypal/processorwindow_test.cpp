@@ -223,6 +223,35 @@ TEST_F(ProcessorWindow, AfterADownloadTheFirstPaymentIsInViewWithItsWholeItemNum
     EXPECT_GE(table().columnWidth(w.details().colIndexOf(detailcol::Date)), shown.horizontalAdvance(QStringLiteral("Dec-13-2026")));
 }
 
+// One failure, one box: the sign-in's reason alone, never a second "Couldn't login" after it.
+TEST_F(ProcessorWindow, ASignInThatFailsIsToldInOneBox)
+{
+    const struct {
+        const char* name;
+        std::function<void()> cause;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"wrong password", [] { settings().paypalpassword = QStringLiteral("wrong"); }, "Login Failed",
+         "Couldn't login to PayPal"},
+        {"maintenance",
+         [this] { sim->setFailure(sim::Site::PayPal, QStringLiteral("/cgi-bin/login"), sim::PageMode::Maintenance); },
+         "PayPal Login Failed", "PayPal is Down for Maintenance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.cause();
+        paypalpaymentsform& w = open();
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Download Payments", "Download Payments from PayPal?", MsgResult::Yes);
+        host.expectMessage(c.title, c.text, MsgResult::Ok);
+        press("Download");
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(w.details().Rows(), 1);
+        EXPECT_TRUE(w.button(QStringLiteral("Download"))->isEnabled());
+    }
+}
+
 TEST_F(ProcessorWindow, AnsweringNoLeavesTheTableAndTheButtons)
 {
     paypalpaymentsform& w = open();

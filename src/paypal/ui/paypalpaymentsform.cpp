@@ -238,6 +238,10 @@ void paypalpaymentsform::downloadcommand()
     button(QStringLiteral("Download"))->setEnabled(true);
     button(QStringLiteral("Close"))->setEnabled(true);
     enableprocess();
+    if (result.ending == DownloadResult::Ending::SignInFailed) {
+        const PayPalSignInMessage message = signinmessage(result.signin);
+        dialogs().message(message.text, message.title, MsgButtons::OkOnly, MsgIcon::Exclamation);
+    }
     if (result.ending == DownloadResult::Ending::Incomplete) {
         dialogs().message(QStringLiteral("Not everything could be read from PayPal:\r\n") + ppf::unreadlines(result.unread)
                               + QStringLiteral("\r\n\r\nThe payments read are in the table. The next download reads "
