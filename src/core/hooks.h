@@ -291,9 +291,6 @@ struct MainWindowHooks : HookGroup {
     // One key press delivered to the page shown in the pane, and nowhere else (never to whatever
     // window is active); false when the page did not take it.
     Hook<bool(const BrowserKey& key)> browsersendkey{this, "browsersendkey", Optional, false};
-    // The toolbar's browser buttons (Back, Forward, Refresh, Bookmark) follow the browser pane.
-    Hook<void()> enablebrowserbuttons{this, "enablebrowserbuttons", Optional};
-    Hook<void()> disablebrowserbuttons{this, "disablebrowserbuttons", Optional};
     // The main window's browser pane, for the conversations that drive it (sign-in); nullptr while
     // there is no main window.
     Hook<Browser*()> webbrowser{this, "webbrowser", Optional, nullptr};

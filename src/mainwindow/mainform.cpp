@@ -477,8 +477,6 @@ void mainform::fillHooks()
     h.openitempage.fill([](const QString& itemnumber, bool external) { bm::openitempage(itemnumber, external); });
     h.gettimeleft.fill([](int row) { return bm::gettimeleft(row); });
     h.showfeedbackreceived.fill([](int row) { bm::showfeedbackreceived(row); });
-    h.enablebrowserbuttons.fill([] { bm::enablebrowserbuttons(); });
-    h.disablebrowserbuttons.fill([] { bm::disablebrowserbuttons(); });
     h.browservisible.fill([this] { return WebBrowser->isVisible(); });
     h.focustreeview.fill([this] { treeview->setFocus(); });
     h.browserfocus.fill([this] { WebBrowser->takeFocus(); });
