@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "listing/categoryfields.h"
+#include "listing/categoryfieldsform.h"
 #include "listing/catselectorform.h"
 #include "listing/listingerrors.h"
 #include "listing/listingglobals.h"
@@ -786,9 +787,9 @@ void postform::postgrid_MouseDown(int button, int, int, int y)
     }
     try {
         // The category's item specifics: finditemspecsfile names their file, if it has one.
-        if (under == postrow::Category && hooks().listing.itemspecificsform.filled()) {
+        if (under == postrow::Category) {
             finditemspecsfile();
-            hooks().listing.itemspecificsform();
+            showitemspecificsform();
             listingg().prepostsessionid.clear();
         }
     } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 #include "mainwindow/menucommands.h"
 
+#include "archive/archivegrid.h"
 #include "buyers/mailroutes.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
@@ -21,11 +22,13 @@
 #include "mainwindow/menuoptions.h"
 #include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
+#include "paypal/ui/paypalprefsform.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "reports/inventoryreportform.h"
 
 #include <QFile>
 #include <QKeySequence>
@@ -121,7 +124,7 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("setupinvoice"), s("I&nvoice Preferences"), none, h.printing.invoicesetupform, setupinvoice_Click);
     r.hooked(s("defaultcharges"), s("&Default Charges"), none, h.invoicerecords.defaultsform);
     r.hooked(s("emailprefs"), s("E&mail Preferences"), none, h.communication.emailsetupform);
-    r.hooked(s("paypalsetup"), s("PayPal Preferences"), none, h.paypal.paypalprefsform);
+    r.own(s("paypalsetup"), s("PayPal Preferences"), none, showpaypalprefsform, s("showpaypalprefsform"));
     r.own(s("enablesound"), s("&Sound Enabled"), none, enablesound_Click, s("enablesound_Click"));
     r.hooked(s("configloi"), s("Configure <LISTOFITEMS> Code"), none, h.communication.listofitemsform);
     r.hooked(s("statfolderorder"), s("Reorder Status Folders"), none, h.statuseditor.statusconfigform);
@@ -249,8 +252,7 @@ void registerOtherMenus(Registrar& r)
              htmlreport_Click);
     r.hooked(s("csl"), s("&Create Shipping List"), none, h.printing.createshippinglist);
 
-    r.hooked(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), h.paypal.paypalpaymentsform,
-             launchppp);
+    r.own(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), launchppp, s("launchppp"));
     r.hooked(s("bidhist"), s("&Make Second Chance Offers"), none, h.communication.secondchanceform, bidhist_Click);
     r.hooked(s("vdc"), s("View Dispute Console"), none, h.web.openunpaidpage);
     r.hooked(s("iupd"), s("Initiate UnPaid Dispute for Selected Item"), none, h.web.openunpaiditem, iupd_Click);
@@ -280,7 +282,7 @@ void registerToolbar(Registrar& r)
     r.own(k::AutoRefresh, QString(), none, autorefreshcommand, s("autorefreshcommand"),
           [] { return g().autorefreshon; });
     r.hooked(k::RefreshData, QString(), none, h.web.refreshdata, refreshdatacommand);
-    r.hooked(k::PPP, QString(), none, h.paypal.paypalpaymentsform, launchppp);
+    r.own(k::PPP, QString(), none, launchppp, s("launchppp"));
     r.own(k::Delete, QString(), none, deleteselected, s("deleteselected"));
     r.hooked(k::Print, QString(), none, h.printing.queueform, printcommand);
     r.hooked(k::Invoice, QString(), none, h.invoicerecords.showinvoices);
@@ -381,7 +383,7 @@ void searchbrowser_Click()
 void htmlreport_Click()
 {
     if (mcd::inventoryShown())
-        hooks().reports.inventoryreportform();
+        showinventoryreportform();
     else
         hooks().reports.writeresearchreport();
 }
@@ -472,7 +474,7 @@ void restoredefaultcolwidths_Click()
     // grid underneath keeps the seller's.
     if (mcd::archiveShown()) {
         if (askrestoredefaultwidths())
-            hooks().archive.setarchivewidths();
+            setarchivewidths(archivegrid());
         return;
     }
     if (restoredefaultcolumns(fromgrid()))

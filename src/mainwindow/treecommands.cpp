@@ -11,6 +11,12 @@
 #include "core/hooks.h"
 #include "core/statusmoves.h"
 #include "core/windowstate.h"
+#include "inventory/inventorygrid.h"
+#include "listing/listingglobals.h"
+#include "listing/postercommands.h"
+#include "listing/posterprefsform.h"
+#include "listing/postform.h"
+#include "listing/storecatform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
 #include "platform/desktop.h"
@@ -65,16 +71,13 @@ const HookBase* postingCommandHook(const QString& key)
     const std::pair<const char*, const HookBase*> commands[] = {
         {"AP-Inventory", &h.inventory.showinventorygrid},
         {"AP-Search Inventory", &h.inventory.searchinventory},
-        {"AP-Post", &h.listing.postform},
         {"AP-Sale", &h.inventory.inventorysaleform},
         {"AP-Vendors", &h.inventory.vendorform},
         {"AP-Post Selected", &h.publication.postselecteditems},
         {"AP-Pre-Post Selected", &h.publication.prepostselecteditems},
         {"AP-Clear Prepost", &h.publication.clearprepost},
-        {"AP-Update Store", &h.listing.retrievestorecategories},
         {"AP-Edit Inventory", &h.publication.massedititems},
         {"AP-Convert", &h.publication.convertselecteditems},
-        {"AP-Preferences", &h.listing.posterprefsform},
         {"AP-IO", &h.inventory.Inventoryioform},
     };
     for (const auto& [command, hook] : commands) {
@@ -186,10 +189,13 @@ void runpostingcommand(const QString& key)
         h.inventory.showinventorygrid();
         h.inventory.searchinventory();
     } else if (key == QLatin1String("AP-Post")) {
-        h.listing.enablepostertoolbar();
-        h.listing.postform();
+        loadpostform();
+        enablepostertoolbar();
+        // A listing tied to no inventory row.
+        listingg().editinventoryrow = 0;
+        showpostform();
     } else if (key == QLatin1String("AP-Sale")) {
-        if (h.inventory.inventorygridvisible() && h.inventory.inventoryselectedcount() > 0)
+        if (h.inventory.inventorygridvisible() && inventorygrid().SelectedRows() > 0)
             h.inventory.inventorysaleform();
     } else if (key == QLatin1String("AP-Vendors")) {
         h.inventory.vendorform(QString());
@@ -202,13 +208,13 @@ void runpostingcommand(const QString& key)
     } else if (key == QLatin1String("AP-Update Cats")) {
         tcd::updateCategories();
     } else if (key == QLatin1String("AP-Update Store")) {
-        h.listing.retrievestorecategories();
+        retrievestorecategories();
     } else if (key == QLatin1String("AP-Edit Inventory")) {
         h.publication.massedititems();
     } else if (key == QLatin1String("AP-Convert")) {
         h.publication.convertselecteditems();
     } else if (key == QLatin1String("AP-Preferences")) {
-        h.listing.posterprefsform();
+        showposterprefsform();
     } else if (key == QLatin1String("AP-IO")) {
         h.inventory.Inventoryioform();
     } else if (key == QLatin1String("AP-Item Specifics")) {

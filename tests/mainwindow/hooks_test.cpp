@@ -43,27 +43,22 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
                                  static_cast<const HookBase*>(&hooks().invoice.shippingform),
                                  static_cast<const HookBase*>(&hooks().web.feedbackrunning),
                                  static_cast<const HookBase*>(&hooks().web.invoicetransfersbusy),
-                                 static_cast<const HookBase*>(&hooks().listing.enablepostertoolbar),
-                                 static_cast<const HookBase*>(&hooks().listing.postform),
                                  static_cast<const HookBase*>(&hooks().listing.removeoldspecifics),
                                  static_cast<const HookBase*>(&hooks().listing.unloadcatselectorform),
                                  static_cast<const HookBase*>(&hooks().listing.unloadcategorydata),
-                                 static_cast<const HookBase*>(&hooks().listing.retrievestorecategories),
-                                 static_cast<const HookBase*>(&hooks().listing.posterprefsform),
                                  static_cast<const HookBase*>(&hooks().listing.applyreturnpolicy),
                                  static_cast<const HookBase*>(&hooks().listing.buildadvshipfields),
                                  static_cast<const HookBase*>(&hooks().listing.buildshipcalcfields),
                                  static_cast<const HookBase*>(&hooks().listing.showstorecatlist),
                                  static_cast<const HookBase*>(&hooks().listing.showstatelist),
                                  static_cast<const HookBase*>(&hooks().listing.scheduleform),
-                                 static_cast<const HookBase*>(&hooks().listing.itemspecificsform),
                                  static_cast<const HookBase*>(&hooks().publication.massedititems)})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The inventory's (built in part).
     const InventoryHooks& inv = hooks().inventory;
     for (const HookBase* hook :
          std::initializer_list<const HookBase*>{&inv.initinventorygrid, &inv.loadinventorygrid, &inv.loadcategorycolors,
-                                                &inv.inventorygridvisible, &inv.inventoryselectedcount,
+                                                &inv.inventorygridvisible,
                                                 &inv.showinventorygrid, &inv.hideinventorygrid, &inv.searchinventory,
                                                 &inv.deleteinventoryitems, &inv.setinventorywidths,
                                                 &inv.updateinventoryup, &inv.updateitemcosts, &inv.addtoinventory,
@@ -87,7 +82,7 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
     // window with what its write-back tells them, and the e-mail set-up.
     const LettersHooks& letters = hooks().letters;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
-             &letters.createdefaultformletters, &letters.showformletterform, &letters.unloadformletterform,
+             &letters.createdefaultformletters, &letters.showformletterform,
              &letters.sendemailprocessing, &letters.invoicewrittenback, &hooks().communication.emailsetupform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // Blocked bidders, package tracking, the address CSV and the mailing list.
@@ -108,7 +103,7 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
     const ArchiveHooks& arc = hooks().archive;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
              &arc.buildarchivetree, &arc.archivegridvisible, &arc.hidearchivegrid, &arc.savearchivecolumns,
-             &arc.openarchive, &arc.archivegrid, &arc.archivefileshown, &arc.savearchive, &arc.setarchivewidths,
+             &arc.openarchive, &arc.archivegrid, &arc.archivefileshown, &arc.savearchive,
              &arc.archivedata})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The backups and the network exchange.
@@ -134,24 +129,23 @@ TEST(AssembledProgram, EveryRequiredHookOfTheBuiltSubsystemsIsFilledExactlyOnce)
              &print.createshippinglist, &print.printlabel, &print.priorityIIprint, &print.sendtodazzle,
              &print.checkdazzleop})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
-    // PayPal's windows, the buyer's address from PayPal, the processing run and its journal's finish.
+    // PayPal's: the buyer's address from PayPal and the finish of a stopped processing run's journal.
     const PaypalHooks& paypal = hooks().paypal;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
-             &paypal.paypalprefsform, &paypal.paypalpaymentsform, &paypal.getpaypaladdress,
-             &paypal.getitempaypaladdress, &paypal.unloadpppbadform, &hooks().mainwindow.imagelist3picture,
-             &paypal.processpayments, &paypal.finishpaymentjournal})
+             &paypal.getpaypaladdress, &paypal.getitempaypaladdress, &hooks().mainwindow.imagelist3picture,
+             &paypal.finishpaymentjournal})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // The report tool's: its window, the selected-records HTML report, the custom CSV layout, the two
     // CSV exports and the inventory report's chooser.
     const ReportsHooks& reports = hooks().reports;
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
              &reports.reportform, &reports.writeresearchreport, &reports.customcsvform, &reports.writedatacsv,
-             &reports.writecustomcsv, &reports.inventoryreportform})
+             &reports.writecustomcsv})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     // Accounting's: the eBay fee window, the sales report window (and its unload at the close), the
     // status summary and the PayPal fee window.
     for (const HookBase* hook : std::initializer_list<const HookBase*>{
-             &hooks().fees.ebayfeesform, &hooks().fees.salesform, &hooks().fees.unloadsalesform,
+             &hooks().fees.ebayfeesform, &hooks().fees.salesform,
              &hooks().fees.summaryform, &paypal.paypalform})
         EXPECT_EQ(hook->fills(), 1) << hook->fullName();
     host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup")), MsgResult::No);

@@ -224,7 +224,6 @@ TEST_F(MenuOptions, NoWallpaperStaysCheckedAndEmptiesThePicture)
 TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirst)
 {
     QStringList calls;
-    hooks().paypal.paypalpaymentsform.replaceForTests([&] { calls << "processor " + g().viewmode; });
     hooks().mainwindow.showfromgrid.replaceForTests([&] { calls << "folder grid"; });
     hooks().mainwindow.setviewmode.replaceForTests([&] { calls << "view " + g().viewmode; });
     window->commandsBinder().refreshAvailability();
@@ -241,6 +240,12 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
     EXPECT_TRUE(calls.isEmpty());
     settings().paypalpassword = QStringLiteral("secret");
     g().viewmode = QStringLiteral("BROWSER");
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("paypalpaymentsform"), [&](QDialog& d) {
+        calls << "processor " + g().viewmode;
+        d.reject();
+        return d.result();
+    });
     window->commandsBinder().toolbarAction(commandkeys::PPP)->trigger();
     EXPECT_EQ(calls, (QStringList{"view SPLIT", "folder grid", "processor SPLIT"}));
 }

@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "paypal/paymentdetails.h"
-#include "paypal/pppbadform.h"
+#include "paypal/ui/pppbadform.h"
 #include "platform/grid.h"
 
 #include <QAction>
