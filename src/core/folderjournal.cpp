@@ -923,7 +923,7 @@ bool folderFileHasJournal(const QString& path)
 namespace folderjournal_detail {
 
 // journalFolderChanges, which turns what this throws before the append into a whole save.
-bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
+bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows* added)
 {
     // The entry is made in one buffer: each part's rows sized first (its head line names their byte
     // count), then every row written straight into place, the payload hashed in one pass, and the
@@ -931,6 +931,8 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
     struct PartPlan {
         const Grid* grid;
         int cols;
+        bool onlyAdded;    // rows 1.. of a grid that holds the file's key row and the added rows
+        int firstAdded;
         std::vector<Grid::ReplacedRow> replaced;
         std::vector<QByteArrayView> keys;   // of the removed rows, then of the replaced ones
         QByteArray head;   // the part's "F" line
@@ -992,7 +994,25 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
                           + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes) + '\n';
         files.push_back({path, stamp, head.size() + rowBytes, digest});
         payloadSize += head.size() + rowBytes;
-        plans.push_back({grid, cols, std::move(replaced), std::move(keys), std::move(head)});
+        plans.push_back({grid, cols, false, c.fileRows, std::move(replaced), std::move(keys), std::move(head)});
+    }
+    if (added) {
+        const QString relative = fjd::relativeOf(added->path);
+        const int cols = added->rows->Cols();
+        const int keyCol = added->rows->ColIndex(col::Key);
+        if (!fjd::isDataFile(relative) || keyCol < 0 || !added->stamp.exists || fileStamp(added->path) != added->stamp
+            || added->digest.isEmpty() || added->rows->Rows() < 2)
+            return false;
+        qsizetype rowBytes = 0;
+        for (int r = 1; r < added->rows->Rows(); ++r)
+            rowBytes += 3 + fjd::lineSize(added->rows->packedRow(r), cols);
+        anyLarge = anyLarge || added->stamp.size >= fjd::minimum();
+        QByteArray head = "F\t" + relative.toUtf8() + '\t' + added->digest + '\t' + fjd::stampText(added->stamp) + '\t'
+                          + QByteArray::number(cols) + '\t' + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes)
+                          + '\n';
+        files.push_back({added->path, added->stamp, head.size() + rowBytes, added->digest});
+        payloadSize += head.size() + rowBytes;
+        plans.push_back({added->rows, cols, true, 1, {}, {}, std::move(head)});
     }
     if (payloadSize > 0 && !anyLarge)
         return false;
@@ -1008,7 +1028,8 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
             const Grid::RowChanges& c = plan.grid->rowChanges();
             w = fjd::putBytes(w, plan.head);
             auto key = plan.keys.begin();
-            for (const Grid::RemovedRow& r : c.removed) {
+            static const std::vector<Grid::RemovedRow> kNoneRemoved;
+            for (const Grid::RemovedRow& r : plan.onlyAdded ? kNoneRemoved : c.removed) {
                 w = fjd::putBytes(w, "D\t");
                 w = fjd::putNumber(w, r.position);
                 *w++ = '\t';
@@ -1024,7 +1045,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
                 w = fjd::putLine(w, plan.grid->packedRow(r.row), plan.cols);
                 *w++ = '\n';
             }
-            for (int r = c.fileRows; r < plan.grid->Rows(); ++r) {
+            for (int r = plan.firstAdded; r < plan.grid->Rows(); ++r) {
                 w = fjd::putBytes(w, "A\t");
                 w = fjd::putLine(w, plan.grid->packedRow(r), plan.cols);
                 *w++ = '\n';
@@ -1098,9 +1119,18 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
 bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids)
 {
     try {
-        return fjd::journal(grids);
+        return fjd::journal(grids, nullptr);
     } catch (const std::exception&) {
         // Nothing was appended (the entry is made whole before it is written): the save goes whole.
+        return false;
+    }
+}
+
+bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows& added)
+{
+    try {
+        return fjd::journal(grids, &added);
+    } catch (const std::exception&) {
         return false;
     }
 }

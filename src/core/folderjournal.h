@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/savefile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -44,6 +46,18 @@ QString folderJournalPath();
 // sync of an append does). Also false when the append fails (the journal then ends as it did): the
 // caller saves whole, which leaves the journal's parts for the file behind.
 bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids);
+// Rows added at the end of a folder file that no grid holds (a move into a folder not loaded):
+// `rows` has the file's columns, its key row as row 0 and the added rows after it; `stamp` and
+// `digest` name the file as it was read. Saved in the same entry as the grids' parts, through the
+// journal only: false, nothing written, when it cannot be (the file changed since, or the append
+// failed), and the caller does the change another way.
+struct AddedRows {
+    const Grid* rows = nullptr;
+    QString path;
+    FileStamp stamp;
+    QByteArray digest;
+};
+bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows& added);
 
 // Brings a folder file up to date with its journal parts (the checkpoint: today's atomic rewrite,
 // from a grid that holds the file and its parts, else from the file with its parts applied); then

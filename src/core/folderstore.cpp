@@ -567,6 +567,25 @@ bool FolderChange::commit()
         fsd::stopTransfers(75, QString::fromLocal8Bit(e.what()), fsd::kSavingTitle);
         return false;
     }
+    finish(journaled);
+    return true;
+}
+
+bool FolderChange::commitAdding(const AddedRows& added)
+{
+    std::vector<std::pair<Grid*, QString>> folders;
+    for (const Folder& folder : m_folders)
+        folders.emplace_back(folder.grid, folder.path);
+    if (m_stagedFiles || std::any_of(m_folders.begin(), m_folders.end(), [](const Folder& f) { return f.folderKey.isEmpty(); })
+        || !journalFolderChanges(folders, added))
+        return false;
+    m_change->keep();
+    finish(true);
+    return true;
+}
+
+void FolderChange::finish(bool journaled)
+{
     for (const Folder& folder : m_folders) {
         // Written whole from the grid: the grid is its file row for row.
         if (!journaled) {
@@ -579,7 +598,6 @@ bool FolderChange::commit()
         if (folder.grid == &fromgrid())
             hooks().mainwindow.savecolumnsettings(folder.folderKey);
     }
-    return true;
 }
 
 void FolderChange::rollback()

@@ -112,6 +112,8 @@ private:
 // failed save ("Error Saving Data", the transfer list emptied, the invoice window closed), the
 // grids are as they were and commit answers false. Destroyed without a commit, the grids go back.
 // Throws StoreBusyError when made through a yield of another store operation.
+struct AddedRows;
+
 class FolderChange
 {
 public:
@@ -127,9 +129,13 @@ public:
     // A whole file switched in with the folders (see RecordStoreTransaction::stageFile).
     void stageFile(const QString& path, const std::function<void(const QString& staged)>& write);
     bool commit();
+    // commit() with rows added to a folder file no grid holds, which only the change journal can
+    // save: false, nothing written and no one told, when it cannot; the caller rolls back then.
+    bool commitAdding(const AddedRows& added);
     void rollback();
 
 private:
+    void finish(bool journaled);
     struct Folder {
         Grid* grid;
         QString folderKey;

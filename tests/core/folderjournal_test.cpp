@@ -382,6 +382,7 @@ TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrReread
         updateselectedstatus(kPaid);
     };
     move({2, 6});
+    EXPECT_FALSE(holdsfolder(togrid(), kPaid)) << "the rows were added to the target without loading it";
     // Record 9 now holds key "2", which the first move put into the target for another sale: the
     // target's copy takes a new key and both stay.
     fromgrid().setText(7, QStringLiteral("Key"), QStringLiteral("2"));
@@ -402,6 +403,71 @@ TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrReread
               QStringList({"item2", "item6", "item9", "item10", "item1"}));
     EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key"), columnTexts(fromgrid(), "Key"));
     EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 5);
+}
+
+// A move into a folder not loaded adds its rows without loading it only while none of the moved
+// keys is in the target already or twice among them; else it loads the target, which writes the
+// same record over, gives another sale's holder a new key, and doubles nothing.
+TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, QString>> shownKeys;   // rows of the shown folder given another key
+        std::vector<std::pair<QString, QString>> paid;     // extra records of "Paid": key, item
+        std::vector<int> rows;
+        bool loadsTarget;
+        QStringList addedKeys;    // after "Paid"'s own records, as a load finds them; "*" a new key
+        QStringList addedItems;
+    };
+    const std::vector<Case> cases = {
+        {"new keys", {}, {}, {3, 5, 8}, false, {"3", "5", "8"}, {"item3", "item5", "item8"}},
+        {"the same record in either letter case", {{3, "Q9"}}, {{"q9", "item3"}}, {3, 8}, true, {"Q9", "8"},
+         {"item3", "item8"}},
+        {"another sale's key", {}, {{"5", "other"}}, {5, 8}, true, {"*", "5", "8"}, {"other", "item5", "item8"}},
+        {"two moved records sharing a key", {{10, "8"}}, {}, {8, 10}, true, {"*", "8"}, {"item8", "item10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        Grid target;
+        writeDefaultKeyRow(target);
+        for (int i = 1; i <= 400; ++i)
+            addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
+        for (const auto& [key, item] : c.paid)
+            addRecord(target, {{"Key", key.toUtf8().constData()}, {"Item #", item.toUtf8().constData()}, {"Status", "Paid"}});
+        saveTableFile(fjRawPath(kPaid), target);
+        const QStringList paidKeys = columnTexts(target, "Key");
+        for (const auto& [row, key] : c.shownKeys)
+            fromgrid().setText(row, QStringLiteral("Key"), key);
+
+        moveToPaid(c.rows);
+        EXPECT_EQ(holdsfolder(togrid(), kPaid), c.loadsTarget);
+        EXPECT_EQ(fromgrid().Rows() - 1, kRecords - static_cast<int>(c.rows.size()));
+        const qsizetype kept = paidKeys.size() - static_cast<qsizetype>(c.paid.size());
+        for (bool restarted : {false, true}) {
+            if (restarted) {
+                fjForget();
+                recoverFolderJournal();
+            }
+            togrid().setRows(1);
+            ASSERT_TRUE(loadtogrid(kPaid));
+            QStringList keys = columnTexts(togrid(), "Key");
+            EXPECT_EQ(keys.mid(0, kept), paidKeys.mid(0, kept));
+            keys = keys.mid(kept);
+            for (qsizetype k = 0; k < keys.size() && k < c.addedKeys.size(); ++k) {
+                if (c.addedKeys[k] == QLatin1String("*")) {
+                    EXPECT_FALSE(keys[k].isEmpty() || keys.count(keys[k]) > 1) << "a new key of its own";
+                    keys[k] = QStringLiteral("*");
+                }
+            }
+            EXPECT_EQ(keys, c.addedKeys);
+            EXPECT_EQ(columnTexts(togrid(), "Item #").mid(kept), c.addedItems);
+        }
+        checkpointFolderFiles();   // the next case starts without a journal
+        TearDown();
+    }
 }
 
 TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyItsOwnRows)
@@ -1054,7 +1120,8 @@ TEST_F(FolderJournalKilled, AStatusMoveOfATenthOfTheFolderKilledAtAnyMomentLeave
             test::ScriptedDialogHost host;
             host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
             updateselectedstatus(kPaid);
-            if (fromgrid().Rows() != 361 || !QFileInfo::exists(folderJournalPath()))
+            // The target, never loaded, took the rows without a load.
+            if (fromgrid().Rows() != 361 || !QFileInfo::exists(folderJournalPath()) || holdsfolder(togrid(), kPaid))
                 _exit(3);
         },
         // The move and its append take milliseconds: the kills reach past their end too.
