@@ -453,10 +453,14 @@ bool loadfolder(QString folderKey)
 
 bool loadtogrid(QString folderKey)
 {
+    return loadfolderinto(togrid(), folderKey, true);
+}
+
+bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore)
+{
     StoreOperation operation(QStringLiteral("loading a folder"));
     if (operation.refused())
         return false;
-    Grid& grid = togrid();
     // A move into a large folder costs its records, not the folder.
     if (holdsfolder(grid, folderKey)) {
         setnodecaption(folderKey, grid.Rows() - 1);
@@ -469,7 +473,8 @@ bool loadtogrid(QString folderKey)
         Grid::UpdateGuard guard(grid);
         if (QFileInfo::exists(path)) {
             if (fsd::readFolderFile(grid, path) == fsd::FolderRead::Failed) {
-                hooks().archive.restoredata();
+                if (offerRestore)
+                    hooks().archive.restoredata();
                 return false;
             }
         } else {

@@ -74,6 +74,9 @@ bool loadfolder(QString folderKey);
 bool savetogrid(QString folderKey);
 // A grid that holds the folder already (holdsfolder) is not read again.
 bool loadtogrid(QString folderKey);
+// The same into any grid (a change that fills several folders at once). A folder that cannot be read
+// offers the restore of the backup only with `offerRestore`: never while a change is under way.
+bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore = false);
 // Whether the grid holds the folder as a load of it would read it now: loaded whole from its file
 // (with every change the store saved of it since) or saved to it, unchanged since, and its rows in
 // the file's order. A reader of the folder's records may read such a grid instead of the file.
