@@ -24,15 +24,18 @@ public:
     // The item texts of the marked rows with their counts; null when the columns are missing.
     const QHash<QString, int>* items(Grid& grid)
     {
-        const int itemCol = grid.ColIndex(col::ItemNumber);
-        const int manualCol = grid.ColIndex(col::ManuallyAdded);
-        if (itemCol < 0 || manualCol < 0)
-            return nullptr;
-        follow(grid, {itemCol, manualCol});
-        return &m_items;
+        return follow(grid) ? &m_items : nullptr;
     }
 
 private:
+    std::vector<int> colsIn(const Grid& grid) const override
+    {
+        const int itemCol = grid.ColIndex(col::ItemNumber);
+        const int manualCol = grid.ColIndex(col::ManuallyAdded);
+        if (itemCol < 0 || manualCol < 0)
+            return {};
+        return {itemCol, manualCol};
+    }
     void clearCounts() override { m_items.clear(); }
 
     void countRow(int row, int sign) override
