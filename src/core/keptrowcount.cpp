@@ -14,64 +14,20 @@ void KeptRowCount::textsLeaving(int firstRow, int lastRow, int col)
     count(firstRow, lastRow, col, -1);
 }
 
-namespace {
-
-std::vector<KeptRowCount*>& everyCount()
+void KeptRowCount::follow(Grid& grid, const std::vector<int>& cols)
 {
-    static std::vector<KeptRowCount*> counts;
-    return counts;
-}
-
-} // namespace
-
-KeptRowCount::KeptRowCount()
-{
-    everyCount().push_back(this);
-}
-
-KeptRowCount::~KeptRowCount()
-{
-    unfollow();
-    std::erase(everyCount(), this);
-}
-
-bool KeptRowCount::follow(Grid& grid)
-{
-    const std::vector<int> cols = colsIn(grid);
-    if (cols.empty())
-        return false;
     if (m_grid == &grid && m_built && m_cols == cols)
-        return true;
+        return;
     if (m_grid != &grid) {
         unfollow();
         m_grid = &grid;
         grid.addTextFollower(this);
     }
-    restart(cols);
-    // After a load every count of the grid starts again: one walk over its rows (each row's line
-    // read from memory once) counts them all, rather than one walk per count.
-    std::vector<KeptRowCount*> counting{this};
-    for (KeptRowCount* other : everyCount()) {
-        if (other == this || other->m_grid != &grid || other->m_built)
-            continue;
-        const std::vector<int> otherCols = other->colsIn(grid);
-        if (otherCols.empty())
-            continue;
-        other->restart(otherCols);
-        counting.push_back(other);
-    }
-    for (int r = 1; r < grid.Rows(); ++r) {
-        for (KeptRowCount* c : counting)
-            c->countRow(r, 1);
-    }
-    return true;
-}
-
-void KeptRowCount::restart(const std::vector<int>& cols)
-{
     m_cols = cols;
     clearCounts();
     m_built = true;
+    for (int r = 1; r < grid.Rows(); ++r)
+        countRow(r, 1);
 }
 
 void KeptRowCount::count(int firstRow, int lastRow, int col, int sign)

@@ -16,25 +16,22 @@ namespace bm {
 class KeptRowCount : public GridTextFollower
 {
 public:
-    KeptRowCount();
+    KeptRowCount() = default;
     KeptRowCount(const KeptRowCount&) = delete;
     KeptRowCount& operator=(const KeptRowCount&) = delete;
-    ~KeptRowCount() override;
+    ~KeptRowCount() override { unfollow(); }
 
     void textsWritten(int firstRow, int lastRow, int col) override { count(firstRow, lastRow, col, 1); }
     void textsLeaving(int firstRow, int lastRow, int col) override;
     void textsReplaced() override { m_built = false; }
 
 protected:
-    // Makes the count one of `grid` over its columns there (false, nothing counted, when the grid
-    // lacks one), counting every row when it is not that already. The other counts that follow the
-    // grid and must count it again (after a load) are counted in the same pass over its rows.
-    bool follow(Grid& grid);
+    // Makes the count one of `grid` over the columns `cols` (none of them -1), counting every row
+    // when it is not that already.
+    void follow(Grid& grid, const std::vector<int>& cols);
     const Grid& grid() const { return *m_grid; }
     const std::vector<int>& cols() const { return m_cols; }
 
-    // The columns of `grid` a row's part is read from; empty when the grid lacks one of them.
-    virtual std::vector<int> colsIn(const Grid& grid) const = 0;
     // Forget every count: a recount follows.
     virtual void clearCounts() = 0;
     // Row `row` counted in (sign 1) or out (sign -1) as its texts stand.
@@ -43,8 +40,6 @@ protected:
 private:
     void count(int firstRow, int lastRow, int col, int sign);
     void unfollow();
-    // Ready to count every row of the followed grid over `cols` again.
-    void restart(const std::vector<int>& cols);
 
     QPointer<Grid> m_grid;
     std::vector<int> m_cols;

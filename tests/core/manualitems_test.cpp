@@ -2,10 +2,6 @@
 
 #include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
-#include "core/recordtotals.h"
-#include "platform/tablefile.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -84,41 +80,6 @@ TEST(ManuallyAddedItems, AreWhatASearchOfTheRowsFindsAfterEveryKindOfChange)
         c.change(grid);
         EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
         EXPECT_EQ(searchedItems(grid), c.expected);
-    }
-}
-
-// After a load every count of the grid starts again in one walk over its rows, whichever is looked
-// at first; each then follows the grid's changes as if it had counted alone.
-TEST(ManuallyAddedItems, AndTheBidTotalsCountedTogetherAfterALoadBothFollowLaterChanges)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("folder.dat"));
-    for (const bool totalsFirst : {true, false}) {
-        SCOPED_TRACE(totalsFirst ? "the totals looked at first" : "the items looked at first");
-        Grid grid;
-        fiveRecords(grid);
-        manuallyaddeditems(grid);
-        keptBidTotalsText(grid);
-        Grid file;
-        fiveRecords(file);
-        for (int r = 1; r < file.Rows(); ++r) {
-            file.setText(r, col::ES, QStringLiteral("0"));
-            file.setText(r, col::SubTotal, QString::number(r) + QStringLiteral(".00"));
-        }
-        file.setText(1, col::ManuallyAdded, QString());
-        saveTableFile(path, file);
-        grid.LoadGrid(path);
-        if (totalsFirst)
-            keptBidTotalsText(grid);
-        else
-            manuallyaddeditems(grid);
-        grid.setText(5, col::ManuallyAdded, QStringLiteral("1"));
-        grid.setText(3, col::SubTotal, QStringLiteral("7.50"));
-        grid.setText(4, col::ES, QStringLiteral("3"));
-        EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
-        EXPECT_EQ(searchedItems(grid), std::vector<QString>({"10", "20", "40"}));
-        EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
-        EXPECT_EQ(bidTotalsText(grid), QStringLiteral("Total Active Bids: 15.50     Total Winning Bids: 4.00"));
     }
 }
 
