@@ -70,6 +70,10 @@ struct State {
     std::unique_ptr<AppendFile> file;
     qint64 journalBytes = 0;
     QHash<QString, LiveFile> live;   // folder file (absolute) -> its parts that count
+    // Folder file -> the digest of the bytes the store's last load of it read, with the stamp the
+    // file had before and after that read: the first journaled save after the load names its file
+    // by it without reading the file again.
+    QHash<QString, std::pair<FileStamp, QByteArray>> loaded;
     std::map<QString, Replayed> replayed;
 };
 
@@ -214,6 +218,9 @@ QByteArray baseDigestOf(const QString& path, const FileStamp& stamp)
     const auto it = s.live.constFind(path);
     if (it != s.live.cend() && it->stamp == stamp && !it->digest.isEmpty())
         return it->digest;
+    const auto loaded = s.loaded.constFind(path);
+    if (loaded != s.loaded.cend() && loaded->first == stamp)
+        return loaded->second;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
@@ -1201,6 +1208,25 @@ void loadFolderFile(Grid& grid, const QString& path)
 {
     if (!loadFolderFileWithJournal(grid, path))
         grid.LoadGrid(path);
+}
+
+void loadFolderFileToSave(Grid& grid, const QString& path)
+{
+    if (loadFolderFileWithJournal(grid, path))
+        return;
+    fjd::State& s = fjd::state();
+    s.loaded.remove(path);
+    const FileStamp before = fileStamp(path);
+    // A small file is saved whole, or hashed cheaply should it go into an entry beside a large one.
+    if (!before.exists || before.size < fjd::minimum()) {
+        grid.LoadGrid(path);
+        return;
+    }
+    QByteArray digest;
+    grid.LoadGrid(path, digest);
+    // The digest names the grid's file only if no one wrote the file while it was read.
+    if (grid.fileState().stamp == before)
+        s.loaded.insert(path, {before, digest});
 }
 
 TableData loadfolderforreport(const QString& path)

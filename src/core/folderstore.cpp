@@ -135,7 +135,7 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
     try {
         // A file the change journal extends loads with its parts applied; the file is written by
         // the checkpoint, not by the load.
-        loadFolderFile(grid, path);
+        loadFolderFileToSave(grid, path);
         markLoadedWhole(grid);
         return FolderRead::Loaded;
     } catch (const TableFileError& e) {

@@ -370,6 +370,34 @@ TEST_F(FolderJournal, AFewRecordsMovedFromALargeFolderIntoASmallOneRewriteNeithe
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
 }
 
+// The first journaled save after a load names its file by the bytes that load read, not by reading
+// the file again: bytes put in place under the same stamp (inode, size, time written) after the load
+// are not what the digest names (a copy of the data folder is matched to its parts by it).
+TEST_F(FolderJournal, TheFirstSaveAfterALoadNamesTheBytesTheLoadRead)
+{
+    const QString path = fjRawPath(kCurrent);
+    const QByteArray loaded = fileBytes(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const qsizetype at = loaded.indexOf("Congratulations Sent");
+    ASSERT_GE(at, 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "X", 1, at), 1);
+    ::close(fd);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    ASSERT_NE(fileBytes(path), loaded);
+
+    fromgrid().setText(3, QStringLiteral("Current Bid"), QStringLiteral("12.50"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_EQ(appends, 1);
+    const QByteArray journal = fileBytes(folderJournalPath());
+    const qsizetype head = journal.indexOf("\nF\t");
+    ASSERT_GE(head, 0);
+    EXPECT_EQ(journal.mid(head + 1).split('\t').value(2), sha256hex(loaded));
+}
+
 TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrRereadingIt)
 {
     // Large enough that the moved rows stay within a quarter of it.
