@@ -229,9 +229,8 @@ struct MainWindowHooks : HookGroup {
     // Ends the program (the real program quits its event loop).
     Hook<void()> endProgram{this, "endProgram", Required};
 
-    // Opens a web address in the program's own browser pane; while empty the caller opens it in
-    // the seller's browser.
-    Hook<void(const QString& address)> openaddress{this, "openaddress", Optional};
+    // Opens a web address in the program's own browser pane, whatever the view mode.
+    Hook<void(const QString& address)> openaddress{this, "openaddress", Required};
     // True when the icon list holds no icon under that key; until the icon list is built every key
     // counts as present.
     Hook<bool(const QString& iconKey)> iconmissing{this, "iconmissing", Optional, false};
@@ -246,7 +245,6 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> setbrowsersilent{this, "setbrowsersilent", Optional};
     Hook<void()> hidebrowserpane{this, "hidebrowserpane", Optional};
     Hook<void()> loadicons{this, "loadicons", Optional};
-    Hook<void()> inittoolbar{this, "inittoolbar", Optional};
     Hook<void()> initgrids{this, "initgrids", Optional};
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};

@@ -463,6 +463,7 @@ void mainform::fillHooks()
     // sign-in reach it.
     h.showbrowser.fill([](const QString& address) { bm::showbrowser(address); });
     h.navigate.fill([](const QString& address) { bm::navigatebrowser(address); });
+    h.openaddress.fill([](const QString& address) { bm::navigatebrowser(address); });
     h.browserback.fill([] { bm::browserback(); });
     h.browserforward.fill([] { bm::browserforward(); });
     h.browserstop.fill([] { bm::browserstop(); });
