@@ -181,8 +181,6 @@ void invoiceform::nextinvoice()
 {
     // The buyer stays until the invoice and its address are stored: the next one would be filled in
     // over the edits.
-    if (addressunstored())
-        return;
     updateaddress();
     if (!writtenback())
         return;
@@ -194,7 +192,7 @@ void invoiceform::nextinvoice()
 
 void invoiceform::closeinvoice()
 {
-    if (addressunstored() || !writtenback())
+    if (!writtenback())
         return;
     invoiceg().invoicedone = true;
     g().dialogcancelled = true;

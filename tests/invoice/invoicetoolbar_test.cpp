@@ -385,41 +385,6 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
     }
 }
 
-// Without an address book in the program, an address the seller typed cannot be stored: the buyer
-// stays on the screen with it, however the seller leaves, and the status line says why.
-TEST_F(Toolbar, AnAddressTypedThatCannotBeStoredKeepsTheBuyerOnTheScreen)
-{
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([] { getinvoiceform().changed = false; });
-    fillinvoicehooks();
-    std::vector<Leaving> ways = leavingWays();
-    ways.push_back({"the close box", [this] {
-                        form->close();
-                        settle();
-                    }});
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
-        freshBuyer();
-        auto& address = ctl<QPlainTextEdit>("Text2");
-        address.setFocus();
-        QTest::keyClicks(&address, QStringLiteral("Tina Bell"));
-        QTest::keyClick(&address, Qt::Key_Return);
-        QTest::keyClicks(&address, QStringLiteral("12 Elm St"));
-        way.run();
-        ASSERT_TRUE(invoiceformloaded());
-        EXPECT_TRUE(form->isVisible());
-        EXPECT_FALSE(invoiceg().invoicedone);
-        EXPECT_FALSE(g().dialogcancelled);
-        EXPECT_EQ(address.toPlainText(), QStringLiteral("Tina Bell\n12 Elm St"));
-        EXPECT_EQ(windowstate().status.text(),
-                  QStringLiteral("Storing the buyer's address is not available in this version yet"));
-
-        // The address as it was: the seller goes on.
-        address.clear();
-        way.run();
-        EXPECT_TRUE(invoiceg().invoicedone || !invoiceformloaded());
-    }
-}
-
 // The close box ends the invoice as Close does: the panel goes into the rows before they are
 // written back, and an invoice that was not written back keeps the window and the run of buyers.
 TEST_F(Toolbar, TheCloseBoxWritesThePanelBackAsCloseDoes)

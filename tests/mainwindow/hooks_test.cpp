@@ -19,38 +19,53 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using bm::test::ScriptedDialogHost;
 using bm::test::containing;
 using namespace bm;
 
 namespace {
 
-// The program as it runs: the main window fills its own hooks and has every subsystem fill theirs,
-// then starts. Every hook left in the table has exactly one owner that answers it, so no caller
-// needs to ask whether it is filled.
-TEST(AssembledProgram, EveryHookIsFilledExactlyOnce)
+// The program as it runs: its main window, loaded once the seller agreed to the disclaimer, and
+// closed at the end without a backup.
+class AssembledProgram : public ::testing::Test
 {
-    setDesktopFolderForTests(bm::test::dataHome() + QStringLiteral("/Desktop"));
+protected:
+    void SetUp() override
+    {
+        setDesktopFolderForTests(bm::test::dataHome() + QStringLiteral("/Desktop"));
+        host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+        program = std::make_unique<mainform>();
+    }
+    void TearDown() override
+    {
+        host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup")),
+                           MsgResult::No);
+        program->close();
+        program.reset();
+        setDesktopFolderForTests(QString());
+    }
     ScriptedDialogHost host;
-    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
-    mainform window;
-    ASSERT_TRUE(window.Form_Load());
+    std::unique_ptr<mainform> program;
+};
+
+// The main window fills its own hooks and has every subsystem fill theirs, then starts. Every hook
+// left in the table has exactly one owner that answers it, so no caller needs to ask whether it is
+// filled.
+TEST_F(AssembledProgram, EveryHookIsFilledExactlyOnce)
+{
+    ASSERT_TRUE(program->Form_Load());
 
     for (const HookBase* hook : hooks().all())
         EXPECT_EQ(hook->fills(), 1) << hook->fullName() << " is not filled by its owner";
-    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup")), MsgResult::No);
-    window.close();
-    setDesktopFolderForTests(QString());
 }
 
 // Double-clicking a record's "Rating" cell opens the buyer's feedback page in the browser pane,
 // which the grid view makes room for; the cell itself takes no edit.
-TEST(AssembledProgram, StartingToEditARatingCellOpensTheBuyersFeedbackPageInThePane)
+TEST_F(AssembledProgram, StartingToEditARatingCellOpensTheBuyersFeedbackPageInThePane)
 {
-    setDesktopFolderForTests(bm::test::dataHome() + QStringLiteral("/Desktop"));
-    ScriptedDialogHost host;
-    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
-    mainform window;
+    mainform& window = *program;
     ASSERT_TRUE(window.Form_Load());
     window.resize(1100, 750);
     window.show();
@@ -83,10 +98,7 @@ TEST(AssembledProgram, StartingToEditARatingCellOpensTheBuyersFeedbackPageInTheP
     EXPECT_TRUE(pane.isVisible());
     for (const QLineEdit* editor : view.findChildren<QLineEdit*>())
         EXPECT_FALSE(editor->isVisible()) << "the cell took an edit";
-    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup")), MsgResult::No);
-    window.close();
     clearebayvars();
-    setDesktopFolderForTests(QString());
 }
 
 } // namespace
