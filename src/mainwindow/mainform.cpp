@@ -513,7 +513,6 @@ bool mainform::Form_Load()
     }
     hide();
     fillHooks();
-    m_commandsBinder->refreshAvailability();
     // The records come first: no browser engine starts before the grid (or the pane) was painted.
     Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
     const StartupResult result = initprogram();

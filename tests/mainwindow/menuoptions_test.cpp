@@ -227,7 +227,6 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
     hooks().paypal.paypalpaymentsform.replaceForTests([&] { calls << "processor " + g().viewmode; });
     hooks().mainwindow.showfromgrid.replaceForTests([&] { calls << "folder grid"; });
     hooks().mainwindow.setviewmode.replaceForTests([&] { calls << "view " + g().viewmode; });
-    window->commandsBinder().refreshAvailability();
     settings().paypalemail = QStringLiteral("seller@example.com");
     settings().paypalpassword.clear();
     {
@@ -276,7 +275,6 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
     h.mainwindow.setviewmode.replaceForTests([] {});
     h.web.openunpaiditem.replaceForTests([&](const QString& item) { calls << "dispute " + item; });
     h.communication.downloadfeedbackreceived.replaceForTests([&] { calls << "feedback"; });
-    window->commandsBinder().refreshAvailability();
     {
         ScriptedDialogHost host;
         g().viewmode = QStringLiteral("GRID");
