@@ -1,7 +1,6 @@
 #include "paypal/paypalpaymentsform.h"
 
 #include "core/busyscope.h"
-#include "core/commandtable.h"
 #include "core/configfile.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -209,10 +208,8 @@ void paypalpaymentsform::initializetoolbar()
 void paypalpaymentsform::enableprocess()
 {
     QAction* process = button(QStringLiteral("Process"));
-    const bool run = hooks().paypal.processpayments.filled();
-    process->setEnabled(!m_downloading && run && m_details.Rows() > 1);
-    process->setToolTip(run ? QStringLiteral("Process Payments")
-                            : QStringLiteral("Process Payments (%1)").arg(kNotAvailableTip));
+    process->setEnabled(!m_downloading && m_details.Rows() > 1);
+    process->setToolTip(QStringLiteral("Process Payments"));
 }
 
 void paypalpaymentsform::Toolbar1_ButtonClick(const QString& key)

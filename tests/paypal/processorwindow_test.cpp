@@ -200,14 +200,11 @@ TEST_F(ProcessorWindow, ADownloadByMouseFillsTheTableAndTheNextOpeningShowsItAga
     EXPECT_GT(downloaded.size(), 10u);
     EXPECT_TRUE(w.button(QStringLiteral("Download"))->isEnabled());
     EXPECT_TRUE(w.button(QStringLiteral("Close"))->isEnabled());
-    EXPECT_FALSE(w.button(QStringLiteral("Process"))->isEnabled()) << "no processing run is built in";
-    EXPECT_TRUE(w.button(QStringLiteral("Process"))->toolTip().contains(QStringLiteral("Not available yet")));
     press("Close");
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.details().Rows(), 0);
 
-    // Reopened: the table as it was downloaded; with a processing run, Process is usable.
-    hooks().paypal.processpayments.fill([] {});
+    // Reopened: the table as it was downloaded, and Process usable.
     open();
     EXPECT_EQ(references(form->details()), downloaded);
     EXPECT_TRUE(form->button(QStringLiteral("Process"))->isEnabled());
