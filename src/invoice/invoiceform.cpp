@@ -392,8 +392,6 @@ void invoiceform::initializeinvoicebuttons()
                 connect(entry, &QAction::triggered, this,
                         [this, k = entry->objectName()] { Toolbar1_ButtonMenuClick(k); });
             }
-            // The Priority Mail entry calls what the setting of the moment asks for.
-            connect(menu, &QMenu::aboutToShow, this, &invoiceform::refreshtoolbar);
             action->setMenu(menu);
             if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(action)))
                 tool->setPopupMode(QToolButton::MenuButtonPopup);

@@ -660,7 +660,8 @@ void invoiceform::seeifincongrats()
 
 void invoiceform::feedbackstatus()
 {
-    if (!Label5->text().isEmpty() && feedbackdue(m_items))
+    // A running item holds Feedback back with the other three (isrunning), whatever is due.
+    if (!Label5->text().isEmpty() && feedbackdue(m_items) && !hasrunningitem(m_items))
         m_heldback.remove(QStringLiteral("Feedback"));
     else
         m_heldback.insert(QStringLiteral("Feedback"));

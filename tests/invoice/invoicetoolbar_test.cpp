@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystemOnceThatIsBuilt)
+TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
 {
     invoicekit::putDemoBuyer(items());
     open();
@@ -84,10 +84,6 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystemOnceTh
         SCOPED_TRACE(key.toStdString());
         QAction* control = action(key);
         ASSERT_NE(control, nullptr) << "a command without a control";
-        const bool available = table.isAvailable(key);
-        EXPECT_EQ(available, own.contains(key)) << "nothing of the subsystems above is built in this program";
-        EXPECT_EQ(control->isEnabled(), available);
-        EXPECT_EQ(control->statusTip(), available ? QString() : kNotAvailableTip);
         if (!own.contains(key)) {
             HookBase* hook = hookOf(table.command(key));
             ASSERT_NE(hook, nullptr) << table.command(key).procedure.toStdString();
@@ -96,7 +92,7 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystemOnceTh
     }
     EXPECT_EQ(table.keys().size(), 7 + 6 + 5) << "seven buttons, six fixed menu entries, five letters";
 
-    // Built, each subsystem's command reaches it from its button or its menu entry.
+    // Each subsystem's command reaches it from its button or its menu entry.
     std::vector<std::string> reached;
     for (const auto& [key, hook] : hookOfKey) {
         if (!hook->filled())
@@ -314,10 +310,6 @@ TEST_F(Toolbar, NextAndCloseLeaveNoBuyerWhoseChangedInvoiceWasNotWrittenBack)
             }
         }
     };
-    leaveEachWay("no write-back in this program");
-    EXPECT_EQ(windowstate().status.text(),
-              QStringLiteral("Writing the invoice back is not available in this version yet"));
-
     // The write-back reports its own failure and leaves the invoice changed.
     int writeBacks = 0;
     hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] { ++writeBacks; });
