@@ -403,9 +403,7 @@ struct ListingHooks : HookGroup {
     Hook<void()> unloadcategorydata{this, "unloadcategorydata", Optional};
     Hook<void()> retrievestorecategories{this, "retrievestorecategories", Optional};
     Hook<void()> posterprefsform{this, "posterprefsform", Optional};
-    // The poster's own dialogs and lists that this version does not have yet; while one is empty,
-    // the row or button that opens it says "Not available yet" and the listing keeps its values.
-    // The return-policy dialog writes row 52 itself.
+    // The poster's own dialogs and lists. The return-policy dialog writes row 52 itself.
     Hook<void()> applyreturnpolicy{this, "applyreturnpolicy", Optional};
     // The advanced-shipping dialog for an item quantity, preset from the fragment held so far; the new
     // fragment, "" when cancelled.
@@ -528,7 +526,7 @@ struct InvoiceHooks : HookGroup {
 // What the invoice window asks of the subsystems above it (invoice records, letters, printing,
 // PayPal). Those subsystems link the invoice window, so a hook without arguments acts on the open
 // window (getinvoiceform()): its panel (invoiceform::panel()), its item and totals grids and its
-// form-level state. The window shows a command whose hook is empty disabled, "Not available yet".
+// form-level state.
 
 // ---- invoice records and creation ----------------------------------------------------------------
 struct InvoiceRecordsHooks : HookGroup {
@@ -669,8 +667,7 @@ struct PaypalHooks : HookGroup {
     Hook<QString(const QString& userid, const QString& itemnumber, const QString& store)> getitempaypaladdress{
         this, "getitempaypaladdress", Optional, QString()};
     // The processing run over the open payment processor's table: applies the payments to the
-    // records and lists those it could not place in the unprocessed payments window. While empty the
-    // processor's Process button says "Not available yet".
+    // records and lists those it could not place in the unprocessed payments window.
     Hook<void()> processpayments{this, "processpayments", Optional};
     // At start-up, before the first folder is shown: the payments a processing run recorded before
     // the program stopped reach their records (once).
