@@ -229,9 +229,8 @@ struct MainWindowHooks : HookGroup {
     // Ends the program (the real program quits its event loop).
     Hook<void()> endProgram{this, "endProgram", Required};
 
-    // Opens a web address in the program's own browser pane; while empty the caller opens it in
-    // the seller's browser.
-    Hook<void(const QString& address)> openaddress{this, "openaddress", Optional};
+    // Opens a web address in the program's own browser pane, whatever the view mode.
+    Hook<void(const QString& address)> openaddress{this, "openaddress", Required};
     // True when the icon list holds no icon under that key; until the icon list is built every key
     // counts as present.
     Hook<bool(const QString& iconKey)> iconmissing{this, "iconmissing", Optional, false};
@@ -246,7 +245,6 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> setbrowsersilent{this, "setbrowsersilent", Optional};
     Hook<void()> hidebrowserpane{this, "hidebrowserpane", Optional};
     Hook<void()> loadicons{this, "loadicons", Optional};
-    Hook<void()> inittoolbar{this, "inittoolbar", Optional};
     Hook<void()> initgrids{this, "initgrids", Optional};
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
@@ -396,9 +394,7 @@ struct ListingHooks : HookGroup {
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
     // Hides and unloads the category window and the poster window, which hold the category data.
     Hook<void()> unloadcategorydata{this, "unloadcategorydata", Optional};
-    // The poster's own dialogs and lists that this version does not have yet; while one is empty,
-    // the row or button that opens it says "Not available yet" and the listing keeps its values.
-    // The return-policy dialog writes row 52 itself.
+    // The poster's own dialogs and lists. The return-policy dialog writes row 52 itself.
     Hook<void()> applyreturnpolicy{this, "applyreturnpolicy", Optional};
     // The advanced-shipping dialog for an item quantity, preset from the fragment held so far; the new
     // fragment, "" when cancelled.
@@ -517,7 +513,7 @@ struct InvoiceHooks : HookGroup {
 // What the invoice window asks of the subsystems above it (invoice records, letters, printing,
 // PayPal). Those subsystems link the invoice window, so a hook without arguments acts on the open
 // window (getinvoiceform()): its panel (invoiceform::panel()), its item and totals grids and its
-// form-level state. The window shows a command whose hook is empty disabled, "Not available yet".
+// form-level state.
 
 // ---- invoice records and creation ----------------------------------------------------------------
 struct InvoiceRecordsHooks : HookGroup {

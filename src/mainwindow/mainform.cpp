@@ -466,6 +466,7 @@ void mainform::fillHooks()
     // sign-in reach it.
     h.showbrowser.fill([](const QString& address) { bm::showbrowser(address); });
     h.navigate.fill([](const QString& address) { bm::navigatebrowser(address); });
+    h.openaddress.fill([](const QString& address) { bm::navigatebrowser(address); });
     h.browserback.fill([] { bm::browserback(); });
     h.browserforward.fill([] { bm::browserforward(); });
     h.browserstop.fill([] { bm::browserstop(); });
@@ -513,7 +514,6 @@ bool mainform::Form_Load()
     }
     hide();
     fillHooks();
-    m_commandsBinder->refreshAvailability();
     // The records come first: no browser engine starts before the grid (or the pane) was painted.
     Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
     const StartupResult result = initprogram();

@@ -40,8 +40,7 @@ namespace bm {
 
 namespace menucommands_detail {
 
-// Registers commands: the main window's own, and those that end in a hook of a subsystem not
-// built yet (under that subsystem's name, available while the hook is filled).
+// Registers the main window's commands; a command that ends in a hook names it as its procedure.
 class Registrar
 {
 public:
@@ -66,18 +65,7 @@ public:
                 if constexpr (std::is_invocable_v<const Hook<Signature>&>)
                     hook();
             };
-        const QString owner = QString::fromUtf8(hook.owner());
-        m_table.add(
-            {key, caption, shortcut, std::move(handler), {}, owner, QString::fromStdString(hook.fullName()), [&hook] {
-                 return hook.filled();
-             }});
-        owners().removeAll(owner);
-        owners().append(owner);
-    }
-    static QStringList& owners()
-    {
-        static QStringList list;
-        return list;
+        own(key, caption, shortcut, std::move(handler), QString::fromStdString(hook.fullName()));
     }
 
 private:
@@ -309,13 +297,6 @@ void registerMenuAndToolbarCommands()
     mcd::registerEditMenu(r);
     mcd::registerOtherMenus(r);
     mcd::registerToolbar(r);
-}
-
-QStringList menuAndToolbarCommandOwners()
-{
-    QStringList owners = mcd::Registrar::owners();
-    owners.prepend(kMainWindowCommands);
-    return owners;
 }
 
 void setupinvoice_Click()

@@ -63,55 +63,10 @@ void updateCategories()
     opencategorydownloadpage();
 }
 
-// The hook a posting command ends in, where the command needs a subsystem's window or procedure;
-// nullptr for the commands that only open one of the vendor's pages.
-const HookBase* postingCommandHook(const QString& key)
-{
-    Hooks& h = hooks();
-    const std::pair<const char*, const HookBase*> commands[] = {
-        {"AP-Inventory", &h.inventory.showinventorygrid},
-        {"AP-Search Inventory", &h.inventory.searchinventory},
-        {"AP-Sale", &h.inventory.inventorysaleform},
-        {"AP-Vendors", &h.inventory.vendorform},
-        {"AP-Post Selected", &h.publication.postselecteditems},
-        {"AP-Pre-Post Selected", &h.publication.prepostselecteditems},
-        {"AP-Clear Prepost", &h.publication.clearprepost},
-        {"AP-Edit Inventory", &h.publication.massedititems},
-        {"AP-Convert", &h.publication.convertselecteditems},
-        {"AP-IO", &h.inventory.Inventoryioform},
-    };
-    for (const auto& [command, hook] : commands) {
-        if (key == QLatin1String(command))
-            return hook;
-    }
-    return nullptr;
-}
 
 } // namespace treecommands_detail
 
 namespace tcd = treecommands_detail;
-
-bool treenodeavailable(const QString& key)
-{
-    const HookBase* needed = nullptr;
-    switch (nodekind(key)) {
-    case NodeKind::FormLetter:
-        needed = &hooks().letters.showformletterform;
-        break;
-    case NodeKind::ArchiveMonth:
-        needed = &hooks().archive.openarchive;
-        break;
-    case NodeKind::PostingCommand:
-        needed = tcd::postingCommandHook(key);
-        break;
-    case NodeKind::StatusFolder:
-    case NodeKind::Bookmark:
-    case NodeKind::ArchiveYear:
-    case NodeKind::Group:
-        break;
-    }
-    return !needed || needed->filled();
-}
 
 QString vendorhelppage()
 {
@@ -140,12 +95,6 @@ void treeview_NodeClick(const QString& clicked)
     if (tcd::busyNow())
         return;
     const QString key = tcd::selectedNodeKey();
-    // A node whose subsystem is not part of the program yet says so, as its menu items do, instead
-    // of doing nothing without a word.
-    if (!treenodeavailable(key)) {
-        windowstate().status.setText(kNotAvailableTip);
-        return;
-    }
     switch (nodekind(key)) {
     case NodeKind::StatusFolder:
         showfolder(key);

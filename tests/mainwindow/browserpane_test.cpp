@@ -266,7 +266,6 @@ TEST_F(BrowserPaneWindow, TheShippingCalculatorShowsThePostalServicesAnswerInThe
     // The hooks the window's start-up fills (this window is shown without it).
     fillinvoicehooks();
     hooks().mainwindow.navigate.fill([](const QString& address) { navigatebrowser(address); });
-    window->commandsBinder().refreshAvailability();
     QAction* menu = window->commandsBinder().menuAction(QStringLiteral("calcsh"));
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->isEnabled()) << "the calculator is part of the program";

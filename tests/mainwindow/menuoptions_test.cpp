@@ -226,7 +226,6 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
     QStringList calls;
     hooks().mainwindow.showfromgrid.replaceForTests([&] { calls << "folder grid"; });
     hooks().mainwindow.setviewmode.replaceForTests([&] { calls << "view " + g().viewmode; });
-    window->commandsBinder().refreshAvailability();
     settings().paypalemail = QStringLiteral("seller@example.com");
     settings().paypalpassword.clear();
     {
@@ -281,7 +280,6 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
     h.mainwindow.setviewmode.replaceForTests([] {});
     h.web.openunpaiditem.replaceForTests([&](const QString& item) { calls << "dispute " + item; });
     h.communication.downloadfeedbackreceived.replaceForTests([&] { calls << "feedback"; });
-    window->commandsBinder().refreshAvailability();
     {
         ScriptedDialogHost host;
         g().viewmode = QStringLiteral("GRID");

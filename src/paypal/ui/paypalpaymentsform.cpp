@@ -198,6 +198,7 @@ void paypalpaymentsform::enableprocess()
 {
     QAction* process = button(QStringLiteral("Process"));
     process->setEnabled(!m_downloading && m_details.Rows() > 1);
+    process->setToolTip(QStringLiteral("Process Payments"));
 }
 
 void paypalpaymentsform::Toolbar1_ButtonClick(const QString& key)
