@@ -2,7 +2,9 @@
 
 #include "inventory/inventorygrid.h"
 #include "mainwindow/inventorybinder.h"
+#include "platform/clock.h"
 #include "platform/gridview.h"
+#include "platform/textvalues.h"
 #include "support/testenv.h"
 
 #include <QHeaderView>
@@ -28,7 +30,7 @@ namespace {
 
 // Those of the group the sweep has no walk to yet.
 const QStringList kGroupANoWalkYet = {
-    u"ebayemailform"_s, u"feedbackform"_s, u"mailsendform"_s, u"statusfolderselectform"_s, u"reportsearchform"_s,
+    u"ebayemailform"_s, u"mailsendform"_s, u"statusfolderselectform"_s,
 };
 
 // The inventory is state of its own: the sweep's other test starts without these items.
@@ -125,6 +127,32 @@ Walk inventory(Walk then)
     return walk;
 }
 
+// A click on an item of the window's own menu bar.
+Act menuBarIn(const char* form, const char* key)
+{
+    return [form, key](mainform&) {
+        QWidget* window = topWindow(QString::fromUtf8(form));
+        auto* bar = window ? window->findChild<QMenuBar*>() : nullptr;
+        for (QAction* action : bar ? bar->actions() : QList<QAction*>()) {
+            if (action->objectName() == QLatin1String(key) && action->isEnabled()) {
+                clickOn(*bar, bar->actionGeometry(action).center());
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
+// Waits until the view of the window on top holds that many rows.
+Act rowsIn(const char* form, const char* view, int rows)
+{
+    return [form, view, rows](mainform&) {
+        QWidget* window = topWindow(QString::fromUtf8(form));
+        auto* grid = window ? window->findChild<QAbstractItemView*>(QString::fromLatin1(view)) : nullptr;
+        return grid && grid->isEnabled() && grid->model()->rowCount() >= rows;
+    };
+}
+
 // A right click on the caption of a column of the shown folder: its alignment.
 Act rightClickCaption(const char* caption)
 {
@@ -157,6 +185,10 @@ Act answerBox(const char* title, QMessageBox::StandardButton which)
 TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
 {
     ASSERT_TRUE(twoSalesOfTwoBuyers());
+    // Ended today: the report tool finds them in its period.
+    for (int row = 1; row <= 2; ++row)
+        fromgrid().setText(row, u"Auction End"_s, formatDateText(clock().today()));
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
     fromgrid().setSelectedRows({1, 2});
     std::vector<Walk> walks = {
         then(menu("showsummary"), {answerBox("Confirm Summary Report", QMessageBox::Yes)}),
@@ -167,6 +199,14 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
         then(select(button("Invoice")), {clickIn("invoiceform", "Label12")}),
         then(key("F9"), {clickIn("reportform", "Label2")}),
         select(menu("cancelbidonitem")),
+        // The report tool's search among the items it found: both sales from item number 1001 on.
+        then(key("F9"), {clickIn("reportform", "Option2"), clickIn("reportform", "Combo2"),
+                         [](mainform&) {
+                             typeKeys(u"1001"_s);
+                             return true;
+                         },
+                         clickIn("reportform", "Command1"), rowsIn("reportform", "reportgrid", 2),
+                         menuBarIn("reportform", "srch")}),
         then(menu("defaultcharges"), {clickIn("defaultsform", "Command3")}),
         then(select(button("Invoice")), {[](mainform&) {
                                              settings().promptfortaxrate = 1;
@@ -180,6 +220,8 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
         inventory(node("Create Invoice")), inventory(node("Search Inventory")), inventory(node("Mass Edit Selected")),
         inventory(menu("htmlreport")),
         inventory({u"restock"_s, {onCell(inventoryView, 0, "Qty In", typed("1"))}}),
+        // Last: the download runs on against a site this desktop cannot reach.
+        then(menu("fbr"), {answerBox("Confirm Download Feedback", QMessageBox::Yes)}),
     };
     Sweeper sweeper(*window, std::move(walks));
     EXPECT_TRUE(test::waitFor([&] { return sweeper.done(); }, 800000));
