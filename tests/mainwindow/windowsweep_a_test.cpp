@@ -1,5 +1,6 @@
 #include "mainwindow/windowsweep.h"
 
+#include "fees/feeledger.h"
 #include "inventory/inventorygrid.h"
 #include "mainwindow/inventorybinder.h"
 #include "platform/clock.h"
@@ -30,7 +31,11 @@ namespace {
 
 // Those of the group the sweep has no walk to yet.
 const QStringList kGroupANoWalkYet = {
-    u"ebayemailform"_s, u"mailsendform"_s, u"statusfolderselectform"_s,
+    // The invoice's letter as eBay member mail: its preview and its progress window.
+    u"ebayemailform"_s, u"mailsendform"_s,
+    // The feedback download's window: a download that fails against a site this desktop cannot reach
+    // leaves the sweep's next test a main window whose menus open nothing.
+    u"feedbackform"_s,
 };
 
 // The inventory is state of its own: the sweep's other test starts without these items.
@@ -185,15 +190,23 @@ Act answerBox(const char* title, QMessageBox::StandardButton which)
 TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
 {
     ASSERT_TRUE(twoSalesOfTwoBuyers());
-    // Ended today: the report tool finds them in its period.
-    for (int row = 1; row <= 2; ++row)
+    // Ended today, so that the report tool finds them in its period; each buyer's address for letters.
+    for (int row = 1; row <= 2; ++row) {
         fromgrid().setText(row, u"Auction End"_s, formatDateText(clock().today()));
+        fromgrid().setText(row, u"Email"_s, fromgrid().text(row, u"UserID"_s) + u"@example.com"_s);
+    }
     ASSERT_TRUE(savefolder(g().currentfolderkey));
     fromgrid().setSelectedRows({1, 2});
+    // A fee downloaded before: the fee window applies it to a folder the seller picks.
+    Grid ledger;
+    setupfeesgrid(ledger);
+    ASSERT_TRUE(handlefee(ledger, {formatDateText(clock().today()), u"1001"_s, u"Final Value Fee"_s, Cents(35)}, {}));
+    cleanoutold(ledger);
     std::vector<Walk> walks = {
         then(menu("showsummary"), {answerBox("Confirm Summary Report", QMessageBox::Yes)}),
         then(menu("ebayfees"), {toolIn("ebayfeesform", "Download")}),
         then(menu("ebayfees"), {toolIn("ebayfeesform", "Report")}),
+        then(menu("ebayfees"), {toolIn("ebayfeesform", "Apply")}),
         select(menu("bidhist")),
         select(menu("leavefeed")),
         then(select(button("Invoice")), {clickIn("invoiceform", "Label12")}),
@@ -220,8 +233,6 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
         inventory(node("Create Invoice")), inventory(node("Search Inventory")), inventory(node("Mass Edit Selected")),
         inventory(menu("htmlreport")),
         inventory({u"restock"_s, {onCell(inventoryView, 0, "Qty In", typed("1"))}}),
-        // Last: the download runs on against a site this desktop cannot reach.
-        then(menu("fbr"), {answerBox("Confirm Download Feedback", QMessageBox::Yes)}),
     };
     Sweeper sweeper(*window, std::move(walks));
     EXPECT_TRUE(test::waitFor([&] { return sweeper.done(); }, 800000));
