@@ -541,5 +541,7 @@ inline QStringList unreadForms(const QSet<QString>& read, const std::function<bo
 // The forms of the walks in windowsweep_a_test.cpp: that test reads every one of them, the sweep's
 // first test every other form.
 QStringList groupAForms();
+// The forms of the walks in windowsweep_b_test.cpp, likewise.
+QStringList groupBForms();
 
 } // namespace bm::windowsweep_test

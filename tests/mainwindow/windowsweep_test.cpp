@@ -5,13 +5,7 @@ namespace {
 
 // The forms the sweep has no walk to yet: each opens from inside another window, most once the data it
 // works on is there (a queued print job, downloaded payments, a posting with pictures, a category file).
-const QString kNoWalkYet[] = {
-    u"advancedshippingform"_s, u"ItemSpecificsForm"_s, u"catselectorform"_s, u"convertform"_s,
-    u"ebayshipcalcform"_s, u"previewselectform"_s, u"returnpolicyform"_s, u"scheduleform"_s, u"showpixform"_s,
-    u"storecatform"_s, u"bookmarkform"_s, u"tipform"_s, u"paypalpaymentsform"_s, u"pppbadform"_s,
-    u"customlabelform"_s, u"printerform"_s, u"queueform"_s, u"recallform"_s, u"postconfirmform"_s,
-    u"findreplaceform"_s, u"listingpreviewform"_s, u"showerrorform"_s, u"Fourdigitform"_s,
-};
+const QStringList kNoWalkYet;
 
 // Every window the program has, opened from where a seller opens it, read off the screen one second
 // after it maps: painted, wholly on the screen, nothing in it cut.
@@ -39,10 +33,10 @@ TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
     EXPECT_TRUE(sweeper.failures.isEmpty()) << sweeper.failures.join(QStringLiteral("\n")).toStdString();
     // Every form is read, but those the sweep has no walk to yet (each named with where the seller
     // meets it): a form added without a walk, or a walk that stops reaching its form, fails here.
-    const QStringList others = groupAForms();
+    const QStringList others = groupAForms() + groupBForms();
     const QStringList unopened = unreadForms(
         sweeper.forms, [&](const QString& form) { return !others.contains(form); },
-        QStringList(std::begin(kNoWalkYet), std::end(kNoWalkYet)));
+        kNoWalkYet);
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
     qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << sweeper.forms.size();
 }
