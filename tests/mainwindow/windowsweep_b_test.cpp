@@ -8,7 +8,7 @@
 #include "listing/postertable.h"
 #include "listing/postfile.h"
 #include "listing/storecategories.h"
-#include "paypal/pppbadform.h"
+#include "paypal/ui/pppbadform.h"
 #include "print/printjobs.h"
 #include "print/queueruns.h"
 
