@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/money.h"
 #include "web/refreshdriver.h"
+#include "web/manualadd.h"
 #include "web/refreshselected.h"
 #include "sim/worldgen.h"
 
@@ -962,6 +963,49 @@ TEST_F(WorldRefresh, CheckoutsThatDisagreeWithTheirTablesAreReadAsTheLatestCheck
     EXPECT_TRUE(ending.shown.join(QLatin1Char('\n'))
                     .contains(QLatin1String("the checkout page (no transaction listed) of item 160700000006 (buyer gull_cottage)")))
         << ending.shown.join(QLatin1Char('\n')).toStdString();
+}
+
+// Items added by hand whose checkouts disagree with their tables: an auction sold at a bid of 0.00
+// is filed as sold, a page of the buyer alone gives its charges and no address, a checkout of a ZIP
+// alone gives the ZIP and no address, and the buyer who checked out again gets the latest
+// record's charges and address.
+TEST_F(WorldRefresh, ItemsAddedByHandAreReadAsTheirCheckoutsSay)
+{
+    loadWorldJson(kCheckoutsAsEbayKeepsThem);
+    hooks().dialogs.inputdialog.fill([](const QString&, const QString&, const QString&) {
+        return QStringLiteral("160700000008,160700000004,160700000005,160700000003");
+    });
+    {
+        AnsweringHost host;
+        manuallyaddauctions();
+        for (const QString& text : std::as_const(host.shown))
+            ADD_FAILURE() << text.toStdString();
+    }
+    const struct {
+        const char* item;
+        const char* buyer;
+        std::int64_t bid;
+        std::int64_t shipping;
+        const char* address;  // kept for the buyer; empty: none
+    } cases[] = {
+        {"160700000008", "tall_tom", 0, 400, "TOM REED | 9 OAK ST | DAYTON OH 45402"},
+        {"160700000004", "po_box_pete", 8500, 1400, ""},
+        {"160700000005", "zip_only_zed", 1200, 500, ""},
+        {"160700000003", "reef_rita", 4500, 1100, "RITA SHORE | 77 GULF BLVD | CLEARWATER FL 33767"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const int row = fromgrid().FindRow(QLatin1String(c.item), 1, fromgrid().colIndexOf(col::ItemNumber.toString()));
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(cell(row, col::UserID).toStdString(), c.buyer);
+        EXPECT_EQ(cell(row, col::ES), QStringLiteral("3"));
+        EXPECT_EQ(centsOf(cell(row, col::CurrentBid)), c.bid);
+        EXPECT_EQ(centsOf(cell(row, col::Shipping)), c.shipping);
+        EXPECT_EQ(addressLines(addresses.value(QLatin1String(c.buyer)).split(QStringLiteral("\r\n"))).toStdString(), c.address);
+    }
+    EXPECT_EQ(cell(fromgrid().FindRow(QStringLiteral("160700000005"), 1, fromgrid().colIndexOf(col::ItemNumber.toString())),
+                   col::ItemNotes),
+              QStringLiteral("ZipCode=87505"));
 }
 
 // Worlds beyond 200 that found a record of a sale whose checkout page was not read (the page named
