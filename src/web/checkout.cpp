@@ -165,8 +165,11 @@ CheckoutRead readpage(QString& buyerName)
             }
             // A checkout page that names no buyer: the buyer has not gone through checkout and chose
             // no charges, so the sale goes on with what it holds (the defaults).
+            // The buyer's records still show what the address book holds of the buyer, as every
+            // other read of the buyer's sales leaves them.
             if (!buyersOwn) {
                 webStatus(QStringLiteral("eBay Error"));
+                refreshbuyerflags(buyerName, hooks().buyers.addressmagic(buyerName, QString(), false));
                 return CheckoutRead::Read;
             }
             item.shipping = chargeOf(page, QStringLiteral("store_additional_shipping"));
@@ -231,6 +234,12 @@ bool getcheckoutdetails()
 {
     QString buyerName;
     const CheckoutRead read = cod::readpage(buyerName);
+    // A sale whose page was not read still shows what the address book holds of its buyer, as its
+    // buyer's other records do; the next refresh would otherwise change the record for nothing.
+    const CurItem& sold = curitem();
+    const QString buyer = !buyerName.isEmpty() ? buyerName : cod::isHiddenBuyer(sold.userid) ? QString() : sold.userid;
+    if (read != CheckoutRead::Read && !buyer.trimmed().isEmpty())
+        refreshbuyerflags(buyer, hooks().buyers.addressmagic(buyer, QString(), false));
     if (read == CheckoutRead::OtherMember) {
         // Such a page tells nothing of this sale: its charges stay as they are and the item is read
         // again at the next refresh.

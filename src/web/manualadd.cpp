@@ -174,7 +174,8 @@ void manuallyadditem()
                 fromgrid().setText(row, col::ManuallyAdded, QString());
         }
         if (row > 0) {
-            recalcrow(row);
+            // The buyer's ZIP the pages gave is noted, as the refresh notes it.
+            recalcmergedrow(row);
             if (single) {
                 fromgrid().moveRow(row, 1);
                 itemrowschanged();

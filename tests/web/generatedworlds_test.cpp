@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/money.h"
 #include "web/refreshdriver.h"
+#include "web/manualadd.h"
 #include "web/refreshselected.h"
 #include "sim/worldgen.h"
 
@@ -789,6 +790,51 @@ const char* const kCheckoutsAsEbayKeepsThem = R"({
  ]
 })";
 
+// Checkout states put together on one sale and one lot: a lot whose winners each carry a ZIP of
+// their own (one ZIP+4) where one winner changed the address at checkout and another checked out
+// twice (the later record listed first, written as typed); a purchase whose page shows the buyer
+// alone and names another PayPal payment than its table; an auction sold at 0.00 to an address
+// without a ZIP; a sale whose checkout gives a ZIP alone; the same buyer's record of another
+// member's item.
+const char* const kCheckoutStatesTogether = R"({
+ "clock": "real",
+ "seller": {"userid": "harbour_lights", "email": "harbour_lights@example.com", "password": "pw-lights-7"},
+ "buyers": [
+  {"userid": "anne_arbor", "email": "anne_arbor@example.net", "name": "Anne Berg", "street": "5 Elm St", "city": "Ann Arbor", "state": "MI", "zip": "48104"},
+  {"userid": "ben_bay", "email": "ben_bay@example.net", "name": "Ben Cole", "street": "7 Pier Rd", "city": "Duluth", "state": "MN", "zip": "55802"},
+  {"userid": "cara_cove", "email": "cara_cove@example.net", "name": "Cara Dunn", "street": "3 Hill Ave", "city": "Boise", "state": "ID", "zip": "83702"},
+  {"userid": "dov_dale", "email": "dov_dale@example.net", "name": "Dov Eames", "street": "12 Kirkgate", "city": "Leeds", "zip": "LS1 6BR", "country": "United Kingdom"}
+ ],
+ "items": [
+  {"itemnumber": "170800000001", "title": "Lot of 3 Brass Cleats", "format": "auction", "startingbid": "10.00", "quantity": 3, "shipping": "4.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "anne_arbor", "amount": "10.00", "quantity": 1, "at": "-6d"}, {"bidder": "ben_bay", "amount": "11.00", "quantity": 1, "at": "-5d"},
+            {"bidder": "cara_cove", "amount": "12.00", "quantity": 1, "at": "-4d"}],
+   "winners": [{"bidder": "cara_cove", "won": 1, "zip": "83702-4411"}, {"bidder": "ben_bay", "won": 1, "zip": "55802"}, {"bidder": "anne_arbor", "won": 1}]},
+  {"itemnumber": "170800000002", "title": "Signal Flag Set", "format": "store", "price": "20.00", "quantity": 5, "shipping": "6.00", "starts": "-9d",
+   "purchases": [{"buyer": "dov_dale", "zip": "LS1 6BR", "paypalTransid": "3DV11111AA2222333", "at": "-3d"}]},
+  {"itemnumber": "170800000003", "title": "Bag of Shells", "format": "auction", "startingbid": "0.00", "shipping": "3.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "cara_cove", "amount": "0.00", "at": "-4d"}]},
+  {"itemnumber": "170800000004", "title": "Ships Bell", "format": "auction", "startingbid": "30.00", "seller": "other_harbour", "shipping": "8.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "anne_arbor", "amount": "31.00", "at": "-4d"}]},
+  {"itemnumber": "170800000005", "title": "Chart Weights", "format": "auction", "startingbid": "15.00", "shipping": "5.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "ben_bay", "amount": "15.00", "at": "-4d"}]}
+ ],
+ "checkouts": [
+  {"item": "170800000001", "buyer": "ben_bay", "shipping": "4.50", "completed": "-1d",
+   "shipTo": {"name": "Ben Cole", "street": "40 Canal Park Dr", "city": "Duluth", "state": "MN", "zip": "55811"}},
+  {"item": "170800000001", "buyer": "cara_cove", "shipping": "4.25", "completed": "-1d"},
+  {"item": "170800000001", "buyer": "anne_arbor", "shipping": "5.75", "completed": "-10h", "asTyped": true,
+   "shipTo": {"name": "Anne Berg", "street": "88 lake shore dr", "city": "Marquette", "state": "mi", "zip": "49855"}},
+  {"item": "170800000001", "buyer": "anne_arbor", "shipping": "4.00", "completed": "-1d"},
+  {"item": "170800000002", "buyer": "dov_dale", "shipping": "9.00", "insurance": "1.20", "completed": "-2d", "paid": "-2d", "paypalTransid": "3DV44444BB5555666",
+   "buyerOnly": true, "shipTo": {"name": "Dov Eames", "street": "1 Quay St", "city": "York", "zip": "YO1 7HH", "country": "United Kingdom"}},
+  {"item": "170800000003", "buyer": "cara_cove", "shipping": "3.00", "completed": "-1d", "asTyped": true,
+   "shipTo": {"name": "Cara Dunn", "street": "3 Hill Ave", "city": "Boise", "state": "ID"}},
+  {"item": "170800000004", "buyer": "anne_arbor", "shipping": "8.00", "completed": "-1d", "paid": "-1d"},
+  {"item": "170800000005", "buyer": "ben_bay", "shipping": "5.00", "completed": "-1d", "paid": "-1d", "shipTo": {"name": "Ben Cole", "zip": "55812"}}
+ ]
+})";
+
 class CombinedWorlds : public WorldRefresh, public ::testing::WithParamInterface<CombinedWorld>
 {
 };
@@ -802,7 +848,8 @@ TEST_P(CombinedWorlds, HoldTheirInvariantsThroughRefreshUndoAndRefreshSelected)
 INSTANTIATE_TEST_SUITE_P(Written, CombinedWorlds,
                          ::testing::Values(CombinedWorld{"AbroadWithoutAddresses", kAbroadWithoutAddresses},
                                            CombinedWorld{"OtherLettersAndMembers", kOtherLettersAndMembers},
-                                           CombinedWorld{"CheckoutsAsEbayKeepsThem", kCheckoutsAsEbayKeepsThem}),
+                                           CombinedWorld{"CheckoutsAsEbayKeepsThem", kCheckoutsAsEbayKeepsThem},
+                                           CombinedWorld{"CheckoutStatesTogether", kCheckoutStatesTogether}),
                          [](const ::testing::TestParamInfo<CombinedWorld>& info) { return std::string(info.param.name); });
 
 // A list of more than one page (a page holds 50 rows at least) whose second page, the one with the
@@ -917,6 +964,57 @@ TEST_F(WorldRefresh, CheckoutsThatDisagreeWithTheirTablesAreReadAsTheLatestCheck
                     .contains(QLatin1String("the checkout page (no transaction listed) of item 160700000006 (buyer gull_cottage)")))
         << ending.shown.join(QLatin1Char('\n')).toStdString();
 }
+
+// Items added by hand whose checkouts disagree with their tables: an auction sold at a bid of 0.00
+// is filed as sold, a page of the buyer alone gives its charges and no address, a checkout of a ZIP
+// alone gives the ZIP and no address, and the buyer who checked out again gets the latest
+// record's charges and address.
+TEST_F(WorldRefresh, ItemsAddedByHandAreReadAsTheirCheckoutsSay)
+{
+    loadWorldJson(kCheckoutsAsEbayKeepsThem);
+    hooks().dialogs.inputdialog.fill([](const QString&, const QString&, const QString&) {
+        return QStringLiteral("160700000008,160700000004,160700000005,160700000003");
+    });
+    {
+        AnsweringHost host;
+        manuallyaddauctions();
+        for (const QString& text : std::as_const(host.shown))
+            ADD_FAILURE() << text.toStdString();
+    }
+    const struct {
+        const char* item;
+        const char* buyer;
+        std::int64_t bid;
+        std::int64_t shipping;
+        const char* address;  // kept for the buyer; empty: none
+    } cases[] = {
+        {"160700000008", "tall_tom", 0, 400, "TOM REED | 9 OAK ST | DAYTON OH 45402"},
+        {"160700000004", "po_box_pete", 8500, 1400, ""},
+        {"160700000005", "zip_only_zed", 1200, 500, ""},
+        {"160700000003", "reef_rita", 4500, 1100, "RITA SHORE | 77 GULF BLVD | CLEARWATER FL 33767"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const int row = fromgrid().FindRow(QLatin1String(c.item), 1, fromgrid().colIndexOf(col::ItemNumber.toString()));
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(cell(row, col::UserID).toStdString(), c.buyer);
+        EXPECT_EQ(cell(row, col::ES), QStringLiteral("3"));
+        EXPECT_EQ(centsOf(cell(row, col::CurrentBid)), c.bid);
+        EXPECT_EQ(centsOf(cell(row, col::Shipping)), c.shipping);
+        EXPECT_EQ(addressLines(addresses.value(QLatin1String(c.buyer)).split(QStringLiteral("\r\n"))).toStdString(), c.address);
+    }
+    EXPECT_EQ(cell(fromgrid().FindRow(QStringLiteral("160700000005"), 1, fromgrid().colIndexOf(col::ItemNumber.toString())),
+                   col::ItemNotes),
+              QStringLiteral("ZipCode=87505"));
+}
+
+// Worlds beyond 200 that found a record of a sale whose checkout page was not read (the page named
+// nobody, or the sale was listed without its transaction) left without its buyer's address flag
+// until the next refresh set it.
+INSTANTIATE_TEST_SUITE_P(Found, GeneratedWorlds, ::testing::Values(221u, 230u, 830u, 996u, 1174u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& info) {
+                             return "world" + std::to_string(info.param);
+                         });
 
 // Worlds 1 to 200. World 5 found the titles kept as character references ("&#9733; Star").
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedWorlds, ::testing::Range(std::uint32_t{1}, std::uint32_t{201}),
