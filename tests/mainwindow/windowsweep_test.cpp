@@ -531,6 +531,39 @@ class WindowSweep : public WindowsOnScreen
 {
 };
 
+// The cut check on a small window: each control short of its text by less than a check box's
+// indicator is told, and a control that holds its text is not.
+TEST(WindowCuts, AControlShortOfItsTextIsToldAndOneThatHoldsItIsNot)
+{
+    QDialog window;
+    window.resize(600, 400);
+    const auto place = [&window](QWidget* control, int y, int shortBy, int height = 0) {
+        control->setParent(&window);
+        control->setObjectName(QStringLiteral("at%1").arg(y));
+        control->setGeometry(10, y, control->sizeHint().width() - shortBy, height ? height : control->sizeHint().height());
+    };
+    const QString text = QStringLiteral("Print the packing slip with each invoice");
+    auto* label = new QLabel(text);
+    auto* box = new QCheckBox(text);
+    auto* radio = new QRadioButton(text);
+    auto* wrapped = new QLabel(text + QLatin1Char(' ') + text + QLatin1Char(' ') + text);
+    wrapped->setWordWrap(true);
+    place(label, 10, 6);
+    place(box, 50, 6);
+    place(radio, 90, 6);
+    wrapped->setParent(&window);
+    wrapped->setObjectName(QStringLiteral("at130"));
+    wrapped->setGeometry(10, 130, label->sizeHint().width(), wrapped->fontMetrics().lineSpacing() + 2);
+    const QStringList cuts = cutsOf(window);
+    for (const char* control : {"at10", "at50", "at90", "at130"})
+        EXPECT_TRUE(cuts.filter(QLatin1String(control) + QLatin1String(" cuts")).size() == 1) << control << ": " << cuts.join(u'\n').toStdString();
+    // Given their room, the same controls are whole.
+    for (QWidget* control : {static_cast<QWidget*>(label), static_cast<QWidget*>(box), static_cast<QWidget*>(radio)})
+        control->resize(control->sizeHint());
+    wrapped->resize(wrapped->width(), wrapped->heightForWidth(wrapped->width()));
+    EXPECT_EQ(cutsOf(window), QStringList());
+}
+
 // Every window the program has, opened from where a seller opens it, read off the screen one second
 // after it maps: painted, wholly on the screen, nothing in it cut.
 TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
