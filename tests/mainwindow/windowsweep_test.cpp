@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSet>
 #include <QTableView>
 #include <QTimer>
@@ -102,9 +104,14 @@ QStringList cutsOf(QWidget& window)
             cuts << QStringLiteral("%1 reaches past the window's edge").arg(name);
         const QFontMetrics metrics(control->font());
         if (auto* label = qobject_cast<QLabel*>(control)) {
-            if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText
-                || Qt::mightBeRichText(label->text()))
+            if (label->text().isEmpty() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
                 continue;
+            // A wrapped text is cut where its lines need more height than the label has.
+            if (label->wordWrap()) {
+                if (label->heightForWidth(label->width()) > label->height())
+                    cuts << QStringLiteral("%1 cuts \"%2\" at its bottom").arg(name, label->text());
+                continue;
+            }
             const int room = label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
             for (const QString& line : label->text().split(QLatin1Char('\n'))) {
                 QString shown = line;
@@ -117,9 +124,16 @@ QStringList cutsOf(QWidget& window)
             auto* button = static_cast<QAbstractButton*>(control);
             QString shown = button->text();
             shown.remove(QLatin1Char('&'));
+            // The text's room: a push button's face inside its frame, a check box's or radio button's
+            // width beside its indicator.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QStyle::SubElement contents = qobject_cast<QCheckBox*>(control)     ? QStyle::SE_CheckBoxContents
+                                                : qobject_cast<QRadioButton*>(control) ? QStyle::SE_RadioButtonContents
+                                                                                       : QStyle::SE_PushButtonContents;
+            const int room = button->style()->subElementRect(contents, &option, button).width();
             if (!shown.isEmpty() && control->sizeHint().width() > control->width()
-                && metrics.horizontalAdvance(shown) + button->iconSize().width() * !button->icon().isNull()
-                       > control->width() - 4)
+                && metrics.horizontalAdvance(shown) + button->iconSize().width() * !button->icon().isNull() > room)
                 cuts << QStringLiteral("%1 cuts \"%2\"").arg(name, shown);
         } else if (auto* view = qobject_cast<QTableView*>(control)) {
             // A figure (a count, an amount, a score) must read whole; a long text may end in "…".
