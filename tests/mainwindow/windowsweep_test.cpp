@@ -10,7 +10,9 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -568,13 +570,21 @@ TEST(WindowCuts, AControlShortOfItsTextIsToldAndOneThatHoldsItIsNot)
     wrapped->setParent(&window);
     wrapped->setObjectName(QStringLiteral("at130"));
     wrapped->setGeometry(10, 130, label->sizeHint().width(), wrapped->fontMetrics().lineSpacing() + 2);
+    // A box in a panel that ends before the box does (the panel cuts it though the window holds it).
+    auto* panel = new QGroupBox(QStringLiteral("E-mail"), &window);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setGeometry(10, 250, 200, 60);
+    auto* email = new QLineEdit(panel);
+    email->setObjectName(QStringLiteral("at250"));
+    email->setGeometry(10, 25, 200, email->sizeHint().height());
     const QStringList cuts = cutsOf(window);
-    for (const char* control : {"at10", "at50", "at90", "at130"})
-        EXPECT_TRUE(cuts.filter(QLatin1String(control) + QLatin1String(" cuts")).size() == 1) << control << ": " << cuts.join(u'\n').toStdString();
+    for (const char* control : {"at10 cuts", "at50 cuts", "at90 cuts", "at130 cuts", "at250 reaches past the edge of panel"})
+        EXPECT_TRUE(cuts.filter(QLatin1String(control)).size() == 1) << control << ": " << cuts.join(u'\n').toStdString();
     // Given their room, the same controls are whole.
     for (QWidget* control : {static_cast<QWidget*>(label), static_cast<QWidget*>(box), static_cast<QWidget*>(radio)})
         control->resize(control->sizeHint());
     wrapped->resize(wrapped->width(), wrapped->heightForWidth(wrapped->width()));
+    email->resize(180, email->height());
     EXPECT_EQ(cutsOf(window), QStringList());
 }
 
@@ -584,6 +594,10 @@ TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
 {
     ASSERT_TRUE(twoSalesOfTwoBuyers());
     fromgrid().setSelectedRows({1, 2});
+    // The main window first, as the program starts: painted, wholly on the screen, nothing in it cut.
+    // (A bound for a loaded machine, not a measure.)
+    EXPECT_TRUE(test::waitFor([&] { return shownShare(*window) >= kPainted; }, 60000)) << "the main window stays black";
+    EXPECT_EQ(cutsOf(*window), QStringList());
     std::vector<Walk> walks = {
         menu("setupuserid"), menu("setupprinter"), menu("internetaccess"), menu("ebayrefresh"), menu("setupftp"),
         menu("enteraddress"), menu("setupinvoice"), menu("defaultcharges"), menu("emailprefs"), menu("paypalsetup"),
