@@ -104,6 +104,9 @@ QStringList cutsOf(QWidget& window)
         const QRect at(control->mapTo(&window, QPoint(0, 0)), control->size());
         if (!inside.contains(at))
             cuts << QStringLiteral("%1 reaches past the window's edge").arg(name);
+        // A control is cut by the panel it stands in as by the window.
+        else if (QWidget* panel = control->parentWidget(); panel != &window && !panel->rect().contains(control->geometry()))
+            cuts << QStringLiteral("%1 reaches past the edge of %2").arg(name, panel->objectName());
         const QFontMetrics metrics(control->font());
         if (auto* label = qobject_cast<QLabel*>(control)) {
             if (label->text().isEmpty() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
