@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -360,6 +361,13 @@ QPoint comboArrow(QWidget& combo)
     return {combo.width() - 6, combo.height() / 2};
 }
 
+// The first entry of a list.
+QPoint firstItem(QWidget& list)
+{
+    auto& view = static_cast<QListWidget&>(list);
+    return view.item(0) ? view.viewport()->mapTo(&view, view.visualItemRect(view.item(0)).center()) : view.rect().center();
+}
+
 // The walk with the two sales selected again first (a walk before may have left another selection).
 Walk select(Walk walk)
 {
@@ -605,8 +613,15 @@ TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
         menu("setupuserid"), menu("setupprinter"), menu("internetaccess"), menu("ebayrefresh"), menu("setupftp"),
         menu("enteraddress"), menu("setupinvoice"), menu("defaultcharges"), menu("emailprefs"), menu("paypalsetup"),
         menu("configloi"), menu("statfolderorder"), menu("editstatus"), menu("editformltr"), menu("calcsh"),
-        menu("definecsv"), menu("ebayfees"), menu("paypalfees"), menu("salesreport"), menu("anal"), menu("showsummary"),
-        menu("htmlreport"), menu("csl"), menu("addtoblocked"), menu("netset"), menu("archivedata"), menu("aboutbrind"),
+        // A field added to the custom layout, then saved: the question whether to save it.
+        then(menu("definecsv"), {clickIn("customcsvform", "List1", firstItem), clickIn("customcsvform", "Command1"),
+                                 clickIn("customcsvform", "Command3")}),
+        menu("ebayfees"), menu("paypalfees"), menu("salesreport"), menu("anal"), menu("showsummary"),
+        menu("htmlreport"), menu("csl"),
+        // The blocked bidders' questions, each asked over their window.
+        then(menu("addtoblocked"), {toolIn("blockedbidderform", "Refresh")}),
+        then(menu("addtoblocked"), {toolIn("blockedbidderform", "Submit")}),
+        then(menu("addtoblocked"), {toolIn("blockedbidderform", "Add")}), menu("netset"), menu("archivedata"), menu("aboutbrind"),
         button("Print"), menu("search"),
         // The invoice window's status list and the questions it asks, then its mail settings.
         then(select(button("Invoice")), {clickIn("invoiceform", "Combo3", comboArrow), pickPopup("Payment Received"),
@@ -631,7 +646,13 @@ TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
                                                                   : QString());
     }
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
-    qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << sweeper.forms.size();
+    // The boxes the walks ask for, read too: a walk that stops reaching its box fails here.
+    for (const char* box : {"Insufficient Criteria", "Confirm Save CSV Layout", "Confirm Retrieve Blocked List",
+                            "Confirm Update Blocked Bidder List"})
+        EXPECT_TRUE(sweeper.forms.contains(u'"' + QString::fromUtf8(box) + u'"')) << box << " not read off the screen";
+    QStringList read(sweeper.forms.cbegin(), sweeper.forms.cend());
+    read.sort();
+    qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << read;
 }
 
 } // namespace
