@@ -188,6 +188,41 @@ inline bool goalLine(const char* goal, const char* what, double ratio, double li
     return met;
 }
 
+// The process's resident memory now, and its peak since the last resetPeakRss (which makes the
+// peak what is resident at that moment), from /proc.
+inline long long rssBytes()
+{
+    long long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+inline long long peakRssBytes()
+{
+    long long kb = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
+                break;
+        }
+        std::fclose(f);
+    }
+    return kb * 1024;
+}
+
+inline void resetPeakRss()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 inline bool goalLine(int goal, const char* what, double ratio, double limit)
 {
     return goalLine(std::to_string(goal).c_str(), what, ratio, limit);

@@ -4,7 +4,9 @@
 // checkpoint against the atomic rewrite of the folder; and a start that replays a journal of 10,000
 // changed rows (1,000 saves of ten) against a start with none; and a status move of a tenth of the
 // shown folder into a folder as large, held from an earlier move, against reading the moved rows'
-// bytes and a synced append of them. Folders of --records records.
+// bytes and a synced append of them; and a start after a crash that left such a move in the journal,
+// its time against the same start without it and its peak memory against the shown folder's file.
+// Folders of --records records.
 
 #include "benchdata.h"
 #include "benchsetup.h"
@@ -24,11 +26,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <random>
+
+#include <malloc.h>
 
 #include <unistd.h>
 
@@ -244,6 +249,107 @@ void BM_MoveTenthOfFolder(benchmark::State& state)
     QFile::remove(bm::folderJournalPath());
 }
 
+// A start after a crash that left a move of a tenth of the shown folder in the journal (both folders'
+// parts: the rows gone from the shown one, the rows added to the other), against a start from the
+// same files without it; each with the peak of its resident memory above what the process held
+// before, against the shown folder's file.
+struct TenthStart {
+    QString shownFile;
+    QString targetFile;
+    QString journal;
+    qint64 shownBytes = 0;
+
+    TenthStart()
+    {
+        const TenthFixture& f = tenthFixture();
+        bm::UnattendedDialogHost host([](bm::MsgButtons) { return bm::MsgResult::Yes; });
+        bm::DialogHost* previous = bm::installDialogHost(&host);
+        f.prepare();
+        bm::checkpointFolderFiles();
+        shownFile = fixture().dir.path() + QStringLiteral("/tenth-start-shown");
+        targetFile = fixture().dir.path() + QStringLiteral("/tenth-start-target");
+        journal = fixture().dir.path() + QStringLiteral("/tenth-start-journal");
+        for (const QString& file : {shownFile, targetFile, journal})
+            QFile::remove(file);
+        // The files as the move extends them, kept aside by hard links: the start finds them as the
+        // crashed program left them (their stamps included).
+        ::link(QFile::encodeName(fixture().shownPath).constData(), QFile::encodeName(shownFile).constData());
+        ::link(QFile::encodeName(fixture().targetPath).constData(), QFile::encodeName(targetFile).constData());
+        shownBytes = QFileInfo(shownFile).size();
+        bm::fromgrid().setSelectedRows(f.rows);
+        bm::updateselectedstatus(kTarget);
+        QFile::copy(bm::folderJournalPath(), journal);
+        bm::resetFolderJournal();
+        bm::installDialogHost(previous);
+    }
+
+    void putBack(bool withJournal) const
+    {
+        bm::resetFolderJournal();
+        bm::resetRecordGrids();
+        bm::writeDefaultKeyRow(bm::fromgrid());
+        bm::fromgrid().setFixedRows(1);
+        for (const auto& [kept, path] : {std::pair(shownFile, fixture().shownPath), std::pair(targetFile, fixture().targetPath)}) {
+            QFile::remove(path);
+            ::link(QFile::encodeName(kept).constData(), QFile::encodeName(path).constData());
+        }
+        QFile::remove(bm::folderJournalPath());
+        if (withJournal)
+            QFile::copy(journal, bm::folderJournalPath());
+        malloc_trim(0);
+    }
+};
+
+TenthStart& tenthStart()
+{
+    static TenthStart s;
+    return s;
+}
+
+double tenthStartPeak[2] = {-1, -1};   // the largest of the runs, over the shown folder's file
+
+void startAfterTenth(benchmark::State& state, bool withJournal)
+{
+    const TenthStart& s = tenthStart();
+    bm::UnattendedDialogHost host([](bm::MsgButtons) { return bm::MsgResult::Ok; });
+    bm::DialogHost* previous = bm::installDialogHost(&host);
+    const int rowsAfter = [&] {
+        s.putBack(withJournal);
+        bm::recoverFolderJournal();
+        bm::loadfolder(kShown);
+        return bm::fromgrid().Rows();
+    }();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.putBack(withJournal);
+        const long long before = bm::bench::rssBytes();
+        bm::bench::resetPeakRss();
+        state.ResumeTiming();
+        bm::recoverFolderJournal();
+        bm::loadfolder(kShown);
+        state.PauseTiming();
+        tenthStartPeak[withJournal] = std::max(tenthStartPeak[withJournal],
+                                               static_cast<double>(bm::bench::peakRssBytes() - before) / static_cast<double>(s.shownBytes));
+        state.ResumeTiming();
+    }
+    if (bm::fromgrid().Rows() != rowsAfter || (withJournal && bm::fromgrid().Rows() >= kRecords + 1))
+        state.SkipWithError("the start did not replay the move");
+    // The shown folder as the benchmarks after this one find it: its file, loaded.
+    s.putBack(false);
+    bm::loadfolder(kShown);
+    bm::installDialogHost(previous);
+}
+
+void BM_StartBeforeTenthMove(benchmark::State& state)
+{
+    startAfterTenth(state, false);
+}
+
+void BM_StartAfterTenthMove(benchmark::State& state)
+{
+    startAfterTenth(state, true);
+}
+
 void BM_AtomicRewrite(benchmark::State& state)
 {
     fixture();
@@ -342,6 +448,8 @@ BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseR
 BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_ReadAndAppendTenth)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MoveTenthOfFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StartBeforeTenthMove)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartAfterTenthMove)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AtomicRewrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Checkpoint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StartWithoutJournal)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -362,6 +470,10 @@ int main(int argc, char** argv)
         bm::bench::goalLine("journal",
                             "a status move of 10% into an equal folder / reading the moved rows plus a synced append of them",
                             reporter.ratio("BM_MoveTenthOfFolder", "BM_ReadAndAppendTenth"), 1.5);
+        bm::bench::goalLine("journal", "start-up after a crash in a move of 10% / the same start without its journal",
+                            reporter.ratio("BM_StartAfterTenthMove", "BM_StartBeforeTenthMove"), 1.5);
+        bm::bench::goalLine("journal", "peak memory of a start after a crash in a move of 10% (RSS) / the shown folder's file",
+                            tenthStartPeak[1], 1.6);
         bm::bench::goalLine("journal", "checkpoint / today's atomic rewrite of the folder",
                             reporter.ratio("BM_Checkpoint", "BM_AtomicRewrite"), 1.2);
         bm::bench::goalLine("journal",

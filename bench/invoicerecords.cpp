@@ -1,7 +1,8 @@
 // Invoicing 1,000 selected records of 300 buyers in a 100,000-record folder: every invoice opened
 // in the invoice window, given a new status and left with Next, its rows written back, and the
-// records moved to the folder of their new status when the run ends. Against the floor: the shown
-// folder loaded and saved, and the target folder saved with the moved records.
+// records moved to the folder of their new status when the run ends. Against what the seller must
+// wait for at the least: each Next's changed rows (the invoice's records) put on the disk by one
+// synced append, and the moved records by one more.
 
 #include "benchsetup.h"
 
@@ -14,6 +15,7 @@
 #include "invoice/invoiceglobals.h"
 #include "invoice/showinvoices.h"
 #include "platform/dialogs.h"
+#include "platform/savefile.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -36,6 +38,7 @@ struct Fixture {
     QTemporaryDir dir;
     QString pristine;
     std::vector<int> selected;
+    std::vector<std::vector<int>> invoices; // the selected rows of each invoice, in the run's order
 
     Fixture()
     {
@@ -59,6 +62,9 @@ struct Fixture {
             grid.setText(row, QStringLiteral("Status"), QStringLiteral("Congratulations Sent"));
             grid.setText(row, QStringLiteral("Qty"), QStringLiteral("1"));
             selected.push_back(row);
+            if (i == 0 || (i * kBuyers / kInvoiced) != ((i - 1) * kBuyers / kInvoiced))
+                invoices.emplace_back();
+            invoices.back().push_back(row);
         }
         bm::saveTableFile(pristine, grid);
     }
@@ -70,24 +76,32 @@ Fixture& fixture()
     return f;
 }
 
-// The floor: the folders involved loaded and saved once each.
-void BM_LoadAndSaveFolders(benchmark::State& state)
+// The floor: for each invoice a synced append of its records' rows, as its Next must at the least
+// put them on the disk, then one of every record moved.
+void BM_SyncedAppendsOfChangedRows(benchmark::State& state)
 {
     Fixture& f = fixture();
+    bm::bench::restoreFolderFile(f.pristine, kSource);
+    bm::loadfolder(kSource);
+    const bm::Grid& grid = bm::fromgrid();
+    const auto rowsOf = [&grid](const std::vector<int>& rows) {
+        QByteArray bytes;
+        for (int r : rows)
+            bytes += "R\t" + QByteArray::number(r) + '\t' + QByteArray(grid.packedRow(r).data(), grid.packedRow(r).size()) + '\n';
+        return bytes;
+    };
+    const QString path = f.dir.path() + QStringLiteral("/floor.journal");
     for (auto _ : state) {
         state.PauseTiming();
-        bm::bench::restoreFolderFile(f.pristine, kSource);
+        QFile::remove(path);
         state.ResumeTiming();
-        bm::loadfolder(kSource);
-        bm::savefolder(kSource);
-        bm::Grid& to = bm::togrid();
-        bm::loadtogrid(kTarget);
-        for (int r : f.selected)
-            to.AddItem(bm::fromgrid().rowTexts(r));
-        bm::savetogrid(kTarget);
-        state.PauseTiming();
-        QFile::remove(bm::folderfilepath(kTarget));
-        state.ResumeTiming();
+        bm::AppendFile file(path);
+        for (const std::vector<int>& invoice : f.invoices) {
+            const QByteArray bytes = rowsOf(invoice);
+            file.append(bytes.constData(), bytes.size());
+        }
+        const QByteArray moved = rowsOf(f.selected);
+        file.append(moved.constData(), moved.size());
     }
 }
 
@@ -139,7 +153,7 @@ void BM_InvoiceThousandRecords(benchmark::State& state)
     bm::installDialogHost(previous);
 }
 
-BENCHMARK(BM_LoadAndSaveFolders)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SyncedAppendsOfChangedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InvoiceThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
@@ -147,7 +161,8 @@ BENCHMARK(BM_InvoiceThousandRecords)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        bm::bench::goalLine(8, "invoicing 1,000 records of 300 buyers / loading and saving the folders involved",
-                            reporter.ratio("BM_InvoiceThousandRecords", "BM_LoadAndSaveFolders"), 2.0);
+        // One Next against a synced append of its changed rows is "goal journal" of bench_changejournal.
+        bm::bench::goalLine(8, "invoicing 1,000 records of 300 buyers, Next by Next / a synced append of each Next's rows",
+                            reporter.ratio("BM_InvoiceThousandRecords", "BM_SyncedAppendsOfChangedRows"), 1.5);
     });
 }

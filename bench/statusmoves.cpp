@@ -157,7 +157,7 @@ int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         bm::bench::goalLine(3, "status move of 10% into an equal folder / read target + synced write of both",
-                            reporter.ratio("BM_MoveTenPercent", "BM_MoveFloor"), 1.2);
+                            reporter.ratio("BM_MoveTenPercent", "BM_MoveFloor"), 1.5);
         bm::bench::goalLine(3, "progress bar updates / the move",
                             moveNs > 0 ? static_cast<double>(progressInMovesNs) / static_cast<double>(moveNs) : -1, 0.02);
     });

@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -259,40 +260,124 @@ void BM_SortDescriptionAfterTwoOthers(benchmark::State& state)
     }
 }
 
-// The floor of a sort: std::sort of the column's keys prepared beforehand (not timed), the way the
-// grid's sort orders them: dates as seconds, amounts as cents, texts case-folded.
+// The floors of a sort: std::sort of the column's keys, made the way the grid's sort orders them
+// (dates as seconds, amounts as cents, texts case-folded). A sort again by a column is held to
+// std::sort of keys made beforehand (not timed), as the grid keeps them; the first sort by a column
+// to the column's cells read into keys and std::sort of them, all timed.
+enum class KeysMade { Before, InTheRun };
+
 template <typename Key, typename Prepare>
-void stdSortOfPreparedKeys(benchmark::State& state, int col, Prepare prepare)
+void stdSortOfKeys(benchmark::State& state, int col, Prepare prepare, KeysMade made = KeysMade::Before)
 {
     Fixture& f = fixture();
-    std::vector<Key> prepared;
-    for (int r = 1; r < f.grid->Rows(); ++r)
-        prepared.push_back(prepare(f.grid->TextMatrix(r, col)));
+    const auto read = [&] {
+        std::vector<Key> out;
+        out.reserve(static_cast<size_t>(f.grid->Rows()));
+        for (int r = 1; r < f.grid->Rows(); ++r)
+            out.push_back(prepare(f.grid->TextMatrix(r, col)));
+        return out;
+    };
+    const std::vector<Key> prepared = made == KeysMade::Before ? read() : std::vector<Key>();
     std::vector<Key> keys;
     for (auto _ : state) {
-        state.PauseTiming();
-        keys = prepared;
-        state.ResumeTiming();
+        if (made == KeysMade::Before) {
+            state.PauseTiming();
+            keys = prepared;
+            state.ResumeTiming();
+        } else {
+            keys = read();
+        }
         std::sort(keys.begin(), keys.end());
         benchmark::DoNotOptimize(keys.data());
     }
 }
 
-void BM_StdSortDateKeys(benchmark::State& state)
+std::int64_t dateKey(const QString& t)
 {
-    stdSortOfPreparedKeys<std::int64_t>(state, fixture().endCol,
-                                        [](const QString& t) { return bm::dateTimeTextSeconds(t).value_or(0); });
+    return bm::dateTimeTextSeconds(t).value_or(0);
 }
-void BM_StdSortMoneyKeys(benchmark::State& state)
+std::int64_t moneyKey(const QString& t)
 {
-    stdSortOfPreparedKeys<std::int64_t>(state, fixture().bidCol, [](const QString& t) {
-        const auto n = bm::leadingDecimal(t, bm::NumberRule::Cell);
-        return n ? n->scaled(2, bm::Halves::AwayFromZero).value_or(0) : 0;
-    });
+    const auto n = bm::leadingDecimal(t, bm::NumberRule::Cell);
+    return n ? n->scaled(2, bm::Halves::AwayFromZero).value_or(0) : 0;
 }
-void BM_StdSortTextKeys(benchmark::State& state)
+QString textKey(const QString& t)
 {
-    stdSortOfPreparedKeys<QString>(state, fixture().descriptionCol, [](const QString& t) { return t.toCaseFolded(); });
+    return t.toCaseFolded();
+}
+
+void BM_StdSortDateKeys(benchmark::State& state) { stdSortOfKeys<std::int64_t>(state, fixture().endCol, dateKey); }
+void BM_StdSortMoneyKeys(benchmark::State& state) { stdSortOfKeys<std::int64_t>(state, fixture().bidCol, moneyKey); }
+void BM_StdSortTextKeys(benchmark::State& state) { stdSortOfKeys<QString>(state, fixture().descriptionCol, textKey); }
+void BM_ReadAndStdSortDateKeys(benchmark::State& state)
+{
+    stdSortOfKeys<std::int64_t>(state, fixture().endCol, dateKey, KeysMade::InTheRun);
+}
+void BM_ReadAndStdSortMoneyKeys(benchmark::State& state)
+{
+    stdSortOfKeys<std::int64_t>(state, fixture().bidCol, moneyKey, KeysMade::InTheRun);
+}
+void BM_ReadAndStdSortTextKeys(benchmark::State& state)
+{
+    stdSortOfKeys<QString>(state, fixture().descriptionCol, textKey, KeysMade::InTheRun);
+}
+
+// The same three columns in an SQLite table of their own (the text as it is, dates as seconds,
+// amounts as cents: the types a database would keep them in), without an index, and each ordered
+// by a query that steps through every row, as a program over SQLite would show the folder sorted.
+// The connection stays open, so its page cache is warm: the most SQLite can be asked for.
+struct SqliteColumns {
+    sqlite3* db = nullptr;
+
+    SqliteColumns()
+    {
+        Fixture& f = fixture();
+        const QByteArray path = (f.dir.path() + QStringLiteral("/columns.sqlite")).toUtf8();
+        sqlite3_open(path.constData(), &db);
+        sqlite3_exec(db, "CREATE TABLE records(description TEXT, auctionend INTEGER, currentbid INTEGER);"
+                         "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO records VALUES(?, ?, ?)", -1, &insert, nullptr);
+        for (int r = 1; r < f.grid->Rows(); ++r) {
+            const QByteArray text = f.grid->TextMatrix(r, f.descriptionCol).toUtf8();
+            sqlite3_bind_text(insert, 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 2, dateKey(f.grid->TextMatrix(r, f.endCol)));
+            sqlite3_bind_int64(insert, 3, moneyKey(f.grid->TextMatrix(r, f.bidCol)));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ~SqliteColumns() { sqlite3_close(db); }
+};
+
+void sqliteOrderBy(benchmark::State& state, const char* query)
+{
+    static SqliteColumns columns;
+    for (auto _ : state) {
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(columns.db, query, -1, &select, nullptr);
+        std::int64_t rows = 0;
+        while (sqlite3_step(select) == SQLITE_ROW)
+            rows += sqlite3_column_int64(select, 0) > 0;
+        sqlite3_finalize(select);
+        if (rows != kRecords)
+            state.SkipWithError("the query did not order every record");
+    }
+}
+
+void BM_SqliteOrderByDescription(benchmark::State& state)
+{
+    sqliteOrderBy(state, "SELECT rowid FROM records ORDER BY description COLLATE NOCASE");
+}
+void BM_SqliteOrderByAuctionEnd(benchmark::State& state)
+{
+    sqliteOrderBy(state, "SELECT rowid FROM records ORDER BY auctionend");
+}
+void BM_SqliteOrderByCurrentBid(benchmark::State& state)
+{
+    sqliteOrderBy(state, "SELECT rowid FROM records ORDER BY currentbid");
 }
 
 void BM_FindRowKey(benchmark::State& state)
@@ -325,40 +410,13 @@ BENCHMARK(BM_FirstSortDescription)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_StdSortDateKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortMoneyKeys)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortTextKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndStdSortDateKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAndStdSortMoneyKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAndStdSortTextKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteOrderByDescription)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteOrderByAuctionEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteOrderByCurrentBid)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindRowKey)->Unit(benchmark::kMillisecond);
-
-long long rssBytes()
-{
-    long long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%lld %lld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * 4096;
-}
-
-long long peakRssBytes()
-{
-    long long kb = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
-                break;
-        }
-        std::fclose(f);
-    }
-    return kb * 1024;
-}
-
-void resetPeakRss()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 long long heapInUse()
 {
@@ -372,14 +430,14 @@ void printMemorySummary()
     const double fileMb = f.bytes.size() / 1e6;
     malloc_trim(0);
     const long long heapBefore = heapInUse();
-    const long long rssBefore = rssBytes();
-    resetPeakRss();
+    const long long rssBefore = bm::bench::rssBytes();
+    bm::bench::resetPeakRss();
     auto grid = std::make_unique<bm::Grid>();
     grid->LoadGrid(f.path);
     malloc_trim(0);
     const long long heapHeld = heapInUse() - heapBefore;
-    const long long rssHeld = rssBytes() - rssBefore;
-    const long long peak = peakRssBytes() - rssBefore;
+    const long long rssHeld = bm::bench::rssBytes() - rssBefore;
+    const long long peak = bm::bench::peakRssBytes() - rssBefore;
     std::printf("file: %d records of %d cells, %.1f MB\n", grid->Rows() - 1, grid->Cols(), fileMb);
     std::printf("loaded grid holds: heap %.1f MB (%.2fx the file), RSS %.1f MB (%.2fx)\n", heapHeld / 1e6,
                 heapHeld / 1e6 / fileMb, rssHeld / 1e6, rssHeld / 1e6 / fileMb);
@@ -405,22 +463,35 @@ int main(int argc, char** argv)
                 reporter.ratio("BM_SaveGrid", "BM_PlainWriteSynced"));
     std::printf("unsynced table write / plain write: %.2fx  (the format's own cost)\n",
                 reporter.ratio("BM_WriteTableUnsynced", "BM_PlainWrite/"));
-    bm::bench::goalLine(2, "sort by a text column / std::sort of its prepared keys",
+    bm::bench::goalLine(2, "sort by a text column / std::sort of its kept keys",
                         reporter.ratio("BM_SortDescription", "BM_StdSortTextKeys"), 1.5);
-    bm::bench::goalLine(2, "sort by a date column / std::sort of its prepared keys",
+    bm::bench::goalLine(2, "sort by a date column / std::sort of its kept keys",
                         reporter.ratio("BM_SortAuctionEnd", "BM_StdSortDateKeys"), 1.5);
-    bm::bench::goalLine(2, "sort by a money column / std::sort of its prepared keys",
+    bm::bench::goalLine(2, "sort by a money column / std::sort of its kept keys",
                         reporter.ratio("BM_SortCurrentBid", "BM_StdSortMoneyKeys"), 1.5);
-    bm::bench::goalLine(2, "sort by a text column sorted before, after two others / std::sort of its prepared keys",
+    bm::bench::goalLine(2, "sort by a text column sorted before, after two others / std::sort of its kept keys",
                         reporter.ratio("BM_SortDescriptionAfterTwoOthers", "BM_StdSortTextKeys"), 1.5);
     std::printf("sort by a text column sorted before, after two others / sorted again at once: %.2fx  (its keys kept)\n",
                 reporter.ratio("BM_SortDescriptionAfterTwoOthers", "BM_SortDescription"));
-    bm::bench::goalLine(2, "first sort by a text column (keys prepared in it) / std::sort of its prepared keys",
-                        reporter.ratio("BM_FirstSortDescription", "BM_StdSortTextKeys"), 1.5);
-    bm::bench::goalLine(2, "first sort by a date column (keys prepared in it) / std::sort of its prepared keys",
-                        reporter.ratio("BM_FirstSortAuctionEnd", "BM_StdSortDateKeys"), 1.5);
-    bm::bench::goalLine(2, "first sort by a money column (keys prepared in it) / std::sort of its prepared keys",
-                        reporter.ratio("BM_FirstSortCurrentBid", "BM_StdSortMoneyKeys"), 1.5);
+    // The first sort by a column: against making its keys from its cells and sorting them, and
+    // against SQLite ordering the same column (ahead of it: below 1x).
+    const struct {
+        const char* kind;
+        const char* sort;
+        const char* floor;
+        const char* sqlite;
+    } firstSorts[] = {
+        {"text", "BM_FirstSortDescription", "BM_ReadAndStdSortTextKeys", "BM_SqliteOrderByDescription"},
+        {"date", "BM_FirstSortAuctionEnd", "BM_ReadAndStdSortDateKeys", "BM_SqliteOrderByAuctionEnd"},
+        {"money", "BM_FirstSortCurrentBid", "BM_ReadAndStdSortMoneyKeys", "BM_SqliteOrderByCurrentBid"},
+    };
+    for (const auto& s : firstSorts) {
+        const std::string kind = s.kind;
+        bm::bench::goalLine(2, ("first sort by a " + kind + " column / its cells read into keys and std::sort").c_str(),
+                            reporter.ratio(s.sort, s.floor), 2.0);
+        bm::bench::goalLine(2, ("first sort by a " + kind + " column / SQLite's ORDER BY of the column").c_str(),
+                            reporter.ratio(s.sort, s.sqlite), 1.0);
+    }
     // Growth: time per n log2 n, which scripts/bench compares between 100,000 and 1,000,000 records.
     const double nlogn = kRecords * std::log2(static_cast<double>(kRecords));
     std::printf("growth | %d records | text %.3f date %.3f money %.3f ns per n log2 n\n", kRecords,

@@ -28,6 +28,27 @@ function(bm_add_library name)
   target_link_libraries(bm_${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# A feature's windows (its ui/ folder: the .ui files, the window classes and the commands that drive
+# a window) go into the one windows library, defined by bm_add_windows_library once every feature
+# folder has given its own. LIBS: the work libraries those windows call.
+function(bm_add_windows)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.ui)
+  set_property(GLOBAL APPEND PROPERTY BM_WINDOWS_SOURCES ${_src})
+  set_property(GLOBAL APPEND PROPERTY BM_WINDOWS_LIBS ${ARG_LIBS})
+endfunction()
+
+# bm_windows: every window of the features, above every work library.
+function(bm_add_windows_library)
+  get_property(_src GLOBAL PROPERTY BM_WINDOWS_SOURCES)
+  get_property(_libs GLOBAL PROPERTY BM_WINDOWS_LIBS)
+  add_library(bm_windows STATIC ${_src})
+  target_include_directories(bm_windows PUBLIC ${PROJECT_SOURCE_DIR}/src
+    ${CMAKE_CURRENT_BINARY_DIR}/bm_windows_autogen/include)
+  target_link_libraries(bm_windows PUBLIC ${_libs})
+endfunction()
+
 # Fails the configuration when a .cpp/.h of the current folder is in none of the given lists, so
 # that a file added to a split folder is placed in a library on purpose.
 function(bm_check_all_listed)

@@ -271,9 +271,11 @@ void renderPurchases(Call& call, const SimItem& item, const ItemView& v)
         const SimCheckout* c = w.checkout(sale.itemnumber, sale.buyer);
         const bool paidByPayPal =
             c && c->paidAt.isValid() && c->paidAt <= w.now() && c->method == QLatin1String("PayPal");
-        const QString paypal =
+        QString paypal =
             paidByPayPal ? (c->paypalTransid.isEmpty() ? paypalTransidFor(c->itemnumber, c->buyer) : c->paypalTransid)
                          : QString();
+        if (!sale.paypalTransid.isEmpty())
+            paypal = sale.paypalTransid;
         // Each purchase at its own price (a best offer below the listing's) and to its own ZIP.
         table += tableLine(
             QStringLiteral("sale"),
@@ -312,13 +314,16 @@ void renderOffers(Call& call, const SimItem& item, const SimSale& sale)
     call.html(page + QLatin1String(kPageEnd));
 }
 
-// Where a lot's winner's pieces ship: the ZIP of the winner's sale (its checkout's address, or the
-// winner's own); a winner without a piece shows the winner's own.
+// The ZIP the winners table shows for a winner: that of the winner's sale (the table's own, its
+// checkout's address, or the winner's own); a winner without a piece shows the table's own or the
+// winner's.
 QString zipOfWinner(const World& w, const SimItem& item, const SimLotWinner& winner)
 {
     for (const SimSale& sale : w.salesOf(item))
         if (sale.buyer.compare(winner.bidder, Qt::CaseInsensitive) == 0)
             return sale.zip;
+    if (winner.zip)
+        return *winner.zip;
     const SimBuyer* b = w.buyer(winner.bidder);
     return b ? b->zip : QString();
 }
@@ -584,10 +589,10 @@ void renderPrivateEmail(Call& call)
 
 // ---- the checkout details of a sale ----
 
-// The address as eBay writes it: upper case, a line-break tag after every line, two to four lines
-// (the name, the street's lines if any, the city's line) and the country; a US address ends in
-// "USA".
-QString shipToText(const SimAddress& a)
+// The address as eBay writes it: upper case (now and then as the buyer typed it), a line-break tag
+// after every line, two to four lines (the name, the street's lines if any, the city's line) and the
+// country; a US address ends in "USA".
+QString shipToText(const SimAddress& a, bool asTyped)
 {
     // eBay has no address of a member who never gave one.
     if (!a.known())
@@ -600,18 +605,21 @@ QString shipToText(const SimAddress& a)
     for (const QString& part : {a.city, a.state, a.zip})
         if (!part.isEmpty())
             city.append(part);
-    lines.append(city.join(QLatin1Char(' ')));
+    if (a.typedLines.isEmpty())
+        lines.append(city.join(QLatin1Char(' ')));
+    lines.append(a.typedLines);
     const bool us = a.country == QLatin1String("United States");
     lines.append(us ? QStringLiteral("USA") : a.country);
     QStringList written;
     for (const QString& line : lines)
-        written.append(line.toUpper().toHtmlEscaped());
+        written.append((asTyped ? line : line.toUpper()).toHtmlEscaped());
     return QStringLiteral("Ship to: ") + written.join(QStringLiteral("<BR>"));
 }
 
 // The sale a checkout address names. An item of one piece sells once, so its item number alone
 // (no transaction, or an auction's "0") names its sale; a purchase of an item of several pieces is
-// found by its own transaction only, and one listed without a transaction by none.
+// found by its own transaction only, and one listed without a transaction by none, unless eBay
+// finds the item's one sale by its number alone.
 const SimSale* saleOf(const std::vector<SimSale>& sales, const SimItem& item, const QString& transid)
 {
     const SimSale* only = nullptr;
@@ -625,7 +633,7 @@ const SimSale* saleOf(const std::vector<SimSale>& sales, const SimItem& item, co
             return &s;
     }
     const bool byItem = transid.isEmpty() || transid == QLatin1String("0");
-    return byItem && count == 1 && item.quantity == 1 ? only : nullptr;
+    return byItem && count == 1 && (item.quantity == 1 || item.checkoutByItem) ? only : nullptr;
 }
 
 // The record eBay keeps of an auction that sold to nobody, when one stands on its checkout list
@@ -692,11 +700,15 @@ void renderCheckout(Call& call)
                                                                        : c->paypalTransid));
     }
     if (w.buyer(c ? c->buyer : sale->buyer)) {
-        page += tableRow(QStringLiteral("ZIP code:"), leafText(QStringLiteral("store_additional_zip"), to.zip));
+        // A page of the buyer alone writes the buyer's name where the address would be.
+        const bool buyerOnly = c && c->buyerOnly;
+        page += tableRow(QStringLiteral("ZIP code:"),
+                         leafText(QStringLiteral("store_additional_zip"), buyerOnly ? QString() : to.zip));
         page += tableRow(QStringLiteral("Address:"),
                          QStringLiteral("{store_additional_address:1}{store_additional_address:3}%1"
                                         "{store_additional_address:4}{store_additional_address:2}")
-                             .arg(shipToText(to)));
+                             .arg(buyerOnly ? QStringLiteral("Ship to: ") + to.name.toUpper().toHtmlEscaped()
+                                            : shipToText(to, c && c->asTyped)));
     }
     page += QStringLiteral("</table>\n");
     call.html(page + QLatin1String(kPageEnd));

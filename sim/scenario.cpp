@@ -219,11 +219,12 @@ void readBuyers(const Reader& r, const QJsonObject& root, World& w)
         b.street2 = r.text(o, "street2", where, false, QString(), 128);
         if (b.street.isEmpty() && !b.street2.isEmpty())
             r.fail(Reader::at(where, "street2"), QStringLiteral("a second street line without a first"));
-        // Without a city eBay has no address of the member; without a ZIP the address has none.
+        // Without a city eBay has no address of the member (a ZIP alone is no address, but pages show
+        // it); without a ZIP the address has none.
         b.city = r.text(o, "city", where, false, QString(), 64);
         b.state = r.text(o, "state", where, false, QString(), 64);
         b.zip = r.text(o, "zip", where, false, QString(), 16);
-        if (b.city.isEmpty() && (!b.street.isEmpty() || !b.state.isEmpty() || !b.zip.isEmpty()))
+        if (b.city.isEmpty() && (!b.street.isEmpty() || !b.state.isEmpty()))
             r.fail(where, QStringLiteral("an address without a city"));
         b.country = r.text(o, "country", where, false, b.country, 64);
         b.feedback = r.number(o, "feedback", where, -1000, 10000000, 0);
@@ -250,7 +251,7 @@ void readWinners(const Reader& r, const QJsonObject& o, const QString& where, co
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QString ww = Reader::at(at, i);
         const QJsonObject wo = r.object(list.at(i), ww);
-        r.onlyKnown(wo, ww, {"bidder", "won", "wanted", "transid", "extraCells", "shownFrom"});
+        r.onlyKnown(wo, ww, {"bidder", "won", "wanted", "transid", "extraCells", "shownFrom", "zip"});
         SimLotWinner winner;
         winner.bidder = r.text(wo, "bidder", ww, true, QString(), 64);
         if (!w.buyer(winner.bidder))
@@ -267,6 +268,9 @@ void readWinners(const Reader& r, const QJsonObject& o, const QString& where, co
         winner.extraCells = r.number(wo, "extraCells", ww, 0, 20, 0);
         if (wo.contains(QLatin1String("shownFrom")))
             winner.shownFrom = r.time(wo, "shownFrom", ww, true);
+        // The ZIP the table shows for this winner; an empty one, none.
+        if (wo.contains(QLatin1String("zip")))
+            winner.zip = r.text(wo, "zip", ww, false, QString(), 16);
         winners.push_back(winner);
     }
     it.declaredWinners = winners;
@@ -282,7 +286,8 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
         const QJsonObject o = r.object(list.at(i), where);
         r.onlyKnown(o, where, {"itemnumber", "title", "description", "format", "startingbid", "reserve", "price",
                                "quantity", "shipping", "starts", "ends", "bids", "purchases", "seller",
-                               "winnersListed", "currentPrice", "winners", "relistedAs", "winnersShownFrom"});
+                               "winnersListed", "currentPrice", "winners", "relistedAs", "winnersShownFrom",
+                               "checkoutByItem"});
         SimItem it;
         it.itemnumber = r.text(o, "itemnumber", where, true, QString(), 19);
         if (!digits.match(it.itemnumber).hasMatch())
@@ -342,7 +347,8 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 bid.amountCents = r.money(bo, "amount", bw, true);
                 bid.quantity = r.number(bo, "quantity", bw, 1, it.quantity, 1);
                 bid.extraCells = r.number(bo, "extraCells", bw, 0, 20, 0);
-                if (bid.amountCents < it.startingbidCents || bid.amountCents <= highest)
+                // A first bid of 0.00 stands where the listing starts at 0.00 (a sold item with a bid of nothing).
+                if (bid.amountCents < it.startingbidCents || (!it.bidHistory.empty() && bid.amountCents <= highest))
                     r.fail(Reader::at(bw, "amount"), QStringLiteral("below the starting bid or not above the bid before"));
                 highest = bid.amountCents;
                 bid.at = r.time(bo, "at", bw, true);
@@ -379,7 +385,8 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             for (qsizetype p = 0; p < purchases.size(); ++p) {
                 const QString pw = Reader::at(Reader::at(where, "purchases"), p);
                 const QJsonObject po = r.object(purchases.at(p), pw);
-                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid", "offer", "zip", "price", "extraCells"});
+                r.onlyKnown(po, pw, {"buyer", "quantity", "at", "transid", "offer", "zip", "price", "extraCells",
+                                     "paypalTransid"});
                 SimPurchase purchase;
                 purchase.buyer = r.text(po, "buyer", pw, true, QString(), 64);
                 if (!w.buyer(purchase.buyer))
@@ -412,6 +419,8 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 // A ZIP of its own; an empty one ships without a ZIP.
                 if (po.contains(QLatin1String("zip")))
                     purchase.zip = r.text(po, "zip", pw, false, QString(), 16);
+                // The PayPal transaction the table shows, when not the checkout's.
+                purchase.paypalTransid = r.text(po, "paypalTransid", pw, false, QString(), 19);
                 purchase.transid = r.text(po, "transid", pw, false,
                                           QStringLiteral("%1%2").arg(it.itemnumber.right(6)).arg(p + 1, 3, 10, QLatin1Char('0')), 19);
                 it.purchases.push_back(purchase);
@@ -420,6 +429,10 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
         it.relistedAs = r.text(o, "relistedAs", where, false, QString(), 19);
         if (!it.relistedAs.isEmpty() && (!it.endsAt.isValid() || it.endsAt > r.now()))
             r.fail(Reader::at(where, "relistedAs"), QStringLiteral("a listing that has not ended is not relisted"));
+        // eBay finds the checkout of this item's one sale by its number alone.
+        it.checkoutByItem = r.flag(o, "checkoutByItem", where);
+        if (it.checkoutByItem && it.quantity < 2)
+            r.fail(Reader::at(where, "checkoutByItem"), QStringLiteral("an item of one piece is found by its number anyway"));
         w.items.push_back(it);
     }
     // A relisted item names a listing of the scenario, which may come after it.
@@ -470,26 +483,25 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
         const QString where = Reader::at(QStringLiteral("checkouts"), i);
         const QJsonObject o = r.object(list.at(i), where);
         r.onlyKnown(o, where, {"item", "buyer", "shipping", "insurance", "tax", "completed", "paid", "method", "paypalTransid",
-                               "record", "buyerShown", "shipTo", "unsold"});
+                               "record", "buyerShown", "shipTo", "unsold", "buyerOnly", "asTyped"});
         SimCheckout c;
         c.itemnumber = r.text(o, "item", where, true, QString(), 19);
         const SimItem* item = w.item(c.itemnumber);
         if (!item)
             r.fail(Reader::at(where, "item"), QStringLiteral("no item %1").arg(c.itemnumber));
-        if (!w.owns(*item))
-            r.fail(Reader::at(where, "item"), QStringLiteral("item %1 is another member's").arg(c.itemnumber));
         c.buyer = r.text(o, "buyer", where, true, QString(), 64);
         if (!w.buyer(c.buyer))
             r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" is not among the buyers").arg(c.buyer));
         // A record of an auction that sold to nobody says so ("unsold": true); any other names a buyer.
+        // The seller's checkout list may hold records of another member's items too (eBay files a
+        // checkout under the wrong seller now and then): whoever bought those, no sale of the seller's
+        // comes of them. A buyer who went through checkout again has a record for each time.
         if (r.flag(o, "unsold", where)) {
             if (!sellsToNobody(*item))
                 r.fail(Reader::at(where, "unsold"), QStringLiteral("item %1 is no auction that sold to nobody").arg(c.itemnumber));
-        } else if (!buys(*item, c.buyer)) {
+        } else if (w.owns(*item) && !buys(*item, c.buyer)) {
             r.fail(Reader::at(where, "buyer"), QStringLiteral("\"%1\" did not buy item %2").arg(c.buyer, c.itemnumber));
         }
-        if (w.checkout(c.itemnumber, c.buyer))
-            r.fail(where, QStringLiteral("a second checkout of the same item and buyer"));
         c.shippingCents = o.contains(QLatin1String("shipping")) ? r.money(o, "shipping", where, true) : item->shippingCents;
         c.insuranceCents = r.money(o, "insurance", where, false);
         c.taxCents = r.money(o, "tax", where, false);
@@ -502,10 +514,14 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
         c.buyerShown = r.text(o, "buyerShown", where, false, QString(), 64);
         if (c.buyerShown == c.buyer)
             c.buyerShown.clear();
+        // The page names the buyer and shows nothing of where the sale ships.
+        c.buyerOnly = r.flag(o, "buyerOnly", where);
+        // The page writes the address as typed, not in capitals.
+        c.asTyped = r.flag(o, "asTyped", where);
         if (o.contains(QLatin1String("shipTo"))) {
             const QString at = Reader::at(where, "shipTo");
             const QJsonObject a = r.object(o.value(QLatin1String("shipTo")), at);
-            r.onlyKnown(a, at, {"name", "street", "street2", "city", "state", "zip", "country"});
+            r.onlyKnown(a, at, {"name", "street", "street2", "city", "state", "zip", "country", "lines"});
             SimAddress to;
             to.name = r.text(a, "name", at, true, QString(), 128);
             to.street = r.text(a, "street", at, false, QString(), 128);
@@ -516,7 +532,17 @@ void readCheckouts(const Reader& r, const QJsonObject& root, World& w)
             to.country = r.text(a, "country", at, false, to.country, 64);
             if (to.street.isEmpty() && !to.street2.isEmpty())
                 r.fail(Reader::at(at, "street2"), QStringLiteral("a second street line without a first"));
-            if (to.city.isEmpty() && (!to.street.isEmpty() || !to.state.isEmpty() || !to.zip.isEmpty()))
+            // Free text: the lines after the name as typed, in place of the street and the city.
+            const QJsonArray typed = r.array(a, "lines", at, 4);
+            for (qsizetype l = 0; l < typed.size(); ++l) {
+                if (!typed.at(l).isString() || typed.at(l).toString().trimmed().isEmpty())
+                    r.fail(Reader::at(Reader::at(at, "lines"), l), QStringLiteral("not a line of text"));
+                to.typedLines << typed.at(l).toString();
+            }
+            if (!to.typedLines.isEmpty() && (!to.street.isEmpty() || !to.city.isEmpty() || !to.state.isEmpty()))
+                r.fail(Reader::at(at, "lines"), QStringLiteral("typed lines stand in place of the street and the city"));
+            // A ZIP alone: the page shows the ZIP and no address.
+            if (!to.known() && (!to.street.isEmpty() || !to.state.isEmpty()))
                 r.fail(at, QStringLiteral("an address without a city"));
             c.shipTo = to;
         }

@@ -115,11 +115,17 @@ const SimBuyer* World::buyer(const QString& userid) const
 
 const SimCheckout* World::checkout(const QString& itemnumber, const QString& buyerid) const
 {
+    const SimCheckout* first = nullptr;
+    const SimCheckout* latest = nullptr;
     for (const SimCheckout& c : checkouts) {
-        if (c.itemnumber == itemnumber && c.buyer.compare(buyerid, Qt::CaseInsensitive) == 0)
-            return &c;
+        if (c.itemnumber != itemnumber || c.buyer.compare(buyerid, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!first)
+            first = &c;
+        if (world_detail::reached(c.completedAt, now()) && (!latest || c.completedAt >= latest->completedAt))
+            latest = &c;
     }
-    return nullptr;
+    return latest ? latest : first;
 }
 
 ItemView World::view(const SimItem& it) const
@@ -197,6 +203,7 @@ std::vector<SimSale> World::salesOf(const SimItem& it) const
     using world_detail::reached;
     const QDateTime t = now();
     std::vector<SimSale> out;
+    std::vector<bool> zipDeclared;  // by sale: its table's ZIP is given by the purchase or winner
     const auto zipOf = [this](const QString& userid) {
         const SimBuyer* b = buyer(userid);
         return b ? b->zip : QString();
@@ -204,13 +211,18 @@ std::vector<SimSale> World::salesOf(const SimItem& it) const
     if (it.format == ListingFormat::Auction && it.quantity > 1) {
         if (view(it).state == ItemState::Sold) {
             for (const SimLotWinner& w : lotWinners(it))
-                if (w.won > 0)
-                    out.push_back({it.itemnumber, w.bidder, w.won, w.priceCents, it.endsAt, w.transid, zipOf(w.bidder)});
+                if (w.won > 0) {
+                    out.push_back({it.itemnumber, w.bidder, w.won, w.priceCents, it.endsAt, w.transid,
+                                   w.zip ? *w.zip : zipOf(w.bidder), false, 0, {}});
+                    zipDeclared.push_back(w.zip.has_value());
+                }
         }
     } else if (it.format == ListingFormat::Auction) {
         const ItemView v = view(it);
-        if (v.state == ItemState::Sold)
-            out.push_back({it.itemnumber, v.highbidder, 1, v.currentCents, it.endsAt, QStringLiteral("0"), zipOf(v.highbidder)});
+        if (v.state == ItemState::Sold) {
+            out.push_back({it.itemnumber, v.highbidder, 1, v.currentCents, it.endsAt, QStringLiteral("0"), zipOf(v.highbidder), false, 0, {}});
+            zipDeclared.push_back(false);
+        }
     } else {
         int sold = 0;
         for (const SimPurchase& p : it.purchases) {
@@ -220,14 +232,16 @@ std::vector<SimSale> World::salesOf(const SimItem& it) const
             sold += q;
             const std::int64_t each = p.offerCents > 0 ? p.offerCents : p.priceCents > 0 ? p.priceCents : it.priceCents;
             out.push_back({it.itemnumber, p.buyer, q, each, p.at, p.transid, p.zip ? *p.zip : zipOf(p.buyer), p.offerCents > 0,
-                           p.extraCells});
+                           p.extraCells, p.paypalTransid});
+            zipDeclared.push_back(p.zip.has_value());
         }
     }
-    // A sale whose checkout names an address of its own ships there, to its ZIP.
-    for (SimSale& sale : out) {
-        const SimCheckout* c = checkout(sale.itemnumber, sale.buyer);
-        if (c && c->shipTo)
-            sale.zip = c->shipTo->zip;
+    // A sale whose checkout names an address of its own ships there; its table shows that ZIP unless
+    // it shows one of its own (written before the buyer changed the address).
+    for (size_t i = 0; i < out.size(); ++i) {
+        const SimCheckout* c = checkout(out[i].itemnumber, out[i].buyer);
+        if (c && c->shipTo && !zipDeclared[i])
+            out[i].zip = c->shipTo->zip;
     }
     return out;
 }
@@ -379,6 +393,13 @@ std::vector<SimPayment> World::payments() const
     std::vector<SimPayment> out;
     for (const SimCheckout& c : checkouts) {
         if (!reached(c.paidAt, t) || c.method != QLatin1String("PayPal"))
+            continue;
+        // A buyer who went through checkout again paid once: the record paid last stands for the sale.
+        const bool paidAgainLater = std::any_of(checkouts.begin(), checkouts.end(), [&](const SimCheckout& o) {
+            return &o != &c && o.itemnumber == c.itemnumber && o.buyer.compare(c.buyer, Qt::CaseInsensitive) == 0
+                   && reached(o.paidAt, t) && o.method == c.method && (o.paidAt > c.paidAt || (o.paidAt == c.paidAt && &o > &c));
+        });
+        if (paidAgainLater)
             continue;
         SimPaymentLine line;
         bool found = false;

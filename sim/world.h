@@ -28,8 +28,11 @@ struct SimAddress {
     QString state;
     QString zip;
     QString country = QStringLiteral("United States");
+    // The lines after the name as the buyer typed them, in place of the street's and the city's
+    // (free text: eBay writes them as they came).
+    QStringList typedLines;
 
-    bool known() const { return !city.isEmpty(); }
+    bool known() const { return !city.isEmpty() || !typedLines.isEmpty(); }
 };
 
 // A member of the site: bidder, buyer or both.
@@ -47,7 +50,7 @@ struct SimBuyer {
     int feedback = 0;
     bool hidden = false;  // a private bidder: eBay's pages name the bidder "Private"
 
-    SimAddress address() const { return {name, street, street2, city, state, zip, country}; }
+    SimAddress address() const { return {name, street, street2, city, state, zip, country, {}}; }
 };
 
 struct SimBid {
@@ -72,6 +75,9 @@ struct SimLotWinner {
     // From when the winners table lists this winner (invalid: as soon as it lists any): eBay lists
     // a lot's winners a few at a time now and then.
     QDateTime shownFrom;
+    // The ZIP the winners table shows for this winner: nothing, the winner's own (or the checkout's
+    // address); an empty text, none. A table may show a ZIP the winner's checkout no longer has.
+    std::optional<QString> zip;
 };
 
 // A purchase of a fixed-price or store item (one transaction, one or more pieces).
@@ -84,8 +90,12 @@ struct SimPurchase {
     // The price paid, each, when it is not the listing's (the seller revised the price; no best
     // offer); 0: the listing's price.
     std::int64_t priceCents = 0;
-    // The ZIP this purchase ships to: nothing, the buyer's own; an empty text, no ZIP at all.
+    // The ZIP the purchase table shows: nothing, the buyer's own (or the checkout's address); an
+    // empty text, no ZIP at all. A buyer who changes the address at checkout leaves the table's ZIP
+    // as it was.
     std::optional<QString> zip;
+    // The PayPal transaction the purchase table shows, when not its checkout's (a payment made again).
+    QString paypalTransid;
     // Cells the purchase table adds to this purchase's row beyond its own, empty.
     int extraCells = 0;
 };
@@ -130,6 +140,9 @@ struct SimItem {
     QDateTime winnersShownFrom;
     // The item this ended listing was relisted as (empty: not relisted); eBay relists a listing once.
     QString relistedAs;
+    // eBay answers the checkout page of this item of several pieces by its item number alone (no
+    // transaction, or "0") while the item has one sale; otherwise only a sale's transaction finds it.
+    bool checkoutByItem = false;
 };
 
 // What a buyer chose and paid at checkout, for one item.
@@ -147,8 +160,14 @@ struct SimCheckout {
     bool record = true;
     // The member the checkout page names, when it is not the sale's buyer (empty: the buyer).
     QString buyerShown;
-    // Where this sale ships, when not to the buyer's own address: one address a sale.
+    // Where this sale ships, when not to the buyer's own address: one address a sale. An address
+    // without a city is a ZIP alone: the page gives the ZIP and no address.
     std::optional<SimAddress> shipTo;
+    // The page names the buyer and nothing of where the sale ships: no ZIP, and for an address the
+    // buyer's name alone.
+    bool buyerOnly = false;
+    // The page writes the address as the buyer typed it, not in capitals.
+    bool asTyped = false;
 };
 
 // A sale: an auction won, or a purchase of a fixed-price or store item.
@@ -159,9 +178,10 @@ struct SimSale {
     std::int64_t priceCents = 0;  // each
     QDateTime at;
     QString transid;  // "0" for an auction
-    QString zip;      // where it ships (empty: no ZIP)
+    QString zip;      // the ZIP its purchase or winners table shows (empty: no ZIP)
     bool bestOffer = false;
     int extraCells = 0;  // of its row in a purchase table (SimPurchase::extraCells)
+    QString paypalTransid;  // the one its purchase table shows when not its checkout's
 };
 
 // One line of a PayPal payment: what the payer paid for.
@@ -458,6 +478,8 @@ struct World {
     const SimItem* item(const QString& itemnumber) const;
     SimItem* item(const QString& itemnumber);
     const SimBuyer* buyer(const QString& userid) const;
+    // The checkout of an item and buyer the pages show: of several records (a buyer who paid, then
+    // changed the address), the one completed last by now; none completed, the first.
     const SimCheckout* checkout(const QString& itemnumber, const QString& buyer) const;
     // The bidders of an ended multi-quantity auction (quantity above 1), highest bid first, with the
     // pieces each won; empty while it runs.

@@ -127,6 +127,7 @@ public:
         , m_draw(seed)
         , m_more(std::uint64_t(seed) ^ 0x5A17ED0C0FFEEULL)
         , m_latest(std::uint64_t(seed) ^ 0x3C0FFEE5EED5ULL)
+        , m_checkouts2(std::uint64_t(seed) ^ 0x7AB1E5C0DE5ULL)
     {
     }
 
@@ -257,9 +258,61 @@ private:
                                                                {"city", QString::fromUtf8(place.city)},
                                                                {"state", QString::fromUtf8(place.state)},
                                                                {"zip", m_more.percent(20) ? QString() : QString::fromUtf8(place.zip)}});
+                // A ZIP alone, no address.
+                if (m_checkouts2.percent(15)) {
+                    o.insert(QStringLiteral("shipTo"), QJsonObject{{"name", QString::fromUtf8(m_more.pick(kNames))},
+                                                                   {"zip", QString::fromUtf8(place.zip)}});
+                } else if (m_checkouts2.percent(15)) {
+                    // The address as free text, typed in lines of the buyer's own.
+                    const QString street = QString::fromUtf8(m_checkouts2.pick(kStreets));
+                    o.insert(QStringLiteral("shipTo"),
+                             QJsonObject{{"name", QString::fromUtf8(m_more.pick(kNames))},
+                                         {"zip", QString::fromUtf8(place.zip)},
+                                         {"lines", QJsonArray{street + QStringLiteral(", ") + QString::fromUtf8(place.city),
+                                                              QStringLiteral("%1 %2").arg(QString::fromUtf8(place.state),
+                                                                                          QString::fromUtf8(place.zip))}}});
+                }
             }
+            // A page of the buyer alone: charges, and nothing of where the sale ships.
+            if (m_checkouts2.percent(8))
+                o.insert(QStringLiteral("buyerOnly"), true);
+            else if (m_checkouts2.percent(15))
+                o.insert(QStringLiteral("asTyped"), true);
         }
         m_checkouts.append(o);
+        // A buyer who paid, then went through checkout again to another address: a record made later.
+        if (kind >= 30 && m_checkouts2.percent(12)) {
+            QJsonObject again = o;
+            again.insert(QStringLiteral("completed"), QStringLiteral("now"));
+            again.insert(QStringLiteral("shipTo"), someAddress(m_checkouts2));
+            again.insert(QStringLiteral("shipping"), amount(m_checkouts2.between(0, 4000)));
+            m_checkouts.append(again);
+        }
+    }
+
+    // An address a buyer gives at checkout, at home.
+    static QJsonObject someAddress(Draw& d)
+    {
+        const Place& place = d.pick(kHomePlaces);
+        return QJsonObject{{"name", QString::fromUtf8(d.pick(kNames))},
+                           {"street", QString::fromUtf8(d.pick(kStreets))},
+                           {"city", QString::fromUtf8(place.city)},
+                           {"state", QString::fromUtf8(place.state)},
+                           {"zip", QString::fromUtf8(place.zip)}};
+    }
+
+    // The sale's checkout, if it has a record, ships to an address of its own while the table keeps
+    // the ZIP it showed before.
+    void shipElsewhere(const QString& itemnumber, const QString& buyer)
+    {
+        for (qsizetype i = 0; i < m_checkouts.size(); ++i) {
+            QJsonObject c = m_checkouts.at(i).toObject();
+            if (c.value(QStringLiteral("item")).toString() != itemnumber || c.value(QStringLiteral("buyer")).toString() != buyer
+                || !c.value(QStringLiteral("record")).toBool(true) || c.contains(QStringLiteral("shipTo")))
+                continue;
+            c.insert(QStringLiteral("shipTo"), someAddress(m_checkouts2));
+            m_checkouts.replace(i, c);
+        }
     }
 
     QJsonObject item(int index)
@@ -291,7 +344,9 @@ private:
 
     void auction(QJsonObject& o, const QString& number, int start, int end, std::int64_t shipping)
     {
-        const std::int64_t first = price();
+        // Now and then a listing that starts at 0.00, whose first bid is 0.00.
+        const std::int64_t drawn = price();
+        const std::int64_t first = m_checkouts2.percent(6) ? 0 : drawn;
         o.insert(QStringLiteral("format"), QStringLiteral("auction"));
         o.insert(QStringLiteral("startingbid"), amount(first));
         o.insert(QStringLiteral("ends"), when(end));
@@ -363,6 +418,7 @@ private:
             o.insert(QStringLiteral("currentPrice"), amount(amountNow + m_more.between(1, 900)));
         if (end < 0 && count > 0 && m_more.percent(30)) {
             o.remove(QStringLiteral("winnersListed"));
+            m_lot = number;
             o.insert(QStringLiteral("winners"), declaredWinners(bids, quantity));
         }
         if (end < 0 && count > 0 && m_latest.percent(30))
@@ -419,6 +475,12 @@ private:
             QJsonObject w{{"bidder", bidder}, {"won", won}, {"wanted", std::max(won, 1)}};
             if (won > 0 && m_more.percent(15))
                 w.insert(QStringLiteral("transid"), QString());
+            // The winner's own ZIP in the table, now and then not the one the checkout ships to.
+            if (m_checkouts2.percent(35)) {
+                w.insert(QStringLiteral("zip"), QStringLiteral("%1").arg(m_checkouts2.between(10000, 99999)));
+                if (m_checkouts2.percent(50))
+                    shipElsewhere(m_lot, bidder);
+            }
             winners.append(w);
         }
         return winners;
@@ -462,11 +524,19 @@ private:
                 p.insert(QStringLiteral("price"), amount(std::max<std::int64_t>(1, each + m_more.between(-300, 300))));
             if (m_draw.percent(15))
                 p.insert(QStringLiteral("transid"), QString());
+            // The table names another PayPal payment than the checkout.
+            if (m_checkouts2.percent(10))
+                p.insert(QStringLiteral("paypalTransid"), QStringLiteral("8TB%1").arg(m_checkouts2.between(10000000, 99999999)));
             purchases.append(p);
             checkout(number, buyer, shipping);
+            if (p.contains(QStringLiteral("zip")) && m_checkouts2.percent(50))
+                shipElsewhere(number, buyer);
         }
         if (!purchases.isEmpty())
             o.insert(QStringLiteral("purchases"), purchases);
+        // eBay finds the checkout of the item's one sale by its number alone.
+        if (purchases.size() == 1 && m_checkouts2.percent(40))
+            o.insert(QStringLiteral("checkoutByItem"), true);
     }
 
     // One piece, sold at a best offer (its history then shows the offers), or at its price, or not yet.
@@ -497,6 +567,11 @@ private:
         o.insert(QStringLiteral("seller"), QStringLiteral("%1_elsewhere").arg(QLatin1String(m_draw.pick(kUserWords))));
         o.insert(QStringLiteral("startingbid"), amount(price()));
         o.insert(QStringLiteral("ends"), when(end));
+        // A checkout record of it on the seller's checkout list.
+        if (m_checkouts2.percent(30))
+            m_checkouts.append(QJsonObject{{"item", o.value(QStringLiteral("itemnumber")).toString()},
+                                           {"buyer", m_buyers[size_t(m_checkouts2.below(int(m_buyers.size())))].userid},
+                                           {"completed", QStringLiteral("now")}});
     }
 
     void failures(QJsonObject& root)
@@ -531,11 +606,14 @@ private:
     // The page states added later draw from a generator of their own, so that each seed keeps the
     // world it drew before and gains them besides.
     Draw m_more;
-    // And those added after them from a third, for the same reason.
+    // And those added after them from a third, for the same reason; the checkout states after those
+    // (tables and checkouts that disagree, records made again) from a fourth.
     Draw m_latest;
+    Draw m_checkouts2;
     std::vector<Buyer> m_buyers;
     QStringList m_items;  // the seller's own
     QJsonArray m_checkouts;
+    QString m_lot;  // the lot whose winners table is being drawn
 };
 
 } // namespace worldgen_detail

@@ -32,7 +32,6 @@ void fillarchivehooks()
     h.archivegrid.fill([]() -> Grid* { return archiveview().shown() ? &archivegrid() : nullptr; });
     h.archivefileshown.fill([] { return archiveview().shown() ? archiveview().file() : QString(); });
     h.savearchive.fill([](const QString& path) { savearchive(archivegrid(), path); });
-    h.setarchivewidths.fill([] { setarchivewidths(archivegrid()); });
     h.archivedata.fill([] { archivedata(); });
 }
 

@@ -13,6 +13,12 @@
 #include "platform/textdecoding.h"
 
 #include <QFile>
+#include <QHash>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace bm {
 namespace buyerfiles_detail {
@@ -56,6 +62,37 @@ int findin(const RecordFile& file, const QString& text, int width)
             return n;
     }
     return 0;
+}
+
+// Records put into one file by the text of the field at their start, read and written once: each
+// over the first record findin finds for its text, or after the last (where a later one of the same
+// text then goes). Answers their numbers.
+std::vector<int> putbyfield(const QString& path, int length, int width,
+                            const std::vector<std::pair<QString, QByteArray>>& records)
+{
+    RecordFile file(path, length, ShortLastRecord::Padded);
+    // The first record of each field, so that many look-ups cost one pass over the file.
+    QHash<QByteArray, int> first;
+    for (int n = file.count(); n >= 1; --n)
+        first.insert(file.get(n).left(width), n);
+    int next = file.count() + 1;
+    std::vector<std::pair<int, QByteArray>> puts;
+    std::vector<int> numbers;
+    for (const auto& [text, bytes] : records) {
+        QByteArray key;
+        writeTextField(key, 0, width, textFieldPrefix(text, width));
+        const int current = first.value(key);
+        const int earlier = first.value(earlierTextField(text, width));
+        int n = current == 0 || (earlier != 0 && earlier < current) ? earlier : current;
+        if (n == 0) {
+            n = next++;
+            first.insert(key, n);
+        }
+        puts.emplace_back(n, bytes);
+        numbers.push_back(n);
+    }
+    file.putAll(puts);
+    return numbers;
 }
 
 QByteArray record(int length)
@@ -276,12 +313,9 @@ BuyerRecordSlot findbuyerrecord(BuyerFile kind, const QString& userid)
 
 int putbuyerrecord(BuyerFile kind, const QString& userid, const QByteArray& bytes)
 {
-    RecordFile file(buyerfilepath(kind, userid), bfd::info(kind).length, ShortLastRecord::Padded);
-    int n = bfd::findin(file, userid.trimmed(), kUserIdWidth);
-    if (n == 0)
-        n = file.count() + 1;
-    file.put(n, bytes);
-    return n;
+    return bfd::putbyfield(buyerfilepath(kind, userid), bfd::info(kind).length, kUserIdWidth,
+                           {{userid.trimmed(), bytes}})
+        .front();
 }
 
 BuyerLookup<AddressRecord> searchaddress(const QString& userid)
@@ -445,23 +479,82 @@ QString creditcardmagic(const QString& userid, const CreditCardRecord& card, boo
 
 // ---- the name index ----------------------------------------------------------------------------------
 
+namespace buyerfiles_detail {
+
+// A buyer's name index entry, filed by the name its address starts with.
+struct NameEntry {
+    QString path;
+    QString name;
+    QByteArray bytes;
+};
+
+// Nothing for an address without a name (blank, or nothing but line ends).
+std::optional<NameEntry> nameentry(const QString& userid, const QString& address)
+{
+    const QString text = address.trimmed();
+    if (text.isEmpty() || QString(text).remove(QStringLiteral("\r\n")).isEmpty())
+        return std::nullopt;
+    // The name is the start of the address, as much of its first 20 characters as the field holds.
+    const QString name = text.toUpper().left(kNameWidth);
+    return NameEntry{nameindexpath(text), name, nameindexrecordbytes({textFieldPrefix(name, kNameWidth), userid})};
+}
+
+// An entry is found by its name: a buyer whose address changes gets a further entry, and two buyers
+// whose addresses begin alike share the one of the buyer stored last. Fails silently: the index only
+// serves the name search, which then does not find these buyers by name.
+void putnameentries(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries)
+{
+    try {
+        putbyfield(path, kNameIndexRecordLength, kNameWidth, entries);
+    } catch (const std::exception&) {
+    }
+}
+
+} // namespace buyerfiles_detail
+
 void updatenameindex(const QString& userid, const QString& address)
 {
     try {
-        const QString text = address.trimmed();
-        if (text.isEmpty() || QString(text).remove(QStringLiteral("\r\n")).isEmpty())
-            return;
-        // The name is the start of the address, as much of its first 20 characters as the field holds.
-        const QString name = text.toUpper().left(kNameWidth);
-        const QByteArray entry = nameindexrecordbytes({textFieldPrefix(name, kNameWidth), userid});
-        RecordFile file(nameindexpath(text), kNameIndexRecordLength, ShortLastRecord::Padded);
-        // An entry is found by its name: a buyer whose address changes gets a further entry, and two
-        // buyers whose addresses begin alike share the one of the buyer stored last.
-        const int n = bfd::findin(file, name, kNameWidth);
-        file.put(n == 0 ? file.count() + 1 : n, entry);
+        if (const std::optional<bfd::NameEntry> entry = bfd::nameentry(userid, address))
+            bfd::putnameentries(entry->path, {{entry->name, entry->bytes}});
     } catch (const std::exception&) {
-        // The index only serves the name search, which then does not find this buyer by name.
+        // A name that cannot be filed (its file's name cannot be made) is not found by name.
     }
+}
+
+void storebuyertexts(const std::vector<BuyerTexts>& texts)
+{
+    // Every record made first, by file, in the order of the texts: a text that does not fit throws
+    // before anything is written.
+    using Records = std::map<QString, std::vector<std::pair<QString, QByteArray>>>;
+    Records addresses, notes, names;
+    std::optional<AddressRecord> lastAddress;
+    std::optional<UserNoteRecord> lastNote;
+    for (const BuyerTexts& t : texts) {
+        const QString id = t.userid.trimmed();
+        if (id.isEmpty())
+            continue;
+        if (!t.address.trimmed().isEmpty()) {
+            lastAddress = AddressRecord{id, t.address.trimmed()};
+            addresses[buyerfilepath(BuyerFile::Address, id)].emplace_back(id, addressrecordbytes(*lastAddress));
+            if (const std::optional<bfd::NameEntry> entry = bfd::nameentry(id, lastAddress->address))
+                names[entry->path].emplace_back(entry->name, entry->bytes);
+        }
+        if (!t.notes.trimmed().isEmpty()) {
+            lastNote = UserNoteRecord{id, t.notes.trimmed()};
+            notes[buyerfilepath(BuyerFile::UserNotes, id)].emplace_back(id, usernoterecordbytes(*lastNote));
+        }
+    }
+    for (const auto& [path, records] : addresses)
+        bfd::putbyfield(path, kAddressRecordLength, kUserIdWidth, records);
+    for (const auto& [path, records] : notes)
+        bfd::putbyfield(path, kUserNoteRecordLength, kUserIdWidth, records);
+    for (const auto& [path, entries] : names)
+        bfd::putnameentries(path, entries);
+    if (lastAddress)
+        buyerg().addressrec = *lastAddress;
+    if (lastNote)
+        buyerg().usernoterec = *lastNote;
 }
 
 QString namesearch(const QString& text)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -150,6 +151,17 @@ BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid);
 // the seller of each failure; an import that stores many buyers' texts tells once for the import.
 void storeaddress(const QString& userid, const QString& address);
 void storeusernotes(const QString& userid, const QString& notes);
+// The texts of many buyers (an import's), stored as storeaddress and storeusernotes would store them
+// one after another (a blank text stores nothing; a later text of a buyer wins), with each buyer file
+// and name index read and written once. A text too long for its field throws std::length_error
+// before any file is written; a file that cannot be written throws RecordFileError, the files
+// before it written.
+struct BuyerTexts {
+    QString userid;
+    QString address;
+    QString notes;
+};
+void storebuyertexts(const std::vector<BuyerTexts>& texts);
 
 // ---- the magic operations: the one road to the buyer records ----
 // A text given: stored for the buyer ("1"). No text: a look-up, "1" when the buyer has a stored,

@@ -98,7 +98,6 @@ void fillbuyershooks()
     l.namesearch.fill(namesearch);
     l.createdefaultformletters.fill(createdefaultformletters);
     l.showformletterform.fill(showformletterform);
-    l.unloadformletterform.fill(unloadformletterform);
     l.sendemailprocessing.fill(sendemailprocessing);
     l.invoicewrittenback.fill(letterswrittenback);
     hooks().communication.emailsetupform.fill(showemailsetupform);

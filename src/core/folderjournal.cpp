@@ -24,11 +24,13 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <unistd.h>
 
@@ -68,6 +70,10 @@ struct State {
     std::unique_ptr<AppendFile> file;
     qint64 journalBytes = 0;
     QHash<QString, LiveFile> live;   // folder file (absolute) -> its parts that count
+    // Folder file -> the digest of the bytes the store's last load of it read, with the stamp the
+    // file had before and after that read: the first journaled save after the load names its file
+    // by it without reading the file again.
+    QHash<QString, std::pair<FileStamp, QByteArray>> loaded;
     std::map<QString, Replayed> replayed;
 };
 
@@ -212,13 +218,28 @@ QByteArray baseDigestOf(const QString& path, const FileStamp& stamp)
     const auto it = s.live.constFind(path);
     if (it != s.live.cend() && it->stamp == stamp && !it->digest.isEmpty())
         return it->digest;
+    const auto loaded = s.loaded.constFind(path);
+    if (loaded != s.loaded.cend() && loaded->first == stamp)
+        return loaded->second;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || fileStamp(path) != stamp)
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    return sha256hex(bytes);
+    // Hashed a megabyte at a time through one buffer: a whole-file copy would cost the folder's size
+    // in memory that is new to the process (each page of it faulted in) for bytes read only once.
+    constexpr qint64 kChunk = 1 << 20;
+    std::vector<char> buffer(kChunk);
+    Sha256 hash;
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), kChunk);
+        if (n < 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+        if (n == 0)
+            break;
+        hash.add(QByteArrayView(buffer.data(), n));
+    }
+    if (fileStamp(path) != stamp)
+        throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it changed while it was read"));
+    return hash.hex();
 }
 
 // One entry of `payload` appended and synced; the journal ends as it did when that fails (thrown).
@@ -768,6 +789,22 @@ std::vector<const Part*> liveParts(const ReadJournal& read, const QString& path,
     return pending.parts;
 }
 
+// Whether the parts only add rows at the end of their file (a move's target): such parts fit any
+// file of their columns, so a start need not read the file to know they do.
+bool onlyAddRows(const std::vector<const Part*>& parts)
+{
+    for (const Part* part : parts) {
+        const QByteArrayView rows = part->rows;
+        for (qsizetype at = 0; at < rows.size();) {
+            if (!rows.sliced(at).startsWith("A\t"))
+                return false;
+            const qsizetype end = rows.indexOf('\n', at);
+            at = end < 0 ? rows.size() : end + 1;
+        }
+    }
+    return true;
+}
+
 // The file `path` (as `live` says it is) with the journal's parts that count for it applied; throws
 // TableFileError of `misfit` naming the journal when they do not fit it.
 Applied fileWithParts(const QString& path, const LiveFile& live, TableFileError::Kind misfit)
@@ -893,7 +930,7 @@ bool folderFileHasJournal(const QString& path)
 namespace folderjournal_detail {
 
 // journalFolderChanges, which turns what this throws before the append into a whole save.
-bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
+bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows* added)
 {
     // The entry is made in one buffer: each part's rows sized first (its head line names their byte
     // count), then every row written straight into place, the payload hashed in one pass, and the
@@ -901,6 +938,8 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
     struct PartPlan {
         const Grid* grid;
         int cols;
+        bool onlyAdded;    // rows 1.. of a grid that holds the file's key row and the added rows
+        int firstAdded;
         std::vector<Grid::ReplacedRow> replaced;
         std::vector<QByteArrayView> keys;   // of the removed rows, then of the replaced ones
         QByteArray head;   // the part's "F" line
@@ -962,7 +1001,25 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
                           + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes) + '\n';
         files.push_back({path, stamp, head.size() + rowBytes, digest});
         payloadSize += head.size() + rowBytes;
-        plans.push_back({grid, cols, std::move(replaced), std::move(keys), std::move(head)});
+        plans.push_back({grid, cols, false, c.fileRows, std::move(replaced), std::move(keys), std::move(head)});
+    }
+    if (added) {
+        const QString relative = fjd::relativeOf(added->path);
+        const int cols = added->rows->Cols();
+        const int keyCol = added->rows->ColIndex(col::Key);
+        if (!fjd::isDataFile(relative) || keyCol < 0 || !added->stamp.exists || fileStamp(added->path) != added->stamp
+            || added->digest.isEmpty() || added->rows->Rows() < 2)
+            return false;
+        qsizetype rowBytes = 0;
+        for (int r = 1; r < added->rows->Rows(); ++r)
+            rowBytes += 3 + fjd::lineSize(added->rows->packedRow(r), cols);
+        anyLarge = anyLarge || added->stamp.size >= fjd::minimum();
+        QByteArray head = "F\t" + relative.toUtf8() + '\t' + added->digest + '\t' + fjd::stampText(added->stamp) + '\t'
+                          + QByteArray::number(cols) + '\t' + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes)
+                          + '\n';
+        files.push_back({added->path, added->stamp, head.size() + rowBytes, added->digest});
+        payloadSize += head.size() + rowBytes;
+        plans.push_back({added->rows, cols, true, 1, {}, {}, std::move(head)});
     }
     if (payloadSize > 0 && !anyLarge)
         return false;
@@ -978,7 +1035,8 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
             const Grid::RowChanges& c = plan.grid->rowChanges();
             w = fjd::putBytes(w, plan.head);
             auto key = plan.keys.begin();
-            for (const Grid::RemovedRow& r : c.removed) {
+            static const std::vector<Grid::RemovedRow> kNoneRemoved;
+            for (const Grid::RemovedRow& r : plan.onlyAdded ? kNoneRemoved : c.removed) {
                 w = fjd::putBytes(w, "D\t");
                 w = fjd::putNumber(w, r.position);
                 *w++ = '\t';
@@ -994,7 +1052,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
                 w = fjd::putLine(w, plan.grid->packedRow(r.row), plan.cols);
                 *w++ = '\n';
             }
-            for (int r = c.fileRows; r < plan.grid->Rows(); ++r) {
+            for (int r = plan.firstAdded; r < plan.grid->Rows(); ++r) {
                 w = fjd::putBytes(w, "A\t");
                 w = fjd::putLine(w, plan.grid->packedRow(r), plan.cols);
                 *w++ = '\n';
@@ -1068,9 +1126,18 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids)
 bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids)
 {
     try {
-        return fjd::journal(grids);
+        return fjd::journal(grids, nullptr);
     } catch (const std::exception&) {
         // Nothing was appended (the entry is made whole before it is written): the save goes whole.
+        return false;
+    }
+}
+
+bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows& added)
+{
+    try {
+        return fjd::journal(grids, &added);
+    } catch (const std::exception&) {
         return false;
     }
 }
@@ -1108,10 +1175,21 @@ void checkpointFolderFiles()
 {
     fjd::State& s = fjd::state();
     const QStringList paths = s.live.keys();
-    for (const QString& path : paths)
-        checkpointFolderFile(path);
+    // A folder that cannot be written (or read) keeps the others from nothing: each is tried, and
+    // the first failure is told after.
+    std::exception_ptr failure;
+    for (const QString& path : paths) {
+        try {
+            checkpointFolderFile(path);
+        } catch (const std::exception&) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
     if (s.live.isEmpty() && s.file)
         fjd::removeJournal(s);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QString checkpointedPath(const QString& path)
@@ -1130,6 +1208,25 @@ void loadFolderFile(Grid& grid, const QString& path)
 {
     if (!loadFolderFileWithJournal(grid, path))
         grid.LoadGrid(path);
+}
+
+void loadFolderFileToSave(Grid& grid, const QString& path)
+{
+    if (loadFolderFileWithJournal(grid, path))
+        return;
+    fjd::State& s = fjd::state();
+    s.loaded.remove(path);
+    const FileStamp before = fileStamp(path);
+    // A small file is saved whole, or hashed cheaply should it go into an entry beside a large one.
+    if (!before.exists || before.size < fjd::minimum()) {
+        grid.LoadGrid(path);
+        return;
+    }
+    QByteArray digest;
+    grid.LoadGrid(path, digest);
+    // The digest names the grid's file only if no one wrote the file while it was read.
+    if (grid.fileState().stamp == before)
+        s.loaded.insert(path, {before, digest});
 }
 
 TableData loadfolderforreport(const QString& path)
@@ -1190,6 +1287,10 @@ FolderJournalRecovery recoverFolderJournal()
         });
         if (!ahead.hashed && hint.parts.empty() && !hint.foreign)
             continue;
+        // A folder that only gains rows (a move's target) is not read now: the load that first wants
+        // it, or the checkpoint, applies its parts to it, and the start holds one folder, not two.
+        if (!ahead.hashed && !hint.foreign && fjd::onlyAddRows(hint.parts))
+            continue;
         try {
             ahead.data = ahead.hashed ? readTableFile(path, ahead.digest) : readTableFile(path);
             if (fileStamp(path) != ahead.stamp)
@@ -1208,6 +1309,7 @@ FolderJournalRecovery recoverFolderJournal()
         FileStamp stamp;
         QByteArray digest;
         qint64 partBytes = 0;
+        bool deferred = false;   // not applied yet: its parts only add rows
         fjd::Applied applied;
     };
     bool stampedReplayed = false;
@@ -1231,10 +1333,20 @@ FolderJournalRecovery recoverFolderJournal()
         if (parts.empty() && !pending.foreign)
             continue;   // checkpointed since, or replaced whole: its file holds them
         fjd::Applied applied;
+        const bool deferred = !ahead.data && ahead.unreadable.isEmpty() && !pending.foreign && fjd::onlyAddRows(parts);
         if (!ahead.unreadable.isEmpty()) {
             applied.problem = ahead.unreadable;
         } else if (pending.foreign) {
             applied.problem = QStringLiteral("they extend another file than the folder's");
+        } else if (deferred) {
+            // Rows added fit a file of their columns, which its first line gives.
+            try {
+                const int cols = readTableFileSize(path).second;
+                if (std::any_of(parts.begin(), parts.end(), [cols](const fjd::Part* p) { return p->cols != cols; }))
+                    applied.problem = QStringLiteral("the folder file has other columns");
+            } catch (const TableFileError& e) {
+                applied.problem = e.message();
+            }
         } else {
             try {
                 applied = ahead.data ? fjd::applyParts(read, std::move(*ahead.data), parts) : fjd::applyParts(read, path, parts);
@@ -1264,7 +1376,7 @@ FolderJournalRecovery recoverFolderJournal()
             if (!part->stamped && digest.isEmpty())
                 digest = part->base.toByteArray();
         }
-        files.push_back({path, stamp, digest, partBytes, std::move(applied)});
+        files.push_back({path, stamp, digest, partBytes, deferred, std::move(applied)});
     }
     if (files.empty()) {
         fjd::removeJournal(s);
@@ -1284,7 +1396,8 @@ FolderJournalRecovery recoverFolderJournal()
                     fjd::forgetHeldFile(*grid);
             }
             s.live.insert(file.path, fjd::LiveFile{file.stamp, file.partBytes, file.digest});
-            s.replayed[file.path] = fjd::Replayed{file.stamp, file.applied.cols, std::move(file.applied.rows)};
+            if (!file.deferred)
+                s.replayed[file.path] = fjd::Replayed{file.stamp, file.applied.cols, std::move(file.applied.rows)};
             recovery.files.append(file.path);
         }
         scheduleIdleCheckpoint();
@@ -1332,7 +1445,20 @@ bool loadFolderFileWithJournal(Grid& grid, const QString& path)
         }
     } else {
         const fjd::ReadJournal read = fjd::readJournal(folderJournalPath());
-        fjd::Applied applied = fjd::applyParts(read, path, fjd::liveParts(read, path, *live));
+        TableData data;
+        try {
+            data = readTableFile(path);
+        } catch (const TableFileError& e) {
+            // Saved changes of the folder wait in the journal: a damaged file is not put aside and
+            // started empty (its changes would then count for nothing), it stays unloaded instead.
+            if (e.kind() != TableFileError::Kind::Damaged)
+                throw;
+            throw TableFileError(TableFileError::Kind::Unreadable, path,
+                                 QStringLiteral("it is damaged (%1), and the changes saved for it since are kept in the "
+                                                "change journal")
+                                     .arg(e.detail()));
+        }
+        fjd::Applied applied = fjd::applyParts(read, std::move(data), fjd::liveParts(read, path, *live));
         if (!applied.problem.isEmpty())
             throw TableFileError(TableFileError::Kind::Unreadable, folderJournalPath(), applied.problem);
         rows = std::move(applied.rows);

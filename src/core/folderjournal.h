@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/savefile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -44,13 +46,25 @@ QString folderJournalPath();
 // sync of an append does). Also false when the append fails (the journal then ends as it did): the
 // caller saves whole, which leaves the journal's parts for the file behind.
 bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids);
+// Rows added at the end of a folder file that no grid holds (a move into a folder not loaded):
+// `rows` has the file's columns, its key row as row 0 and the added rows after it; `stamp` and
+// `digest` name the file as it was read. Saved in the same entry as the grids' parts, through the
+// journal only: false, nothing written, when it cannot be (the file changed since, or the append
+// failed), and the caller does the change another way.
+struct AddedRows {
+    const Grid* rows = nullptr;
+    QString path;
+    FileStamp stamp;
+    QByteArray digest;
+};
+bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows& added);
 
 // Brings a folder file up to date with its journal parts (the checkpoint: today's atomic rewrite,
 // from a grid that holds the file and its parts, else from the file with its parts applied); then
 // the parts no longer count, and the journal goes once no part of it counts. Nothing to do for a
 // file without parts. Throws TableFileError.
 void checkpointFolderFile(const QString& path);
-// Every folder file with parts.
+// Every folder file with parts; one that fails leaves the others checkpointed (the first failure is thrown).
 void checkpointFolderFiles();
 // Before a folder file whose parts wait in the journal is replaced by a file that holds them (the
 // checkpoint, a whole save): a marker naming the file's digest is appended and synced, so that a
@@ -67,13 +81,17 @@ QString checkpointedPath(const QString& path);
 // Loads a folder file that has parts into `grid` as the file with its parts applied, without
 // writing the file (the checkpoint does that); the grid then holds the file as a load does. False,
 // the grid untouched, when the file has no parts that count. Throws TableFileError (Unreadable for
-// parts that do not fit it).
+// parts that do not fit it, and for a damaged file: it is not put aside while parts wait for it).
 bool loadFolderFileWithJournal(Grid& grid, const QString& path);
 // Loads a folder file into a grid as the store holds the folder: the file with the parts no
 // checkpoint has written into it yet (a start's replay waiting for the idle one, or a full disk), so that the grid's next save or a checkpoint
 // from it keeps them. The grid then holds the file row for row. Throws TableFileError (Unreadable when
 // the parts do not fit the file).
 void loadFolderFile(Grid& grid, const QString& path);
+// loadFolderFile for the store's own grids, whose saves may go into the journal: the SHA-256 of a
+// large file is worked out while the load reads it, so that the first journaled save after the load
+// names the file by the bytes its rows came from without reading it again.
+void loadFolderFileToSave(Grid& grid, const QString& path);
 // The table of a folder file or an archive month for a reader from outside the record store that
 // reads bytes (the report search, the sales gathering): the file as it is, or, while the journal holds
 // parts of it (not checkpointed yet, or a checkpoint that cannot write on a full disk), the file with
@@ -83,7 +101,8 @@ TableData loadfolderforreport(const QString& path);
 
 // What the start-up's replay of a journal left by a stopped program did.
 struct FolderJournalRecovery {
-    QStringList files;   // folder files whose parts were replayed (held in memory until the checkpoint)
+    QStringList files;   // folder files whose parts were replayed (held in memory until the checkpoint; a
+                         // folder that only gains rows, until its first load or the checkpoint)
     bool damagedTail = false;
     QString keptAs;      // a journal whose parts did not fit their files, kept aside unapplied
 };
@@ -94,7 +113,8 @@ struct FolderJournalRecovery {
 // A journal whose rows do not fit their files (a position past the end, another key there), or
 // whose parts extend another file than the folder's (by its digest) with no later marker saying it
 // was replaced, is kept aside as "<journal>.damaged-<date>" and the seller told; no file is changed
-// then.
+// then. A folder whose parts only add rows (a move's target) is not read by the start, only its
+// columns checked: the load that first wants it, or the checkpoint, applies them.
 FolderJournalRecovery recoverFolderJournal();
 
 // At idle: every folder file with parts is checkpointed a few seconds after the last append, when

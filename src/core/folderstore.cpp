@@ -135,7 +135,7 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
     try {
         // A file the change journal extends loads with its parts applied; the file is written by
         // the checkpoint, not by the load.
-        loadFolderFile(grid, path);
+        loadFolderFileToSave(grid, path);
         markLoadedWhole(grid);
         return FolderRead::Loaded;
     } catch (const TableFileError& e) {
@@ -453,10 +453,14 @@ bool loadfolder(QString folderKey)
 
 bool loadtogrid(QString folderKey)
 {
+    return loadfolderinto(togrid(), folderKey, true);
+}
+
+bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore)
+{
     StoreOperation operation(QStringLiteral("loading a folder"));
     if (operation.refused())
         return false;
-    Grid& grid = togrid();
     // A move into a large folder costs its records, not the folder.
     if (holdsfolder(grid, folderKey)) {
         setnodecaption(folderKey, grid.Rows() - 1);
@@ -469,7 +473,8 @@ bool loadtogrid(QString folderKey)
         Grid::UpdateGuard guard(grid);
         if (QFileInfo::exists(path)) {
             if (fsd::readFolderFile(grid, path) == fsd::FolderRead::Failed) {
-                hooks().archive.restoredata();
+                if (offerRestore)
+                    hooks().archive.restoredata();
                 return false;
             }
         } else {
@@ -567,6 +572,25 @@ bool FolderChange::commit()
         fsd::stopTransfers(75, QString::fromLocal8Bit(e.what()), fsd::kSavingTitle);
         return false;
     }
+    finish(journaled);
+    return true;
+}
+
+bool FolderChange::commitAdding(const AddedRows& added)
+{
+    std::vector<std::pair<Grid*, QString>> folders;
+    for (const Folder& folder : m_folders)
+        folders.emplace_back(folder.grid, folder.path);
+    if (m_stagedFiles || std::any_of(m_folders.begin(), m_folders.end(), [](const Folder& f) { return f.folderKey.isEmpty(); })
+        || !journalFolderChanges(folders, added))
+        return false;
+    m_change->keep();
+    finish(true);
+    return true;
+}
+
+void FolderChange::finish(bool journaled)
+{
     for (const Folder& folder : m_folders) {
         // Written whole from the grid: the grid is its file row for row.
         if (!journaled) {
@@ -579,7 +603,6 @@ bool FolderChange::commit()
         if (folder.grid == &fromgrid())
             hooks().mainwindow.savecolumnsettings(folder.folderKey);
     }
-    return true;
 }
 
 void FolderChange::rollback()

@@ -74,6 +74,9 @@ bool loadfolder(QString folderKey);
 bool savetogrid(QString folderKey);
 // A grid that holds the folder already (holdsfolder) is not read again.
 bool loadtogrid(QString folderKey);
+// The same into any grid (a change that fills several folders at once). A folder that cannot be read
+// offers the restore of the backup only with `offerRestore`: never while a change is under way.
+bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore = false);
 // Whether the grid holds the folder as a load of it would read it now: loaded whole from its file
 // (with every change the store saved of it since) or saved to it, unchanged since, and its rows in
 // the file's order. A reader of the folder's records may read such a grid instead of the file.
@@ -112,6 +115,8 @@ private:
 // failed save ("Error Saving Data", the transfer list emptied, the invoice window closed), the
 // grids are as they were and commit answers false. Destroyed without a commit, the grids go back.
 // Throws StoreBusyError when made through a yield of another store operation.
+struct AddedRows;
+
 class FolderChange
 {
 public:
@@ -127,9 +132,13 @@ public:
     // A whole file switched in with the folders (see RecordStoreTransaction::stageFile).
     void stageFile(const QString& path, const std::function<void(const QString& staged)>& write);
     bool commit();
+    // commit() with rows added to a folder file no grid holds, which only the change journal can
+    // save: false, nothing written and no one told, when it cannot; the caller rolls back then.
+    bool commitAdding(const AddedRows& added);
     void rollback();
 
 private:
+    void finish(bool journaled);
     struct Folder {
         Grid* grid;
         QString folderKey;

@@ -229,9 +229,8 @@ struct MainWindowHooks : HookGroup {
     // Ends the program (the real program quits its event loop).
     Hook<void()> endProgram{this, "endProgram", Required};
 
-    // Opens a web address in the program's own browser pane; while empty the caller opens it in
-    // the seller's browser.
-    Hook<void(const QString& address)> openaddress{this, "openaddress", Optional};
+    // Opens a web address in the program's own browser pane, whatever the view mode.
+    Hook<void(const QString& address)> openaddress{this, "openaddress", Required};
     // True when the icon list holds no icon under that key; until the icon list is built every key
     // counts as present.
     Hook<bool(const QString& iconKey)> iconmissing{this, "iconmissing", Optional, false};
@@ -246,7 +245,6 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> setbrowsersilent{this, "setbrowsersilent", Optional};
     Hook<void()> hidebrowserpane{this, "hidebrowserpane", Optional};
     Hook<void()> loadicons{this, "loadicons", Optional};
-    Hook<void()> inittoolbar{this, "inittoolbar", Optional};
     Hook<void()> initgrids{this, "initgrids", Optional};
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     Hook<void()> showstartpage{this, "showstartpage", Optional};
@@ -291,9 +289,6 @@ struct MainWindowHooks : HookGroup {
     // One key press delivered to the page shown in the pane, and nowhere else (never to whatever
     // window is active); false when the page did not take it.
     Hook<bool(const BrowserKey& key)> browsersendkey{this, "browsersendkey", Optional, false};
-    // The toolbar's browser buttons (Back, Forward, Refresh, Bookmark) follow the browser pane.
-    Hook<void()> enablebrowserbuttons{this, "enablebrowserbuttons", Optional};
-    Hook<void()> disablebrowserbuttons{this, "disablebrowserbuttons", Optional};
     // The main window's browser pane, for the conversations that drive it (sign-in); nullptr while
     // there is no main window.
     Hook<Browser*()> webbrowser{this, "webbrowser", Optional, nullptr};
@@ -397,17 +392,9 @@ struct ListingHooks : HookGroup {
     // Closes the category selector, whose categories belong to the site it was opened for.
     Hook<void()> unloadcatselectorform{this, "unloadcatselectorform", Optional};
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
-    // The poster window loaded (not shown) with its toolbar following the listing type.
-    Hook<void()> enablepostertoolbar{this, "enablepostertoolbar", Optional};
-    // The poster window shown modally for a listing tied to no inventory row.
-    Hook<void()> postform{this, "postform", Optional};
     // Hides and unloads the category window and the poster window, which hold the category data.
     Hook<void()> unloadcategorydata{this, "unloadcategorydata", Optional};
-    Hook<void()> retrievestorecategories{this, "retrievestorecategories", Optional};
-    Hook<void()> posterprefsform{this, "posterprefsform", Optional};
-    // The poster's own dialogs and lists that this version does not have yet; while one is empty,
-    // the row or button that opens it says "Not available yet" and the listing keeps its values.
-    // The return-policy dialog writes row 52 itself.
+    // The poster's own dialogs and lists. The return-policy dialog writes row 52 itself.
     Hook<void()> applyreturnpolicy{this, "applyreturnpolicy", Optional};
     // The advanced-shipping dialog for an item quantity, preset from the fragment held so far; the new
     // fragment, "" when cancelled.
@@ -421,9 +408,6 @@ struct ListingHooks : HookGroup {
     Hook<QString(int row)> showstatelist{this, "showstatelist", Optional, QString()};
     // The "Scheduled Post" dialog, modal; it posts the listing at the chosen day and time itself.
     Hook<void()> scheduleform{this, "scheduleform", Optional};
-    // The item-specifics dialog of the listing in the poster (the description editor's "Item
-    // Specifics" button, and the right button on the poster's Category row).
-    Hook<void()> itemspecificsform{this, "itemspecificsform", Optional};
 };
 
 // ---- the inventory (built in part) --------------------------------------------------------------
@@ -437,7 +421,6 @@ struct InventoryHooks : HookGroup {
     Hook<void()> loadcategorycolors{this, "loadcategorycolors", Optional};
     // Which record grid the work area shows: the inventory's in place of the shown folder's.
     Hook<bool()> inventorygridvisible{this, "inventorygridvisible", Optional, false};
-    Hook<int()> inventoryselectedcount{this, "inventoryselectedcount", Optional, 0};
     // Makes the inventory grid the shown one (the others hidden) with its rows' pictures and colours.
     Hook<void()> showinventorygrid{this, "showinventorygrid", Optional};
     Hook<void()> hideinventorygrid{this, "hideinventorygrid", Optional}; // the record grid shows again
@@ -530,7 +513,7 @@ struct InvoiceHooks : HookGroup {
 // What the invoice window asks of the subsystems above it (invoice records, letters, printing,
 // PayPal). Those subsystems link the invoice window, so a hook without arguments acts on the open
 // window (getinvoiceform()): its panel (invoiceform::panel()), its item and totals grids and its
-// form-level state. The window shows a command whose hook is empty disabled, "Not available yet".
+// form-level state.
 
 // ---- invoice records and creation ----------------------------------------------------------------
 struct InvoiceRecordsHooks : HookGroup {
@@ -610,8 +593,6 @@ struct LettersHooks : HookGroup {
     // The invoice window's item rows were written back (with the status a letter gave them): the
     // letters sent for these records need no keeping apart any more.
     Hook<void(const Grid& items)> invoicewrittenback{this, "invoicewrittenback", Optional};
-    // Closes the form-letter editor without storing anything (the main window going).
-    Hook<void()> unloadformletterform{this, "unloadformletterform", Optional};
     // The user ID of the first buyer of the name index whose name holds the text; empty for none.
     Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };
@@ -661,24 +642,16 @@ struct PaypalHooks : HookGroup {
         : HookGroup("paypal")
     {
     }
-    Hook<void()> paypalprefsform{this, "paypalprefsform", Optional};
-    Hook<void()> paypalpaymentsform{this, "paypalpaymentsform", Optional}; // the payment processor, modal
-    Hook<void()> paypalform{this, "paypalform", Optional};                 // PayPal fees
+    Hook<void()> paypalform{this, "paypalform", Optional}; // PayPal fees
     // The buyer's shipping address of a PayPal transaction; "" when PayPal gave none.
     Hook<QString(const QString& paypalid)> getpaypaladdress{this, "getpaypaladdress", Optional, QString()};
     // The buyer's address as PayPal gives it for one eBay item (found through the item's bid history
     // for a store item, `store` not empty, else through its checkout page); "" when not found.
     Hook<QString(const QString& userid, const QString& itemnumber, const QString& store)> getitempaypaladdress{
         this, "getitempaypaladdress", Optional, QString()};
-    // The processing run over the open payment processor's table: applies the payments to the
-    // records and lists those it could not place in the unprocessed payments window. While empty the
-    // processor's Process button says "Not available yet".
-    Hook<void()> processpayments{this, "processpayments", Optional};
     // At start-up, before the first folder is shown: the payments a processing run recorded before
     // the program stopped reach their records (once).
     Hook<void()> finishpaymentjournal{this, "finishpaymentjournal", Optional};
-    // Closes the unprocessed payments window when it is open (the main window's unload).
-    Hook<void()> unloadpppbadform{this, "unloadpppbadform", Optional};
 };
 
 // ---- eBay fees and sales accounting --------------------------------------------------------------
@@ -689,8 +662,6 @@ struct FeesHooks : HookGroup {
     }
     Hook<void()> ebayfeesform{this, "ebayfeesform", Optional};
     Hook<void()> salesform{this, "salesform", Optional}; // not modal
-    // Closes the sales report window when it is open (the main window's unload).
-    Hook<void()> unloadsalesform{this, "unloadsalesform", Optional};
     Hook<void()> summaryform{this, "summaryform", Optional};
 };
 
@@ -704,7 +675,6 @@ struct ReportsHooks : HookGroup {
     Hook<void()> writedatacsv{this, "writedatacsv", Optional};
     Hook<void()> writecustomcsv{this, "writecustomcsv", Optional};
     Hook<void()> customcsvform{this, "customcsvform", Optional};
-    Hook<void()> inventoryreportform{this, "inventoryreportform", Optional};
     Hook<void()> writeresearchreport{this, "writeresearchreport", Optional};
 };
 
@@ -730,8 +700,6 @@ struct ArchiveHooks : HookGroup {
     Hook<Grid*()> archivegrid{this, "archivegrid", Optional, nullptr};
     Hook<QString()> archivefileshown{this, "archivefileshown", Optional, QString()};
     Hook<void(const QString& path)> savearchive{this, "savearchive", Optional};
-    // The month grid's default widths, its column order kept.
-    Hook<void()> setarchivewidths{this, "setarchivewidths", Optional};
     Hook<void()> backupaddressinfo{this, "backupaddressinfo", Optional};
     Hook<void()> restoreaddressinfo{this, "restoreaddressinfo", Optional};
     Hook<void()> archivedata{this, "archivedata", Optional};

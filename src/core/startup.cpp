@@ -84,7 +84,6 @@ StartupResult initprogram()
         h.mainwindow.loadicons();
         inittreeview();
         h.mainwindow.initbookmarks();
-        h.mainwindow.inittoolbar();
         h.mainwindow.initgrids();
         h.printing.loadprintjobs();
         initformletters();

@@ -2,6 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/folderstore.h"
+#include "core/folderjournal.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -164,10 +165,50 @@ private:
         return QString::fromUtf8(a).toCaseFolded() == QString::fromUtf8(b).toCaseFolded();
     }
 
+    friend class MovedKeys;
     const Grid& m_grid;
     int m_keyCol;
     std::vector<Slot> m_slots;
     size_t m_removed = 0;
+};
+
+// The keys of the records a move takes, as the target's key index compares them: whether a key of
+// the target is one of them, for a move that reads the target's keys without loading it.
+class MovedKeys
+{
+public:
+    // False when two of the records share a key: the second would then be written over the first.
+    bool build(const Grid& grid, int keyCol, const std::vector<int>& rows)
+    {
+        m_keys.reserve(rows.size());
+        for (int r : rows) {
+            const QByteArrayView key = grid.cellView(r, keyCol);
+            if (!key.isEmpty())   // an empty key matches nothing
+                m_keys.push_back({TargetKeyIndex::hashOf(key), key});
+        }
+        std::sort(m_keys.begin(), m_keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (size_t i = 1; i < m_keys.size(); ++i) {
+            if (m_keys[i].first == m_keys[i - 1].first && TargetKeyIndex::sameKey(m_keys[i].second, m_keys[i - 1].second))
+                return false;
+        }
+        return true;
+    }
+
+    bool holds(QByteArrayView key) const
+    {
+        if (key.isEmpty() || m_keys.empty())
+            return false;
+        const std::uint64_t hash = TargetKeyIndex::hashOf(key);
+        auto it = std::lower_bound(m_keys.begin(), m_keys.end(), hash, [](const auto& k, std::uint64_t h) { return k.first < h; });
+        for (; it != m_keys.end() && it->first == hash; ++it) {
+            if (TargetKeyIndex::sameKey(it->second, key))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, QByteArrayView>> m_keys;
 };
 
 // The key index of the folder togrid holds outlives a move: the next move into that folder (which
@@ -552,6 +593,84 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
     keepTargetIndex(to);
 }
 
+// A move into a folder that no grid holds, without loading it: its file is read once for its key
+// row, its digest and its keys (no grid made of it, no index of them), and the records are added
+// to it by the change journal, in the entry that removes them from the shown folder. False, with
+// nothing changed and no one told, when the move must load the target instead: a record's key is
+// there already (that record is written over, or its holder takes a new key), two records share a
+// key, the file has journal parts of its own, a record cannot be copied or restamped (the loading
+// move tells why), or the journal cannot take the change.
+bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& status, const QString& targetKey,
+                            const QString& shownKey)
+{
+    Grid& from = fromgrid();
+    if (holdsfolder(togrid(), targetKey))
+        return false;   // its kept key index answers without reading anything
+    const QString path = storedfolderfile(targetKey);
+    if (path.isEmpty() || folderFileHasJournal(path))
+        return false;
+    const FileStamp stamp = fileStamp(path);
+    QByteArray digest;
+    TableData data;
+    try {
+        data = readTableFile(path, digest);
+    } catch (const TableFileError&) {
+        return false;
+    }
+    if (!stamp.exists || fileStamp(path) != stamp || data.packedRows.empty())
+        return false;
+    Grid added;
+    added.setCols(data.cols);
+    added.setRows(1);
+    added.setPackedRow(0, data.packedRows[0]);
+    added.setColKeysFromRow0();
+    const int keyFrom = from.ColIndex(col::Key);
+    const int keyTo = added.ColIndex(col::Key);
+    MovedKeys moving;
+    if (keyFrom < 0 || keyTo < 0 || !moving.build(from, keyFrom, selected))
+        return false;
+    for (size_t r = 1; r < data.packedRows.size(); ++r) {
+        const tableline::CellSpan key = tableline::cellOf(data.packedRows[r], keyTo);
+        if (moving.holds(key.escaped ? QByteArrayView(tableline::unescaped(key)) : key.written()))
+            return false;
+    }
+    const qsizetype targetRecords = static_cast<qsizetype>(data.packedRows.size()) - 1;
+    data = TableData{};
+    const RecordRowCopy copier(from, added);
+    if (!copier.problem().isEmpty())
+        return false;
+
+    FolderChange move(QStringLiteral("moving records to another status"));
+    if (!move.enlist(from, shownKey))
+        return false;
+    std::vector<int> moved;
+    moved.reserve(selected.size());
+    ProgressModel& progress = windowstate().progress;
+    try {
+        Grid::UpdateGuard fromGuard(from);
+        const Restamp restamp(from, status);
+        added.setRows(1 + static_cast<int>(selected.size()));
+        for (int i : selected) {
+            restamp(i);
+            moved.push_back(i);
+            copier.copy(static_cast<int>(moved.size()), i);
+            progress.setValue(static_cast<int>(moved.size()));
+        }
+    } catch (const std::exception&) {
+        move.rollback();
+        return false;
+    }
+    progress.setValue(0);
+    from.removeRows(moved);
+    if (!move.commitAdding({&added, path, stamp, digest})) {
+        move.rollback();
+        return false;
+    }
+    setnodecaption(targetKey, static_cast<int>(targetRecords) + static_cast<int>(moved.size()));
+    selectfoldernode();
+    return true;
+}
+
 // The move into another folder file, as one store transaction: the target gains the records and the
 // shown folder loses them in both files or in neither. A record that cannot go stops the move there;
 // the records before it still go.
@@ -602,7 +721,7 @@ void moveSelectedRows(const std::vector<int>& selected, const QString& targetKey
     ws.progress.setValue(0);
     if (samefolderfile(targetKey, shownKey))
         restampInPlace(selected, status, shownKey);
-    else
+    else if (!appendToUnloadedFolder(selected, status, targetKey, shownKey))
         moveToOtherFolder(selected, status, targetKey, shownKey);
 }
 

@@ -13,7 +13,6 @@ void fillfeeshooks(std::function<bool(const QString&)> showfolder)
     FeesHooks& h = hooks().fees;
     h.ebayfeesform.fill([] { showebayfeesform(); });
     h.salesform.fill([] { showsalesform(); });
-    h.unloadsalesform.fill([] { unloadsalesform(); });
     h.summaryform.fill([showfolder] { showsummaryform(showfolder); });
     // The PayPal fee window is PayPal's hook; its history file and reports are accounting's work.
     hooks().paypal.paypalform.fill([] { showpaypalfeeform(); });

@@ -215,7 +215,7 @@ QString uploadpostpixes()
             break;
     }
     ftpdisconnect();
-    if (handled && hooks().inventory.addtoinventory.filled())
+    if (handled)
         hooks().inventory.addtoinventory();
     return failure;
 }

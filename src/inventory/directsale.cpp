@@ -298,10 +298,7 @@ bool inventorysaleform::createinvoicesale()
     try {
         const QString number = hooks().invoicerecords.getnextinvoicenumber();
         if (number.isEmpty()) {
-            // The counter has told the seller why; a program without invoices says so here.
-            if (!hooks().invoicerecords.getnextinvoicenumber.filled())
-                dsd::tell(QStringLiteral("Invoices are not available in this version yet."), dsd::kSaleTitle);
-            return false;
+            return false; // the counter has told the seller why
         }
         const QString email = Text1->text();
         FolderChange change(QStringLiteral("the direct sale"));

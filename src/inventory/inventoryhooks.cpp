@@ -22,7 +22,6 @@ void fillinventoryhooks()
     h.loadinventorygrid.fill([] { loadinventorygrid(); });
     h.loadcategorycolors.fill([] { loadcategorycolors(); });
     h.inventorygridvisible.fill([] { return inventoryview().shown(); });
-    h.inventoryselectedcount.fill([] { return inventorygrid().SelectedRows(); });
     h.showinventorygrid.fill([] { inventoryview().setShown(true); });
     h.hideinventorygrid.fill([] { inventoryview().setShown(false); });
     h.searchinventory.fill([] { searchinventory(); });

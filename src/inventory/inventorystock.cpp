@@ -126,10 +126,22 @@ struct RecordColumns {
         , vendorId(records.colIndexOf(col::VendorID))
         , stockId(records.colIndexOf(col::StockID))
         , itemNumber(records.colIndexOf(col::ItemNumber))
+        , store(records.colIndexOf(col::Store))
+        , di(records.colIndexOf(col::DI))
     {
     }
-    int es, description, qty, flags, itemCost, vendorId, stockId, itemNumber;
+    int es, description, qty, flags, itemCost, vendorId, stockId, itemNumber, store, di;
 };
+
+// recordlistingtype with the columns found once for the whole update, not twice a record.
+QString listingTypeOf(const Grid& records, int row, const RecordColumns& c)
+{
+    if (records.cellView(row, c.store) == "1")
+        return QStringLiteral("Store");
+    if (records.cellView(row, c.di) == "1")
+        return QStringLiteral("Dutch");
+    return QStringLiteral("Regular");
+}
 
 // A record's quantity as a whole number, halves to the even one; nothing when it is too large.
 std::optional<std::int64_t> recordQuantity(const Grid& records, int row, const RecordColumns& c)
@@ -177,11 +189,7 @@ namespace isd = inventorystock_detail;
 
 QString recordlistingtype(const Grid& records, int row)
 {
-    if (records.cellView(row, records.colIndexOf(col::Store)) == "1")
-        return QStringLiteral("Store");
-    if (records.cellView(row, records.colIndexOf(col::DI)) == "1")
-        return QStringLiteral("Dutch");
-    return QStringLiteral("Regular");
+    return isd::listingTypeOf(records, row, isd::RecordColumns(records));
 }
 
 StockUpdate countrunningitems(Grid& inventory, Grid& records)
@@ -208,7 +216,7 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
             result.oversized << records.TextMatrix(row, c.itemNumber);
             continue;
         }
-        const QString type = recordlistingtype(records, row);
+        const QString type = isd::listingTypeOf(records, row, c);
         for (const int item : *rows) {
             const QString itemType = inventory.TextMatrix(item, typeCol);
             if (!isd::typeMatches(itemType, type))
@@ -252,7 +260,7 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         const std::vector<int>* rows = index.rowsOf(records.TextMatrix(row, c.description));
         if (!rows)
             continue;
-        const QString type = recordlistingtype(records, row);
+        const QString type = isd::listingTypeOf(records, row, c);
         int found = -1;
         for (const int item : *rows) {
             if (isd::typeMatches(inventory.TextMatrix(item, typeCol), type)) {

@@ -1,7 +1,6 @@
 #include "inventory/massedit.h"
 
 #include "core/busyscope.h"
-#include "core/commandtable.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/storetransaction.h"
@@ -368,16 +367,8 @@ inventoryeditform::inventoryeditform(QWidget* parent)
         {Command4, &pub.changetemplateselected},
         {Command8, &pub.findreplaceform},
     };
-    for (const auto& [button, hook] : handovers) {
-        if (!hook->filled()) {
-            // The operation is not part of this version: the button says so.
-            button->setEnabled(false);
-            button->setToolTip(kNotAvailableTip);
-            button->setStatusTip(kNotAvailableTip);
-            continue;
-        }
+    for (const auto& [button, hook] : handovers)
         connect(button, &QPushButton::clicked, this, [this, hook] { handOver([hook] { (*hook)(); }); });
-    }
     Form_Load();
 }
 

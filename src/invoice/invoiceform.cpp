@@ -392,8 +392,6 @@ void invoiceform::initializeinvoicebuttons()
                 connect(entry, &QAction::triggered, this,
                         [this, k = entry->objectName()] { Toolbar1_ButtonMenuClick(k); });
             }
-            // The Priority Mail entry calls what the setting of the moment asks for.
-            connect(menu, &QMenu::aboutToShow, this, &invoiceform::refreshtoolbar);
             action->setMenu(menu);
             if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(action)))
                 tool->setPopupMode(QToolButton::MenuButtonPopup);
@@ -1066,8 +1064,8 @@ void invoiceform::closeEvent(QCloseEvent* event)
     // so a close event is the seller's close box: it ends the run of invoices, also when a feedback
     // run refuses it. A click of it while a command runs is no click at all, as on the panel: the
     // command's yields let it through, and the window it closed would drop what the command goes on
-    // to store. An address this program cannot store yet keeps the window, as Next and Close keep it.
-    if (m_commandrunning || addressunstored()) {
+    // to store.
+    if (m_commandrunning) {
         event->ignore();
         return;
     }

@@ -280,8 +280,6 @@ private:
     bool writtenback();
     // Ends a cell edit still open as a click elsewhere ends it (the close box takes no focus from it).
     void commitopenedits();
-    // An edited address that this program cannot store (no address book yet): the status line says so.
-    bool addressunstored();
     void nextinvoice();
     void closeinvoice();
     void printcondensed();

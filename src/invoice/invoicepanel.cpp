@@ -74,11 +74,6 @@ std::optional<QString> editlines(const QString& title, const QString& frame, con
 }
 
 // A panel action whose subsystem is not part of the program yet says so where the seller looks.
-void notavailable(const QString& what)
-{
-    windowstate().status.setText(what + QStringLiteral(" is not available in this version yet"));
-}
-
 } // namespace invoicepanel_detail
 
 namespace ipd = invoicepanel_detail;
@@ -349,10 +344,6 @@ void invoiceform::Label12_Click()
     const QString userid = Label5->text();
     if (userid.isEmpty())
         return;
-    if (!hooks().letters.editcreditcard.filled()) {
-        ipd::notavailable(QStringLiteral("Card data"));
-        return;
-    }
     hooks().letters.editcreditcard(userid);
     g().dialogcancelled = false;
     const QString number = trimnul(hooks().buyers.creditcardnumber(userid));
@@ -367,10 +358,6 @@ void invoiceform::Label8_DblClick()
     const QString number = Text1->text();
     if (number.size() <= 4)
         return;
-    if (!hooks().letters.trackpackage.filled()) {
-        ipd::notavailable(QStringLiteral("Package tracking"));
-        return;
-    }
     hooks().letters.trackpackage(number, invoicetrackingcarrier(Combo2->currentText()));
 }
 
@@ -421,21 +408,12 @@ void invoiceform::updateaddress()
     }
     const QString userid = Label5->text();
     // Both in the form the program keeps (CR LF), without the blanks and line ends around them.
-    if (address == oldaddress.trimmed() || userid.isEmpty() || addressunstored())
+    if (address == oldaddress.trimmed() || userid.isEmpty())
         return;
     const int first = firstitemrow(m_items);
     const QString owner = first > 0 ? m_items.text(first, col::UserID).trimmed() : userid;
     const QString flag = hooks().buyers.addressmagic(owner, storedaddress(address), true);
     hooks().buyers.applyaddress(owner, flag);
-}
-
-bool invoiceform::addressunstored()
-{
-    if (addresstext().trimmed() == oldaddress.trimmed() || Label5->text().isEmpty()
-        || hooks().buyers.addressmagic.filled())
-        return false;
-    ipd::notavailable(QStringLiteral("Storing the buyer's address"));
-    return true;
 }
 
 void invoiceform::addtoaddressbookque()
@@ -489,10 +467,6 @@ void invoiceform::updateaddressfrompaypal()
     const QString userid = Label5->text().trimmed();
     if (userid.isEmpty())
         return;
-    if (!hooks().paypal.getitempaypaladdress.filled()) {
-        ipd::notavailable(QStringLiteral("Retrieving an address from PayPal"));
-        return;
-    }
     if (settings().paypalgetaddress == 0) {
         msgbox(QStringLiteral("Set your PayPal Preferences First"), MsgButtons::OkOnly,
                QStringLiteral("PayPal Preferences Not Set"), MsgIcon::Exclamation);
@@ -540,10 +514,6 @@ void invoiceform::notesaction()
         return;
     BuyersHooks& buyers = hooks().buyers;
     // A note that cannot be read is never written over with what the seller typed into an empty box.
-    if (!buyers.usernotesmagic.filled() || !buyers.usernotestext.filled()) {
-        ipd::notavailable(QStringLiteral("Buyer notes"));
-        return;
-    }
     try {
         const std::optional<QString> stored = buyers.usernotestext(userid);
         if (!stored)
@@ -690,7 +660,8 @@ void invoiceform::seeifincongrats()
 
 void invoiceform::feedbackstatus()
 {
-    if (!Label5->text().isEmpty() && feedbackdue(m_items))
+    // A running item holds Feedback back with the other three (isrunning), whatever is due.
+    if (!Label5->text().isEmpty() && feedbackdue(m_items) && !hasrunningitem(m_items))
         m_heldback.remove(QStringLiteral("Feedback"));
     else
         m_heldback.insert(QStringLiteral("Feedback"));

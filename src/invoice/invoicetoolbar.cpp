@@ -32,30 +32,18 @@ void invoiceform::registercommands()
         m_commands.add({QString::fromUtf8(key), QString(), QKeySequence(QString::fromUtf8(shortcut)), std::move(run),
                         alwaysRunsWhileBusy, QStringLiteral("invoice"), QString::fromUtf8(procedure)});
     };
-    // A command that ends in the hook of a subsystem that may not be part of the program yet: shown
-    // disabled, "Not available yet", while the hook is empty.
-    const auto hooked = [this](const char* key, const char* shortcut, const HookBase& hook, std::function<void()> run,
-                               std::function<bool()> available = {}) {
-        if (!available)
-            available = [&hook] { return hook.filled(); };
-        m_commands.add({QString::fromUtf8(key), QString(), QKeySequence(QString::fromUtf8(shortcut)), std::move(run),
-                        alwaysRunsWhileBusy, QString::fromUtf8(hook.owner()), QString::fromStdString(hook.fullName()),
-                        std::move(available)});
+    // A command that ends in another subsystem's hook names it as its procedure.
+    const auto hooked = [&own](const char* key, const char* shortcut, const HookBase& hook, std::function<void()> run) {
+        own(key, shortcut, hook.fullName().c_str(), std::move(run));
     };
     own("Update Info", "Alt+U", "update", [this] { update(); });
     hooked("Print Invoice", "Alt+I", h.printing.printinvoice, [] { hooks().printing.printinvoice(); });
     hooked("Condensed", "", h.printing.printcondensedinvoice, [this] { printcondensed(); });
     hooked("Print Label", "Alt+L", h.printing.printlabel, [] { hooks().printing.printlabel(); });
     hooked("Avery Label", "", h.printing.addprintjob, [this] { labelcommand(QStringLiteral("Avery Label")); });
-    hooked("Priority Label", "", h.printing.addprintjob, [this] { labelcommand(QStringLiteral("Priority Label")); }, [] {
-        // Queued, or printed at once as the seller set it.
-        return settings().dontqueueprioritylabels == 1 ? hooks().printing.confirmprioritylabel.filled()
-                                                       : hooks().printing.addprintjob.filled();
-    });
+    hooked("Priority Label", "", h.printing.addprintjob, [this] { labelcommand(QStringLiteral("Priority Label")); });
     hooked("Priority LabelII", "", h.printing.priorityIIprint, [this] { labelcommand(QStringLiteral("Priority LabelII")); });
-    hooked("Addressbook Label", "", h.printing.queuebuyeraddress, [this] { addtoaddressbookque(); }, [] {
-        return hooks().printing.queuebuyeraddress.filled() && hooks().communication.isaddressparsable.filled();
-    });
+    hooked("Addressbook Label", "", h.printing.queuebuyeraddress, [this] { addtoaddressbookque(); });
     hooked("Dazzle Label", "", h.printing.sendtodazzle, [this] { labelcommand(QStringLiteral("Dazzle Label")); });
     hooked("Send Email", "Alt+S", h.letters.sendemailprocessing, [] { hooks().letters.sendemailprocessing(); });
     hooked("Feedback", "", h.communication.leavefeedbackfrominvoice, [this] {
@@ -94,8 +82,7 @@ void invoiceform::initializesendmaillist()
         if (!m_commands.contains(key)) {
             const HookBase& hook = hooks().letters.sendemailprocessing;
             m_commands.add({key, title, QKeySequence(), [this, title] { sendletter(title); }, alwaysRunsWhileBusy,
-                            QString::fromUtf8(hook.owner()), QString::fromStdString(hook.fullName()),
-                            [&hook] { return hook.filled(); }});
+                            QStringLiteral("invoice"), QString::fromStdString(hook.fullName())});
         }
         // A menu takes "&" for the mark of a shortcut letter: "&&" shows the title as typed.
         QAction* entry = menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
@@ -111,24 +98,8 @@ void invoiceform::refreshtoolbar()
         const QString key = action->objectName();
         if (!m_commands.contains(key))
             continue;
-        const bool own = m_commands.isAvailable(key);
-        bool entries = false;
-        if (QMenu* menu = action->menu()) {
-            for (QAction* entry : menu->actions()) {
-                const bool available = m_commands.isAvailable(entry->objectName());
-                entry->setEnabled(available);
-                entry->setStatusTip(available ? QString() : kNotAvailableTip);
-                entries = entries || available;
-            }
-            // A button whose own command is not there yet still opens its menu of what is.
-            if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(action)))
-                tool->setPopupMode(own ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
-        }
-        const bool live = own || entries;
-        action->setEnabled(live && !m_heldback.contains(key));
-        action->setStatusTip(live ? QString() : kNotAvailableTip);
-        const QString tip = action->data().toString();
-        action->setToolTip(live ? tip : tip + QStringLiteral(" (") + kNotAvailableTip + QLatin1Char(')'));
+        action->setEnabled(!m_heldback.contains(key));
+        action->setToolTip(action->data().toString());
     }
 }
 
@@ -146,7 +117,7 @@ void invoiceform::runtoolbarcommand(const QString& key, bool button)
 {
     // A command runs only from a usable toolbar: not during a cell edit or another command's yields,
     // and not for a button its rules hold back.
-    if (m_commandrunning || !Toolbar1->isEnabled() || !m_commands.isAvailable(key) || m_heldback.contains(key))
+    if (m_commandrunning || !Toolbar1->isEnabled() || m_heldback.contains(key))
         return;
     // A button takes no focus from the status box: what was typed there is entered first, as leaving
     // the box enters it, so the command reads the status the invoice has. Entering it was the update.
@@ -171,9 +142,7 @@ bool invoiceform::writtenback()
     InvoiceRecordsHooks& records = hooks().invoicerecords;
     records.applyinfotoinvoicegrid();
     records.applyinfofrominvoicegrid();
-    // A write-back that failed has told the seller and left `changed` set; none at all tells nothing.
-    if (changed && !records.applyinfofrominvoicegrid.filled())
-        windowstate().status.setText(QStringLiteral("Writing the invoice back is not available in this version yet"));
+    // A write-back that failed has told the seller and left `changed` set.
     return !changed;
 }
 
@@ -181,8 +150,6 @@ void invoiceform::nextinvoice()
 {
     // The buyer stays until the invoice and its address are stored: the next one would be filled in
     // over the edits.
-    if (addressunstored())
-        return;
     updateaddress();
     if (!writtenback())
         return;
@@ -194,7 +161,7 @@ void invoiceform::nextinvoice()
 
 void invoiceform::closeinvoice()
 {
-    if (addressunstored() || !writtenback())
+    if (!writtenback())
         return;
     invoiceg().invoicedone = true;
     g().dialogcancelled = true;

@@ -100,10 +100,7 @@ void shippingform::calculate()
             hooks().mainwindow.setviewmode();
         }
         hide();
-        if (hooks().mainwindow.navigate.filled())
-            hooks().mainwindow.navigate(text);
-        else
-            shellx(text, QStringLiteral("open"));
+        hooks().mainwindow.navigate(text);
     }
 }
 

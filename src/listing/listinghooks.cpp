@@ -19,14 +19,6 @@ namespace bm {
 void filllistinghooks()
 {
     ListingHooks& h = hooks().listing;
-    h.enablepostertoolbar.fill([] {
-        loadpostform();
-        enablepostertoolbar();
-    });
-    h.postform.fill([] {
-        listingg().editinventoryrow = 0;
-        showpostform();
-    });
     h.removeoldspecifics.fill([] { removeoldspecifics(); });
     h.unloadcatselectorform.fill([] { unloadcatselectorform(); });
     // A new category file is on its way: the selector and the poster, which hold the old categories, go.
@@ -34,15 +26,12 @@ void filllistinghooks()
         unloadcatselectorform();
         unloadpostform();
     });
-    h.retrievestorecategories.fill([] { retrievestorecategories(); });
-    h.posterprefsform.fill([] { showposterprefsform(); });
     h.applyreturnpolicy.fill([] { applyreturnpolicy(); });
     h.buildadvshipfields.fill([](int quantity, const QString& current) { return buildadvshipfields(quantity, current); });
     h.buildshipcalcfields.fill([](const QString& current) { return buildshipcalcfields(current); });
     h.showstorecatlist.fill([](int row) { return showstorecatlist(row); });
     h.showstatelist.fill([](int row) { return showstatelist(row); });
     h.scheduleform.fill([] { showscheduleform(); });
-    h.itemspecificsform.fill([] { showitemspecificsform(); });
 }
 
 } // namespace bm

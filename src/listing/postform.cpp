@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "listing/categoryfields.h"
+#include "listing/categoryfieldsform.h"
 #include "listing/catselectorform.h"
 #include "listing/listingerrors.h"
 #include "listing/listingglobals.h"
@@ -583,11 +584,6 @@ bool postform::startrowedit(int row)
     PublicationHooks& publication = hooks().publication;
     const auto value = [&grid, row] { return grid.TextMatrix(row, kValueCol); };
     const auto setValue = [&grid, row](const QString& text) { grid.setTextMatrix(row, kValueCol, text); };
-    // A chooser of a part this version does not have: the row keeps what it holds.
-    const auto notAvailable = [] {
-        postermodel().setStatusText(kNotAvailableTip);
-        return false;
-    };
     const PosterEditor editor = postereditor(grid.TextMatrix(row, kLabelCol));
     switch (editor.kind) {
     case PosterEditor::Kind::Typed:
@@ -623,8 +619,6 @@ bool postform::startrowedit(int row)
             Toolbar1->setEnabled(true);
             return true;
         }
-        if (!publication.choosepicture.filled())
-            return notAvailable();
         // No picture chosen empties the row, as no answer does.
         splitintorow(grid, row, publication.choosepicture(row));
         QString name = value();
@@ -634,15 +628,11 @@ bool postform::startrowedit(int row)
     case PosterEditor::Kind::Category:
         return startcategoryedit(row);
     case PosterEditor::Kind::StoreCategory: {
-        if (!listing.showstorecatlist.filled())
-            return notAvailable();
         // A store category's name is the seller's own and may hold a bar; its number follows the last.
         splitintorow(grid, row, listing.showstorecatlist(row), true);
         return false;
     }
     case PosterEditor::Kind::ReturnPolicy:
-        if (!listing.applyreturnpolicy.filled())
-            return notAvailable();
         listing.applyreturnpolicy();
         return false;
     case PosterEditor::Kind::AdvancedShipping: {
@@ -651,8 +641,6 @@ bool postform::startrowedit(int row)
                               MsgButtons::OkOnly, MsgIcon::Information);
             return false;
         }
-        if (!listing.buildadvshipfields.filled())
-            return notAvailable();
         const std::int64_t quantity =
             postnumber(grid.TextMatrix(postrow::Quantity, kValueCol)).scaled(0, Halves::AwayFromZero).value_or(0);
         const QString fields =
@@ -667,8 +655,6 @@ bool postform::startrowedit(int row)
         return false;
     }
     case PosterEditor::Kind::SalesTax:
-        if (!listing.showstatelist.filled())
-            return notAvailable();
         setValue(listing.showstatelist(row));
         return false;
     case PosterEditor::Kind::None:
@@ -786,9 +772,9 @@ void postform::postgrid_MouseDown(int button, int, int, int y)
     }
     try {
         // The category's item specifics: finditemspecsfile names their file, if it has one.
-        if (under == postrow::Category && hooks().listing.itemspecificsform.filled()) {
+        if (under == postrow::Category) {
             finditemspecsfile();
-            hooks().listing.itemspecificsform();
+            showitemspecificsform();
             listingg().prepostsessionid.clear();
         }
     } catch (const std::exception&) {
@@ -797,18 +783,14 @@ void postform::postgrid_MouseDown(int button, int, int, int y)
     try {
         if (current == postrow::ShippingFirst) {
             ListingHooks& listing = hooks().listing;
-            if (!listing.buildshipcalcfields.filled()) {
-                postermodel().setStatusText(kNotAvailableTip);
+            const QString fields = listing.buildshipcalcfields(grid.TextMatrix(postrow::ShippingFirst, kCodeCol));
+            listingg().prepostsessionid.clear();
+            if (fields.isEmpty()) {
+                emptyrow(grid, postrow::ShippingFirst);
             } else {
-                const QString fields = listing.buildshipcalcfields(grid.TextMatrix(postrow::ShippingFirst, kCodeCol));
-                listingg().prepostsessionid.clear();
-                if (fields.isEmpty()) {
-                    emptyrow(grid, postrow::ShippingFirst);
-                } else {
-                    grid.setTextMatrix(postrow::ShippingFirst, kCodeCol, fields);
-                    grid.setTextMatrix(postrow::ShippingFirst, kValueCol, QStringLiteral("eBay Shipping Calculator"));
-                    grid.setTextMatrix(postrow::AdvancedShipping, kCodeCol, QString());
-                }
+                grid.setTextMatrix(postrow::ShippingFirst, kCodeCol, fields);
+                grid.setTextMatrix(postrow::ShippingFirst, kValueCol, QStringLiteral("eBay Shipping Calculator"));
+                grid.setTextMatrix(postrow::AdvancedShipping, kCodeCol, QString());
             }
         }
     } catch (const std::exception&) {
@@ -816,15 +798,11 @@ void postform::postgrid_MouseDown(int button, int, int, int y)
     try {
         if (current >= postrow::Misc1 && current <= postrow::Misc5) {
             PublicationHooks& publication = hooks().publication;
-            if (!publication.buildhtmltable.filled()) {
-                postermodel().setStatusText(kNotAvailableTip);
-            } else {
-                const QString table =
-                    publication.buildhtmltable(grid.TextMatrix(current, kValueCol), current - postrow::TemplateFile);
-                if (!table.isEmpty()) {
-                    listingg().prepostsessionid.clear();
-                    grid.setTextMatrix(current, kValueCol, table);
-                }
+            const QString table =
+                publication.buildhtmltable(grid.TextMatrix(current, kValueCol), current - postrow::TemplateFile);
+            if (!table.isEmpty()) {
+                listingg().prepostsessionid.clear();
+                grid.setTextMatrix(current, kValueCol, table);
             }
         }
     } catch (const std::exception&) {
@@ -902,13 +880,7 @@ std::optional<QString> postform::showvaluelist(PosterList list, int row)
         result = entry.result;
         if (entry.choosesPicture) {
             List1->clear();
-            // Without a picture chooser nothing was chosen, not "no picture": the row stays.
-            if (hooks().publication.choosepicture.filled()) {
-                result = hooks().publication.choosepicture(row);
-            } else {
-                postermodel().setStatusText(kNotAvailableTip);
-                result.reset();
-            }
+            result = hooks().publication.choosepicture(row);
         }
     }
     List1->clear();

@@ -45,11 +45,7 @@ void scheduleform::Command1_Click()
     listingg().schedstartday = day;
     listingg().schedstarttime = time;
     hide();
-    // Without the posting the schedule posts nothing: the seller is told so rather than left waiting.
-    if (hooks().publication.postcurrentitem.filled())
-        hooks().publication.postcurrentitem();
-    else
-        postermodel().setStatusText(kNotAvailableTip);
+    hooks().publication.postcurrentitem();
     accept();
 }
 

@@ -50,20 +50,6 @@ MenuPlace::Kind menuKind(const QString& word)
     return *it;
 }
 
-// The tool tip and status tip of a control: its own tool tip while its command is available (none
-// for a menu item), and "Not available yet" after it while not.
-void showAvailability(QAction& action, bool available, const QString& ownToolTip)
-{
-    if (available) {
-        action.setToolTip(ownToolTip);
-        action.setStatusTip(QString());
-        return;
-    }
-    action.setToolTip(ownToolTip.isEmpty() ? kNotAvailableTip
-                                           : ownToolTip + QStringLiteral(" (") + kNotAvailableTip + QLatin1Char(')'));
-    action.setStatusTip(kNotAvailableTip);
-}
-
 } // namespace commandsbinder_detail
 
 namespace cbd = commandsbinder_detail;
@@ -132,21 +118,13 @@ void CommandsBinder::show(QAction* action)
     const CommandState& state = it->model->state(it->key);
     // A button without a picture would show nothing at all: it shows its key as text instead.
     action->setText(state.caption.isEmpty() && action->icon().isNull() ? it->fallbackText : state.caption);
-    // A command whose procedure is not part of the program yet is shown, but cannot be chosen; its
-    // tool tip says why, since a disabled action shows no status tip.
-    const bool available = !m_table.contains(it->key) || m_table.isAvailable(it->key);
-    action->setEnabled(state.enabled && available);
-    cbd::showAvailability(*action, available, it->toolTip);
+    action->setEnabled(state.enabled);
+    action->setToolTip(it->toolTip);
     action->setVisible(state.visible);
-    // A drop-down button's entries can be chosen exactly while the button can and their own
-    // commands are available.
+    // A drop-down button's entries can be chosen exactly while the button can.
     if (QMenu* entries = action->menu()) {
-        for (QAction* entry : entries->actions()) {
-            const QString key = entry->objectName();
-            const bool entryAvailable = !m_table.contains(key) || m_table.isAvailable(key);
-            entry->setEnabled(action->isEnabled() && entryAvailable);
-            cbd::showAvailability(*entry, entryAvailable, QString());
-        }
+        for (QAction* entry : entries->actions())
+            entry->setEnabled(action->isEnabled());
     }
     const bool checked = it->pressable ? state.pressed : state.checked;
     action->setCheckable(it->pressable || it->checkable || checked);
@@ -159,12 +137,6 @@ void CommandsBinder::showAll(CommandModel* model)
         if (it->model == model)
             show(it.key());
     }
-}
-
-void CommandsBinder::refreshAvailability()
-{
-    showAll(&m_toolbarModel);
-    showAll(&m_menuModel);
 }
 
 void CommandsBinder::refreshPictures(const std::vector<ToolbarPlace>& places)
@@ -244,10 +216,6 @@ void CommandsBinder::buildMenuBar(QMenuBar& menuBar, const std::vector<MenuPlace
     for (const QString& name : topMenuKeys()) {
         auto* menu = menuBar.addMenu(QString());
         menu->setObjectName(name);
-        // An item's tool tip is only ever "Not available yet", which it shows while disabled.
-        menu->setToolTipsVisible(true);
-        // A hook filled since the last look makes its items available.
-        connect(menu, &QMenu::aboutToShow, this, &CommandsBinder::refreshAvailability);
         topMenus.insert(name, menu);
         m_menuActions.insert(name, menu->menuAction());
         bind(menu->menuAction(), {&m_menuModel, name, false, QString(), false, QString()});

@@ -48,9 +48,7 @@ std::vector<MenuPlace> menuBarLayout();
 // command of its key through the table, which refuses what the busy rules refuse. A check button's
 // press is its model's pressed value before the command runs (the command reads it); a menu item's
 // check mark stays as its model says, since its command decides. A menu item that carries a check
-// mark is checkable whether ticked or not, so that screen readers announce it as a toggle. A control
-// whose command is not available yet is disabled with "Not available yet" as its tool tip (a
-// disabled action shows no status tip) and its status tip.
+// mark is checkable whether ticked or not, so that screen readers announce it as a toggle.
 class CommandsBinder : public QObject
 {
     Q_OBJECT
@@ -62,9 +60,6 @@ public:
     // Fills the toolbar. The buttons' keys must be declared in the toolbar model; a button whose
     // command is not registered does nothing when pressed.
     void buildToolbar(QToolBar& toolbar, const std::vector<ToolbarPlace>& places);
-    // Shows each control enabled or not again by whether its command is available (after hooks were
-    // filled); a top menu does this itself each time it opens.
-    void refreshAvailability();
     // Gives the built buttons their pictures again (after the picture list was loaded).
     void refreshPictures(const std::vector<ToolbarPlace>& places);
     // Fills the top menus of the menu bar (declared in the menu model) with their items. Every item

@@ -1,7 +1,10 @@
 #include "mainwindow/mainform.h"
 
 #include "archive/archivehooks.h"
+#include "buyers/formletterform.h"
+#include "fees/salesform.h"
 #include "netexchange/networkhooks.h"
+#include "paypal/ui/pppbadform.h"
 #include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
 #include "print/printhooks.h"
@@ -463,6 +466,7 @@ void mainform::fillHooks()
     // sign-in reach it.
     h.showbrowser.fill([](const QString& address) { bm::showbrowser(address); });
     h.navigate.fill([](const QString& address) { bm::navigatebrowser(address); });
+    h.openaddress.fill([](const QString& address) { bm::navigatebrowser(address); });
     h.browserback.fill([] { bm::browserback(); });
     h.browserforward.fill([] { bm::browserforward(); });
     h.browserstop.fill([] { bm::browserstop(); });
@@ -474,8 +478,6 @@ void mainform::fillHooks()
     h.openitempage.fill([](const QString& itemnumber, bool external) { bm::openitempage(itemnumber, external); });
     h.gettimeleft.fill([](int row) { return bm::gettimeleft(row); });
     h.showfeedbackreceived.fill([](int row) { bm::showfeedbackreceived(row); });
-    h.enablebrowserbuttons.fill([] { bm::enablebrowserbuttons(); });
-    h.disablebrowserbuttons.fill([] { bm::disablebrowserbuttons(); });
     h.browservisible.fill([this] { return WebBrowser->isVisible(); });
     h.focustreeview.fill([this] { treeview->setFocus(); });
     h.browserfocus.fill([this] { WebBrowser->takeFocus(); });
@@ -512,7 +514,6 @@ bool mainform::Form_Load()
     }
     hide();
     fillHooks();
-    m_commandsBinder->refreshAvailability();
     // The records come first: no browser engine starts before the grid (or the pane) was painted.
     Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
     const StartupResult result = initprogram();
@@ -549,9 +550,9 @@ void mainform::Form_Unload(int& cancel)
     if (tipform* tip = m_workArea->tipWindow())
         tip->close();
     // So is the form-letter editor, with what was typed into it and not saved.
-    hooks().letters.unloadformletterform();
-    hooks().paypal.unloadpppbadform();
-    hooks().fees.unloadsalesform();
+    unloadformletterform();
+    unloadpppbadform();
+    unloadsalesform();
     hide();
 }
 

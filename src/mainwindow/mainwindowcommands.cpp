@@ -67,8 +67,7 @@ void registerMainWindowCommands(QWidget& window)
 
 void unregisterMainWindowCommands()
 {
-    for (const QString& owner : menuAndToolbarCommandOwners())
-        commandtable().removeOwner(owner);
+    commandtable().removeOwner(kMainWindowCommands);
 }
 
 } // namespace bm

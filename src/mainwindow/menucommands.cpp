@@ -1,5 +1,6 @@
 #include "mainwindow/menucommands.h"
 
+#include "archive/archivegrid.h"
 #include "buyers/mailroutes.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
@@ -21,11 +22,13 @@
 #include "mainwindow/menuoptions.h"
 #include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
+#include "paypal/ui/paypalprefsform.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "reports/inventoryreportform.h"
 
 #include <QFile>
 #include <QKeySequence>
@@ -37,8 +40,7 @@ namespace bm {
 
 namespace menucommands_detail {
 
-// Registers commands: the main window's own, and those that end in a hook of a subsystem not
-// built yet (under that subsystem's name, available while the hook is filled).
+// Registers the main window's commands; a command that ends in a hook names it as its procedure.
 class Registrar
 {
 public:
@@ -63,18 +65,7 @@ public:
                 if constexpr (std::is_invocable_v<const Hook<Signature>&>)
                     hook();
             };
-        const QString owner = QString::fromUtf8(hook.owner());
-        m_table.add(
-            {key, caption, shortcut, std::move(handler), {}, owner, QString::fromStdString(hook.fullName()), [&hook] {
-                 return hook.filled();
-             }});
-        owners().removeAll(owner);
-        owners().append(owner);
-    }
-    static QStringList& owners()
-    {
-        static QStringList list;
-        return list;
+        own(key, caption, shortcut, std::move(handler), QString::fromStdString(hook.fullName()));
     }
 
 private:
@@ -121,7 +112,7 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("setupinvoice"), s("I&nvoice Preferences"), none, h.printing.invoicesetupform, setupinvoice_Click);
     r.hooked(s("defaultcharges"), s("&Default Charges"), none, h.invoicerecords.defaultsform);
     r.hooked(s("emailprefs"), s("E&mail Preferences"), none, h.communication.emailsetupform);
-    r.hooked(s("paypalsetup"), s("PayPal Preferences"), none, h.paypal.paypalprefsform);
+    r.own(s("paypalsetup"), s("PayPal Preferences"), none, showpaypalprefsform, s("showpaypalprefsform"));
     r.own(s("enablesound"), s("&Sound Enabled"), none, enablesound_Click, s("enablesound_Click"));
     r.hooked(s("configloi"), s("Configure <LISTOFITEMS> Code"), none, h.communication.listofitemsform);
     r.hooked(s("statfolderorder"), s("Reorder Status Folders"), none, h.statuseditor.statusconfigform);
@@ -249,8 +240,7 @@ void registerOtherMenus(Registrar& r)
              htmlreport_Click);
     r.hooked(s("csl"), s("&Create Shipping List"), none, h.printing.createshippinglist);
 
-    r.hooked(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), h.paypal.paypalpaymentsform,
-             launchppp);
+    r.own(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), launchppp, s("launchppp"));
     r.hooked(s("bidhist"), s("&Make Second Chance Offers"), none, h.communication.secondchanceform, bidhist_Click);
     r.hooked(s("vdc"), s("View Dispute Console"), none, h.web.openunpaidpage);
     r.hooked(s("iupd"), s("Initiate UnPaid Dispute for Selected Item"), none, h.web.openunpaiditem, iupd_Click);
@@ -280,7 +270,7 @@ void registerToolbar(Registrar& r)
     r.own(k::AutoRefresh, QString(), none, autorefreshcommand, s("autorefreshcommand"),
           [] { return g().autorefreshon; });
     r.hooked(k::RefreshData, QString(), none, h.web.refreshdata, refreshdatacommand);
-    r.hooked(k::PPP, QString(), none, h.paypal.paypalpaymentsform, launchppp);
+    r.own(k::PPP, QString(), none, launchppp, s("launchppp"));
     r.own(k::Delete, QString(), none, deleteselected, s("deleteselected"));
     r.hooked(k::Print, QString(), none, h.printing.queueform, printcommand);
     r.hooked(k::Invoice, QString(), none, h.invoicerecords.showinvoices);
@@ -307,13 +297,6 @@ void registerMenuAndToolbarCommands()
     mcd::registerEditMenu(r);
     mcd::registerOtherMenus(r);
     mcd::registerToolbar(r);
-}
-
-QStringList menuAndToolbarCommandOwners()
-{
-    QStringList owners = mcd::Registrar::owners();
-    owners.prepend(kMainWindowCommands);
-    return owners;
 }
 
 void setupinvoice_Click()
@@ -381,7 +364,7 @@ void searchbrowser_Click()
 void htmlreport_Click()
 {
     if (mcd::inventoryShown())
-        hooks().reports.inventoryreportform();
+        showinventoryreportform();
     else
         hooks().reports.writeresearchreport();
 }
@@ -472,7 +455,7 @@ void restoredefaultcolwidths_Click()
     // grid underneath keeps the seller's.
     if (mcd::archiveShown()) {
         if (askrestoredefaultwidths())
-            hooks().archive.setarchivewidths();
+            setarchivewidths(archivegrid());
         return;
     }
     if (restoredefaultcolumns(fromgrid()))

@@ -5,14 +5,9 @@
 
 namespace bm {
 
-// The commands of the menu bar and the toolbar, registered in the command table. The main
-// window's own are registered under its name; a command of a subsystem that is not part of the
-// program yet is registered under that subsystem's name and ends in its hook (Command::procedure
-// names it): while the hook is empty the command is not available and its control is shown
-// disabled. The subsystem takes its commands over when it is built (removeOwner, then its own).
+// The commands of the menu bar and the toolbar, registered in the command table under the main
+// window's name; a command that ends in a subsystem's hook names it (Command::procedure).
 void registerMenuAndToolbarCommands();
-// Every owner registerMenuAndToolbarCommands registered commands for.
-QStringList menuAndToolbarCommandOwners();
 
 // Menu items with steps of their own.
 void setupinvoice_Click();

@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "paypal/ui/paypalpaymentsform.h"
 #include "platform/dialogs.h"
 
 #include <QObject>
@@ -191,7 +192,7 @@ void launchppp()
     }
     // The shown folder's records are on screen while payments are processed.
     h.mainwindow.showfromgrid();
-    h.paypal.paypalpaymentsform();
+    showpaypalpaymentsform();
 }
 
 } // namespace bm

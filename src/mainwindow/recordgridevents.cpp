@@ -50,12 +50,6 @@ std::optional<std::int64_t> addRounded(std::int64_t sum, const QString& cell)
     return result;
 }
 
-// Tells the seller that a cell's editor is not part of this version yet.
-void notAvailable(const QString& what)
-{
-    windowstate().status.setText(what + QStringLiteral(" is not available in this version yet"));
-}
-
 } // namespace recordgridevents_detail
 
 namespace rged = recordgridevents_detail;
@@ -204,10 +198,7 @@ void RecordGridEvents::Click()
             if (!history.trimmed().isEmpty())
                 showstatushistory(history);
         } else if (key == col::AuctionEnd) {
-            if (hooks().mainwindow.gettimeleft.filled())
-                windowstate().status.setText(hooks().mainwindow.gettimeleft(row));
-            else
-                rged::notAvailable(QStringLiteral("The time left of an auction"));
+            windowstate().status.setText(hooks().mainwindow.gettimeleft(row));
         }
     } catch (const std::exception&) {
         // A step that fails is passed over; what it called reports its own failures.
@@ -220,10 +211,6 @@ void RecordGridEvents::DblClick()
     const int col = currentCol();
     if (row < 1 || col < 0 || m_grid.ColKey(col) != col::ItemNumber)
         return;
-    if (!hooks().mainwindow.openitempage.filled()) {
-        rged::notAvailable(QStringLiteral("The item page"));
-        return;
-    }
     hooks().mainwindow.openitempage(m_grid.TextMatrix(row, col), false);
 }
 
@@ -283,47 +270,26 @@ void RecordGridEvents::BeforeEdit(int row, int col, bool& cancel)
         } else if (key == col::UserID) {
             cancel = false;
             if (!userId.trimmed().isEmpty() && !m_grid.text(row, col::FRS).isEmpty()) {
-                if (hooks().mainwindow.showfeedbackreceived.filled())
-                    hooks().mainwindow.showfeedbackreceived(row);
-                else
-                    rged::notAvailable(QStringLiteral("The buyer's feedback"));
+                hooks().mainwindow.showfeedbackreceived(row);
             }
         } else if (key == col::Rating) {
             if (!userId.trimmed().isEmpty()) {
-                if (buyers.openfeedbackpage.filled())
-                    buyers.openfeedbackpage(userId.trimmed());
-                else
-                    rged::notAvailable(QStringLiteral("The feedback page"));
+                buyers.openfeedbackpage(userId.trimmed());
             }
         } else if (key == col::InvoiceNumber) {
-            if (hooks().invoicerecords.showinvoices.filled())
-                hooks().invoicerecords.showinvoices();
-            else
-                rged::notAvailable(QStringLiteral("The invoice window"));
+            hooks().invoicerecords.showinvoices();
         } else if (key == col::TrackingNumber) {
-            if (buyers.trackpackage.filled())
-                buyers.trackpackage(m_grid.TextMatrix(row, col), trackingcarrier(m_grid.text(row, col::ShipVia)));
-            else
-                rged::notAvailable(QStringLiteral("Package tracking"));
+            buyers.trackpackage(m_grid.TextMatrix(row, col), trackingcarrier(m_grid.text(row, col::ShipVia)));
         } else if (key == col::StatusDate) {
             editstatusdate(row);
         } else if (key == col::ItemNumber || key == col::StatusHistory || key == col::AuctionEnd
                    || key == col::DutchBids) {
         } else if (key == col::AI) {
-            if (buyers.editaddress.filled())
-                buyers.editaddress(row);
-            else
-                rged::notAvailable(QStringLiteral("The address book"));
+            buyers.editaddress(row);
         } else if (key == col::UNI) {
-            if (buyers.editusernotes.filled())
-                buyers.editusernotes(row);
-            else
-                rged::notAvailable(QStringLiteral("Buyer notes"));
+            buyers.editusernotes(row);
         } else if (key == col::CCI) {
-            if (buyers.editcreditcard.filled())
-                buyers.editcreditcard(userId);
-            else
-                rged::notAvailable(QStringLiteral("Card data"));
+            buyers.editcreditcard(userId);
         } else if (key == col::Commission) {
             // The seller edits the commission as it is computed now.
             int r = row;

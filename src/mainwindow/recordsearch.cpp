@@ -14,6 +14,8 @@
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/gridview.h"
+#include "platform/linescan.h"
+#include "platform/tablefile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -72,12 +75,25 @@ QSet<QString> selectedRecordKeys(const Grid& grid)
     return keys;
 }
 
+// A key cell of plain ASCII with no blank at either end is its key as it stands, so it is compared
+// as bytes; any other cell goes through its text, trimmed as the selection's keys were. Most cells of
+// a large folder so cost no conversion.
 void selectRecordsByKey(Grid& grid, const QSet<QString>& keys)
 {
     std::vector<int> rows;
     const int column = grid.ColIndex(col::Key);
+    QSet<QByteArray> keyBytes;
+    for (const QString& key : keys)
+        keyBytes.insert(key.toUtf8());
+    const auto plain = [](QByteArrayView cell) {
+        const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        return std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+               && (cell.isEmpty() || (!blank(cell.front()) && !blank(cell.back())));
+    };
     for (int r = grid.FixedRows(); column >= 0 && r < grid.Rows() && !keys.isEmpty(); ++r) {
-        if (keys.contains(grid.TextMatrix(r, column).trimmed()))
+        const QByteArrayView cell = grid.cellView(r, column);
+        if (plain(cell) ? keyBytes.contains(QByteArray::fromRawData(cell.data(), cell.size()))
+                        : keys.contains(QString::fromUtf8(cell).trimmed()))
             rows.push_back(r);
     }
     grid.setSelectedRows(rows);
@@ -134,14 +150,17 @@ bool anyTermFound(const Grid& grid, int column, const QStringList& terms)
 // Whether the folder file of `folderKey` may hold a record the search finds in the column keyed
 // `columnKey` (`found` answers for the column of a grid holding the file). The walk shows only such
 // folders: one that cannot hold a match would be loaded, sorted and shown for nothing, its invoice
-// window getting no record. The file is read as the load reads it, into a grid of its own. Whatever
-// the load would read otherwise than that grid counts as a possible match, so that the folder is
-// shown and everything goes as it always went: a refused status name, a file that cannot be read
-// or is damaged (the load tells the seller and keeps it aside), a file without a key row (the load
-// gives it the default columns) and a column keyed twice (the seller's layout decides which one is
-// searched). A folder never saved holds no record.
+// window getting no record. The file is checked whole as the load reads it, but only its key row and
+// the rows whose bytes may hold one of `texts` (LineTextScan) are parsed into a grid of its own: a
+// file of a hundred thousand records without the buyer costs a scan of its bytes. A file the change
+// journal extends is loaded whole with its parts, as the load reads it. Whatever the load would read
+// otherwise than that grid counts as a possible match, so that the folder is shown and everything
+// goes as it always went: a refused status name, a file that cannot be read or is damaged (the load
+// tells the seller and keeps it aside), a file without a key row (the load gives it the default
+// columns) and a column keyed twice (the seller's layout decides which one is searched). A folder
+// never saved holds no record.
 template <typename Found>
-bool folderMayHoldMatch(const QString& folderKey, QStringView columnKey, const Found& found)
+bool folderMayHoldMatch(const QString& folderKey, QStringView columnKey, const QStringList& texts, const Found& found)
 {
     const QString path = storedfolderfile(folderKey);
     if (path.isEmpty())
@@ -150,7 +169,13 @@ bool folderMayHoldMatch(const QString& folderKey, QStringView columnKey, const F
         return false;
     Grid file;
     try {
-        loadFolderFile(file, path);
+        if (folderFileHasJournal(path)) {
+            loadFolderFile(file, path);
+        } else {
+            const LineTextScan scan(texts);
+            TableData rows = readTableFileRows(path, [&scan](QByteArrayView line) { return scan.mayHold(line); });
+            file.replaceAll(rows.rows, rows.cols, std::move(rows.packedRows));
+        }
     } catch (const std::exception&) {
         return true;
     }
@@ -348,7 +373,7 @@ void searchdescription(const QString& term, bool allfolders)
         qsizetype walked = 0;
         for (qsizetype i = 0; i < folders.size(); ++i) {
             if (i > 0) {
-                if (!rsearch::folderMayHoldMatch(folders[i], col::Description, [&](const Grid& file, int column) {
+                if (!rsearch::folderMayHoldMatch(folders[i], col::Description, {term}, [&](const Grid& file, int column) {
                         for (int r = 1; r < file.Rows(); ++r)
                             if (matchesTerm(file, r, column))
                                 return true;
@@ -406,7 +431,9 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
             if (std::none_of(terms.cbegin(), terms.cend(), [](const QString& t) { return !t.isEmpty(); }))
                 break;
             if (i > 0) {
-                if (!rsearch::folderMayHoldMatch(folders[i], field, [&](const Grid& file, int column) {
+                QStringList sought;
+                std::copy_if(terms.cbegin(), terms.cend(), std::back_inserter(sought), [](const QString& t) { return !t.isEmpty(); });
+                if (!rsearch::folderMayHoldMatch(folders[i], field, sought, [&](const Grid& file, int column) {
                         return rsearch::anyTermFound(file, column, terms);
                     }))
                     continue;

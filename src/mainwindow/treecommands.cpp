@@ -11,6 +11,12 @@
 #include "core/hooks.h"
 #include "core/statusmoves.h"
 #include "core/windowstate.h"
+#include "inventory/inventorygrid.h"
+#include "listing/listingglobals.h"
+#include "listing/postercommands.h"
+#include "listing/posterprefsform.h"
+#include "listing/postform.h"
+#include "listing/storecatform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
 #include "platform/desktop.h"
@@ -57,58 +63,10 @@ void updateCategories()
     opencategorydownloadpage();
 }
 
-// The hook a posting command ends in, where the command needs a subsystem's window or procedure;
-// nullptr for the commands that only open one of the vendor's pages.
-const HookBase* postingCommandHook(const QString& key)
-{
-    Hooks& h = hooks();
-    const std::pair<const char*, const HookBase*> commands[] = {
-        {"AP-Inventory", &h.inventory.showinventorygrid},
-        {"AP-Search Inventory", &h.inventory.searchinventory},
-        {"AP-Post", &h.listing.postform},
-        {"AP-Sale", &h.inventory.inventorysaleform},
-        {"AP-Vendors", &h.inventory.vendorform},
-        {"AP-Post Selected", &h.publication.postselecteditems},
-        {"AP-Pre-Post Selected", &h.publication.prepostselecteditems},
-        {"AP-Clear Prepost", &h.publication.clearprepost},
-        {"AP-Update Store", &h.listing.retrievestorecategories},
-        {"AP-Edit Inventory", &h.publication.massedititems},
-        {"AP-Convert", &h.publication.convertselecteditems},
-        {"AP-Preferences", &h.listing.posterprefsform},
-        {"AP-IO", &h.inventory.Inventoryioform},
-    };
-    for (const auto& [command, hook] : commands) {
-        if (key == QLatin1String(command))
-            return hook;
-    }
-    return nullptr;
-}
 
 } // namespace treecommands_detail
 
 namespace tcd = treecommands_detail;
-
-bool treenodeavailable(const QString& key)
-{
-    const HookBase* needed = nullptr;
-    switch (nodekind(key)) {
-    case NodeKind::FormLetter:
-        needed = &hooks().letters.showformletterform;
-        break;
-    case NodeKind::ArchiveMonth:
-        needed = &hooks().archive.openarchive;
-        break;
-    case NodeKind::PostingCommand:
-        needed = tcd::postingCommandHook(key);
-        break;
-    case NodeKind::StatusFolder:
-    case NodeKind::Bookmark:
-    case NodeKind::ArchiveYear:
-    case NodeKind::Group:
-        break;
-    }
-    return !needed || needed->filled();
-}
 
 QString vendorhelppage()
 {
@@ -137,12 +95,6 @@ void treeview_NodeClick(const QString& clicked)
     if (tcd::busyNow())
         return;
     const QString key = tcd::selectedNodeKey();
-    // A node whose subsystem is not part of the program yet says so, as its menu items do, instead
-    // of doing nothing without a word.
-    if (!treenodeavailable(key)) {
-        windowstate().status.setText(kNotAvailableTip);
-        return;
-    }
     switch (nodekind(key)) {
     case NodeKind::StatusFolder:
         showfolder(key);
@@ -186,10 +138,13 @@ void runpostingcommand(const QString& key)
         h.inventory.showinventorygrid();
         h.inventory.searchinventory();
     } else if (key == QLatin1String("AP-Post")) {
-        h.listing.enablepostertoolbar();
-        h.listing.postform();
+        loadpostform();
+        enablepostertoolbar();
+        // A listing tied to no inventory row.
+        listingg().editinventoryrow = 0;
+        showpostform();
     } else if (key == QLatin1String("AP-Sale")) {
-        if (h.inventory.inventorygridvisible() && h.inventory.inventoryselectedcount() > 0)
+        if (h.inventory.inventorygridvisible() && inventorygrid().SelectedRows() > 0)
             h.inventory.inventorysaleform();
     } else if (key == QLatin1String("AP-Vendors")) {
         h.inventory.vendorform(QString());
@@ -202,13 +157,13 @@ void runpostingcommand(const QString& key)
     } else if (key == QLatin1String("AP-Update Cats")) {
         tcd::updateCategories();
     } else if (key == QLatin1String("AP-Update Store")) {
-        h.listing.retrievestorecategories();
+        retrievestorecategories();
     } else if (key == QLatin1String("AP-Edit Inventory")) {
         h.publication.massedititems();
     } else if (key == QLatin1String("AP-Convert")) {
         h.publication.convertselecteditems();
     } else if (key == QLatin1String("AP-Preferences")) {
-        h.listing.posterprefsform();
+        showposterprefsform();
     } else if (key == QLatin1String("AP-IO")) {
         h.inventory.Inventoryioform();
     } else if (key == QLatin1String("AP-Item Specifics")) {

@@ -24,10 +24,6 @@ void treeview_DragDrop(const QString& key);
 // the status folder of that key, after the move's own confirmation; nothing while the inventory or
 // archive grid is shown or for any other node.
 void dropontostatusfolder(const QString& folderkey);
-// Whether a click on the node can do what its kind calls for in this version: a form letter, an
-// archive month or a posting command needs its subsystem (the hook it ends in filled); the other
-// nodes always can. A click on a node that cannot shows "Not available yet" in the status line.
-bool treenodeavailable(const QString& key);
 // Runs one of the sixteen posting commands ("AP-Post"); another key does nothing.
 void runpostingcommand(const QString& key);
 

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "mainwindow/tipform.h"
+#include "mainwindow/toolbarcommands.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -223,10 +224,10 @@ void setviewmode()
         browser.setVisible(true);
         if (remembered == QLatin1String("http:///"))
             vmd::tryStep([] { showstartpage(); });
-        vmd::tryStep([] { hooks().mainwindow.enablebrowserbuttons(); });
+        vmd::tryStep([] { enablebrowserbuttons(); });
     } else if (vmd::isView(QStringLiteral("GRID"))) {
         browser.setVisible(false);
-        vmd::tryStep([] { hooks().mainwindow.disablebrowserbuttons(); });
+        vmd::tryStep([] { disablebrowserbuttons(); });
     }
     if (browser.LocationURL().isEmpty())
         vmd::tryStep([] { showstartpage(); });

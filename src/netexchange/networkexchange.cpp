@@ -34,6 +34,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <numeric>
 #include <stdexcept>
 
 namespace bm {
@@ -53,6 +55,28 @@ int column(const char* key)
         return byKey;
     }();
     return places.value(QLatin1String(key), -1);
+}
+
+// The places, in the default key order (a network file's), of the cells an import reads or sets
+// for every record: looked up once, not per record.
+struct ImportColumns {
+    int item = column("Item #");
+    int userid = column("UserID");
+    int ar = column("AR");
+    int unr = column("UNR");
+    int key = column("Key");
+    int status = column("Status");
+    int es = column("ES");
+    int end = column("Auction End");
+    int store = column("Store");
+    int qty = column("Qty");
+    int bid = column("Current Bid");
+};
+
+const ImportColumns& importcolumns()
+{
+    static const ImportColumns places;
+    return places;
 }
 
 // The 56 cells of a record row, in the default key order, "Item #" trimmed.
@@ -187,7 +211,8 @@ QStringList copynetworkrow(const Grid& net, int r)
     QStringList cells;
     for (int c = 0; c < SaleRecordKeys().size(); ++c)
         cells.append(readsbytext(c) ? net.TextMatrix(r, c) : QString());
-    cells[column("Item #")] = cells[column("Item #")].trimmed();
+    QString& item = cells[importcolumns().item];
+    item = item.trimmed();
     return cells;
 }
 
@@ -227,25 +252,38 @@ int ledgerrow(const Grid& ledger, const QByteArray& digest)
     return -1;
 }
 
-// A buyer text of the file stored on this copy; answers the record's flag. A blank text stores
-// nothing, leaves what this copy holds and leaves the record's cell blank, for the address as for
-// the notes: the file did not carry a text for this record. The texts are part of the import: one
-// that cannot be stored throws, and the import stops whole with one message, not one per buyer.
-QString storebuyertext(const QString& userid, const QString& text, bool address)
+// A buyer text of the file, to be stored on this copy with the others of the import; answers the
+// record's flag. A blank text stores nothing, leaves what this copy holds and leaves the record's
+// cell blank, for the address as for the notes: the file did not carry a text for this record. The
+// texts are part of the import: one that cannot be stored fails it whole, told once.
+QString buyertext(const QString& userid, const QString& text, bool address, BuyerTexts& texts)
 {
     if (userid.isEmpty() || text.trimmed().isEmpty())
         return QString();
+    if (exceedsfield(text.trimmed(), address ? kAddressWidth : kNotesWidth))
+        throw std::runtime_error(QStringLiteral("The %1 of the buyer %2 could not be stored (it is longer than the "
+                                                "%3 characters its field holds). Nothing was imported.")
+                                     .arg(address ? QStringLiteral("address") : QStringLiteral("notes"), userid)
+                                     .arg(address ? kAddressWidth : kNotesWidth)
+                                     .toStdString());
+    texts.userid = userid;
+    (address ? texts.address : texts.notes) = text;
+    return QStringLiteral("1");
+}
+
+// The buyer texts of the whole file, stored as one batch before the records' change is committed:
+// a file counts as imported only with them.
+void storebuyertextsofimport(const std::vector<BuyerTexts>& texts)
+{
     try {
-        address ? storeaddress(userid, text) : storeusernotes(userid, text);
+        storebuyertexts(texts);
     } catch (const std::exception& e) {
-        throw std::runtime_error(QStringLiteral("The %1 of the buyer %2 could not be stored (%3). Nothing was "
-                                                "imported; import the file again once the buyer files can be "
-                                                "written.")
-                                     .arg(address ? QStringLiteral("address") : QStringLiteral("notes"), userid,
-                                          QString::fromUtf8(e.what()))
+        throw std::runtime_error(QStringLiteral("The addresses and notes of the file's buyers could not be stored "
+                                                "(%1). Nothing was imported; import the file again once the buyer "
+                                                "files can be written.")
+                                     .arg(QString::fromUtf8(e.what()))
                                      .toStdString());
     }
-    return QStringLiteral("1");
 }
 
 // The ended sales of one import, registered so that this copy's refresh meets each as held: a store
@@ -265,13 +303,14 @@ public:
     }
     void add(const QStringList& cells)
     {
-        const QString item = cells[column("Item #")];
-        const QString end = cells[column("Auction End")];
+        const ImportColumns& at = importcolumns();
+        const QString item = cells[at.item];
+        const QString end = cells[at.end];
         if (item.isEmpty() || end.isEmpty())
             return;
-        const QString userid = cells[column("UserID")].trimmed();
-        if (std::lround(cells[column("Store")].trimmed().toDouble()) == 1 && !userid.isEmpty()) {
-            m_storeSalesAdded |= m_storeSales.note(userid, end, item, cells[column("Qty")], cells[column("Current Bid")]);
+        const QString userid = cells[at.userid].trimmed();
+        if (std::lround(cells[at.store].trimmed().toDouble()) == 1 && !userid.isEmpty()) {
+            m_storeSalesAdded |= m_storeSales.note(userid, end, item, cells[at.qty], cells[at.bid]);
             return;
         }
         if (m_itemCol < 0 || m_endCol < 0 || m_items.contains(item.toCaseFolded()))
@@ -313,34 +352,124 @@ bool transfersnetworkstatus()
     return settings().networkautotransfer == 1 && !settings().keepsamefolder;
 }
 
-// Moves the imported records (by key; rows 1 to `count` of the shown folder) to the folders of
-// their status, one folder at a time.
-void transfernetworkstatus(const QSet<QString>& keys, int count)
+// An imported record: its row in the file and the cells the import sets (the record key's column
+// and the cell's new bytes, kept for as long as rows point at them).
+struct ImportedRecord {
+    int fileRow = 0;
+    std::vector<std::pair<int, QByteArray>> made;
+    QString status;
+};
+
+// The places of the 56 record columns in a folder's grid; empty when it lacks one (the seller told).
+std::vector<int> recordcolumnsof(const Grid& grid)
 {
-    if (!transfersnetworkstatus())
-        return;
-    Grid& from = fromgrid();
-    const int keyCol = from.colIndexOf(QStringLiteral("Key"));
-    const int statusCol = from.colIndexOf(QStringLiteral("Status"));
-    std::map<QString, QSet<QString>> byFolder;
-    for (int r = 1; r <= count && r < from.Rows(); ++r) {
-        if (!keys.contains(from.TextMatrix(r, keyCol)))
-            continue;
-        const QString folder = statusfolderof(from.TextMatrix(r, statusCol));
-        if (folder.isEmpty() || QStringLiteral("ST-") + folder == kCurrent)
-            continue;
-        from.setTextMatrix(r, statusCol, folder);
-        byFolder[folder].insert(from.TextMatrix(r, keyCol));
+    std::vector<int> places;
+    for (const QString& key : SaleRecordKeys()) {
+        places.push_back(grid.ColIndex(key));
+        if (places.back() < 0) {
+            showErrorBox(381, QStringLiteral("The target folder has no column \"%1\".").arg(key),
+                         QStringLiteral("Error Transfering Data. Transfer Incomplete"));
+            return {};
+        }
     }
-    for (const auto& [folder, moving] : byFolder) {
-        std::vector<int> rows;
-        for (int r = 1; r <= count && r < from.Rows(); ++r)
-            if (moving.contains(from.TextMatrix(r, keyCol)))
-                rows.push_back(r);
-        if (transferrecords(rows, QStringLiteral("ST-") + folder))
-            count -= static_cast<int>(rows.size());
-    }
+    return places;
 }
+
+// The row of a folder for the record: the file's bytes, each in the folder's column of its key, and
+// the cells the import set.
+std::vector<QByteArrayView> folderrow(const Grid& net, const ImportedRecord& record, const std::vector<int>& places,
+                                      int cols)
+{
+    std::vector<QByteArrayView> row(static_cast<size_t>(cols));
+    for (size_t c = 0; c < places.size(); ++c)
+        row[static_cast<size_t>(places[c])] = net.cellView(record.fileRow, static_cast<int>(c));
+    for (const auto& [c, bytes] : record.made)
+        row[static_cast<size_t>(places[static_cast<size_t>(c)])] = bytes;
+    return row;
+}
+
+// The order of the records in the folders: the last of the file first and, with the transfer, those
+// of one status together (letter case aside), in the order the grid's sort of a status column gives.
+std::vector<size_t> arrivalorder(const std::vector<ImportedRecord>& records, bool byStatus)
+{
+    std::vector<size_t> order(records.size());
+    std::iota(order.rbegin(), order.rend(), size_t{0});
+    if (!byStatus || order.empty())
+        return order;
+    Grid statuses;
+    statuses.setCols(2);
+    statuses.setRows(static_cast<int>(order.size()) + 1);
+    for (size_t i = 0; i < order.size(); ++i) {
+        statuses.setTextMatrix(static_cast<int>(i) + 1, 0, records[order[i]].status);
+        statuses.setTextMatrix(static_cast<int>(i) + 1, 1, QString::number(order[i]));
+    }
+    statuses.Sort(1, static_cast<int>(order.size()), 0, SortOrder::StringNoCaseAscending);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = statuses.TextMatrix(static_cast<int>(i) + 1, 1).toULongLong();
+    return order;
+}
+
+// The status folders an import with the transfer moves records on to, in the same change as the
+// shown folder: each loaded once and enlisted before it changes (the grids outlive the change). Statuses whose folders share one
+// file (twins) fill that file's one grid. A folder that cannot be loaded (the seller told) keeps its
+// records in the shown folder, with their status, as a move that fails does.
+class TransferTargets
+{
+public:
+    struct Target {
+        Grid* grid = nullptr;          // null: the records stay in the shown folder
+        std::vector<int> places;
+        std::vector<std::vector<QByteArrayView>> rows;
+    };
+
+    // The status folder a record of this status moves to, spelt as the status table spells it;
+    // empty when it stays (no folder, or the shown one).
+    QString folderOf(const QString& status)
+    {
+        const auto known = m_folderOf.constFind(status);
+        if (known != m_folderOf.cend())
+            return *known;
+        QString folder = statusfolderof(status);
+        if (!folder.isEmpty() && samefolderfile(QStringLiteral("ST-") + folder, kCurrent))
+            folder.clear();
+        m_folderOf.insert(status, folder);
+        return folder;
+    }
+
+    // The target of a folder; its grid is null when it could not be loaded or lacks record columns.
+    Target& targetOf(const QString& folder, FolderChange& change)
+    {
+        const QString key = QStringLiteral("ST-") + folder;
+        const QString file = storedfolderfile(key).toCaseFolded();
+        const auto known = m_byFile.find(file);
+        if (known != m_byFile.end())
+            return known->second;
+        Target& target = m_byFile[file];
+        // The other record grid already holding the folder is taken as it is; any other is read.
+        Grid* grid = &togrid();
+        if (!holdsfolder(*grid, key))
+            grid = m_grids.emplace_back(std::make_unique<Grid>()).get();
+        if (!loadfolderinto(*grid, key))
+            return target;
+        target.places = recordcolumnsof(*grid);
+        if (!target.places.empty() && change.enlist(*grid, key))
+            target.grid = grid;
+        return target;
+    }
+
+    // Appends each target's rows to its folder.
+    void addrows()
+    {
+        for (auto& [file, target] : m_byFile)
+            if (target.grid && !target.rows.empty())
+                target.grid->AddRowCells(target.rows);
+    }
+
+private:
+    QHash<QString, QString> m_folderOf;
+    std::map<QString, Target> m_byFile;
+    std::vector<std::unique_ptr<Grid>> m_grids;
+};
 
 } // namespace networkexchange_detail
 
@@ -537,7 +666,7 @@ void importnetworkdata()
     if (!gridloadedwhole(fromgrid()))
         return;
     ned::BulkUpdating bulk;
-    QSet<QString> keys;
+    int stayed = 0;
     {
         BusyScope scope(BusyScope::Commands::Keep);
         windowstate().status.setText(QStringLiteral("Importing ") + QString::number(n) + QStringLiteral(" Records..."));
@@ -554,6 +683,8 @@ void importnetworkdata()
         windowstate().progress.setColors(QColor(50, 250, 50), windowstate().progress.state().back);
         windowstate().progress.setMaximum(n);
         Grid& from = fromgrid();
+        const bool transfer = ned::transfersnetworkstatus();
+        ned::TransferTargets targets;
         FolderChange change(QStringLiteral("importing network data"));
         if (!change.enlist(from, gl.currentfolderkey)) {
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
@@ -563,45 +694,56 @@ void importnetworkdata()
             // One write of the key counter for the whole file, not one per record.
             RecordKeyBlock keyBlock(n);
             ned::EndedSales endedSales;
-            // The records' cells are copied as the file's bytes; only the cells the import sets are
-            // made anew (kept in `made` for as long as the rows point at them).
-            std::vector<std::vector<QByteArrayView>> rows;
-            rows.reserve(static_cast<size_t>(n));
-            std::vector<std::array<QByteArray, 4>> made(static_cast<size_t>(n));
-            std::vector<int> shownColumn;
-            for (const QString& key : SaleRecordKeys())
-                shownColumn.push_back(from.colIndexOf(key));
-            const int itemCol = ned::column("Item #");
-            const int arCol = ned::column("AR");
-            const int unrCol = ned::column("UNR");
-            const int keyCol = ned::column("Key");
+            std::vector<BuyerTexts> buyerTexts;
+            std::vector<ned::ImportedRecord> records(static_cast<size_t>(n));
+            const ned::ImportColumns& at = ned::importcolumns();
             for (int r = 1; r <= n; ++r) {
                 QStringList cells = ned::copynetworkrow(net, r);
-                const QString userid = cells[ned::column("UserID")].trimmed();
-                cells[arCol] = ned::storebuyertext(userid, cells[arCol], true);
-                cells[unrCol] = ned::storebuyertext(userid, cells[unrCol], false);
-                cells[keyCol] = QString::number(getnextkey());
-                keys.insert(cells[keyCol]);
-                if (std::lround(cells[ned::column("ES")].trimmed().toDouble()) > 0)
+                const QString userid = cells[at.userid].trimmed();
+                BuyerTexts texts;
+                cells[at.ar] = ned::buyertext(userid, cells[at.ar], true, texts);
+                cells[at.unr] = ned::buyertext(userid, cells[at.unr], false, texts);
+                if (!texts.userid.isEmpty())
+                    buyerTexts.push_back(std::move(texts));
+                cells[at.key] = QString::number(getnextkey());
+                if (std::lround(cells[at.es].trimmed().toDouble()) > 0)
                     endedSales.add(cells);
-                std::array<QByteArray, 4>& own = made[static_cast<size_t>(r - 1)];
-                const int setCols[] = {itemCol, arCol, unrCol, keyCol};
-                std::vector<QByteArrayView> row(static_cast<size_t>(from.Cols()));
-                for (int c = 0; c < SaleRecordKeys().size(); ++c)
-                    row[static_cast<size_t>(shownColumn[static_cast<size_t>(c)])] = net.cellView(r, c);
-                for (size_t i = 0; i < own.size(); ++i) {
-                    own[i] = cells[setCols[i]].toUtf8();
-                    row[static_cast<size_t>(shownColumn[static_cast<size_t>(setCols[i])])] = own[i];
-                }
-                rows.push_back(std::move(row));
+                ned::ImportedRecord& record = records[static_cast<size_t>(r - 1)];
+                record.fileRow = r;
+                // The cells are copied as the file's bytes; only those the import sets are made anew.
+                for (const int c : {at.item, at.ar, at.unr, at.key})
+                    record.made.emplace_back(c, cells[c].toUtf8());
+                if (transfer)
+                    record.status = net.TextMatrix(r, at.status);
                 windowstate().progress.setValue(r);
             }
-            // In the shown folder's own column order, at the top: the last record of the file first.
-            std::reverse(rows.begin(), rows.end());
-            from.AddRowCells(rows, 1);
-            // Those of one status stand together, in the folder they move to and in this one.
-            if (ned::transfersnetworkstatus())
-                from.Sort(1, n, from.colIndexOf(QStringLiteral("Status")), SortOrder::StringNoCaseAscending);
+            ned::storebuyertextsofimport(buyerTexts);
+            // At the top of the shown folder, or with the transfer at the end of the folder of their
+            // status (spelt as the status table spells it), all in this one change.
+            const std::vector<int> shownPlaces = [&from] {
+                std::vector<int> places;
+                for (const QString& key : SaleRecordKeys())
+                    places.push_back(from.colIndexOf(key));
+                return places;
+            }();
+            std::vector<std::vector<QByteArrayView>> staying;
+            for (const size_t i : ned::arrivalorder(records, transfer)) {
+                ned::ImportedRecord& record = records[i];
+                const QString folder = transfer ? targets.folderOf(record.status) : QString();
+                if (folder.isEmpty()) {
+                    staying.push_back(ned::folderrow(net, record, shownPlaces, from.Cols()));
+                    continue;
+                }
+                record.made.emplace_back(at.status, folder.toUtf8());
+                ned::TransferTargets::Target& target = targets.targetOf(folder, change);
+                if (target.grid)
+                    target.rows.push_back(ned::folderrow(net, record, target.places, target.grid->Cols()));
+                else
+                    staying.push_back(ned::folderrow(net, record, shownPlaces, from.Cols()));
+            }
+            from.AddRowCells(staying, 1);
+            targets.addrows();
+            stayed = static_cast<int>(staying.size());
             change.stageFile(networkimportspath(), [&ledger](const QString& staged) { saveTableFile(staged, ledger); });
             // The ended list cleaned of old items here, so that it is written once, with the records.
             if (endedgrid().Rows() > 1) {
@@ -629,17 +771,16 @@ void importnetworkdata()
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
             return;
         }
-        from.setSelectedRows([&keys] {
+        from.setSelectedRows([stayed] {
             std::vector<int> rows;
-            for (int r = 1; r <= keys.size(); ++r)
+            for (int r = 1; r <= stayed; ++r)
                 rows.push_back(r);
             return rows;
         }());
-        ned::transfernetworkstatus(keys, n);
         windowstate().progress.setValue(0);
         scope.setExitStatusText(QStringLiteral("Done"));
     }
-    dialogs().message(QString::number(keys.size()) + QStringLiteral(" Records Imported"),
+    dialogs().message(QString::number(n) + QStringLiteral(" Records Imported"),
                       QStringLiteral("Network Data Imported"), MsgButtons::OkOnly, MsgIcon::Information);
 }
 

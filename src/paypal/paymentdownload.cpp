@@ -5,7 +5,6 @@
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentparse.h"
 #include "paypal/paypalsignin.h"
-#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -144,9 +143,8 @@ DownloadResult PaymentDownload::downloadpaymentlinks(int period)
     m_firstref.clear();
     try {
         m_status(QStringLiteral("Signing in to PayPal..."));
-        if (!paypalsignin()) {
-            dialogs().message(QStringLiteral("Couldn't login to PayPal"), QStringLiteral("Login Failed"), MsgButtons::OkOnly,
-                              MsgIcon::Exclamation);
+        m_result.signin = signintopaypal();
+        if (!m_result.signin.signedin()) {
             m_result.ending = DownloadResult::Ending::SignInFailed;
             return m_result;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "paypal/paypalsignin.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,12 +16,13 @@ class Transfer;
 struct DownloadResult {
     enum class Ending {
         Done,          // every page read; the table and the remembered last payment saved
-        SignInFailed,  // nothing asked, nothing saved
+        SignInFailed,  // nothing asked, nothing saved; `signin` says why
         Incomplete,    // a page could not be read or the table not saved: `unread` names what
         Stopped,       // a key the eBay variables table lacks (told by the table); nothing saved
     };
     Ending ending = Ending::Done;
     QStringList unread;
+    PayPalSignIn signin;
 };
 
 // The period a download asks PayPal for, from the processor window's option buttons: "1" the past

@@ -101,14 +101,17 @@ QString effectivestatus(const QString& status, bool markuncleared)
     return status;
 }
 
-void dobaditem(Grid& list, QString status, const QString& ref, Cents amount, const QString& date)
+namespace {
+
+// The row of a payment not placed; `alreadyListed` says whether its reference is in the list.
+void addbaditem(Grid& list, QString status, const QString& ref, Cents amount, const QString& date,
+                const std::function<bool()>& alreadyListed)
 {
     if (ref.isEmpty() || status.isEmpty())
         return;
     if (status == QLatin1String("Completed"))
         status = kCouldNotDetermine;
-    const int refcol = list.colIndexOf(u"REF");
-    if (refcol >= 0 && list.FindRow(ref, 1, refcol, false, true) >= 1)
+    if (alreadyListed())
         return;
     list.AddItem({});
     const int row = list.Rows() - 1;
@@ -116,6 +119,34 @@ void dobaditem(Grid& list, QString status, const QString& ref, Cents amount, con
     list.setText(row, u"Date of Payment", date);
     list.setText(row, u"Payment Amount", amount.text());
     list.setText(row, u"REF", ref);
+}
+
+} // namespace
+
+void dobaditem(Grid& list, QString status, const QString& ref, Cents amount, const QString& date)
+{
+    addbaditem(list, std::move(status), ref, amount, date, [&] {
+        const int refcol = list.colIndexOf(u"REF");
+        return refcol >= 0 && list.FindRow(ref, 1, refcol, false, true) >= 1;
+    });
+}
+
+UnprocessedList::UnprocessedList(Grid& list)
+    : m_list(list)
+{
+    m_list.setRows(1);
+}
+
+void UnprocessedList::add(const QString& status, const QString& ref, Cents amount, const QString& date)
+{
+    addbaditem(m_list, status, ref, amount, date, [&] {
+        // The list holds what this run listed: the references it added are all there is to search.
+        const QString key = ref.toCaseFolded();
+        if (m_refs.contains(key))
+            return true;
+        m_refs.insert(key);
+        return false;
+    });
 }
 
 PaymentPlanner::PaymentPlanner(const Grid& details, std::vector<CandidateRecord>& candidates, PaymentOptions options,
@@ -128,6 +159,16 @@ PaymentPlanner::PaymentPlanner(const Grid& details, std::vector<CandidateRecord>
 {
     writeDefaultKeyRow(m_work);
     m_work.setRows(2);
+    for (int col = 0; col < m_work.Cols(); ++col)
+        m_workKeys.append(m_work.ColKey(col));
+    m_rows.reserve(m_candidates.size());
+    for (const CandidateRecord& c : m_candidates) {
+        QStringList row;
+        row.reserve(m_workKeys.size());
+        for (const QString& key : m_workKeys)
+            row.append(c.cells.value(key));
+        m_rows.push_back(std::move(row));
+    }
     for (int i = 0; i < static_cast<int>(m_candidates.size()); ++i) {
         const CandidateRecord& c = m_candidates[static_cast<size_t>(i)];
         m_byinvoice[c.cells.value(col::InvoiceNumber.toString()).toUpper()].push_back(i);
@@ -137,9 +178,8 @@ PaymentPlanner::PaymentPlanner(const Grid& details, std::vector<CandidateRecord>
 
 Cents PaymentPlanner::load(int candidate)
 {
-    const CandidateRecord& c = m_candidates[static_cast<size_t>(candidate)];
-    for (int col = 0; col < m_work.Cols(); ++col)
-        m_work.setTextMatrix(1, col, c.cells.value(m_work.ColKey(col)));
+    // The row is written whole at once: a cell written alone repacks the row, 56 times a payment.
+    m_work.setPackedRow(1, Grid::packRow(m_rows[static_cast<size_t>(candidate)], m_work.Cols()));
     return Cents::ofCell(m_work.text(1, col::AmountPaid));
 }
 
@@ -153,11 +193,11 @@ RecordChange PaymentPlanner::change(int candidate, const QString& buyer, const Q
     out.item = c.cells.value(col::ItemNumber.toString());
     if (out.key.isEmpty())
         out.was = c.cells;
-    for (int col = 0; col < m_work.Cols(); ++col) {
-        const QString key = m_work.ColKey(col);
-        const QString now = m_work.TextMatrix(1, col);
-        if (now != c.cells.value(key))
-            out.cells.insert(key, now);
+    const QStringList now = m_work.rowTexts(1);
+    const QStringList& was = m_rows[static_cast<size_t>(candidate)];
+    for (qsizetype col = 0; col < now.size(); ++col) {
+        if (now[col] != was[col])
+            out.cells.insert(m_workKeys[col], now[col]);
     }
     if (!address.isEmpty()) {
         out.buyer = buyer;

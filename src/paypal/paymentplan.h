@@ -5,6 +5,7 @@
 #include "platform/money.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -88,6 +89,8 @@ private:
     QHash<QString, std::vector<int>> m_byinvoice; // upper-cased "Invoice #" -> candidates
     QHash<QString, std::vector<int>> m_byitem;    // upper-cased "Item #" -> candidates
     Grid m_work;                                   // row 1: the record being written
+    QStringList m_workKeys;                        // its column keys, in column order
+    std::vector<QStringList> m_rows;               // each candidate's cells in that order
 };
 
 // The shortest text of an amount: 10, 3.3, 0.25, -2.
@@ -100,5 +103,18 @@ QString effectivestatus(const QString& status, bool markuncleared);
 // Adds a payment to the unprocessed list (once per reference, letter case ignored); a payment with
 // no reference or no status is not listed, and "Completed" is listed as "Could Not Determine".
 void dobaditem(Grid& list, QString status, const QString& ref, Cents amount, const QString& date);
+
+// The unprocessed list as a run fills it (emptied first): each reference listed once, as dobaditem
+// lists, without searching the list for every payment.
+class UnprocessedList
+{
+public:
+    explicit UnprocessedList(Grid& list);
+    void add(const QString& status, const QString& ref, Cents amount, const QString& date);
+
+private:
+    Grid& m_list;
+    QSet<QString> m_refs; // case-folded
+};
 
 } // namespace bm

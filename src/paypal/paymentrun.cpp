@@ -5,6 +5,7 @@
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
+#include "core/itemrowindex.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
@@ -32,6 +33,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <unordered_set>
 #include <stdexcept>
 
 namespace bm {
@@ -152,21 +155,85 @@ bool holdsNewRecord(const Grid& target, const NewRecord& n)
     return false;
 }
 
-// The keys of the records of a folder's file (none when it has no file yet); throws when it cannot
-// be read.
-QSet<QString> keysOfFolder(const QString& folderKey)
+// The record keys in use where a new record may go. A new key is always the key counter's number
+// written plainly, so a key written any other way can never be met and is not kept. The keys are
+// gathered as they come and ordered only when a new key is first wanted, which most runs never do.
+class KeysInUse
 {
-    QSet<QString> keys;
+public:
+    void add(QByteArrayView key)
+    {
+        // Plain digits without a leading zero, short enough for 64 bits, a minus before all but a
+        // zero: what QString::number writes.
+        const bool minus = key.startsWith('-');
+        const QByteArrayView digits = minus ? key.sliced(1) : key;
+        if (digits.isEmpty() || digits.size() > 18 || (digits.front() == '0' && (digits.size() > 1 || minus)))
+            return;
+        qlonglong n = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return;
+            n = n * 10 + (c - '0');
+        }
+        m_keys.push_back(minus ? -n : n);
+        m_ordered = false;
+    }
+    void addColumn(const Grid& grid, int keycol)
+    {
+        for (int r = 1; keycol >= 0 && r < grid.Rows(); ++r)
+            add(grid.cellView(r, keycol));
+    }
+    // A key issued from `next` that no record holds, kept as in use from then on; throws when every
+    // key in use has been passed over once.
+    QString take(const std::function<std::int32_t()>& next)
+    {
+        if (!m_ordered) {
+            std::sort(m_keys.begin(), m_keys.end());
+            m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
+            m_ordered = true;
+        }
+        for (std::size_t tries = 0; tries <= m_keys.size() + m_issued.size(); ++tries) {
+            const std::int32_t key = next();
+            if (!std::binary_search(m_keys.begin(), m_keys.end(), key) && m_issued.insert(key).second)
+                return QString::number(key);
+        }
+        throw std::runtime_error("No record key free in the folders could be issued.");
+    }
+
+private:
+    std::vector<qlonglong> m_keys;
+    bool m_ordered = true;
+    std::unordered_set<qlonglong> m_issued; // keys this run gave out
+};
+
+// Adds the keys of the records of a folder's file (none when it has no file yet); throws when it
+// cannot be read.
+void addKeysOfFolder(KeysInUse& keys, const QString& folderKey)
+{
     const QString path = folderfilepath(folderKey);
     if (path.isEmpty() || !QFileInfo::exists(path))
-        return keys;
+        return;
     Grid grid;
     loadFolderFile(grid, path);
     grid.setColKeysFromRow0();
-    const int keycol = grid.colIndexOf(col::Key);
-    for (int r = 1; keycol >= 0 && r < grid.Rows(); ++r)
-        keys.insert(grid.TextMatrix(r, keycol));
-    return keys;
+    keys.addColumn(grid, grid.colIndexOf(col::Key));
+}
+
+// The upper-cased UTF-8 of a cell as the run compares invoice and item numbers (QString::toUpper),
+// without making a QString of every cell it looks at.
+const QByteArray& upperCell(QByteArrayView cell, QByteArray& into)
+{
+    const bool ascii = std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        into = QString::fromUtf8(cell).toUpper().toUtf8();
+        return into;
+    }
+    into.resize(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const char c = cell[i];
+        into[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return into;
 }
 
 // The folders a finish of the journal has written, noted beside the journal with the digest of the
@@ -199,9 +266,17 @@ QStringList finishedfolders(const QByteArray& digest)
     return out;
 }
 
-// Throws TableFileError when the note cannot be written.
+// Throws TableFileError when the note cannot be written. The note grows by one synced line a folder;
+// it is written whole when it starts, or when a stop left its last line cut short.
 void notefinished(const QByteArray& digest, const QStringList& folders)
 {
+    QFile current(finishedpath());
+    if (folders.size() > 1 && current.open(QIODevice::ReadOnly) && current.readAll().endsWith('\n')) {
+        const QByteArray line = folders.last().toUtf8() + '\n';
+        AppendFile file(finishedpath());
+        file.append(line.constData(), line.size());
+        return;
+    }
     QByteArray bytes = digest + '\n';
     for (const QString& folder : folders)
         bytes += folder.toUtf8() + '\n';
@@ -270,6 +345,21 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
             return false;
         paidLoaded = true;
     }
+    // The rows of the changes' items, found through the shown folder's item index (kept since its
+    // load) before the change holds the grid's signals back: the folder may hold many more rows.
+    QMultiHash<QString, int> byKey;
+    const int keycol = from.colIndexOf(col::Key);
+    const int itemcol = from.colIndexOf(col::ItemNumber);
+    for (const AppliedPayment& e : entries) {
+        for (const RecordChange& c : e.changes) {
+            if (c.from != folder)
+                continue;
+            for (int r : itemrowindex().rowsOf(from, c.item)) {
+                if (from.TextMatrix(r, keycol) == c.key)
+                    byKey.insert(c.key, r);
+            }
+        }
+    }
     FolderChange change(QStringLiteral("applying PayPal payments"));
     // The folder that receives the paid records goes first: a record is never only in the journal.
     if (movesOut && !change.enlist(to, paidKey))
@@ -280,11 +370,6 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
     if (stock)
         change.enlistFile(inventorygrid(), inventorydatafile());
 
-    QMultiHash<QString, int> byKey;
-    const int keycol = from.colIndexOf(col::Key);
-    const int itemcol = from.colIndexOf(col::ItemNumber);
-    for (int r = 1; keycol >= 0 && r < from.Rows(); ++r)
-        byKey.insert(from.TextMatrix(r, keycol), r);
     std::vector<int> leaving;
     std::vector<Address> addresses;
     for (const AppliedPayment& e : entries) {
@@ -447,102 +532,114 @@ bool finishpaymentjournal()
     return true;
 }
 
-ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
-                               const std::function<void(const QString&)>& status)
+namespace paymentrun_detail {
+
+// How each step of the run answers: nothing when it went through, else the one sentence the run
+// stops with (a box the seller must see about it has been shown by then).
+using StepFailure = std::optional<QString>;
+
+QString unreadable(const QString& folder)
 {
-    ProcessOutcome outcome;
-    if (details.Rows() < 2)
-        return outcome;
-    BusyScope busy;
-    const Settings& s = settings();
-    const auto stop = [&](const QString& why) {
-        outcome.ending = ProcessOutcome::Ending::Stopped;
-        outcome.why = why;
-        return outcome;
-    };
-    status(QStringLiteral("Processing Payments..."));
-    doevents();
+    return QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(folder);
+}
+
+// What the first step finds: every record a payment names, and the record keys in use where a new
+// record may go.
+struct FoundRecords {
+    std::vector<CandidateRecord> candidates;
+    KeysInUse keysInUse;
+};
+
+// Step one: the shown folder saved, what an earlier run recorded carried into the folders first, and
+// then the searched folders read for every record a payment names.
+StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords& found)
+{
     // The shown folder is read again by the run: what the seller changed in it is kept first.
     if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey))
-        return stop(QStringLiteral("The shown folder could not be saved, so no payment was processed."));
+        return QStringLiteral("The shown folder could not be saved, so no payment was processed.");
     // Payments an earlier run recorded and did not finish reach their records before any other.
     if (!finishpaymentjournal())
-        return stop(QStringLiteral("The payments recorded by an earlier run could not be applied; they are applied by the "
-                                   "next run."));
-
+        return QStringLiteral("The payments recorded by an earlier run could not be applied; they are applied by the "
+                              "next run.");
     details.Sort(details.colIndexOf(detailcol::REF), SortOrder::StringAscending);
-    if (!s.keepsamefolder) {
+    if (!keepsamefolder) {
         try {
-            prd::setinitfolders();
+            setinitfolders();
         } catch (const TableFileError& e) {
-            return stop(QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message());
+            return QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message();
         }
     }
-
-    // Every record a payment names, from every searched folder.
-    QSet<QString> invoices;
-    QSet<QString> items;
+    QSet<QByteArray> invoices;
+    QSet<QByteArray> items;
     for (int r = 1; r < details.Rows(); ++r) {
-        invoices.insert(details.text(r, detailcol::InvoiceNumber).toUpper());
-        items.insert(details.text(r, detailcol::ItemNumber).toUpper());
+        invoices.insert(details.text(r, detailcol::InvoiceNumber).toUpper().toUtf8());
+        items.insert(details.text(r, detailcol::ItemNumber).toUpper().toUtf8());
     }
-    invoices.remove(QString());
-    items.remove(QString());
-    std::vector<CandidateRecord> candidates;
+    invoices.remove(QByteArray());
+    items.remove(QByteArray());
     // A new record's key is issued free in the shown folder only: it must also be free in the folder
     // the record goes to, which holds records paid earlier and receives those this run moves.
-    QSet<QString> keysInUse;
     try {
-        keysInUse = prd::keysOfFolder(prd::kPaidKey);
+        addKeysOfFolder(found.keysInUse, kPaidKey);
     } catch (const std::exception&) {
-        return stop(QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(prd::kPaidStatus));
+        return unreadable(kPaidStatus);
     }
-    for (const QString& name : prd::searchedStatuses(s.keepsamefolder)) {
+    QByteArray upper;
+    for (const QString& name : searchedStatuses(keepsamefolder)) {
         const QString key = QStringLiteral("ST-") + name;
-        prd::showFolder(key);
+        showFolder(key);
         if (!loadfolder(key))
-            return stop(QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(name));
+            return unreadable(name);
         const Grid& records = fromgrid();
         const int inv = records.colIndexOf(col::InvoiceNumber);
         const int item = records.colIndexOf(col::ItemNumber);
-        const int keycol = records.colIndexOf(col::Key);
+        found.keysInUse.addColumn(records, records.colIndexOf(col::Key));
+        QStringList colKeys;
+        for (int col = 0; col < records.Cols(); ++col)
+            colKeys.append(records.ColKey(col));
         for (int r = 1; r < records.Rows(); ++r) {
-            if (keycol >= 0)
-                keysInUse.insert(records.TextMatrix(r, keycol));
-            if (!(inv >= 0 && invoices.contains(records.TextMatrix(r, inv).toUpper()))
-                && !(item >= 0 && items.contains(records.TextMatrix(r, item).toUpper())))
+            if (!(inv >= 0 && invoices.contains(upperCell(records.cellView(r, inv), upper)))
+                && !(item >= 0 && items.contains(upperCell(records.cellView(r, item), upper))))
                 continue;
             CandidateRecord c;
             c.folderKey = key;
-            for (int col = 0; col < records.Cols(); ++col)
-                c.cells.insert(records.ColKey(col), records.TextMatrix(r, col));
-            candidates.push_back(std::move(c));
+            const QStringList cells = records.rowTexts(r);
+            for (qsizetype col = 0; col < cells.size(); ++col)
+                c.cells.insert(colKeys[col], cells[col]);
+            found.candidates.push_back(std::move(c));
         }
     }
+    return std::nullopt;
+}
 
-    // Each payment decided against all of them, and recorded before the next.
+// The deciding cut short: the seller is shown why, and the run ends stopped once what was recorded is
+// in the folders.
+StepFailure cutshort(const QString& box)
+{
+    showErrorBox(75, box, QStringLiteral("Error Processing Payments"));
+    return QStringLiteral("Processing stopped before every payment was looked at; the payments applied are in "
+                          "their folders.");
+}
+
+// Step two: each payment decided against all the records found and, when applied, recorded in the
+// journal before the next is looked at. A failure here stops the deciding only: what was recorded
+// is still carried into the folders.
+StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, FoundRecords& found, int& applied)
+{
+    const Settings& s = settings();
     PaymentOptions options;
     options.markuncleared = s.pppmarkuncleared == 1;
     options.applyfees = s.pppapplyfees == 1;
     options.applydiscount = s.pppapplydiscount == 1;
     options.keepsamefolder = s.keepsamefolder;
-    PaymentPlanner planner(details, candidates, options, [] { return getnextinvoicenumber(); },
-                           [&keysInUse] {
-                                   // Every key in use is passed over once at most before a free one comes.
-                                   for (qsizetype tries = 0; tries <= keysInUse.size(); ++tries) {
-                                       const QString key = QString::number(getnextkey());
-                                       if (!keysInUse.contains(key)) {
-                                           keysInUse.insert(key);
-                                           return key;
-                                       }
-                                   }
-                                   throw std::runtime_error("No record key free in the folders could be issued.");
-                               });
-    QSet<QString> applied = loadappliedpayments();
-    unprocessed.setRows(1);
+    KeysInUse& keysInUse = found.keysInUse;
+    PaymentPlanner planner(details, found.candidates, options, [] { return getnextinvoicenumber(); },
+                           [&keysInUse] { return keysInUse.take([] { return getnextkey(); }); });
+    QSet<QString> known = loadappliedpayments();
+    UnprocessedList listed(unprocessed);
     std::vector<int> cartrows;
-    bool stopped = false;
-    for (int r = 1; r < details.Rows() && !stopped;) {
+    StepFailure failure;
+    for (int r = 1; r < details.Rows();) {
         const QString ref = details.text(r, detailcol::REF);
         std::vector<int> rows{r};
         while (r + static_cast<int>(rows.size()) < details.Rows()
@@ -555,8 +652,8 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         // A payment without a reference could not be remembered as applied.
         if (ref.trimmed().isEmpty())
             continue;
-        if (applied.contains(referencekey(ref))) {
-            dobaditem(unprocessed, kAlreadyProcessed, ref, money, date);
+        if (known.contains(referencekey(ref))) {
+            listed.add(kAlreadyProcessed, ref, money, date);
             continue;
         }
         PaymentDecision d;
@@ -564,12 +661,11 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
             d = planner.decide(rows);
         } catch (const std::exception& e) {
             // No record key could be issued: nothing more can be recorded safely.
-            showErrorBox(75, QString::fromUtf8(e.what()), QStringLiteral("Error Processing Payments"));
-            stopped = true;
+            failure = cutshort(QString::fromUtf8(e.what()));
             break;
         }
         if (d.kind == PaymentDecision::Kind::Listed) {
-            dobaditem(unprocessed, d.liststatus, ref, d.listamount, date);
+            listed.add(d.liststatus, ref, d.listamount, date);
             continue;
         }
         if (d.kind != PaymentDecision::Kind::Applied)
@@ -577,37 +673,38 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         try {
             appendpaymentjournal(d.applied);
         } catch (const TableFileError& e) {
-            showErrorBox(75, e.message(), QStringLiteral("Error Processing Payments"));
-            stopped = true;
+            failure = cutshort(e.message());
             break;
         }
-        prd::tellProbe(QStringLiteral("recorded ") + ref);
-        ++outcome.applied;
-        applied.insert(referencekey(ref));
+        tellProbe(QStringLiteral("recorded ") + ref);
+        ++applied;
+        known.insert(referencekey(ref));
         for (int c : d.taken)
-            candidates[static_cast<size_t>(c)].taken = true;
+            found.candidates[static_cast<size_t>(c)].taken = true;
         if (d.combined)
             combines.AddItem({ref});
         if (d.cart)
             cartrows.insert(cartrows.end(), rows.begin(), rows.end());
         if (!d.liststatus.isEmpty())
-            dobaditem(unprocessed, d.liststatus, ref, d.listamount, date);
+            listed.add(d.liststatus, ref, d.listamount, date);
     }
     // A recorded shopping cart is met once: its rows leave the table.
     details.removeRows(cartrows);
+    return failure;
+}
 
-    status(QStringLiteral("Applying Payments..."));
-    doevents();
+// Step three: the journal carried into the folders, and the paid records shown.
+StepFailure applyjournal(bool keepsamefolder)
+{
     if (!finishpaymentjournal())
-        return stop(QStringLiteral("The payments could not all be written to the folders; they are applied by the next run."));
-
-    if (s.keepsamefolder) {
-        prd::showFolder(prd::kFirstKey);
-        loadfolder(prd::kFirstKey);
-        prd::orderitems(fromgrid());
+        return QStringLiteral("The payments could not all be written to the folders; they are applied by the next run.");
+    if (keepsamefolder) {
+        showFolder(kFirstKey);
+        loadfolder(kFirstKey);
+        orderitems(fromgrid());
     } else {
-        prd::showFolder(prd::kPaidKey);
-        loadfolder(prd::kPaidKey);
+        showFolder(kPaidKey);
+        loadfolder(kPaidKey);
         Grid& paid = fromgrid();
         const int user = paid.colIndexOf(col::UserID);
         if (user >= 0 && paid.Rows() > 2)
@@ -618,9 +715,36 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
         paid.setSelectedRows(all);
     }
     doevents();
-    if (stopped)
-        return stop(QStringLiteral("Processing stopped before every payment was looked at; the payments applied are in "
-                                   "their folders."));
+    return std::nullopt;
+}
+
+} // namespace paymentrun_detail
+
+ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
+                               const std::function<void(const QString&)>& status)
+{
+    ProcessOutcome outcome;
+    if (details.Rows() < 2)
+        return outcome;
+    BusyScope busy;
+    const bool keepsamefolder = settings().keepsamefolder;
+    const auto stop = [&outcome](const QString& why) {
+        outcome.ending = ProcessOutcome::Ending::Stopped;
+        outcome.why = why;
+        return outcome;
+    };
+    status(QStringLiteral("Processing Payments..."));
+    doevents();
+    prd::FoundRecords found;
+    if (const prd::StepFailure failed = prd::readsearchedfolders(details, keepsamefolder, found))
+        return stop(*failed);
+    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, outcome.applied);
+    status(QStringLiteral("Applying Payments..."));
+    doevents();
+    if (const prd::StepFailure failed = prd::applyjournal(keepsamefolder))
+        return stop(*failed);
+    if (cut)
+        return stop(*cut);
     outcome.ending = ProcessOutcome::Ending::Done;
     status(QStringLiteral("Done!"));
     return outcome;

@@ -23,20 +23,14 @@ namespace paypalsignin_detail {
 
 constexpr int kAddressAttempts = 2;
 
-// The sign-in address carries the password: told and refused when it would leave the credential list.
-bool signinaddressallowed(const QString& address)
+// The sign-in address carries the password: refused when it would leave the credential list.
+PayPalSignIn checksigninaddress(const QString& address)
 {
     const QUrl url(address);
     if (credentialhostallowed(url))
-        return true;
+        return {PayPalSignIn::Outcome::SignedIn, QString()};
     const QString host = url.host().isEmpty() ? QStringLiteral("an address without a host") : url.host();
-    dialogs().message(
-        QStringLiteral("The sign-in was stopped: the address of \"paypal_signin\" (column 1) in the eBay variables table "
-                       "would send your PayPal password to %1, which is not a secure (https) address of a site on the "
-                       "credential list.")
-            .arg(host),
-        QStringLiteral("Sign-in Stopped"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-    return false;
+    return {PayPalSignIn::Outcome::Refused, host};
 }
 
 // A page of an item's sale on eBay (its checkout page, its purchase table), normalised.
@@ -65,36 +59,64 @@ QString addressofpaypalid(const QString& paypalid)
 
 namespace psd = paypalsignin_detail;
 
-bool paypalsignin()
+PayPalSignInMessage signinmessage(const PayPalSignIn& signin)
 {
+    switch (signin.outcome) {
+    case PayPalSignIn::Outcome::Refused:
+        return {QStringLiteral("Sign-in Stopped"),
+                QStringLiteral("The sign-in was stopped: the address of \"paypal_signin\" (column 1) in the eBay "
+                               "variables table would send your PayPal password to %1, which is not a secure (https) "
+                               "address of a site on the credential list.")
+                    .arg(signin.refusedhost)};
+    case PayPalSignIn::Outcome::Maintenance:
+        return {QStringLiteral("PayPal Login Failed"), QStringLiteral("PayPal is Down for Maintenance")};
+    case PayPalSignIn::Outcome::SignedIn:
+    case PayPalSignIn::Outcome::Failed:
+        break;
+    }
+    return {QStringLiteral("Login Failed"), QStringLiteral("Couldn't login to PayPal")};
+}
+
+PayPalSignIn signintopaypal()
+{
+    const PayPalSignIn failed;
     try {
         webProgressStart();
         const Settings& s = settings();
         if (s.paypalemail.isEmpty() || s.paypalpassword.isEmpty())
-            return false;
+            return failed;
         webStatus(QStringLiteral("Signing in to PayPal"));
         QString address = getebayvar(QStringLiteral("paypal_signin"), 1);
         address.replace(QStringLiteral("[EMAIL]"), urlencode(s.paypalemail));
         address.replace(QStringLiteral("[PASSWORD]"), urlencode(s.paypalpassword));
-        if (!psd::signinaddressallowed(address)) {
+        if (const PayPalSignIn refused = psd::checksigninaddress(address); !refused.signedin()) {
             webStatus(QString());
-            return false;
+            return refused;
         }
         const QString raw = inetGetText(*getnetform().Inet9, address);
         webStatus(QString());
         TroubleshootingDump(QStringLiteral("PayPal_Signin.htm"), raw);
         const QString page = normalizehtml(raw);
-        if (pagecarries(page, getebayvar(QStringLiteral("paypal_signin"), 2))) {
-            dialogs().message(QStringLiteral("PayPal is Down for Maintenance"), QStringLiteral("PayPal Login Failed"),
-                              MsgButtons::OkOnly, MsgIcon::Exclamation);
-            return false;
-        }
-        return page.contains(QLatin1String("_login-done"));
+        if (pagecarries(page, getebayvar(QStringLiteral("paypal_signin"), 2)))
+            return {PayPalSignIn::Outcome::Maintenance, QString()};
+        if (page.contains(QLatin1String("_login-done")))
+            return {PayPalSignIn::Outcome::SignedIn, QString()};
+        return failed;
     } catch (const std::exception&) {
         // A transfer that failed, a key the table lacks (told by the table): not signed in.
         webStatus(QString());
-        return false;
+        return failed;
     }
+}
+
+bool paypalsignin()
+{
+    const PayPalSignIn signin = signintopaypal();
+    if (signin.outcome == PayPalSignIn::Outcome::Refused || signin.outcome == PayPalSignIn::Outcome::Maintenance) {
+        const PayPalSignInMessage message = signinmessage(signin);
+        dialogs().message(message.text, message.title, MsgButtons::OkOnly, MsgIcon::Exclamation);
+    }
+    return signin.signedin();
 }
 
 QString getpaypaladdress(const QString& transid)

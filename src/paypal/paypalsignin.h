@@ -4,11 +4,33 @@
 
 namespace bm {
 
+// How a sign-in to PayPal ended.
+struct PayPalSignIn {
+    enum class Outcome {
+        SignedIn,
+        Failed,      // no e-mail or password, a wrong one, a transfer that failed
+        Refused,     // the sign-in address would send the password off the credential list
+        Maintenance, // PayPal's maintenance notice came back
+    };
+    Outcome outcome = Outcome::Failed;
+    QString refusedhost; // Refused: where the password would have gone
+    bool signedin() const { return outcome == Outcome::SignedIn; }
+};
+
+// What the seller is told of a sign-in that did not succeed: the box's title and text.
+struct PayPalSignInMessage {
+    QString title;
+    QString text;
+};
+PayPalSignInMessage signinmessage(const PayPalSignIn& signin);
+
 // Signs in to PayPal with the seller's PayPal e-mail address and password (the address of
-// "paypal_signin" column 1, both values URL-encoded); true when PayPal's reply says so. An empty
-// e-mail or password sends nothing. The password goes only to an https host of the credential list
-// (or this computer): another address is refused with a message. PayPal's maintenance notice is told
-// ("PayPal is Down for Maintenance"); any other failure answers false without a word.
+// "paypal_signin" column 1, both values URL-encoded), telling the seller nothing: the caller tells
+// the outcome once. An empty e-mail or password sends nothing. The password goes only to an https
+// host of the credential list (or this computer): another address is refused.
+PayPalSignIn signintopaypal();
+// signintopaypal for the look-ups that go on without PayPal: a refused address and PayPal's
+// maintenance notice are told; any other failure answers false without a word.
 bool paypalsignin();
 
 // The shipping address PayPal holds for a PayPal transaction, lines separated by CR LF without the

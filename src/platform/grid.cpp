@@ -2145,7 +2145,16 @@ void Grid::SaveGrid(const QString& path) const
 
 void Grid::LoadGrid(const QString& path)
 {
-    TableData data = readTableFile(path);
+    installLoaded(readTableFile(path), path);
+}
+
+void Grid::LoadGrid(const QString& path, QByteArray& sha256)
+{
+    installLoaded(readTableFile(path, sha256), path);
+}
+
+void Grid::installLoaded(TableData data, const QString& path)
+{
     UpdateGuard guard(*this);
     replaceAll(data.rows, data.cols, std::move(data.packedRows));
     for (const auto& check : data.checks)

@@ -19,6 +19,8 @@
 
 namespace bm {
 
+struct TableData;
+
 namespace grid_detail {
 struct SortKeys;
 struct SortWork;
@@ -272,6 +274,8 @@ public:
     // keeps its settings by position.
     void SaveGrid(const QString& path) const;
     void LoadGrid(const QString& path);
+    // LoadGrid, and the SHA-256 (hex) of the bytes it read in `sha256`, worked out while it reads.
+    void LoadGrid(const QString& path, QByteArray& sha256);
     // The grid as comma-separated text, one line per row (for files other programs read). A load
     // replaces every cell; the column count becomes that of the widest line.
     void SaveGridCommaText(const QString& path) const;
@@ -361,6 +365,8 @@ Q_SIGNALS:
     void layoutSettingsChanged();
 
 private:
+    // A load's table into the grid, which then holds `path` unchanged.
+    void installLoaded(TableData data, const QString& path);
     struct CellExtra {
         QColor fore, back;
         QPixmap picture;

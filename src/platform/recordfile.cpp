@@ -60,18 +60,25 @@ QByteArray RecordFile::get(int n) const
 
 void RecordFile::put(int n, const QByteArray& bytes)
 {
-    const int records = count();
-    if (n < 1 || n > records + 1)
-        throw std::out_of_range("record " + std::to_string(n) + " cannot be written: the file has "
-                                + std::to_string(records) + " records");
-    QByteArray record = bytes.left(m_length);
-    recordfile_detail::growTo(record, m_length);
+    putAll({{n, bytes}});
+}
+
+void RecordFile::putAll(const std::vector<std::pair<int, QByteArray>>& records)
+{
     QByteArray updated = m_bytes;
-    if (n == records + 1) {
-        updated.truncate(static_cast<qsizetype>(records) * m_length);
-        updated.append(record);
-    } else {
-        updated.replace(static_cast<qsizetype>(n - 1) * m_length, m_length, record);
+    for (const auto& [n, bytes] : records) {
+        const int count = static_cast<int>(updated.size() / m_length);
+        if (n < 1 || n > count + 1)
+            throw std::out_of_range("record " + std::to_string(n) + " cannot be written: the file has "
+                                    + std::to_string(count) + " records");
+        QByteArray record = bytes.left(m_length);
+        recordfile_detail::growTo(record, m_length);
+        if (n == count + 1) {
+            updated.truncate(static_cast<qsizetype>(count) * m_length);
+            updated.append(record);
+        } else {
+            updated.replace(static_cast<qsizetype>(n - 1) * m_length, m_length, record);
+        }
     }
     writeAll(updated);
     m_bytes = std::move(updated);

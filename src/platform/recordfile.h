@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -52,6 +54,9 @@ public:
     // shorter value padded with blanks, a longer one cut. Throws std::out_of_range for other n and
     // RecordFileError when the file cannot be written (the file and this object are then unchanged).
     void put(int n, const QByteArray& bytes);
+    // Several puts, in their order (one may append after an appending one before it), written with
+    // one atomic write of the file: all of them or, on a throw, none.
+    void putAll(const std::vector<std::pair<int, QByteArray>>& records);
 
     // Creates the file empty when it does not exist (the lookups create the file they search).
     void ensureExists();

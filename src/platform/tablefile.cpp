@@ -438,6 +438,29 @@ RowCheck rowCheckFor(TableScan scan)
     return &lineIsWholeRow<ByteScan>;
 }
 
+// A check-box line after the rows of a table of that header.
+TableCheck checkLine(QByteArrayView line, const TableHeader& h, const QString& fileName)
+{
+    QByteArrayView parts[5];
+    int row = 0, col = 0, state = 0;
+    if (splitTableTabs(line, parts, 4) != 4 || parts[0] != QByteArrayView("C") || !parseTableInt(parts[1], row)
+        || !parseTableInt(parts[2], col) || !parseTableInt(parts[3], state) || row >= h.rows || col >= h.cols
+        || state < 1 || state > 2)
+        tableDamaged(fileName, QStringLiteral("a check-box line is unreadable"));
+    return {row, col, static_cast<CellCheck>(state)};
+}
+
+// Every row line of [p, eol) checked as a row of `h`; throws naming row `r`.
+void checkRowLine(const char* p, const char* eol, const TableHeader& h, int r, RowCheck wholeRow, const QString& fileName)
+{
+    if (h.cols == 0) {
+        if (eol != p)
+            rowDamaged(fileName, r, 0, RowFault::CellsWithoutColumns);
+    } else if (!wholeRow(p, eol, h.cols)) {
+        refuseRow(fileName, r, h.cols, p, eol);
+    }
+}
+
 // Reads a whole table from `block`, which holds the file's `size` bytes: the rows become slices of
 // the block, so the grid keeps the file's own bytes. Throws TableFileError(Damaged) naming
 // `fileName` for anything that is not a whole table file.
@@ -463,12 +486,7 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
         eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!eol)
             tableDamaged(fileName, QStringLiteral("it ends in the middle of row %1").arg(r));
-        if (h.cols == 0) {
-            if (eol != p)
-                rowDamaged(fileName, r, 0, RowFault::CellsWithoutColumns);
-        } else if (!wholeRow(p, eol, h.cols)) {
-            refuseRow(fileName, r, h.cols, p, eol);
-        }
+        checkRowLine(p, eol, h, r, wholeRow, fileName);
         table.packedRows.push_back(block.slice(p - begin, eol - p));
         p = eol + 1;
     }
@@ -480,13 +498,7 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
         p = eol + 1;
         if (line == QByteArrayView("END"))
             break;
-        QByteArrayView parts[5];
-        int row = 0, col = 0, state = 0;
-        if (splitTableTabs(line, parts, 4) != 4 || parts[0] != QByteArrayView("C") || !parseTableInt(parts[1], row)
-            || !parseTableInt(parts[2], col) || !parseTableInt(parts[3], state) || row >= table.rows
-            || col >= table.cols || state < 1 || state > 2)
-            tableDamaged(fileName, QStringLiteral("a check-box line is unreadable"));
-        table.checks.push_back({row, col, static_cast<CellCheck>(state)});
+        table.checks.push_back(checkLine(line, h, fileName));
     }
     if (p != end)
         tableDamaged(fileName, QStringLiteral("there is data after its end marker"));
@@ -525,6 +537,76 @@ auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use)
         have += n;
     }
     return use(block, have);
+}
+
+// readBlock's checks on a file read a chunk at a time into one buffer used again and again: only the
+// kept rows are copied out, so a search's look at a large file costs no block of the file's size
+// (whose fresh pages the system must clear first) and stays in the processor's cache.
+TableData readRowsStreaming(const QString& path, const RowLineFilter& keep, qsizetype chunkBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    const qint64 fileSize = file.size();
+    chunkBytes = std::max<qsizetype>(chunkBytes, 1);
+    RowBlock buffer(std::max<qsizetype>(2 * chunkBytes, 4096));
+    qsizetype start = 0;   // the first byte not looked at yet
+    qsizetype have = 0;
+    bool atEnd = false;
+    // The next whole line (without its line feed), or an empty optional at the end of the file.
+    const auto nextLine = [&]() -> std::optional<QByteArrayView> {
+        for (;;) {
+            if (const void* eol = std::memchr(buffer.data() + start, '\n', static_cast<size_t>(have - start))) {
+                const QByteArrayView line(buffer.data() + start, static_cast<const char*>(eol) - (buffer.data() + start));
+                start += line.size() + 1;
+                return line;
+            }
+            if (atEnd)
+                return std::nullopt;
+            // Keep the line begun, make room for a chunk more after it.
+            std::memmove(buffer.data(), buffer.data() + start, static_cast<size_t>(have - start));
+            have -= start;
+            start = 0;
+            if (buffer.capacity() - have < chunkBytes)
+                buffer.grow(have + 2 * chunkBytes);
+            const qint64 n = file.read(buffer.data() + have, chunkBytes);
+            if (n < 0)
+                throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+            atEnd = n == 0;
+            have += n;
+        }
+    };
+    const std::optional<QByteArrayView> first = nextLine();
+    if (!first || first->size() > 256)
+        tableDamaged(path, QStringLiteral("it has no table signature"));
+    const TableHeader h = parseTableHeader(*first, path, fileSize);
+    TableData table;
+    table.cols = h.cols;
+    const RowCheck wholeRow = rowCheckFor(TableScan::Best);
+    for (int r = 0; r < h.rows; ++r) {
+        const std::optional<QByteArrayView> line = nextLine();
+        if (!line)
+            tableDamaged(path, QStringLiteral("it ends in the middle of row %1").arg(r));
+        checkRowLine(line->data(), line->data() + line->size(), h, r, wholeRow, path);
+        if (r == 0 || keep(*line))
+            table.packedRows.push_back(RowBytes::copyOf(*line));
+    }
+    for (;;) {
+        const std::optional<QByteArrayView> line = nextLine();
+        if (!line)
+            tableDamaged(path, QStringLiteral("its end marker is missing"));
+        if (*line == QByteArrayView("END"))
+            break;
+        checkLine(*line, h, path);
+    }
+    if (start != have || file.read(buffer.data(), 1) != 0)
+        tableDamaged(path, QStringLiteral("there is data after its end marker"));
+    table.rows = static_cast<int>(table.packedRows.size());
+    // Rows of nothing but tabs are rows of empty cells, as readBlock keeps them.
+    for (RowBytes& line : table.packedRows)
+        if (h.cols > 1 && line.size() == h.cols - 1 && std::all_of(line.data(), line.data() + line.size(), [](char c) { return c == '\t'; }))
+            line = RowBytes();
+    return table;
 }
 
 TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan scan)
@@ -765,6 +847,11 @@ TableData readTableFile(const QString& path, QByteArray& sha256)
         sha256 = digest.get();
         return table;
     });
+}
+
+TableData readTableFileRows(const QString& path, const RowLineFilter& keep, qsizetype chunkBytes)
+{
+    return tablefile_detail::readRowsStreaming(path, keep, chunkBytes);
 }
 
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -86,6 +87,14 @@ TableData readTableFile(const QString& path);
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan);
 // readTableFile, and the SHA-256 (hex) of the file's bytes in `sha256`, worked out while it reads.
 TableData readTableFile(const QString& path, QByteArray& sha256);
+// Whether a reader that wants only some rows of a table keeps a row, given its line as the file
+// holds it (tableline.h).
+using RowLineFilter = std::function<bool(QByteArrayView line)>;
+// readTableFile for a reader that looks at a few rows (a search): the first row (the key row) and
+// the rows `keep` answers true for. The file is checked whole as readTableFile checks it, and a
+// damaged one throws alike; `rows` counts the rows kept, and no check marks are read. It is read
+// `chunkBytes` at a time (smaller for tests), the rows kept copied out.
+TableData readTableFileRows(const QString& path, const RowLineFilter& keep, qsizetype chunkBytes = 1 << 20);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
 

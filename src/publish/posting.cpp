@@ -313,18 +313,16 @@ bool postauction()
         webg().postinginprogress = true;
         p.picturesnotsent.clear();
         std::optional<pst::UnsentPicturesLeftOut> leftout;
-        if (hooks().publication.uploadpostpixes.filled()) {
-            const QString failure = hooks().publication.uploadpostpixes();
-            // An item must not go live with a picture the host does not have: a batch posts
-            // nothing (it names the item at its end), the seller at the poster decides.
-            if (!failure.isEmpty() && !pst::unsentpictures(postgrid()).isEmpty()) {
-                p.picturesnotsent = failure;
-                if (!postervisible() || !pst::postwithoutpictures(postgrid())) {
-                    pst::endofrun();
-                    return false;
-                }
-                leftout.emplace(postgrid());
+        const QString failure = hooks().publication.uploadpostpixes();
+        // An item must not go live with a picture the host does not have: a batch posts
+        // nothing (it names the item at its end), the seller at the poster decides.
+        if (!failure.isEmpty() && !pst::unsentpictures(postgrid()).isEmpty()) {
+            p.picturesnotsent = failure;
+            if (!postervisible() || !pst::postwithoutpictures(postgrid())) {
+                pst::endofrun();
+                return false;
             }
+            leftout.emplace(postgrid());
         }
         const QString title = postgrid().TextMatrix(postrow::Title, kValueCol);
         windowstate().status.setText((p.prepostmode ? QStringLiteral("Pre-Posting \"") : QStringLiteral("Posting \"")) + title

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "reports/inventoryreport.h"
 
+#include <QApplication>
 #include <QShowEvent>
 
 namespace bm {
@@ -134,6 +135,12 @@ void inventoryreportform::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Option1->setFocus();
+}
+
+void showinventoryreportform()
+{
+    inventoryreportform form(QApplication::activeWindow());
+    dialogs().exec(form);
 }
 
 } // namespace bm

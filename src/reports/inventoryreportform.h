@@ -52,4 +52,7 @@ private:
     int m_currentlayout = 0;
 };
 
+// The chooser shown modally over the active window.
+void showinventoryreportform();
+
 } // namespace bm

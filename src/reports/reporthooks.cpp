@@ -4,7 +4,6 @@
 #include "platform/dialogs.h"
 #include "reports/csvexports.h"
 #include "reports/customcsvform.h"
-#include "reports/inventoryreportform.h"
 #include "reports/reportform.h"
 #include "reports/selectedreport.h"
 
@@ -26,10 +25,6 @@ void fillreportshooks()
     });
     h.writedatacsv.fill([] { writedatacsv(); });
     h.writecustomcsv.fill([] { writecustomcsv(); });
-    h.inventoryreportform.fill([] {
-        inventoryreportform form(QApplication::activeWindow());
-        dialogs().exec(form);
-    });
 }
 
 } // namespace bm

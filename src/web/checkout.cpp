@@ -197,6 +197,10 @@ CheckoutRead readpage(QString& buyerName)
     address = cleanaddress(address);
     if (address.toUpper().contains(QLatin1String("SELLER'S ADDRESS")))
         address.clear();
+    // A page of the buyer alone writes the name where the address would be: one line tells nowhere
+    // to ship, and once stored it would stand as the buyer's address, never replaced by a real one.
+    if (!address.trimmed().contains(QLatin1Char('\n')))
+        address.clear();
     if (!item.paypalid.isEmpty() && set.paypalgetaddress == 1) {
         const QString fromPayPal = hooks().paypal.getpaypaladdress(item.paypalid);
         if (!fromPayPal.isEmpty())

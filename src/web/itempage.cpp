@@ -298,6 +298,12 @@ QString getmailtoaddress(const QString& text)
     return quote < 0 ? QString() : text.mid(from, quote - from);
 }
 
+bool curitemhasbid()
+{
+    const CurItem& item = curitem();
+    return Cents::ofCell(item.bid) > Cents(0) || !item.userid.trimmed().isEmpty();
+}
+
 void getrating(const QString& text)
 {
     QString part;

@@ -31,5 +31,8 @@ void getprivateemail(QString& itemnumber);
 QString getmailtoaddress(const QString& text);
 // curitem.rating := the feedback score in the text, without blanks or parentheses.
 void getrating(const QString& text);
+// Whether the current item was bid on: a bid above 0.00, or a high bidder named (a listing that
+// starts at 0.00 sells at a bid of 0.00, and its buyer tells that sale from an item without a bid).
+bool curitemhasbid();
 
 } // namespace bm

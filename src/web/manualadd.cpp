@@ -61,11 +61,6 @@ bool refuseknownitem(const QString& item)
     return true;
 }
 
-Cents amountOf(const QString& text)
-{
-    return Cents::ofCell(text);
-}
-
 std::vector<int> rowsofitem(const QString& item)
 {
     return itemrowindex().rowsOf(fromgrid(), item);
@@ -126,7 +121,7 @@ void manuallyadditem()
         Grid& from = fromgrid();
         // The key first: a key that cannot be had leaves no empty record behind.
         const QString key = QString::number(getnextkey());
-        const bool hasBid = amountOf(item.bid) > Cents(0);
+        const bool hasBid = curitemhasbid();
         const QString es = !item.ended                                   ? QStringLiteral("0")
                            : hasBid && item.reserve.isEmpty()              ? QStringLiteral("3")
                            : hasBid && item.reserve == QLatin1String("1") ? QStringLiteral("2")

@@ -103,7 +103,7 @@ void writeendstate(QString& itemnumber, int row)
         const bool unread = itemhasunreadpages(itemnumber);
         if (!unread)
             noteendeditem();
-        const bool hasBid = Cents::ofCell(item.bid) > Cents(0);
+        const bool hasBid = curitemhasbid();
         if (hasBid && item.reserve.isEmpty()) {
             from.setText(row, col::ES, QStringLiteral("3"));
             if (!unread)

@@ -198,8 +198,10 @@ void parsesellerrow(const SellerRow& sellerRow, int pageHourOffset)
                 item.description = item.description.left(at).trimmed();
         }
         item.userid = srd::cellValue(cells, "sell_table_userid", "sell_userid");
+        // The cut-off name of a private bidder: a bid stands, one of 0.00 on a listing that starts at
+        // 0.00 too, so the row keeps its bidder whatever the amount.
         if (item.userid == QLatin1String("ivate"))
-            item.userid = srd::amountOf(item.bid) > Cents(0) ? QStringLiteral("(Private)") : QString();
+            item.userid = QStringLiteral("(Private)");
         item.rating = srd::cellValue(cells, "sell_table_rating", "sell_rating");
         item.email = srd::cellValue(cells, "sell_table_email", "sell_email");
         pagecellnumber(QStringLiteral("sell_table_dutchbids"), srd::kRowCells);
@@ -340,7 +342,7 @@ void mergesellerrow()
         checknewbid(row, more);
     }
     from.setText(row, col::DutchBids, item.dutchbids);
-    const bool hasBid = srd::amountOf(item.bid) > Cents(0);
+    const bool hasBid = curitemhasbid();
     if (from.text(row, col::DI).isEmpty()) {
         if (!item.ended) {
             from.setText(row, col::ES, QStringLiteral("0"));

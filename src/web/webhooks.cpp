@@ -36,11 +36,7 @@ void webStatus(const QString& text)
 
 void webOpenVendorPage(const QString& path)
 {
-    const QString address = vendorsite() + path;
-    if (hooks().mainwindow.openaddress.filled())
-        hooks().mainwindow.openaddress(address);
-    else
-        shellx(address, QStringLiteral("open"));
+    shellx(vendorsite() + path, QStringLiteral("open"));
 }
 
 void webEndProgram()

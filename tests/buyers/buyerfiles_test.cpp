@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace bm::buyerfiles_test {
 namespace {
 
@@ -207,6 +209,80 @@ TEST_F(BuyerFiles, OlderFilesAreReadAsTheyAreAndNotDestroyedByTheFirstWrite)
     EXPECT_EQ(after.left(kAddressRecordLength), eightBit);
     EXPECT_EQ(after.mid(kAddressRecordLength, kAddressRecordLength), field(shortLast, kAddressRecordLength));
     EXPECT_EQ(searchaddress(QStringLiteral("bob")).record.address, QStringLiteral("Bob Short\r\n5 Half"));
+}
+
+// Files an import meets: a record an earlier version keyed by an accented ID in 8 bits, one whose
+// user ID is held twice (the first counts), a short last record, and an older name index.
+void writeOlderBuyerFiles()
+{
+    const QString accented = QStringLiteral("müller");
+    storekit::writeBytes(appFile(QStringLiteral("AddressInfo/mü.dat")),
+                         field(accented.toLatin1(), kUserIdWidth) + field("Old\r\n1 Elm", kAddressWidth));
+    storekit::writeBytes(appFile(QStringLiteral("AddressInfo/bo.dat")),
+                         field("bob", kUserIdWidth) + field("First Bob", kAddressWidth) + field("bob", kUserIdWidth)
+                             + field("Second Bob", kAddressWidth) + field("bonnie", kUserIdWidth) + "Bonnie\r\n5 Ha");
+    storekit::writeBytes(appFile(QStringLiteral("UserNotes/bo.dat")), field("bob", kUserIdWidth) + field("old", kNotesWidth));
+    storekit::writeBytes(appFile(QStringLiteral("AddressInfo/B_name.idx")),
+                         field("BOB", kNameWidth) + field("bob", kUserIdWidth));
+}
+
+// Every buyer file and name index, by name.
+std::map<QString, QByteArray> buyerFileBytes()
+{
+    std::map<QString, QByteArray> out;
+    for (const char* folder : {"AddressInfo", "UserNotes"}) {
+        const QDir dir(appFile(QLatin1String(folder)));
+        for (const QString& name : dir.entryList(QDir::Files))
+            out[QLatin1String(folder) + QLatin1Char('/') + name] = storekit::fileBytes(dir.filePath(name));
+    }
+    return out;
+}
+
+// An import stores its buyers' texts as one batch: the files end as storing them one by one leaves
+// them, each buyer found as a single store finds it.
+TEST_F(BuyerFiles, TextsStoredAsOneBatchLeaveTheFilesAsStoringThemOneByOne)
+{
+    const std::vector<BuyerTexts> texts = {
+        {"bob", "Bob New\r\n2 Oak", "pays late"},
+        {"bonnie", " Bonnie\r\n6 Low ", ""},
+        {"müller", "Müller\r\n3 Hof", ""},
+        {"JohnDoe", "John\r\n1 Main", "calls"},
+        {"johndoe", "Jo\r\n9 Elm", ""},
+        {"bobby", "Bobby\r\n4 Rue", "  "},
+        {"JohnDoe", "John\r\n7 Next", "calls twice"},
+        {" ", "nobody's", "nothing"},
+        {"cy", "", "quiet"},
+    };
+    writeOlderBuyerFiles();
+    for (const BuyerTexts& t : texts) {
+        if (t.userid.trimmed().isEmpty())
+            continue;
+        if (!t.address.trimmed().isEmpty())
+            storeaddress(t.userid, t.address);
+        if (!t.notes.trimmed().isEmpty())
+            storeusernotes(t.userid, t.notes);
+    }
+    const std::map<QString, QByteArray> oneByOne = buyerFileBytes();
+    ASSERT_EQ(oneByOne.size(), 9u);
+
+    buyerskit::freshBuyerFolders();
+    writeOlderBuyerFiles();
+    storebuyertexts(texts);
+    EXPECT_EQ(buyerFileBytes(), oneByOne);
+    EXPECT_EQ(searchaddress(QStringLiteral("JohnDoe")).record.address, QStringLiteral("John\r\n7 Next"));
+    EXPECT_EQ(searchaddress(QStringLiteral("müller")).record.address, QStringLiteral("Müller\r\n3 Hof"));
+}
+
+// A text too long for its field is refused before any buyer's text is written.
+TEST_F(BuyerFiles, ABatchWithATextTooLongForItsFieldWritesNothing)
+{
+    writeOlderBuyerFiles();
+    const std::map<QString, QByteArray> before = buyerFileBytes();
+    EXPECT_THROW(storebuyertexts({{"bob", "Bob New\r\n2 Oak", "ok"}, {"zed", QString(106, QLatin1Char('z')), ""}}),
+                 std::length_error);
+    EXPECT_THROW(storebuyertexts({{"bob", "Bob New\r\n2 Oak", ""}, {"zed", "", QString(76, QLatin1Char('z'))}}),
+                 std::length_error);
+    EXPECT_EQ(buyerFileBytes(), before);
 }
 
 TEST_F(BuyerFiles, AFileThatCannotBeReadIsToldAndNeverTakenForNoRecord)

@@ -28,6 +28,8 @@
 #include <random>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bm::folderjournal_test {
@@ -368,6 +370,34 @@ TEST_F(FolderJournal, AFewRecordsMovedFromALargeFolderIntoASmallOneRewriteNeithe
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
 }
 
+// The first journaled save after a load names its file by the bytes that load read, not by reading
+// the file again: bytes put in place under the same stamp (inode, size, time written) after the load
+// are not what the digest names (a copy of the data folder is matched to its parts by it).
+TEST_F(FolderJournal, TheFirstSaveAfterALoadNamesTheBytesTheLoadRead)
+{
+    const QString path = fjRawPath(kCurrent);
+    const QByteArray loaded = fileBytes(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const qsizetype at = loaded.indexOf("Congratulations Sent");
+    ASSERT_GE(at, 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "X", 1, at), 1);
+    ::close(fd);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    ASSERT_NE(fileBytes(path), loaded);
+
+    fromgrid().setText(3, QStringLiteral("Current Bid"), QStringLiteral("12.50"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_EQ(appends, 1);
+    const QByteArray journal = fileBytes(folderJournalPath());
+    const qsizetype head = journal.indexOf("\nF\t");
+    ASSERT_GE(head, 0);
+    EXPECT_EQ(journal.mid(head + 1).split('\t').value(2), sha256hex(loaded));
+}
+
 TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrRereadingIt)
 {
     // Large enough that the moved rows stay within a quarter of it.
@@ -380,6 +410,7 @@ TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrReread
         updateselectedstatus(kPaid);
     };
     move({2, 6});
+    EXPECT_FALSE(holdsfolder(togrid(), kPaid)) << "the rows were added to the target without loading it";
     // Record 9 now holds key "2", which the first move put into the target for another sale: the
     // target's copy takes a new key and both stay.
     fromgrid().setText(7, QStringLiteral("Key"), QStringLiteral("2"));
@@ -400,6 +431,71 @@ TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrReread
               QStringList({"item2", "item6", "item9", "item10", "item1"}));
     EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key"), columnTexts(fromgrid(), "Key"));
     EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 5);
+}
+
+// A move into a folder not loaded adds its rows without loading it only while none of the moved
+// keys is in the target already or twice among them; else it loads the target, which writes the
+// same record over, gives another sale's holder a new key, and doubles nothing.
+TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, QString>> shownKeys;   // rows of the shown folder given another key
+        std::vector<std::pair<QString, QString>> paid;     // extra records of "Paid": key, item
+        std::vector<int> rows;
+        bool loadsTarget;
+        QStringList addedKeys;    // after "Paid"'s own records, as a load finds them; "*" a new key
+        QStringList addedItems;
+    };
+    const std::vector<Case> cases = {
+        {"new keys", {}, {}, {3, 5, 8}, false, {"3", "5", "8"}, {"item3", "item5", "item8"}},
+        {"the same record in either letter case", {{3, "Q9"}}, {{"q9", "item3"}}, {3, 8}, true, {"Q9", "8"},
+         {"item3", "item8"}},
+        {"another sale's key", {}, {{"5", "other"}}, {5, 8}, true, {"*", "5", "8"}, {"other", "item5", "item8"}},
+        {"two moved records sharing a key", {{10, "8"}}, {}, {8, 10}, true, {"*", "8"}, {"item8", "item10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        Grid target;
+        writeDefaultKeyRow(target);
+        for (int i = 1; i <= 400; ++i)
+            addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
+        for (const auto& [key, item] : c.paid)
+            addRecord(target, {{"Key", key.toUtf8().constData()}, {"Item #", item.toUtf8().constData()}, {"Status", "Paid"}});
+        saveTableFile(fjRawPath(kPaid), target);
+        const QStringList paidKeys = columnTexts(target, "Key");
+        for (const auto& [row, key] : c.shownKeys)
+            fromgrid().setText(row, QStringLiteral("Key"), key);
+
+        moveToPaid(c.rows);
+        EXPECT_EQ(holdsfolder(togrid(), kPaid), c.loadsTarget);
+        EXPECT_EQ(fromgrid().Rows() - 1, kRecords - static_cast<int>(c.rows.size()));
+        const qsizetype kept = paidKeys.size() - static_cast<qsizetype>(c.paid.size());
+        for (bool restarted : {false, true}) {
+            if (restarted) {
+                fjForget();
+                recoverFolderJournal();
+            }
+            togrid().setRows(1);
+            ASSERT_TRUE(loadtogrid(kPaid));
+            QStringList keys = columnTexts(togrid(), "Key");
+            EXPECT_EQ(keys.mid(0, kept), paidKeys.mid(0, kept));
+            keys = keys.mid(kept);
+            for (qsizetype k = 0; k < keys.size() && k < c.addedKeys.size(); ++k) {
+                if (c.addedKeys[k] == QLatin1String("*")) {
+                    EXPECT_FALSE(keys[k].isEmpty() || keys.count(keys[k]) > 1) << "a new key of its own";
+                    keys[k] = QStringLiteral("*");
+                }
+            }
+            EXPECT_EQ(keys, c.addedKeys);
+            EXPECT_EQ(columnTexts(togrid(), "Item #").mid(kept), c.addedItems);
+        }
+        checkpointFolderFiles();   // the next case starts without a journal
+        TearDown();
+    }
 }
 
 TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyItsOwnRows)
@@ -426,6 +522,57 @@ TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyIts
     checkpointFolderFiles();
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
+}
+
+// A start after a move reads the folder that lost records; the folder that gained them (rows added
+// at its end, which fit any file of its columns) is read by its first load. So its file, damaged in
+// place behind the program's back, is found by that load, which keeps the moved records waiting.
+TEST_F(FolderJournal, AStartAfterAMoveReadsOnlyTheShownFolderAndTheTargetsLoadKeepsItsRows)
+{
+    const QStringList paidKeys = writePaid(400);
+    moveToPaid({2, 6});
+    const QByteArray current = serializeTable(fromgrid());
+    const QString paidPath = fjRawPath(kPaid);
+    const QByteArray paid = fileBytes(paidPath);
+    fjForget();
+
+    // Its last line spoilt in place: same file, size and time written, so the journal's parts still
+    // name it by its stamp.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(paidPath).constData(), &before), 0);
+    {
+        QFile file(paidPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(paid.size() - 4));
+        ASSERT_EQ(file.write("XYZ\n"), 4);
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(paidPath).constData(), times, 0), 0);
+    const QByteArray spoilt = fileBytes(paidPath);
+
+    {
+        test::ScriptedDialogHost quiet;   // nothing to tell: the shown folder's part fits it
+        EXPECT_EQ(recoverFolderJournal().files.size(), 2);
+        ASSERT_TRUE(loadfolder(kCurrent));
+    }
+    EXPECT_EQ(serializeTable(fromgrid()), current);
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", test::containing("kept in the change journal"), MsgResult::Ok);
+        EXPECT_FALSE(loadtogrid(kPaid));
+    }
+    EXPECT_EQ(fileBytes(paidPath), spoilt) << "not put aside, nor started empty";
+    EXPECT_THROW(checkpointFolderFiles(), TableFileError);
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current) << "the folder that can be checkpointed is";
+    ASSERT_TRUE(QFileInfo::exists(folderJournalPath())) << "the moved records wait for their folder";
+
+    // Its file put back whole (another file by its stamp, the same by its content): the next start
+    // finds the moved records for it.
+    writeBytes(paidPath, paid);
+    fjForget();
+    recoverFolderJournal();
+    ASSERT_TRUE(loadtogrid(kPaid));
+    EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + QStringList({"2", "6"}));
 }
 
 TEST_F(FolderJournal, AStartReplaysInMemoryAndAStopBeforeTheCheckpointLosesNothing)
@@ -844,10 +991,16 @@ protected:
     // Both files as they are after a start, and every record once in them.
     std::pair<QByteArray, QByteArray> filesAfterStart(int records)
     {
-        // What the start replayed the idle checkpoint writes.
+        // What the start replayed the idle checkpoint writes; the target of a move, which the start
+        // does not read, loads before it with what the journal holds for it.
         const QStringList held = columnTexts(fromgrid(), "Key");
+        Grid target;
+        loadFolderFile(target, fjRawPath(kPaid));
+        target.setColKeysFromRow0();
+        const QStringList targetKeys = columnTexts(target, "Key");
         checkpointFolderFiles();
         EXPECT_EQ(columnTexts(fromgrid(), "Key"), held);
+        EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), targetKeys);
         const QStringList shown = columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key");
         QStringList all = shown + columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key");
         const qsizetype found = all.size();
@@ -995,7 +1148,8 @@ TEST_F(FolderJournalKilled, AStatusMoveOfATenthOfTheFolderKilledAtAnyMomentLeave
             test::ScriptedDialogHost host;
             host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
             updateselectedstatus(kPaid);
-            if (fromgrid().Rows() != 361 || !QFileInfo::exists(folderJournalPath()))
+            // The target, never loaded, took the rows without a load.
+            if (fromgrid().Rows() != 361 || !QFileInfo::exists(folderJournalPath()) || holdsfolder(togrid(), kPaid))
                 _exit(3);
         },
         // The move and its append take milliseconds: the kills reach past their end too.

@@ -281,12 +281,12 @@ TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
 
     suRestart();
     int laterSteps = 0;
-    hooks().mainwindow.inittoolbar.fill([] { throw std::runtime_error("the toolbar has no buttons"); });
+    hooks().mainwindow.initbookmarks.fill([] { throw std::runtime_error("the bookmarks file is unreadable"); });
     hooks().mainwindow.initgrids.fill([&] { ++laterSteps; });
     setDesktopFolderForTests(suDesktop());
     {
         bm::test::ScriptedDialogHost dialogs;
-        dialogs.expectMessage("Error Initializing! Reboot", test::containing("the toolbar has no buttons"),
+        dialogs.expectMessage("Error Initializing! Reboot", test::containing("the bookmarks file is unreadable"),
                               MsgResult::Ok);
         EXPECT_EQ(initprogram(), StartupResult::Failed);
     }
@@ -332,7 +332,7 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
     for (Hook<void()>* step :
          {&h.mainwindow.setbrowsersilent, &h.publication.recoverlistedjournal, &h.mainwindow.hidebrowserpane,
           &h.letters.createdefaultformletters, &h.mainwindow.loadicons, &h.mainwindow.initbookmarks,
-          &h.mainwindow.inittoolbar, &h.mainwindow.initgrids, &h.archive.buildarchivetree,
+          &h.mainwindow.initgrids, &h.archive.buildarchivetree,
           &h.inventory.initinventorygrid, &h.printing.loadcsvaddressqueue, &h.publication.loadftpconfig,
           &h.mainwindow.setviewmode, &h.mainwindow.showstartpage, &h.mainwindow.applywallpaper,
           &h.publication.initrelistgrid, &h.printing.loadcustomlabel, &h.inventory.loadcategorycolors,
@@ -355,7 +355,7 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
     EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n1 Main St"));
     const QStringList expected = {
         "setbrowsersilent", "updateebayclock", "recoverlistedjournal", "hidebrowserpane",
-        "createdefaultformletters", "loadicons", "initbookmarks", "inittoolbar", "initgrids",
+        "createdefaultformletters", "loadicons", "initbookmarks", "initgrids",
         "buildarchivetree", "initinventorygrid", "loadcsvaddressqueue", "loadftpconfig", "setviewmode",
         "showstartpage", "applyinetsettings", "resetfromgridscroll", "caption ST-Current & Recent",
         "applywallpaper", "loadebayvars", "initrelistgrid", "loadcustomlabel", "loadcategorycolors"};

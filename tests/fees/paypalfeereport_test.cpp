@@ -77,7 +77,7 @@ TEST_F(PayPalFeeReport, SelectionTotalsKeepTheirSign)
     EXPECT_EQ(paypalselectiontext(*totals), "Total Net: 1174.31  Total Fees: -35.69  Total Gross: 1210.00");
 }
 
-// The history the README's demo loads gives the month lines and files the README names.
+// The history the guide's demo loads gives the month lines and files the guide names (docs/guide/fees-and-reports.md).
 TEST_F(PayPalFeeReport, TheDemoHistoryGivesFourMonthsOverTwoYearsWithARefundsFeeOffsettingItsMonth)
 {
     QFile file(QStringLiteral(BM_DEMO_PAYPAL_HISTORY));

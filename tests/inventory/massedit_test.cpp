@@ -285,8 +285,6 @@ TEST_F(MassEditRunTest, CancelNoAndAHandedOverOperationApplyNothingTyped)
     });
     host.expectMessage("Confirm Edit Inventory", "Apply Changes to Selected Inventory Items?", MsgResult::No);
     expectEditForm(host, [](QDialog& dialog) {
-        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("Command10"))->isEnabled())
-            << "advanced shipping is not part of this version";
         type(dialog, "Text8", QStringLiteral("4"));
         press(dialog, "Command3");
     });

@@ -701,41 +701,5 @@ TEST_F(BuyerPanel, TheEmailBoxHoldsATypicalAddressWholeAndShowsAnyAddressFromIts
     EXPECT_EQ(box.toolTip(), QStringLiteral("tina@example.org"));
 }
 
-TEST_F(BuyerPanel, AnActionOfABuyerFileNotBuiltYetSaysSo)
-{
-    invoicekit::putDemoBuyer(items());
-    open();
-    const struct {
-        const char* control;
-        bool doubleClick;
-        const char* what;
-    } cases[] = {
-        {"Label5", false, "Buyer notes"},
-        {"Label12", false, "Card data"},
-        {"Label2", true, "Retrieving an address from PayPal"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.control);
-        windowstate().status.setText(QString());
-        QWidget& w = ctl<QWidget>(c.control);
-        if (c.doubleClick)
-            doubleClickOn(w);
-        else
-            clickOn(w);
-        EXPECT_EQ(windowstate().status.text(), QString::fromUtf8(c.what) + QStringLiteral(" is not available in this version yet"));
-    }
-
-    // A note that cannot be read is not offered for writing over.
-    int stored = 0;
-    hooks().buyers.usernotesmagic.fill([&](const QString&, const QString&, bool store) {
-        stored += store ? 1 : 0;
-        return QString();
-    });
-    windowstate().status.setText(QString());
-    clickOn(ctl<QLabel>("Label5"));
-    EXPECT_EQ(windowstate().status.text(), QStringLiteral("Buyer notes is not available in this version yet"));
-    EXPECT_EQ(stored, 0);
-}
-
 } // namespace
 } // namespace bm::invoicepanel_test

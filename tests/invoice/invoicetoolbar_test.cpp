@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystemOnceThatIsBuilt)
+TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
 {
     invoicekit::putDemoBuyer(items());
     open();
@@ -84,10 +84,6 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystemOnceTh
         SCOPED_TRACE(key.toStdString());
         QAction* control = action(key);
         ASSERT_NE(control, nullptr) << "a command without a control";
-        const bool available = table.isAvailable(key);
-        EXPECT_EQ(available, own.contains(key)) << "nothing of the subsystems above is built in this program";
-        EXPECT_EQ(control->isEnabled(), available);
-        EXPECT_EQ(control->statusTip(), available ? QString() : kNotAvailableTip);
         if (!own.contains(key)) {
             HookBase* hook = hookOf(table.command(key));
             ASSERT_NE(hook, nullptr) << table.command(key).procedure.toStdString();
@@ -96,7 +92,7 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystemOnceTh
     }
     EXPECT_EQ(table.keys().size(), 7 + 6 + 5) << "seven buttons, six fixed menu entries, five letters";
 
-    // Built, each subsystem's command reaches it from its button or its menu entry.
+    // Each subsystem's command reaches it from its button or its menu entry.
     std::vector<std::string> reached;
     for (const auto& [key, hook] : hookOfKey) {
         if (!hook->filled())
@@ -314,10 +310,6 @@ TEST_F(Toolbar, NextAndCloseLeaveNoBuyerWhoseChangedInvoiceWasNotWrittenBack)
             }
         }
     };
-    leaveEachWay("no write-back in this program");
-    EXPECT_EQ(windowstate().status.text(),
-              QStringLiteral("Writing the invoice back is not available in this version yet"));
-
     // The write-back reports its own failure and leaves the invoice changed.
     int writeBacks = 0;
     hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] { ++writeBacks; });
@@ -382,41 +374,6 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
         click("Next");
         EXPECT_EQ(written, (QStringList{"2.00", "2.00", "2.00"}));
         EXPECT_TRUE(invoiceg().invoicedone);
-    }
-}
-
-// Without an address book in the program, an address the seller typed cannot be stored: the buyer
-// stays on the screen with it, however the seller leaves, and the status line says why.
-TEST_F(Toolbar, AnAddressTypedThatCannotBeStoredKeepsTheBuyerOnTheScreen)
-{
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([] { getinvoiceform().changed = false; });
-    fillinvoicehooks();
-    std::vector<Leaving> ways = leavingWays();
-    ways.push_back({"the close box", [this] {
-                        form->close();
-                        settle();
-                    }});
-    for (const auto& way : ways) {
-        SCOPED_TRACE(way.name);
-        freshBuyer();
-        auto& address = ctl<QPlainTextEdit>("Text2");
-        address.setFocus();
-        QTest::keyClicks(&address, QStringLiteral("Tina Bell"));
-        QTest::keyClick(&address, Qt::Key_Return);
-        QTest::keyClicks(&address, QStringLiteral("12 Elm St"));
-        way.run();
-        ASSERT_TRUE(invoiceformloaded());
-        EXPECT_TRUE(form->isVisible());
-        EXPECT_FALSE(invoiceg().invoicedone);
-        EXPECT_FALSE(g().dialogcancelled);
-        EXPECT_EQ(address.toPlainText(), QStringLiteral("Tina Bell\n12 Elm St"));
-        EXPECT_EQ(windowstate().status.text(),
-                  QStringLiteral("Storing the buyer's address is not available in this version yet"));
-
-        // The address as it was: the seller goes on.
-        address.clear();
-        way.run();
-        EXPECT_TRUE(invoiceg().invoicedone || !invoiceformloaded());
     }
 }
 

@@ -465,14 +465,6 @@ TEST(PostingDialogs, TheScheduleIsSetForThePostingAndGoneAfterIt)
     host.expectMessage("Scheduled Post", test::TextMatch(), MsgResult::Ok);
     showscheduleform();
     EXPECT_EQ(seen.size(), 1) << "a day that is none posts nothing";
-    resetHooks();
-    postermodel().setStatusText(QString());
-    host.expectDialog(QStringLiteral("scheduleform"), [](QDialog& d) {
-        child<QPushButton>(d, "Command1").click();
-        return d.result();
-    });
-    showscheduleform();
-    EXPECT_EQ(postermodel().statusText(), QStringLiteral("Not available yet")) << "no posting yet says so";
 }
 
 TEST(PostingDialogs, AnAcceptedPictureLeavesTheCancelFlagSetOnceTheWindowGoes)

@@ -40,8 +40,7 @@ protected:
 };
 
 // Starting an edit, row by row, with a click on the row's value: which rows open the cell's editor,
-// and what the others' choosers, dialogs and lists write. A chooser of a part not in this version
-// says "Not available yet" and leaves the row as it was.
+// and what the others' choosers, dialogs and lists write.
 TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
 {
     ScriptedDialogHost host;
@@ -78,8 +77,6 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
              });
          },
          false, {{postrow::ReturnPolicy, 2, "&rp=1"}}, nullptr, 1},
-        {"the return policy not in this version", postrow::ReturnPolicy, {{52, 2, "&rp=old"}}, [] {}, false,
-         {{52, 2, "&rp=old"}}, "Not available yet"},
         {"advanced shipping", postrow::AdvancedShipping,
          {{4, 1, "2.6"}, {35, 1, "4.00"}, {35, 2, "&calc"}, {36, 1, "1.00"}, {34, 2, "&old"}},
          [&] {
@@ -93,8 +90,6 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
         {"advanced shipping cancelled", postrow::AdvancedShipping, {{35, 1, "4.00"}, {34, 2, "&old"}},
          [&] { hooks().listing.buildadvshipfields.fill([&](int, const QString&) { ++calls; return QString(); }); },
          false, {{34, 2, ""}, {35, 1, "4.00"}}, nullptr, 1},
-        {"advanced shipping not in this version", postrow::AdvancedShipping, {{34, 2, "&old"}}, [] {}, false,
-         {{34, 2, "&old"}}, "Not available yet"},
         {"advanced shipping on the UK site", postrow::AdvancedShipping, {{34, 2, "&old"}},
          [&] {
              settings().postsite = QStringLiteral("UK");
@@ -122,8 +117,6 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
         {"no picture chosen", postrow::Image1, {{13, 1, "vase.jpg"}, {13, 2, "/p/vase.jpg"}},
          [&] { hooks().publication.choosepicture.fill([&](int) { ++calls; return QString(); }); }, false,
          {{13, 1, ""}, {13, 2, ""}}, nullptr, 1},
-        {"the picture chooser not in this version", postrow::Image1, {{13, 1, "vase.jpg"}}, [] {}, false,
-         {{13, 1, "vase.jpg"}}, "Not available yet"},
         {"the sales tax state", postrow::SalesTaxOption, {{39, 1, "none"}},
          [&] { hooks().listing.showstatelist.fill([&](int) { ++calls; return QStringLiteral("TX"); }); }, false,
          {{39, 1, "TX"}}, nullptr, 1},
@@ -157,20 +150,6 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
         EXPECT_TRUE(test::control<QToolBar>(*window, "Toolbar1").isEnabled());
     }
     EXPECT_EQ(quantityAsked, 3) << "the advanced shipping is asked for the quantity rounded";
-}
-
-TEST_F(PosterRowEditing, ChoosingAGalleryPictureWithoutAPictureChooserLeavesTheGalleryAsItWas)
-{
-    postgrid().setTextMatrix(postrow::Gallery, 1, QStringLiteral("vase.jpg"));
-    postgrid().setTextMatrix(postrow::Gallery, 2, QStringLiteral("/home/me/vase.jpg"));
-    pickFromList(postrow::Gallery, [](QListWidget& list) {
-        list.setCurrentRow(list.count() - 2);
-        ASSERT_EQ(list.currentItem()->text(), QStringLiteral("Select Gallery Image"));
-        QTest::keyClick(&list, Qt::Key_Return);
-    });
-    EXPECT_EQ(cell(postrow::Gallery), QStringLiteral("vase.jpg"));
-    EXPECT_EQ(cell(postrow::Gallery, 2), QStringLiteral("/home/me/vase.jpg"));
-    EXPECT_EQ(panel(), QStringLiteral("Not available yet"));
 }
 
 TEST_F(PosterRowEditing, AnAmountTypedWithItsSignAndSeparatorsReadsAsTheAmount)

@@ -199,19 +199,6 @@ TEST_F(PosterWindowTest, TheGalleryListOffersTheImagesAndLeavesItsEditorOpen)
     EXPECT_TRUE(test::waitFor([&] { return grid().viewport()->findChild<QLineEdit*>() != nullptr; }, 5000));
 }
 
-TEST_F(PosterWindowTest, ChoosingAGalleryPictureWithoutAPictureChooserKeepsTheGalleryPicture)
-{
-    postgrid().setTextMatrix(18, 1, QStringLiteral("vase.jpg"));
-    postgrid().setTextMatrix(18, 2, QStringLiteral("/home/me/vase.jpg"));
-    pickFromList(18, [](QListWidget& list) {
-        ASSERT_EQ(list.item(0)->text(), QStringLiteral("Select Gallery Image"));
-        QTest::keyClick(&list, Qt::Key_Return);
-    });
-    EXPECT_EQ(cell(18), QStringLiteral("vase.jpg"));
-    EXPECT_EQ(cell(18, 2), QStringLiteral("/home/me/vase.jpg"));
-    EXPECT_EQ(test::control<QLabel>(*window, "Panel2").text(), kNotAvailableTip);
-}
-
 TEST_F(PosterWindowTest, WithImageNamesTypedTheGalleryTakesTheFirstImageInsteadOfAList)
 {
     settings().manualimagenames = 1;

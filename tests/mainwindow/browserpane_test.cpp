@@ -266,7 +266,6 @@ TEST_F(BrowserPaneWindow, TheShippingCalculatorShowsThePostalServicesAnswerInThe
     // The hooks the window's start-up fills (this window is shown without it).
     fillinvoicehooks();
     hooks().mainwindow.navigate.fill([](const QString& address) { navigatebrowser(address); });
-    window->commandsBinder().refreshAvailability();
     QAction* menu = window->commandsBinder().menuAction(QStringLiteral("calcsh"));
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->isEnabled()) << "the calculator is part of the program";
@@ -439,28 +438,27 @@ TEST(BrowserPaneServices, TheTimeLeftOfAnAuction)
 
 TEST_F(BrowserPaneWindow, EachViewShowsTheStartPageOnlyWhereThePaneShows)
 {
-    int enabled = 0;
-    int disabled = 0;
+    // The toolbar's browser buttons follow the pane.
+    const auto backEnabled = [] { return windowstate().toolbar.isEnabled(commandkeys::Back); };
     // A pane that has shown nothing yet stays empty in the grid view.
     auto fresh = [&] {
         window.reset(); // the window empties the hooks when it goes
         navigated.clear();
         window = std::make_unique<mainform>();
         follow();
-        hooks().mainwindow.enablebrowserbuttons.replaceForTests([&] { ++enabled; });
-        hooks().mainwindow.disablebrowserbuttons.replaceForTests([&] { ++disabled; });
     };
     fresh();
+    windowstate().toolbar.setEnabled(commandkeys::Back, true);
     g().viewmode = QStringLiteral("GRID");
     setviewmode();
     EXPECT_FALSE(browser().isVisibleTo(window.get()));
     EXPECT_TRUE(navigated.isEmpty());
-    EXPECT_EQ(disabled, 1);
+    EXPECT_FALSE(backEnabled());
 
     // Without an eBay user ID the split view starts on the help page, with one on the news page.
     g().viewmode = QStringLiteral("SPLIT");
     ASSERT_TRUE(loads([] { setviewmode(); }));
-    EXPECT_EQ(enabled, 1);
+    EXPECT_TRUE(backEnabled());
     ASSERT_EQ(navigated.size(), 1);
     EXPECT_EQ(navigated.front(), QUrl(sim->baseUrl() + QStringLiteral("/Help/help.htm")));
     EXPECT_EQ(browser().LocationName(), QStringLiteral("Brindlemark Help"));

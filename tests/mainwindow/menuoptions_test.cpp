@@ -224,10 +224,8 @@ TEST_F(MenuOptions, NoWallpaperStaysCheckedAndEmptiesThePicture)
 TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirst)
 {
     QStringList calls;
-    hooks().paypal.paypalpaymentsform.replaceForTests([&] { calls << "processor " + g().viewmode; });
     hooks().mainwindow.showfromgrid.replaceForTests([&] { calls << "folder grid"; });
     hooks().mainwindow.setviewmode.replaceForTests([&] { calls << "view " + g().viewmode; });
-    window->commandsBinder().refreshAvailability();
     settings().paypalemail = QStringLiteral("seller@example.com");
     settings().paypalpassword.clear();
     {
@@ -241,6 +239,12 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
     EXPECT_TRUE(calls.isEmpty());
     settings().paypalpassword = QStringLiteral("secret");
     g().viewmode = QStringLiteral("BROWSER");
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("paypalpaymentsform"), [&](QDialog& d) {
+        calls << "processor " + g().viewmode;
+        d.reject();
+        return d.result();
+    });
     window->commandsBinder().toolbarAction(commandkeys::PPP)->trigger();
     EXPECT_EQ(calls, (QStringList{"view SPLIT", "folder grid", "processor SPLIT"}));
 }
@@ -276,7 +280,6 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
     h.mainwindow.setviewmode.replaceForTests([] {});
     h.web.openunpaiditem.replaceForTests([&](const QString& item) { calls << "dispute " + item; });
     h.communication.downloadfeedbackreceived.replaceForTests([&] { calls << "feedback"; });
-    window->commandsBinder().refreshAvailability();
     {
         ScriptedDialogHost host;
         g().viewmode = QStringLiteral("GRID");

@@ -230,13 +230,6 @@ TEST_F(MenuTable, TheMenuBarHoldsEveryItemInItsPlaceWithItsCaptionAndShortcut)
     for (qsizetype i = 0; i < expected.size(); ++i)
         EXPECT_EQ(shown[i].toStdString(), expected[i].toStdString());
 
-    // Each item is registered by its owner: the main window, or the subsystem whose hook it ends in.
-    for (const QString& name : binder.menuItemNames()) {
-        const Command& command = commandtable().command(name);
-        if (command.owner != kMainWindowCommands) {
-            EXPECT_TRUE(command.procedure.startsWith(command.owner + QLatin1Char('.'))) << name.toStdString();
-        }
-    }
     // At creation "&No WallPaper" is checked; "Check for Updates Automatically" follows its setting.
     EXPECT_TRUE(binder.menuAction(QStringLiteral("nowallp"))->isChecked());
     EXPECT_TRUE(binder.menuAction(QStringLiteral("checkupdate"))->isChecked());
@@ -273,45 +266,31 @@ void letThrough(const QString& key)
     g().viewmode = QStringLiteral("SPLIT");
 }
 
-TEST_F(MenuTable, EveryCommandReachesItsProcedureAndTheUnbuiltOnesAreShownDisabled)
+TEST_F(MenuTable, EveryCommandReachesItsProcedure)
 {
     CommandsBinder& binder = window->commandsBinder();
     CommandTable& table = commandtable();
-    binder.refreshAvailability();
 
-    // While their hooks are empty, the commands of subsystems not built are shown disabled.
-    QStringList disabled;
     std::map<QString, HookBase*> hookOfKey;
     for (const QString& key : table.keys()) {
         SCOPED_TRACE(key.toStdString());
         const Command& command = table.command(key);
         QAction* action = binder.menuAction(key) ? binder.menuAction(key) : binder.toolbarAction(key);
         ASSERT_NE(action, nullptr) << "a command without a control";
-        HookBase* hook = command.procedure.contains(QLatin1Char('.')) ? hookOf(command) : nullptr;
         if (command.procedure.contains(QLatin1Char('.'))) {
+            HookBase* hook = hookOf(command);
             ASSERT_NE(hook, nullptr) << "names no hook: " << command.procedure.toStdString();
             hookOfKey[key] = hook;
         }
-        const bool available = table.isAvailable(key);
-        EXPECT_EQ(available, !hook || hook->filled());
-        EXPECT_EQ(action->isEnabled(), available);
-        EXPECT_EQ(action->statusTip(), available ? QString() : kNotAvailableTip);
-        // A disabled action shows no status tip: its tool tip says it too.
-        EXPECT_EQ(action->toolTip().contains(kNotAvailableTip), !available) << action->toolTip().toStdString();
-        if (!available)
-            disabled.append(key + QStringLiteral(" -> ") + command.procedure);
     }
-    // Every subsystem is built: the program's own hooks leave no command unavailable.
-    EXPECT_TRUE(disabled.isEmpty()) << disabled.join(QStringLiteral(", ")).toStdString();
 
-    // Filled, each of those hooks makes its command available, and the command reaches it.
+    // Each command ends in the hook it names.
     std::vector<std::string> reached;
     std::set<HookBase*> probed;
     for (const auto& [key, hook] : hookOfKey) {
         if (!hook->filled() && probed.insert(hook).second)
             hook->fillWithProbe([&reached, name = hook->fullName()] { reached.push_back(name); });
     }
-    binder.refreshAvailability();
     for (const auto& [key, hook] : hookOfKey) {
         SCOPED_TRACE(key.toStdString());
         QAction* action = binder.menuAction(key) ? binder.menuAction(key) : binder.toolbarAction(key);
@@ -327,9 +306,11 @@ TEST_F(MenuTable, EveryCommandReachesItsProcedureAndTheUnbuiltOnesAreShownDisabl
         fromgrid().setSelectedRows({});
     }
 
-    // The main window's own commands run to their end (their effects have tests of their own);
+    // The commands that end in no hook run to their end (their effects have tests of their own);
     // closing the window is left out.
     for (const QString& key : table.keysOf(kMainWindowCommands)) {
+        if (hookOfKey.contains(key))
+            continue;
         if (key == QLatin1String("fileclose") || key == commandkeys::Close || key == QLatin1String("internetaccess"))
             continue;
         SCOPED_TRACE(key.toStdString());
@@ -341,7 +322,7 @@ TEST_F(MenuTable, EveryCommandReachesItsProcedureAndTheUnbuiltOnesAreShownDisabl
     }
 }
 
-TEST_F(MenuTable, ADisabledControlOfAnUnbuiltSubsystemSaysWhyWhenThePointerRestsOnIt)
+TEST_F(MenuTable, AButtonShowsItsTipWhenThePointerRestsOnItAndAMenuItemNone)
 {
     window->resize(1000, 700);
     window->show();
@@ -357,46 +338,10 @@ TEST_F(MenuTable, ADisabledControlOfAnUnbuiltSubsystemSaysWhyWhenThePointerRests
         return QToolTip::text() == marker ? QString() : QToolTip::text();
     };
 
-    // A toolbar button of a subsystem not built yet (while there is one): its own tip, and why it
-    // cannot be pressed.
     auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
-    for (const QString& key : commandtable().keys()) {
-        QAction* unbuilt = binder.toolbarAction(key);
-        if (!unbuilt || commandtable().isAvailable(key))
-            continue;
-        SCOPED_TRACE(key.toStdString());
-        ASSERT_FALSE(unbuilt->isEnabled());
-        QWidget* button = toolbar->widgetForAction(unbuilt);
-        ASSERT_NE(button, nullptr);
-        const QString tip = tipAt(*button, button->rect().center());
-        const QString why = QStringLiteral(" (") + kNotAvailableTip + QLatin1Char(')');
-        EXPECT_TRUE(tip.endsWith(why) && tip.size() > why.size()) << tip.toStdString();
-        break;
-    }
     QAction* close = binder.toolbarAction(commandkeys::Close);
     EXPECT_EQ(tipAt(*toolbar->widgetForAction(close), QPoint(3, 3)), QStringLiteral("Close"));
 
-    // A menu item of a subsystem not built yet (while there is one), and one the program has: only the
-    // first has a tip.
-    for (const QString& key : commandtable().keys()) {
-        QAction* unbuilt = binder.menuAction(key);
-        if (!unbuilt || commandtable().isAvailable(key))
-            continue;
-        QMenu* holder = nullptr;
-        for (QMenu* menu : window->findChildren<QMenu*>()) {
-            if (menu->actions().contains(unbuilt))
-                holder = menu;
-        }
-        if (!holder)
-            continue;
-        SCOPED_TRACE(key.toStdString());
-        holder->popup(window->mapToGlobal(QPoint(10, 10)));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(holder));
-        ASSERT_FALSE(unbuilt->isEnabled());
-        EXPECT_EQ(tipAt(*holder, holder->actionGeometry(unbuilt).center()), kNotAvailableTip);
-        holder->close();
-        break;
-    }
     QMenu* file = binder.menuAction(QStringLiteral("Filemain"))->menu();
     file->popup(window->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(file));

@@ -1,4 +1,5 @@
 #include "mainwindow/windowkit.h"
+#include "mainwindow/paymentkit.h"
 
 #include "core/commandtable.h"
 #include "core/folderstore.h"
@@ -7,7 +8,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "paypal/paymentdetails.h"
-#include "paypal/pppbadform.h"
+#include "paypal/ui/pppbadform.h"
 #include "platform/grid.h"
 
 #include <QAction>
@@ -131,18 +132,7 @@ TEST_F(PayPalCommands, ProcessClickedInTheProcessorMovesThePaidRecordAndListsThe
     folder.SaveGrid(folderfilepath(QStringLiteral("ST-Current & Recent")));
     g().currentfolderkey = QStringLiteral("ST-Current & Recent");
     ASSERT_TRUE(loadfolder(g().currentfolderkey));
-    Grid details;
-    setupdetailsgrid(details);
-    for (const auto& [ref, invoice, status] :
-         {std::tuple{"REF-PAID", "5001", "Completed"}, std::tuple{"REF-WAIT", "5002", "Pending"}}) {
-        const int row = appenddetailrow(details);
-        details.setText(row, detailcol::REF, QLatin1String(ref));
-        details.setText(row, detailcol::InvoiceNumber, QLatin1String(invoice));
-        details.setText(row, detailcol::Status, QLatin1String(status));
-        details.setText(row, detailcol::Amount, QStringLiteral("12.50"));
-        details.setText(row, detailcol::Date, QStringLiteral("Dec-12-2026"));
-    }
-    savedetailsfile(details);
+    test::savePaidAndPendingPayments();
 
     ScriptedDialogHost host;
     host.expectDialog("paypalpaymentsform", [](QDialog& d) {

@@ -286,23 +286,6 @@ TEST_F(GridEvents, EachColumnEitherTakesTheEditOrActsAsAButton)
     EXPECT_FALSE(cancel) << "the key row is left alone";
 }
 
-TEST_F(GridEvents, ButtonCellsOfPartsNotBuiltYetSaySoInTheStatusLine)
-{
-    const int row = addRecord(fromgrid(), {{"UserID", "buyer1"}, {"FRS", "5"}});
-    const struct {
-        const char* key;
-        const char* what;
-    } cases[] = {{"Rating", "The feedback page"}, {"Invoice #", "The invoice window"},
-                 {"Tracking #", "Package tracking"}, {"AI", "The address book"},
-                 {"UNI", "Buyer notes"},           {"CCI", "Card data"}, {"UserID", "The buyer's feedback"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        windowstate().status.setText(QString());
-        editAllowed(row, c.key);
-        EXPECT_EQ(statusLine(), QString::fromUtf8(c.what) + QStringLiteral(" is not available in this version yet"));
-    }
-}
-
 TEST_F(GridEvents, EditingTheCommissionStartsFromTheCommissionComputedNow)
 {
     setSetting(&Settings::commissionrate, Rate::fromMillionths(100000));   // 10 %
@@ -347,8 +330,6 @@ TEST_F(GridEvents, ClickingStatusHistoryShowsTheViewerOnlyWhenItHoldsSomething)
 TEST_F(GridEvents, ClickingAnAuctionEndShowsTheTimeLeft)
 {
     const int row = addRecord(fromgrid(), {{"Auction End", "Feb-10-2005 10:00:00"}});
-    clickCell(row, "Auction End");
-    EXPECT_EQ(statusLine(), QStringLiteral("The time left of an auction is not available in this version yet"));
     hooks().mainwindow.gettimeleft.replaceForTests([](int r) { return QStringLiteral("Ends in 1 Days 0 Hours 0 Minutes (%1)").arg(r); });
     clickCell(row, "Auction End");
     EXPECT_EQ(statusLine(), QStringLiteral("Ends in 1 Days 0 Hours 0 Minutes (%1)").arg(row));

@@ -11,6 +11,7 @@
 #include "invoice/invoiceform.h"
 #include "platform/clock.h"
 #include "platform/savefile.h"
+#include "platform/tablefile.h"
 #include "mainwindow/recordsearch.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
@@ -200,6 +201,24 @@ TEST_F(RecordSearch, EachSearchEndsWithTheFirstFoldersMatchesSelectedAndWhatItFo
         EXPECT_EQ(selectedItems(), c.selected);
         EXPECT_EQ(windowstate().status.text(), QString::fromUtf8(c.told));
     }
+}
+
+// The first folder, read again after the walk, has its matches selected again by their keys as the
+// selection took them: blanks around a key do not count, and a key with an accent is found too.
+TEST_F(RecordSearch, TheFirstFoldersMatchesAreFoundAgainByKeysWithBlanksOrAccents)
+{
+    writeFolder("Item Shipped", {{"s", "red vase"}}, "Description");
+    writeDefaultKeyRow(fromgrid());
+    fromgrid().setRows(1);
+    addRecord(fromgrid(), {{"Item #", "a"}, {"Description", "red lamp"}, {"Key", " k1 "}});
+    addRecord(fromgrid(), {{"Item #", "b"}, {"Description", "old red cup"}, {"Key", "k\xc3\xa9"}});
+    addRecord(fromgrid(), {{"Item #", "c"}, {"Description", "blue lamp"}, {"Key", "k1x"}});
+    addRecord(fromgrid(), {{"Item #", "d"}, {"Description", "red mug"}, {"Key", "k4\t"}});
+    ASSERT_TRUE(savefolder(QStringLiteral("ST-Current & Recent")));
+
+    searchdescription(QStringLiteral("red"), true);
+    ASSERT_EQ(calls.size(), 2u) << "the walk left the first folder";
+    EXPECT_EQ(selectedItems(), (QStringList{"a", "b", "d"}));
 }
 
 TEST_F(RecordSearch, TermsThatAreAllEmptySearchNothingAndKeepTheShownFoldersEdits)
@@ -399,6 +418,9 @@ TEST_F(RecordSearch, OnlyFoldersHoldingAMatchAreShownAndTheirFilesAreReadAsTheFo
     folder("Current & Recent", "a", "anna", "plain lamp");
     ASSERT_TRUE(storekit::fileBytes(folderfilepath(QStringLiteral("ST-Payment Received"))).contains("lamp\\\\shade\\t"))
         << "the cells are written escaped";
+    // An older file's eight-bit letter, which reads as no letter at all.
+    const QString requested = folderfilepath(QStringLiteral("ST-Address Requested"));
+    writeFileAtomically(requested, storekit::fileBytes(requested).replace("tin box", "tin b\xe9x"));
     const struct {
         const char* name;
         bool description;
@@ -418,6 +440,11 @@ TEST_F(RecordSearch, OnlyFoldersHoldingAMatchAreShownAndTheirFilesAreReadAsTheFo
          {{"ST-Current & Recent", {}}, {"ST-Congratulations Sent", {"f"}}, {"ST-Item Shipped", {"d"}}}},
         {"a buyer beginning with another case", false, "\xc3\x9cL", {{"ST-Current & Recent", {}}, {"ST-Item Shipped", {"d"}}}},
         {"nowhere", true, "vase", {{"ST-Current & Recent", {}}}},
+        {"a text across two cells", true, "lamp\te", {{"ST-Current & Recent", {}}}},
+        {"a buyer's text across two cells", false, "zed\tt", {{"ST-Current & Recent", {}}}},
+        {"the letters before an eight-bit byte", true, "TIN B",
+         {{"ST-Current & Recent", {}}, {"ST-Address Requested", {"b"}}}},
+        {"an accented letter where an eight-bit byte stands", true, "tin b\xc3\xa9x", {{"ST-Current & Recent", {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,6 +490,11 @@ TEST_F(RecordSearch, ASearchFindsAJournaledRecordWithoutCheckpointingItsFolder)
     }
     searchcolumn(QStringLiteral("777"), QStringLiteral("Invoice #"), true);
     EXPECT_EQ(calls.back(), (InvoiceCall{"ST-Payment Received", {"b"}}));
+    // The file still holds the invoice number the journal changed away.
+    ASSERT_TRUE(storekit::fileBytes(paid).contains("\t5\t"));
+    calls.clear();
+    searchcolumn(QStringLiteral("5"), QStringLiteral("Invoice #"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}}));
 }
 
 TEST_F(RecordSearch, ADamagedFolderFileIsShownAsItsLoadShowsItAndTheWalkGoesOn)

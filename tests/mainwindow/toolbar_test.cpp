@@ -33,7 +33,6 @@ protected:
         });
         h.web.refreshdata.replaceForTests([this] { calls << QStringLiteral("refresh"); });
         g().viewmode = QStringLiteral("SPLIT");
-        window->commandsBinder().refreshAvailability();
     }
     QAction* button(const QString& key) const { return window->commandsBinder().toolbarAction(key); }
     bool pressed(const QString& key) const { return windowstate().toolbar.isPressed(key); }

@@ -427,6 +427,70 @@ TEST_F(NetworkExchange, ImportedRecordsAreOrderedByStatusBeforeTheyMoveOn)
     EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Completed")), "Status"), QStringList({"Completed", "Completed"}));
 }
 
+// The import and the moves on to the status folders are one change of the store, whatever the
+// number of folders; statuses whose folders share one file ("Paid Out" and "Paid_Out") fill it
+// together.
+TEST_F(NetworkExchange, TheImportWithItsMovesIsOneChangeAndTwinStatusesShareTheirFolder)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    settings().networkautotransfer = 1;
+    for (const char* twin : {"Paid Out", "Paid_Out"}) {
+        QStringList row = defaultStatusTableRows().back();
+        row[1] = QLatin1String(twin);
+        brindgrid().AddItem(row);
+    }
+    showCurrent({{{"Key", "1"}, {"Item #", "900"}}});
+    Grid net;
+    writeDefaultKeyRow(net);
+    for (const auto& [item, status] : {std::pair{"1", "paid out"}, {"2", "Paid_Out"}, {"3", "Payment Received"}, {"4", ""}})
+        storekit::addRecord(net, {{"Item #", item}, {"Status", status}, {"ES", "0"}});
+    const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+    saveTableFile(path, net);
+    int commits = 0;
+    setCommitProbe([&commits](CommitStep step, int) { commits += step == CommitStep::CommitPoint ? 1 : 0; });
+    importFile(path, 4);
+    setCommitProbe({});
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"4", "900"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Paid_Out")), "Item #"), QStringList({"1", "2"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Paid Out")), "Status"), QStringList({"Paid Out", "Paid_Out"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Payment Received")), "Item #"), QStringList({"3"}));
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #"), QStringList({"4", "900"}));
+    EXPECT_EQ(fromgrid().SelectedRows(), 1);
+}
+
+// A status folder that cannot be read keeps its records in the shown folder with their status, as a
+// move that fails does; the others move on, the file counts as imported, and no restore of the
+// backup is offered in the middle of the import.
+TEST_F(NetworkExchange, RecordsForAFolderThatCannotBeReadStayInTheShownFolder)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    settings().networkautotransfer = 1;
+    bool restoreOffered = false;
+    hooks().archive.restoredata.fill([&restoreOffered] { restoreOffered = true; });
+    showCurrent({{{"Key", "1"}, {"Item #", "900"}}});
+    ASSERT_TRUE(QDir().mkpath(storedfolderfile(QStringLiteral("ST-Payment Received"))));
+    Grid net;
+    writeDefaultKeyRow(net);
+    storekit::addRecord(net, {{"Item #", "1"}, {"Status", "payment received"}, {"ES", "0"}});
+    storekit::addRecord(net, {{"Item #", "2"}, {"Status", "Item Shipped"}, {"ES", "0"}});
+    const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+    saveTableFile(path, net);
+    {
+        ScriptedDialogHost host;
+        host.expectOpenFile(path, "Locate Brindlemark Network.dat File");
+        host.expectMessage("Confirm Import Data", "Import 2 Records?", MsgResult::Yes);
+        host.expectMessage("Error Loading Data :(", containing("Payment_Received.dat"), MsgResult::Ok);
+        host.expectMessage("Network Data Imported", "2 Records Imported", MsgResult::Ok);
+        importnetworkdata();
+    }
+    EXPECT_FALSE(restoreOffered);
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"1", "900"}));
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Status"), QStringList({"Payment Received", ""}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Item Shipped")), "Item #"), QStringList({"2"}));
+    EXPECT_TRUE(QFileInfo::exists(networkimportspath()));
+}
+
 TEST_F(NetworkExchange, AMailThatFailsSaysTheRecordsAreInTheFileAndTheOldFileIsKeptAside)
 {
     readySender();

@@ -121,6 +121,21 @@ protected:
         importnetworkdata();
     }
 
+    // The import of a file of `count` records, killed `delay` us after its commit step `wait`, and
+    // the next start.
+    static void importKilled(const QString& path, int count, int wait, int delay)
+    {
+        EXPECT_TRUE(storekit::runKilledChild(
+            [&](int steps) {
+                storekit::killAtCommitStep(-1, steps);
+                importFile(path, count, false);
+                _exit(0);
+            },
+            wait, delay))
+            << "the child hung or failed";
+        restart();
+    }
+
     // The program ends (killed) and starts again; an export its kill left after the records left
     // their folder is finished and the seller told.
     static void restart()
@@ -226,15 +241,7 @@ TEST_F(NetworkKilled, AnImportKilledAtRandomMomentsAndRunAgainHoldsEachRecordOnc
         QFile::remove(app("Data/storewin.dat"));
         loadstorewin();
         ASSERT_TRUE(loadfolder(kCurrent));
-        EXPECT_TRUE(storekit::runKilledChild(
-            [&](int steps) {
-                storekit::killAtCommitStep(-1, steps);
-                importFile(path, 5, false);
-                _exit(0);
-            },
-            wait, delay))
-            << "the child hung or failed";
-        restart();
+        importKilled(path, 5, wait, delay);
         const bool imported = itemsIn(folderfilepath(kCurrent)).size() > 2;
         // A file recorded as imported is the one whose records are in the folder, and only then.
         EXPECT_EQ(QFile::exists(networkimportspath()), imported);
@@ -256,6 +263,73 @@ TEST_F(NetworkKilled, AnImportKilledAtRandomMomentsAndRunAgainHoldsEachRecordOnc
         keys.append(QString::number(getnextkey()));
         keys.sort();
         EXPECT_EQ(keys.size(), 8);
+        EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << keys.join(u' ').toStdString();
+    });
+    EXPECT_GT(killedAfter, 0);
+    EXPECT_LT(killedAfter, 50);
+}
+
+// With the transfer on, the import and the moves on to the status folders are one change: a kill
+// leaves either no record of the file anywhere, or every record in the folder of its status.
+TEST_F(NetworkKilled, AnImportWithTheTransferKilledAtRandomMomentsIsInNoFolderOrEachRecordInItsOwn)
+{
+    Grid net;
+    writeDefaultKeyRow(net);
+    const std::pair<const char*, const char*> records[] = {{"201", "payment received"}, {"202", "Item Shipped"},
+                                                           {"203", ""},                 {"204", "Completed"},
+                                                           {"205", "Payment Received"}, {"206", "zeta"}};
+    for (const auto& [item, status] : records)
+        storekit::addRecord(net, {{"Key", "7"}, {"Item #", item}, {"UserID", "bo"}, {"Status", status}, {"ES", "0"}});
+    const QString path = test::dataHome() + QStringLiteral("/downloads/Network.dat");
+    QDir().mkpath(QFileInfo(path).path());
+    saveTableFile(path, net);
+    const QString paid = QStringLiteral("ST-Payment Received");
+    const QString shipped = QStringLiteral("ST-Item Shipped");
+    const QString completed = QStringLiteral("ST-Completed");
+    const auto writeFolder = [](const QString& folderKey, const char* item) {
+        Grid grid;
+        writeDefaultKeyRow(grid);
+        const int row = storekit::addRecord(grid, {{"Item #", item}});
+        grid.setText(row, QStringLiteral("Key"), QString::number(getnextkey()));
+        saveTableFile(folderfilepath(folderKey), grid);
+    };
+    // Each folder's items, one word each ("x2" after an item held twice).
+    const auto holdings = [&] {
+        std::vector<std::string> out;
+        for (const QString& folderKey : {kCurrent, paid, shipped, completed}) {
+            QStringList words;
+            for (const auto& [item, count] : itemsIn(folderfilepath(folderKey)))
+                words << (count == 1 ? item : item + QStringLiteral("x") + QString::number(count));
+            out.push_back(words.join(u' ').toStdString());
+        }
+        return out;
+    };
+    const std::vector<std::string> before = {"101 102", "301", "", "401"};
+    const std::vector<std::string> after = {"101 102 203 206", "201 205 301", "202", "204 401"};
+
+    int killedAfter = 0;
+    storekit::forRandomKills(20241216, 30, 3000, [&](int wait, int delay) {
+        writeCurrent({"101", "102"});
+        ASSERT_TRUE(loadfolder(kCurrent));
+        writeFolder(paid, "301");
+        QFile::remove(folderfilepath(shipped));
+        writeFolder(completed, "401");
+        QFile::remove(networkimportspath());
+        settings().networkautotransfer = 1;
+        importKilled(path, 6, wait, delay);
+        const bool imported = QFile::exists(networkimportspath());
+        EXPECT_EQ(holdings(), imported ? after : before);
+        killedAfter += imported ? 1 : 0;
+        settings().networkautotransfer = 1;
+        importFile(path, 6, imported);
+        EXPECT_EQ(holdings(), after);
+        EXPECT_EQ(leftovers(), QStringList());
+        QStringList keys;
+        for (const QString& folderKey : {kCurrent, paid, shipped, completed})
+            if (QFile::exists(folderfilepath(folderKey)))
+                keys += storekit::columnTexts(*storekit::readFolderFile(folderfilepath(folderKey)), "Key");
+        keys.append(QString::number(getnextkey()));
+        keys.sort();
         EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << keys.join(u' ').toStdString();
     });
     EXPECT_GT(killedAfter, 0);

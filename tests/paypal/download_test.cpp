@@ -367,14 +367,15 @@ TEST_F(Download, ASessionThatEndsPartWaySignsInAgainAndReadsEveryPayment)
     EXPECT_GE(paypalRequests().filter(QStringLiteral("/cgi-bin/login")).size(), 2);
 }
 
-TEST_F(Download, AWrongPasswordFailsWithItsMessageAndTouchesNoFile)
+TEST_F(Download, AWrongPasswordFailsWithoutABoxAndTouchesNoFile)
 {
     writeFileAtomically(detailsfilepath(), QByteArrayLiteral("kept"));
     rememberLastPayment(QStringLiteral("OLD"));
     settings().paypalpassword = QStringLiteral("wrong & \"wrong\"");
-    ScriptedDialogHost host;
-    host.expectMessage("Login Failed", "Couldn't login to PayPal", MsgResult::Ok);
-    EXPECT_EQ(download(kWeek).ending, DownloadResult::Ending::SignInFailed);
+    ScriptedDialogHost host; // the window tells the failure: the download opens no box
+    const DownloadResult result = download(kWeek);
+    EXPECT_EQ(result.ending, DownloadResult::Ending::SignInFailed);
+    EXPECT_EQ(result.signin.outcome, PayPalSignIn::Outcome::Failed);
     EXPECT_EQ(fileText(detailsfilepath()), QStringLiteral("kept"));
     EXPECT_EQ(lastPaymentFile(), QStringLiteral("OLD\r\n"));
     EXPECT_EQ(paypalRequests().filter(QStringLiteral("/cgi-bin/history")).size(), 0);
@@ -385,13 +386,13 @@ TEST_F(Download, AWrongPasswordFailsWithItsMessageAndTouchesNoFile)
               QStringLiteral("wrong & \"wrong\""));
 }
 
-TEST_F(Download, PayPalsMaintenanceNoticeIsToldBeforeTheFailedSignIn)
+TEST_F(Download, PayPalsMaintenanceNoticeEndsTheDownloadAsASignInThatFailedForMaintenance)
 {
     sim->setFailure(Site::PayPal, QStringLiteral("/cgi-bin/login"), sim::PageMode::Maintenance);
     ScriptedDialogHost host;
-    host.expectMessage("PayPal Login Failed", "PayPal is Down for Maintenance", MsgResult::Ok);
-    host.expectMessage("Login Failed", "Couldn't login to PayPal", MsgResult::Ok);
-    EXPECT_EQ(download(kWeek).ending, DownloadResult::Ending::SignInFailed);
+    const DownloadResult result = download(kWeek);
+    EXPECT_EQ(result.ending, DownloadResult::Ending::SignInFailed);
+    EXPECT_EQ(result.signin.outcome, PayPalSignIn::Outcome::Maintenance);
 }
 
 TEST_F(Download, AReferenceGoesIntoItsAddressEncodedAndNamesItsFilesSafely)

@@ -613,6 +613,20 @@ TEST_F(PaymentRun, AnInvoiceNumberMatchesWholeCellsInAnyLetterCaseForPaymentAndF
     EXPECT_TRUE(listed().empty());
 }
 
+TEST_F(PaymentRun, AnInvoiceOrItemNumberWithAccentedLettersMatchesInAnyLetterCase)
+{
+    folder(kCurrent, {{{"Item #", "é-121"}, {"UserID", "ann"}, {"ES", "3"}, {"Current Bid", "5.00"}, {"Key", "1"}},
+                      {{"Item #", "122"}, {"Invoice #", "éa7"}, {"Current Bid", "5.00"}, {"Key", "2"}}});
+    payment({{"REF", "X1"}, {"Item#", "É-121"}, {"UserID", "ann"}, {"Amount", "5.00"}});
+    payment({{"REF", "X2"}, {"Invoice#", "ÉA7"}, {"Amount", "5.00"}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    EXPECT_EQ(record(kPaid, QStringLiteral("é-121")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("122")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
+    EXPECT_TRUE(listed().empty());
+}
+
 TEST_F(PaymentRun, TheShownFolderIsSavedBeforeTheRunReadsTheFolders)
 {
     folder(kNotPaid, {{{"Item #", "121"}, {"Invoice #", "12001"}, {"Current Bid", "5.00"}, {"Key", "1"}},

@@ -14,7 +14,7 @@
 #include "invoice/invoicenumbers.h"
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentrun.h"
-#include "paypal/pppbadform.h"
+#include "paypal/ui/pppbadform.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 

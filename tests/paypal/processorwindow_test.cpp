@@ -6,8 +6,8 @@
 
 #include "core/configfile.h"
 #include "paypal/paymentdownload.h"
-#include "paypal/paypalpaymentsform.h"
-#include "paypal/pppbadform.h"
+#include "paypal/ui/paypalpaymentsform.h"
+#include "paypal/ui/pppbadform.h"
 #include "platform/desktop.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
@@ -200,14 +200,12 @@ TEST_F(ProcessorWindow, ADownloadByMouseFillsTheTableAndTheNextOpeningShowsItAga
     EXPECT_GT(downloaded.size(), 10u);
     EXPECT_TRUE(w.button(QStringLiteral("Download"))->isEnabled());
     EXPECT_TRUE(w.button(QStringLiteral("Close"))->isEnabled());
-    EXPECT_FALSE(w.button(QStringLiteral("Process"))->isEnabled()) << "no processing run is built in";
-    EXPECT_TRUE(w.button(QStringLiteral("Process"))->toolTip().contains(QStringLiteral("Not available yet")));
+    EXPECT_TRUE(w.button(QStringLiteral("Process"))->isEnabled());
     press("Close");
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.details().Rows(), 0);
 
-    // Reopened: the table as it was downloaded; with a processing run, Process is usable.
-    hooks().paypal.processpayments.fill([] {});
+    // Reopened: the table as it was downloaded, Process usable.
     open();
     EXPECT_EQ(references(form->details()), downloaded);
     EXPECT_TRUE(form->button(QStringLiteral("Process"))->isEnabled());
@@ -225,9 +223,37 @@ TEST_F(ProcessorWindow, AfterADownloadTheFirstPaymentIsInViewWithItsWholeItemNum
     EXPECT_GE(table().columnWidth(w.details().colIndexOf(detailcol::Date)), shown.horizontalAdvance(QStringLiteral("Dec-13-2026")));
 }
 
+// One failure, one box: the sign-in's reason alone, never a second "Couldn't login" after it.
+TEST_F(ProcessorWindow, ASignInThatFailsIsToldInOneBox)
+{
+    const struct {
+        const char* name;
+        std::function<void()> cause;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"wrong password", [] { settings().paypalpassword = QStringLiteral("wrong"); }, "Login Failed",
+         "Couldn't login to PayPal"},
+        {"maintenance",
+         [this] { sim->setFailure(sim::Site::PayPal, QStringLiteral("/cgi-bin/login"), sim::PageMode::Maintenance); },
+         "PayPal Login Failed", "PayPal is Down for Maintenance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.cause();
+        paypalpaymentsform& w = open();
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Download Payments", "Download Payments from PayPal?", MsgResult::Yes);
+        host.expectMessage(c.title, c.text, MsgResult::Ok);
+        press("Download");
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(w.details().Rows(), 1);
+        EXPECT_TRUE(w.button(QStringLiteral("Download"))->isEnabled());
+    }
+}
+
 TEST_F(ProcessorWindow, AnsweringNoLeavesTheTableAndTheButtons)
 {
-    hooks().paypal.processpayments.fill([] {});
     paypalpaymentsform& w = open();
     downloadByMouse();
     const int rows = w.details().Rows();
@@ -310,7 +336,6 @@ TEST_F(ProcessorWindow, ItsMenuAndItsQuestionPaintAtOnceOverTheModalWindow)
 
 TEST_F(ProcessorWindow, ADownloadThatFindsNothingLeavesProcessDisabled)
 {
-    hooks().paypal.processpayments.fill([] {});
     sim->updateState([](sim::World& w) {
         w.checkouts.clear();
         w.listedPayments.clear();
@@ -476,38 +501,34 @@ TEST_F(ProcessorWindow, ADoubleClickOpensThePaymentsPageMadeSafeAndARightClickCo
     EXPECT_TRUE(w.statustext().startsWith(QStringLiteral("No PayPal page of this payment is kept")));
 }
 
-// The processing run comes with the next part of the subsystem: a stand-in lists what it could not
-// place, as that run does.
+// Process runs the processing over the processor's table. These payments have no record to go to:
+// the run lists each with its status.
 class ProcessCommand : public ProcessorWindow
 {
 protected:
-    void SetUp() override
+    // The processor opened over a table of these payments (status, date, reference), as an earlier
+    // download left it.
+    paypalpaymentsform& openWith(const std::vector<std::tuple<const char*, const char*, const char*>>& payments)
     {
-        ProcessorWindow::SetUp();
-        hooks().paypal.processpayments.fill([this] {
-            ++runs;
-            pppbadform& bad = getpppbadform();
-            bad.initialize();
-            for (const auto& [status, date, ref] : unplaced) {
-                const int r = bad.grid().Rows();
-                bad.grid().setRows(r + 1);
-                bad.grid().setText(r, pppcol::PaymentStatus, QLatin1String(status));
-                bad.grid().setText(r, pppcol::DateOfPayment, QLatin1String(date));
-                bad.grid().setText(r, pppcol::PaymentAmount, QStringLiteral("10.00"));
-                bad.grid().setText(r, pppcol::REF, QLatin1String(ref));
-            }
-        });
+        Grid table;
+        setupdetailsgrid(table);
+        for (const auto& [status, date, ref] : payments) {
+            const int r = appenddetailrow(table);
+            table.setText(r, detailcol::Status, QLatin1String(status));
+            table.setText(r, detailcol::Date, QLatin1String(date));
+            table.setText(r, detailcol::Amount, QStringLiteral("10.00"));
+            table.setText(r, detailcol::REF, QLatin1String(ref));
+        }
+        savedetailsfile(table);
+        return open();
     }
-    std::vector<std::tuple<const char*, const char*, const char*>> unplaced;
-    int runs = 0;
 };
 
-TEST_F(ProcessCommand, ARunThatPlacesEveryPaymentClosesTheWindowAndShowsNoList)
+TEST_F(ProcessCommand, ARunThatLeavesNoPaymentUnplacedClosesTheWindowAndShowsNoList)
 {
-    paypalpaymentsform& w = open();
-    downloadByMouse();
+    // A row without a reference is no payment the run could remember: it passes it by.
+    paypalpaymentsform& w = openWith({{"Pending", "Mar-02-2026", ""}});
     press("Process");
-    EXPECT_EQ(runs, 1);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_FALSE(pppbadformloaded() && getpppbadform().isVisible());
@@ -515,10 +536,9 @@ TEST_F(ProcessCommand, ARunThatPlacesEveryPaymentClosesTheWindowAndShowsNoList)
 
 TEST_F(ProcessCommand, ARunThatLeavesPaymentsShowsThemNewestFirstBesideTheExplanation)
 {
-    unplaced = {{"Uncleared", "Mar-02-2026", "OLDER"}, {"Could Not Determine", "Mar-04-2026", "NEWEST"},
-                {"Pending", "Feb-27-2026", "OLDEST"}};
-    paypalpaymentsform& w = open();
-    downloadByMouse();
+    paypalpaymentsform& w = openWith({{"Uncleared", "Mar-02-2026", "OLDER"},
+                                      {"Denied", "Mar-04-2026", "NEWEST"},
+                                      {"Pending", "Feb-27-2026", "OLDEST"}});
     press("Process");
     EXPECT_FALSE(w.isVisible());
     ASSERT_TRUE(pppbadformloaded());
@@ -527,11 +547,12 @@ TEST_F(ProcessCommand, ARunThatLeavesPaymentsShowsThemNewestFirstBesideTheExplan
     EXPECT_EQ(bad.windowTitle(), QStringLiteral("UnProcessed PayPal Payments"));
     ASSERT_EQ(bad.grid().Rows(), 4);
     EXPECT_EQ(bad.grid().text(1, pppcol::REF), QStringLiteral("NEWEST"));
+    EXPECT_EQ(bad.grid().text(1, pppcol::PaymentStatus), QStringLiteral("Denied"));
     EXPECT_EQ(bad.grid().text(2, pppcol::REF), QStringLiteral("OLDER"));
     EXPECT_EQ(bad.grid().text(3, pppcol::REF), QStringLiteral("OLDEST"));
     EXPECT_EQ(bad.shownpage(), pppbadnotepath());
     // A second opening of the processor closes the list of the last run.
-    open();
+    openWith({});
     EXPECT_FALSE(pppbadformloaded());
 }
 
@@ -539,7 +560,6 @@ TEST_F(ProcessCommand, ARunThatLeavesPaymentsShowsThemNewestFirstBesideTheExplan
 // available area when the processor sits against the screen's left and bottom edges.
 TEST_F(ProcessCommand, TheListOpensOverTheProcessorAndWhollyOnTheScreen)
 {
-    unplaced = {{"Uncleared", "Mar-02-2026", "ONE"}};
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case {
         const char* where;
@@ -547,14 +567,13 @@ TEST_F(ProcessCommand, TheListOpensOverTheProcessorAndWhollyOnTheScreen)
     };
     for (const Case c : {Case{"middle", true}, Case{"bottom left", false}}) {
         SCOPED_TRACE(c.where);
-        paypalpaymentsform& w = open();
+        paypalpaymentsform& w = openWith({{"Uncleared", "Mar-02-2026", "ONE"}});
         QRect place(QPoint(), w.size());
         if (c.centred)
             place.moveCenter(screen.center());
         else
             place.moveBottomLeft(screen.bottomLeft() + QPoint(-w.width() / 2, w.height() / 2));
         w.setGeometry(place);
-        downloadByMouse();
         const QPoint over = w.frameGeometry().center();
         press("Process");
         ASSERT_TRUE(pppbadformloaded());

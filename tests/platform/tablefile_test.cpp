@@ -390,6 +390,51 @@ TEST(TableFile, ReadsTheRowAndColumnCountsFromTheFirstLine)
     EXPECT_THROW(bm::readTableFileSize(pathIn(QStringLiteral("none.dat"))), TableFileError);
 }
 
+// A search reads only the rows that may hold its text: the key row and those rows come as a whole
+// read gives them, and a file damaged in a row passed over is refused as a whole read refuses it.
+TEST(TableFile, ARowsReadKeepsTheKeyRowAndTheRowsAskedForAndRefusesDamageAnywhere)
+{
+    Grid grid;
+    fillGrid(grid, kHostileRows);
+    grid.setCellChecked(2, 1, CellCheck::Checked);
+    const QString path = pathIn(QStringLiteral("Rows.dat"));
+    grid.SaveGrid(path);
+    const bm::TableData whole = bm::readTableFile(path);
+    const auto holdsBackslash = [](QByteArrayView line) { return line.contains('\\'); };
+    std::vector<QByteArrayView> expected{whole.packedRows[0].view()};
+    for (size_t r = 1; r < whole.packedRows.size(); ++r)
+        if (holdsBackslash(whole.packedRows[r].view()))
+            expected.push_back(whole.packedRows[r].view());
+    // Read a chunk at a time: lines cut at every place by the chunks' ends.
+    const qsizetype chunks[] = {1, 3, 7, 64, 1 << 20};
+    for (const qsizetype chunk : chunks) {
+        SCOPED_TRACE(chunk);
+        const bm::TableData some = bm::readTableFileRows(path, holdsBackslash, chunk);
+        std::vector<QByteArrayView> got;
+        for (const bm::RowBytes& row : some.packedRows)
+            got.push_back(row.view());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(some.rows, static_cast<int>(expected.size()));
+        EXPECT_EQ(some.cols, whole.cols);
+        EXPECT_TRUE(some.checks.empty()) << "a check mark names a row of the whole file";
+    }
+    const bm::TableData empty = bm::readTableFileRows(path, [](QByteArrayView line) { return line == "\t\t\t"; });
+    ASSERT_EQ(empty.packedRows.size(), 2u);
+    EXPECT_TRUE(empty.packedRows[1].isEmpty()) << "a row of empty cells is an empty line, as a whole read gives it";
+
+    const QByteArray good = fileBytes(path);
+    // The row of empty cells holds no backslash: it is passed over, but still read.
+    QByteArray extraCell = good;
+    ASSERT_TRUE(good.contains("\n\t\t\t\n"));
+    extraCell.replace("\n\t\t\t\n", "\n\t\t\t\t\n");
+    for (const QByteArray& damaged : {extraCell, good.left(good.size() - 4), good + "more\n", good + "m",
+                                      QByteArray("no table\n") + good}) {
+        writeBytes(path, damaged);
+        for (const qsizetype chunk : chunks)
+            EXPECT_THROW(bm::readTableFileRows(path, [](QByteArrayView) { return false; }, chunk), TableFileError);
+    }
+}
+
 TEST(CommaText, RoundTripsCellsWithCommasQuotesAndLineBreaks)
 {
     Grid grid;

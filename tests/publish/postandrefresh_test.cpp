@@ -12,8 +12,9 @@ class PostAndRefresh : public webtest::RefreshTest
 {
 };
 
-// The README's demo: the saved listing posted, then Refresh Data: the new item is one running row
-// of "Current & Recent", the row the posting recorded, read again from eBay's seller list.
+// The guide's demo (docs/guide/listings-and-inventory.md): the saved listing posted, then Refresh Data:
+// the new item is one running row of "Current & Recent", the row the posting recorded, read again from
+// eBay's seller list.
 TEST_F(PostAndRefresh, ThePostedItemIsARunningRowThatTheNextRefreshKeeps)
 {
     freshDemoSeller();

@@ -103,7 +103,8 @@ QString addressLines(const sim::SimAddress& a)
     for (const QString& part : {a.city, a.state, a.zip})
         if (!part.isEmpty())
             city << part;
-    QStringList lines{a.name, a.street, a.street2, city.join(QLatin1Char(' '))};
+    QStringList lines{a.name, a.street, a.street2, a.typedLines.isEmpty() ? city.join(QLatin1Char(' ')) : QString()};
+    lines << a.typedLines;
     if (a.country != QLatin1String("United States"))
         lines << a.country;
     return addressLines(lines);
@@ -183,6 +184,13 @@ protected:
                 addresses[id] = address;
             return addresses.value(id).trimmed().isEmpty() ? QString() : QStringLiteral("1");
         });
+        // As the buyers' files mark it: every record of the buyer as written, those made before the
+        // address too.
+        hooks().buyers.applyaddress.fill([](const QString& userid, const QString& flag) {
+            for (int r = 1; r < fromgrid().Rows(); ++r)
+                if (!userid.isEmpty() && cell(r, col::UserID) == userid)
+                    fromgrid().setText(r, col::AR, flag);
+        });
     }
 
     // The addresses the checkout pages give a member (upper-case lines), by user ID in lower case:
@@ -220,7 +228,8 @@ protected:
                 const sim::SimCheckout* c = world.checkout(item.itemnumber, sale.buyer);
                 const bool othersPage =
                     c && !c->buyerShown.isEmpty() && c->buyerShown.compare(sale.buyer, Qt::CaseInsensitive) != 0;
-                if (sale.transid.isEmpty() || (c && !c->record) || othersPage || !world.shipTo(sale).known())
+                // A page of the buyer alone gives no address.
+                if (sale.transid.isEmpty() || (c && (!c->record || c->buyerOnly)) || othersPage || !world.shipTo(sale).known())
                     continue;
                 if (!out.contains(sale.buyer.toLower()))
                     out << sale.buyer.toLower();
@@ -339,6 +348,22 @@ protected:
         return buyer;
     }
 
+    // The ZIPs the pages show for a buyer's sales of an item: the table's and the checkout's.
+    QStringList zipsShown(const QString& itemnumber, const QString& buyer) const
+    {
+        QStringList zips;
+        const sim::SimItem* item = world.item(itemnumber);
+        for (const sim::SimSale& sale : item ? world.salesOf(*item) : std::vector<sim::SimSale>()) {
+            if (sale.buyer.compare(buyer, Qt::CaseInsensitive) != 0)
+                continue;
+            const sim::SimCheckout* c = world.checkout(sale.itemnumber, sale.buyer);
+            zips << sale.zip;
+            if (!c || !c->buyerOnly)
+                zips << world.shipTo(sale).zip;
+        }
+        return zips;
+    }
+
     // What holds after any refresh: keys there and unique, totals the sum of their parts, no sale in
     // two records, nothing of another member's items.
     void expectSound(const char* step) const
@@ -373,6 +398,14 @@ protected:
             EXPECT_TRUE(ok) << "the quantity \"" << cell(r, col::Qty).toStdString() << "\" of a sale of item "
                             << item.toStdString();
             EXPECT_EQ(subTotal, part(col::CurrentBid) * pieces) << "the subtotal of a sale of item " << item.toStdString();
+            const QString notes = cell(r, col::ItemNotes);
+            const qsizetype zipAt = notes.indexOf(QLatin1String("ZipCode="));
+            if (zipAt >= 0) {
+                EXPECT_TRUE(zipsShown(item, buyer).contains(notes.mid(zipAt + 8)))
+                    << "item " << item.toStdString() << ", " << buyer.toStdString() << ": the ZIP noted, "
+                    << notes.toStdString() << ", is none the buyer's pages show: "
+                    << zipsShown(item, buyer).join(QLatin1Char(' ')).toStdString();
+            }
             salesSeen[item] << saleText(buyer, pieces, part(col::CurrentBid));
         }
         for (auto it = salesSeen.begin(); it != salesSeen.end(); ++it) {
@@ -703,6 +736,59 @@ const char* const kOtherLettersAndMembers = R"({
  ]
 })";
 
+// A seller of the regular site whose checkout pages disagree with the tables as eBay's do: a store
+// purchase whose table shows the ZIP the buyer gave before changing the address at checkout (typed
+// as free text), and
+// whose table names another PayPal payment; a lot whose winners table shows each winner's own ZIP;
+// a buyer who paid, then went through checkout again to another address (written as typed, not in
+// capitals); a checkout page of the
+// buyer alone; a checkout of a ZIP without an address; an item of several pieces whose checkout eBay
+// finds by its number alone; a checkout record of another member's item on the seller's list; an
+// auction sold at a bid of 0.00.
+const char* const kCheckoutsAsEbayKeepsThem = R"({
+ "clock": "real",
+ "seller": {"userid": "tidewater_trading", "email": "tidewater_trading@example.com", "password": "pw-tide-4"},
+ "buyers": [
+  {"userid": "tall_tom", "email": "tall_tom@example.net", "name": "Tom Reed", "street": "9 Oak St", "city": "Dayton", "state": "OH", "zip": "45402"},
+  {"userid": "reef_rita", "email": "reef_rita@example.net", "name": "Rita Shore", "street": "4 Bay Rd", "city": "Tampa", "state": "FL", "zip": "33629"},
+  {"userid": "po_box_pete", "email": "po_box_pete@example.net", "name": "Pete Dunmore", "city": "Homer", "state": "AK", "zip": "99603"},
+  {"userid": "gull_cottage", "email": "gull_cottage@example.net", "name": "Maeve Lind", "street": "2 Shore Path", "city": "Stonington", "state": "CT", "zip": "06378"},
+  {"userid": "zip_only_zed", "email": "zip_only_zed@example.net", "name": "Zed Moss", "zip": "87501"}
+ ],
+ "items": [
+  {"itemnumber": "160700000001", "title": "Tide Clock", "format": "store", "price": "30.00", "quantity": 5, "shipping": "6.00", "starts": "-9d",
+   "purchases": [{"buyer": "tall_tom", "zip": "45409", "paypalTransid": "7TB11111AA2222333", "at": "-5d"}]},
+  {"itemnumber": "160700000002", "title": "Lot of 3 Net Floats, Sold by the Piece", "format": "auction", "startingbid": "10.00", "quantity": 3, "shipping": "4.00", "starts": "-8d", "ends": "-1d",
+   "bids": [{"bidder": "reef_rita", "amount": "11.00", "quantity": 1, "at": "-5d"}, {"bidder": "gull_cottage", "amount": "12.00", "quantity": 2, "at": "-4d"}],
+   "winners": [{"bidder": "gull_cottage", "won": 2, "zip": "06379"}, {"bidder": "reef_rita", "won": 1, "transid": "", "zip": "33611"}]},
+  {"itemnumber": "160700000003", "title": "Ship in a Bottle", "format": "auction", "startingbid": "40.00", "shipping": "9.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "reef_rita", "amount": "45.00", "at": "-4d"}]},
+  {"itemnumber": "160700000004", "title": "Brass Sextant", "format": "auction", "startingbid": "80.00", "shipping": "14.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "po_box_pete", "amount": "85.00", "at": "-4d"}]},
+  {"itemnumber": "160700000005", "title": "Rope Doorstop", "format": "auction", "startingbid": "12.00", "shipping": "5.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "zip_only_zed", "amount": "12.00", "at": "-4d"}]},
+  {"itemnumber": "160700000006", "title": "Pair of Oar Hooks", "format": "fixed", "price": "16.00", "quantity": 2, "shipping": "3.00", "starts": "-6d", "ends": "+2d",
+   "checkoutByItem": true, "purchases": [{"buyer": "gull_cottage", "transid": "", "at": "-2d"}]},
+  {"itemnumber": "160700000007", "title": "Harpoon Letter Opener", "format": "auction", "startingbid": "20.00", "seller": "quayside_other", "shipping": "4.00", "starts": "-3d", "ends": "+4d"},
+  {"itemnumber": "160700000008", "title": "Box of Sea Glass", "format": "auction", "startingbid": "0.00", "shipping": "4.00", "starts": "-9d", "ends": "-2d",
+   "bids": [{"bidder": "tall_tom", "amount": "0.00", "at": "-4d"}]}
+ ],
+ "checkouts": [
+  {"item": "160700000001", "buyer": "tall_tom", "shipping": "6.00", "completed": "-5d", "paid": "-5d", "paypalTransid": "9CK44444BB5555666",
+   "shipTo": {"name": "Tom Reed", "lines": ["1 Lake Dr, Kettering", "OH 45440"], "zip": "45440"}},
+  {"item": "160700000002", "buyer": "gull_cottage", "shipping": "5.00", "completed": "-20h",
+   "shipTo": {"name": "Maeve Lind", "street": "12 Quay Rd", "city": "Mystic", "state": "CT", "zip": "06355"}},
+  {"item": "160700000003", "buyer": "reef_rita", "shipping": "9.00", "completed": "-1d", "paid": "-1d"},
+  {"item": "160700000003", "buyer": "reef_rita", "shipping": "11.00", "completed": "-20h", "paid": "-1d", "asTyped": true,
+   "shipTo": {"name": "Rita Shore", "street": "77 Gulf Blvd", "city": "Clearwater", "state": "FL", "zip": "33767"}},
+  {"item": "160700000004", "buyer": "po_box_pete", "shipping": "14.00", "insurance": "2.50", "completed": "-1d", "buyerOnly": true},
+  {"item": "160700000005", "buyer": "zip_only_zed", "shipping": "5.00", "completed": "-1d", "shipTo": {"name": "Zed Moss", "zip": "87505"}},
+  {"item": "160700000006", "buyer": "gull_cottage", "shipping": "3.00", "completed": "-1d"},
+  {"item": "160700000007", "buyer": "tall_tom", "shipping": "4.00", "completed": "-1d", "paid": "-1d"},
+  {"item": "160700000008", "buyer": "tall_tom", "shipping": "4.00", "completed": "-1d"}
+ ]
+})";
+
 class CombinedWorlds : public WorldRefresh, public ::testing::WithParamInterface<CombinedWorld>
 {
 };
@@ -715,7 +801,8 @@ TEST_P(CombinedWorlds, HoldTheirInvariantsThroughRefreshUndoAndRefreshSelected)
 
 INSTANTIATE_TEST_SUITE_P(Written, CombinedWorlds,
                          ::testing::Values(CombinedWorld{"AbroadWithoutAddresses", kAbroadWithoutAddresses},
-                                           CombinedWorld{"OtherLettersAndMembers", kOtherLettersAndMembers}),
+                                           CombinedWorld{"OtherLettersAndMembers", kOtherLettersAndMembers},
+                                           CombinedWorld{"CheckoutsAsEbayKeepsThem", kCheckoutsAsEbayKeepsThem}),
                          [](const ::testing::TestParamInfo<CombinedWorld>& info) { return std::string(info.param.name); });
 
 // A list of more than one page (a page holds 50 rows at least) whose second page, the one with the
@@ -753,6 +840,82 @@ TEST_F(WorldRefresh, ASellerListFailingOnItsSecondPageLosesNothingAndIsReadOnceA
 })";
     loadWorldJson(json);
     refreshEveryWay();
+}
+
+// Which of the pages' values one refresh keeps where a checkout and its table disagree: the address
+// is the latest checkout's; a store sale's ZIP note is its table's, written before the checkout is
+// read; a lot winner's record notes no ZIP; a page of the buyer alone gives charges and no address.
+TEST_F(WorldRefresh, CheckoutsThatDisagreeWithTheirTablesAreReadAsTheLatestCheckoutSays)
+{
+    loadWorldJson(kCheckoutsAsEbayKeepsThem);
+    // The PayPal transactions whose address is asked for: none gives one, so the pages' addresses stand.
+    settings().paypalgetaddress = 1;
+    QStringList paypalAsked;
+    hooks().paypal.getpaypaladdress.fill([&paypalAsked](const QString& paypalid) {
+        paypalAsked << paypalid;
+        return QString();
+    });
+    const Ending ending = refresh();
+    EXPECT_FALSE(ending.done);
+    // The store sale's purchase table names another payment than its checkout: the checkout's is asked.
+    EXPECT_TRUE(paypalAsked.contains(QStringLiteral("9CK44444BB5555666"))) << paypalAsked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(paypalAsked.contains(QStringLiteral("7TB11111AA2222333")));
+    const auto rowOf = [](const char* item, const char* buyer) {
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            if (cell(r, col::ItemNumber) == QLatin1String(item) && cell(r, col::UserID) == QLatin1String(buyer))
+                return r;
+        return -1;
+    };
+    const auto zipNote = [](int row) {
+        const QString notes = cell(row, col::ItemNotes);
+        const qsizetype at = notes.indexOf(QLatin1String("ZipCode="));
+        return at < 0 ? QString() : notes.mid(at + 8);
+    };
+    const struct {
+        const char* name;
+        const char* item;
+        const char* buyer;
+        const char* zip;      // of the record's note; nullptr: not asked
+        const char* address;  // kept for the buyer (upper-case lines), empty: none; nullptr: not asked
+        std::int64_t shipping;
+    } cases[] = {
+        {"a store sale: the table's ZIP noted first, the checkout's address", "160700000001", "tall_tom", "45409",
+         "TOM REED | 1 LAKE DR KETTERING | OH 45440", 600},
+        {"a lot winner read from the checkout", "160700000002", "gull_cottage", "",
+         "MAEVE LIND | 12 QUAY RD | MYSTIC CT 06355", 500},
+        {"a lot winner without a transaction", "160700000002", "reef_rita", "", nullptr, 777},
+        {"a buyer who went through checkout again: the latest record", "160700000003", "reef_rita", nullptr,
+         "RITA SHORE | 77 GULF BLVD | CLEARWATER FL 33767", 1100},
+        {"a page of the buyer alone: charges, no address", "160700000004", "po_box_pete", "", "", 1400},
+        {"a checkout of a ZIP alone: the ZIP, no address", "160700000005", "zip_only_zed", "87505", "", 500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = rowOf(c.item, c.buyer);
+        ASSERT_GT(row, 0);
+        if (c.zip) {
+            EXPECT_EQ(zipNote(row).toStdString(), c.zip);
+        }
+        EXPECT_EQ(centsOf(cell(row, col::Shipping)), c.shipping);
+        if (c.address) {
+            EXPECT_EQ(addressLines(addresses.value(QLatin1String(c.buyer)).split(QStringLiteral("\r\n"))).toStdString(),
+                      c.address);
+        }
+    }
+    EXPECT_EQ(centsOf(cell(rowOf("160700000004", "po_box_pete"), col::Insurance)), 250);
+    // The sale whose checkout eBay would find by the item alone waits, its page named; the other
+    // member's item with its checkout record stays out of the folder.
+    const int oarHooks = rowOf("160700000006", "gull_cottage");
+    ASSERT_GT(oarHooks, 0);
+    EXPECT_EQ(centsOf(cell(oarHooks, col::PackingCharge)), 0);
+    EXPECT_EQ(rowOf("160700000007", "tall_tom"), -1);
+    // A sale at a bid of 0.00 was filed as an item that ended without a bid.
+    const int seaGlass = rowOf("160700000008", "tall_tom");
+    ASSERT_GT(seaGlass, 0);
+    EXPECT_EQ(cell(seaGlass, col::ES), QStringLiteral("3"));
+    EXPECT_TRUE(ending.shown.join(QLatin1Char('\n'))
+                    .contains(QLatin1String("the checkout page (no transaction listed) of item 160700000006 (buyer gull_cottage)")))
+        << ending.shown.join(QLatin1Char('\n')).toStdString();
 }
 
 // Worlds 1 to 200. World 5 found the titles kept as character references ("&#9733; Star").

@@ -5,6 +5,7 @@
 #include "sim/scenario.h"
 #include "sim/worldgen.h"
 
+#include <QSet>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -415,6 +416,17 @@ TEST(SimScenario, AScenarioThatCannotBeReadIsRefusedWithItsPlaceAndTheWorldStays
          QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
                                QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\", \"unsold\": true")),
          "checkouts[0].unsold: item 110245770201 is no auction that sold to nobody"},
+        {"typed lines beside a city",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\", \"shipTo\": {\"name\": \"A\", \"city\": \"X\", \"lines\": [\"1 A St\"]}")),
+         "checkouts[0].shipTo.lines: typed lines stand in place of the street and the city"},
+        {"a checkout address with a street and no city",
+         QString(good).replace(QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\""),
+                               QStringLiteral("{\"item\": \"110245770201\", \"buyer\": \"camera_doc\", \"shipTo\": {\"name\": \"A\", \"street\": \"1 A St\", \"zip\": \"1\"}")),
+         "checkouts[0].shipTo: an address without a city"},
+        {"an item of one piece found by its number alone",
+         QString(good).replace(QStringLiteral("\"startingbid\": \"24.99\""), QStringLiteral("\"startingbid\": \"24.99\", \"checkoutByItem\": true")),
+         "items[0].checkoutByItem: an item of one piece is found by its number anyway"},
         {"a winners table of an auction of one piece",
          QString(good).replace(QStringLiteral("\"startingbid\": \"24.99\""), QStringLiteral("\"startingbid\": \"24.99\", \"winners\": []")),
          "items[0].winners: only a multi-quantity auction has a winners table"},
@@ -503,7 +515,7 @@ TEST_F(VariedSeller, ShowsEveryPageStateTheRefreshReads)
     const qsizetype watching = list.indexOf(QStringLiteral("Items I'm Watching"));
     ASSERT_GE(watching, 0);
     EXPECT_GT(list.indexOf(QStringLiteral("120300000109")), watching);
-    EXPECT_TRUE(list.contains(QStringLiteral("Items found: 13 ")));
+    EXPECT_TRUE(list.contains(QStringLiteral("Items found: 16 ")));
     // A seller of the British site: pounds, and times day first in the zone of London.
     static const QRegularExpression britishTime(QStringLiteral("\\d\\d-[A-Z][a-z]{2}-\\d\\d \\d\\d:\\d\\d:\\d\\d (GMT|BST)"));
     EXPECT_TRUE(row("120300000101").contains(britishTime)) << row("120300000101").toStdString();
@@ -568,6 +580,53 @@ TEST_F(VariedSeller, AddressesAndCheckoutRecordsAreTheSalesOwn)
         for (const sim::SimPaymentLine& line : payment.lines)
             EXPECT_NE(line.itemnumber, QStringLiteral("120300000111"));
     }
+}
+
+// Checkouts that disagree with their tables as eBay's do: a table's ZIP of its own beside the
+// checkout's address (written as the buyer typed it), an address in lines of the buyer's own, the latest of a buyer's two records, a checkout found by the item alone, a page
+// of the buyer alone, a ZIP without an address, another PayPal payment named by the table, a record
+// of another member's item.
+TEST_F(VariedSeller, CheckoutsDisagreeWithTheirTablesAsEbaysDo)
+{
+    const QString tapers = page("/bids", "120300000107");
+    const QString buttons = page("/bids", "120300000112");
+    const auto rowOf = [](const QString& table, const char* buyer) {
+        const qsizetype at = table.indexOf(QLatin1String(buyer));
+        return at < 0 ? QString() : table.mid(at, table.indexOf(QStringLiteral("</TR>"), at) - at);
+    };
+    EXPECT_TRUE(rowOf(tapers, "leeds_lamps").contains(QStringLiteral("LS11 5PS"))) << tapers.toStdString();
+    EXPECT_TRUE(rowOf(buttons, "gull_cottage").contains(QStringLiteral("06379"))) << buttons.toStdString();
+    EXPECT_TRUE(rowOf(buttons, "kiln_and_cone").contains(QStringLiteral("28803")));
+    EXPECT_TRUE(page("/bids", "120300000116").contains(QStringLiteral("5PT90210KN0116001")));
+
+    const struct {
+        const char* address;
+        const char* shows;
+        const char* notShown;
+    } cases[] = {
+        {"120300000107&transid=000107004", "8 Minster Gate<BR>York YO1 7HH<BR>United Kingdom", "LS11"},
+        {"120300000107&transid=000107001", "OWEN MARSH<BR>5 KILN YARD<BR>ASHEVILLE NC 28806<BR>USA", "88 POTTERY"},
+        {"120300000115&transid=0", "Buyer:</td><td>nurnberg_tin</td>", "There is no sale"},
+        {"120300000116&transid=000116001", "Ship to: PETE DUNMORE</td>", "5PT90210KN0116001"},
+        {"120300000116&transid=000116001", "PayPal transaction:", "99603"},
+        {"120300000108&transid=0", "ZIP code:</td><td>99603</td>", "HOMER"},
+        {"120300000117&transid=0", "MIN-JUN PARK<BR>HAEUNDAE-RO 45, APT 1203<BR>BUSAN 48094<BR>SOUTH KOREA", "45 HAEUNDAE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QString shown = page("/checkout", c.address);
+        EXPECT_TRUE(shown.contains(QLatin1String(c.shows))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QLatin1String(c.notShown)));
+    }
+    // The buyer paid once for the sale checked out twice; the other member's item makes no sale.
+    const sim::World w = sim->state();
+    int payments = 0;
+    for (const sim::SimPayment& payment : w.payments())
+        for (const sim::SimPaymentLine& line : payment.lines)
+            payments += line.itemnumber == QLatin1String("120300000107") && payment.buyer == QLatin1String("kiln_and_cone");
+    EXPECT_EQ(payments, 1);
+    for (const sim::SimSale& sale : w.sales())
+        EXPECT_NE(sale.itemnumber, QStringLiteral("120300000109"));
 }
 
 // Prices as the site shows them: a lot without bids at a price of its own, purchases at a price the
@@ -679,21 +738,41 @@ TEST(GeneratedWorld, ASeedGivesTheSameWorldEverywhereAndTheNameReadsAsAScenario)
 
     // Worlds 1 to 200 draw every page state, and each reads as a scenario.
     QStringList drawn;
+    QSet<QString> checkoutStates;
     for (std::uint32_t seed = 1; seed <= 200; ++seed) {
         const QByteArray json = sim::generatedScenario(seed);
         sim::Server server;
         EXPECT_NO_THROW(server.loadScenarioJson(json, QStringLiteral("generated:%1").arg(seed))) << seed;
         drawn << QString::fromUtf8(json);
+        const sim::World w = server.state();
+        for (const sim::SimSale& sale : w.sales()) {
+            const sim::SimCheckout* c = w.checkout(sale.itemnumber, sale.buyer);
+            if (c && c->record && sale.zip != w.shipTo(sale).zip && !c->buyerOnly)
+                checkoutStates << QStringLiteral("a table's ZIP not the checkout's");
+            if (c && c->shipTo && !c->shipTo->known() && !c->shipTo->zip.isEmpty())
+                checkoutStates << QStringLiteral("a checkout ZIP without an address");
+        }
+        for (const sim::SimCheckout& c : w.checkouts) {
+            const sim::SimItem* item = w.item(c.itemnumber);
+            if (item && !w.owns(*item))
+                checkoutStates << QStringLiteral("a checkout of another member's item");
+            if (w.checkout(c.itemnumber, c.buyer) != &c && c.completedAt.isValid())
+                checkoutStates << QStringLiteral("a buyer's checkout made again");
+        }
     }
+    for (const char* state : {"a table's ZIP not the checkout's", "a checkout ZIP without an address",
+                              "a checkout of another member's item", "a buyer's checkout made again"})
+        EXPECT_TRUE(checkoutStates.contains(QLatin1String(state))) << state;
     const QString all = drawn.join(QLatin1Char('\n'));
     for (const char* state : {"\"bidsWritten\": \"Bids: 12\"", "\"currentPrice\"", "\"won\": 0", "\"transid\": \"\"",
                               "\"unsold\": true", "\"buyerShown\"", "\"shipTo\"", "\"zip\": \"\"", "\"page\": 1",
-                              "\"record\": false", "\"offer\""}) {
+                              "\"record\": false", "\"offer\"", "\"buyerOnly\": true", "\"asTyped\": true", "\"checkoutByItem\": true", "\"lines\": [", "\"startingbid\": \"0.00\"",
+                              "\"paypalTransid\": \"8TB"}) {
         EXPECT_TRUE(all.contains(QLatin1String(state))) << state;
     }
     // A winners table listed empty, one listed with winners, a purchase at a price of its own (its
     // keys come in order: "buyer" right before "price").
-    for (const char* pattern : {"\"winners\": \\[\\s*\\]", "\"winners\": \\[\\s*\\{", "\"buyer\": \"[^\"]*\",\\s*\"price\""})
+    for (const char* pattern : {"\"won\": \\d+,\\s*\"zip\"", "\"winners\": \\[\\s*\\]", "\"winners\": \\[\\s*\\{", "\"buyer\": \"[^\"]*\",\\s*\"price\""})
         EXPECT_TRUE(all.contains(QRegularExpression(QLatin1String(pattern)))) << pattern;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/scripteddialoghost.h"
+#include "support/desktopopener.h"
 #include "support/standins.h"
 #include "support/testenv.h"
 #include "support/windowrecorder.h"
@@ -11,6 +12,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/tablefile.h"
 #include "sim/server.h"
 #include "web/ebayvars.h"
@@ -64,13 +66,19 @@ protected:
                                           sim->siteUrl(sim::Site::Postal), sim->siteUrl(sim::Site::Ups)});
         settings().inettimeout = 10;
         applyinetsettings();
-        hooks().mainwindow.openaddress.fill([this](const QString& a) { opened.push_back(a); });
+        // What reaches the desktop is kept for the whole run as ever, and the addresses in `opened`.
+        setUrlOpener([this](const QUrl& url) {
+            test::openedUrls().push_back(url);
+            opened.push_back(url.toString());
+            return true;
+        });
     }
     void TearDown() override
     {
         resetnetform();
         clearTransferSession();
         sim->stop();
+        test::installRecordingOpener();
         setSiteAddressesForTests(WebSites{});
         resetHooks();
         resetWebGlobals();

@@ -1,4 +1,4 @@
-#include "paypal/pppbadform.h"
+#include "paypal/ui/pppbadform.h"
 
 #include "core/globals.h"
 #include "paypal/paymentdetails.h"

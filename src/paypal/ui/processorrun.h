@@ -2,9 +2,11 @@
 
 namespace bm {
 
+class paypalpaymentsform;
+
 // The processor window's Process: the processing run over its table, the unprocessed payments
 // window's list emptied first and filled by the run, progress in the window's status panel. A run
 // that stopped short is told in "Processing Incomplete".
-void runprocessor();
+void runprocessor(paypalpaymentsform& form);
 
 } // namespace bm

@@ -96,7 +96,5 @@ private:
 
 // The PayPal command of the main window: the processor, modal, until it closes.
 void showpaypalpaymentsform();
-// The processor window while it is open, else null.
-paypalpaymentsform* getpaypalpaymentsform();
 
 } // namespace bm

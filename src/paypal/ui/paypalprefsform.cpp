@@ -1,4 +1,4 @@
-#include "paypal/paypalprefsform.h"
+#include "paypal/ui/paypalprefsform.h"
 
 #include "core/configfile.h"
 #include "core/helpers.h"

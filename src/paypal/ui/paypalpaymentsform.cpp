@@ -1,16 +1,15 @@
-#include "paypal/paypalpaymentsform.h"
+#include "paypal/ui/paypalpaymentsform.h"
 
 #include "core/busyscope.h"
-#include "core/commandtable.h"
 #include "core/configfile.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "core/toolbarbuttons.h"
 #include "core/windowstate.h"
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentdownload.h"
-#include "paypal/pppbadform.h"
+#include "paypal/ui/pppbadform.h"
+#include "paypal/ui/processorrun.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -34,12 +33,6 @@
 namespace bm {
 
 namespace paypalpaymentsform_detail {
-
-paypalpaymentsform*& current()
-{
-    static paypalpaymentsform* form = nullptr;
-    return form;
-}
 
 // Alt and the caption's first letter reach each button from the keyboard ("Exit": Alt+X).
 constexpr ToolbarButton kButtons[] = {
@@ -110,14 +103,9 @@ paypalpaymentsform::paypalpaymentsform(QWidget* parent)
     connect(Option3, &QRadioButton::clicked, this, &paypalpaymentsform::Option3_Click);
     connect(Check1, &QCheckBox::clicked, this, &paypalpaymentsform::Check1_Click);
     Form_Load();
-    ppf::current() = this;
 }
 
-paypalpaymentsform::~paypalpaymentsform()
-{
-    if (ppf::current() == this)
-        ppf::current() = nullptr;
-}
+paypalpaymentsform::~paypalpaymentsform() = default;
 
 void paypalpaymentsform::makesetupmenu()
 {
@@ -209,10 +197,8 @@ void paypalpaymentsform::initializetoolbar()
 void paypalpaymentsform::enableprocess()
 {
     QAction* process = button(QStringLiteral("Process"));
-    const bool run = hooks().paypal.processpayments.filled();
-    process->setEnabled(!m_downloading && run && m_details.Rows() > 1);
-    process->setToolTip(run ? QStringLiteral("Process Payments")
-                            : QStringLiteral("Process Payments (%1)").arg(kNotAvailableTip));
+    process->setEnabled(!m_downloading && m_details.Rows() > 1);
+    process->setToolTip(QStringLiteral("Process Payments"));
 }
 
 void paypalpaymentsform::Toolbar1_ButtonClick(const QString& key)
@@ -253,6 +239,10 @@ void paypalpaymentsform::downloadcommand()
     button(QStringLiteral("Download"))->setEnabled(true);
     button(QStringLiteral("Close"))->setEnabled(true);
     enableprocess();
+    if (result.ending == DownloadResult::Ending::SignInFailed) {
+        const PayPalSignInMessage message = signinmessage(result.signin);
+        dialogs().message(message.text, message.title, MsgButtons::OkOnly, MsgIcon::Exclamation);
+    }
     if (result.ending == DownloadResult::Ending::Incomplete) {
         dialogs().message(QStringLiteral("Not everything could be read from PayPal:\r\n") + ppf::unreadlines(result.unread)
                               + QStringLiteral("\r\n\r\nThe payments read are in the table. The next download reads "
@@ -263,7 +253,7 @@ void paypalpaymentsform::downloadcommand()
 
 void paypalpaymentsform::processcommand()
 {
-    hooks().paypal.processpayments();
+    runprocessor(*this);
     if (!pppbadformloaded() || getpppbadform().grid().Rows() < 2) {
         accept();
         return;
@@ -397,11 +387,6 @@ void showpaypalpaymentsform()
 {
     paypalpaymentsform form;
     dialogs().exec(form);
-}
-
-paypalpaymentsform* getpaypalpaymentsform()
-{
-    return ppf::current();
 }
 
 } // namespace bm
