@@ -69,6 +69,12 @@ void fitTitle(QDialog& window)
     }
     if (window.minimumWidth() < needed && window.maximumWidth() >= needed)
         window.setMinimumWidth(needed);
+    // A minimum set here sets the layout's own aside: the window would open at its default width (two
+    // thirds of the screen) though its controls need more, and its panels would cut them.
+    if (layout) {
+        layout->activate();
+        window.setMinimumSize(window.minimumSize().expandedTo(layout->totalMinimumSize()).boundedTo(window.maximumSize()));
+    }
     // A wrapped label needs more lines the narrower the window is, and the layout's minimum height
     // does not know it: the window would open squeezing the boxes above the label. At its narrowest
     // the window needs the most height, so that height holds at every width it may have.

@@ -16,8 +16,11 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -27,11 +30,13 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableView>
 #include <QTimer>
-#include <QWindow>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <functional>
 #include <algorithm>
@@ -90,11 +95,19 @@ inline QStringList cutsOf(QWidget& window)
         const QRect at(control->mapTo(&window, QPoint(0, 0)), control->size());
         if (!inside.contains(at))
             cuts << QStringLiteral("%1 reaches past the window's edge").arg(name);
+        // A control is cut by the panel it stands in as by the window.
+        else if (QWidget* panel = control->parentWidget(); panel != &window && !panel->rect().contains(control->geometry()))
+            cuts << QStringLiteral("%1 reaches past the edge of %2").arg(name, panel->objectName());
         const QFontMetrics metrics(control->font());
         if (auto* label = qobject_cast<QLabel*>(control)) {
-            if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText
-                || Qt::mightBeRichText(label->text()))
+            if (label->text().isEmpty() || label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text()))
                 continue;
+            // A wrapped text is cut where its lines need more height than the label has.
+            if (label->wordWrap()) {
+                if (label->heightForWidth(label->width()) > label->height())
+                    cuts << QStringLiteral("%1 cuts \"%2\" at its bottom").arg(name, label->text());
+                continue;
+            }
             const int room = label->contentsRect().width() - 2 * label->margin() - qMax(0, label->indent());
             for (const QString& line : label->text().split(QLatin1Char('\n'))) {
                 QString shown = line;
@@ -107,9 +120,16 @@ inline QStringList cutsOf(QWidget& window)
             auto* button = static_cast<QAbstractButton*>(control);
             QString shown = button->text();
             shown.remove(QLatin1Char('&'));
+            // The text's room: a push button's face inside its frame, a check box's or radio button's
+            // width beside its indicator.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QStyle::SubElement contents = qobject_cast<QCheckBox*>(control)     ? QStyle::SE_CheckBoxContents
+                                                : qobject_cast<QRadioButton*>(control) ? QStyle::SE_RadioButtonContents
+                                                                                       : QStyle::SE_PushButtonContents;
+            const int room = button->style()->subElementRect(contents, &option, button).width();
             if (!shown.isEmpty() && control->sizeHint().width() > control->width()
-                && metrics.horizontalAdvance(shown) + button->iconSize().width() * !button->icon().isNull()
-                       > control->width() - 4)
+                && metrics.horizontalAdvance(shown) + button->iconSize().width() * !button->icon().isNull() > room)
                 cuts << QStringLiteral("%1 cuts \"%2\"").arg(name, shown);
         } else if (auto* view = qobject_cast<QTableView*>(control)) {
             // A figure (a count, an amount, a score) must read whole; a long text may end in "…".
@@ -329,6 +349,13 @@ inline Act pickPopup(const char* text)
 inline QPoint comboArrow(QWidget& combo)
 {
     return {combo.width() - 6, combo.height() / 2};
+}
+
+// The first entry of a list.
+inline QPoint firstItem(QWidget& list)
+{
+    auto& view = static_cast<QListWidget&>(list);
+    return view.item(0) ? view.viewport()->mapTo(&view, view.visualItemRect(view.item(0)).center()) : view.rect().center();
 }
 
 // The walk with the two sales selected again first (a walk before may have left another selection).

@@ -7,18 +7,70 @@ namespace {
 // works on is there (a queued print job, downloaded payments, a posting with pictures, a category file).
 const QStringList kNoWalkYet;
 
+// The cut check on a small window: each control short of its text by less than a check box's
+// indicator is told, and a control that holds its text is not.
+TEST(WindowCuts, AControlShortOfItsTextIsToldAndOneThatHoldsItIsNot)
+{
+    QDialog window;
+    window.resize(600, 400);
+    const auto place = [&window](QWidget* control, int y, int shortBy, int height = 0) {
+        control->setParent(&window);
+        control->setObjectName(QStringLiteral("at%1").arg(y));
+        control->setGeometry(10, y, control->sizeHint().width() - shortBy, height ? height : control->sizeHint().height());
+    };
+    const QString text = QStringLiteral("Print the packing slip with each invoice");
+    auto* label = new QLabel(text);
+    auto* box = new QCheckBox(text);
+    auto* radio = new QRadioButton(text);
+    auto* wrapped = new QLabel(text + QLatin1Char(' ') + text + QLatin1Char(' ') + text);
+    wrapped->setWordWrap(true);
+    place(label, 10, 6);
+    place(box, 50, 6);
+    place(radio, 90, 6);
+    wrapped->setParent(&window);
+    wrapped->setObjectName(QStringLiteral("at130"));
+    wrapped->setGeometry(10, 130, label->sizeHint().width(), wrapped->fontMetrics().lineSpacing() + 2);
+    // A box in a panel that ends before the box does (the panel cuts it though the window holds it).
+    auto* panel = new QGroupBox(QStringLiteral("E-mail"), &window);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setGeometry(10, 250, 200, 60);
+    auto* email = new QLineEdit(panel);
+    email->setObjectName(QStringLiteral("at250"));
+    email->setGeometry(10, 25, 200, email->sizeHint().height());
+    const QStringList cuts = cutsOf(window);
+    for (const char* control : {"at10 cuts", "at50 cuts", "at90 cuts", "at130 cuts", "at250 reaches past the edge of panel"})
+        EXPECT_TRUE(cuts.filter(QLatin1String(control)).size() == 1) << control << ": " << cuts.join(u'\n').toStdString();
+    // Given their room, the same controls are whole.
+    for (QWidget* control : {static_cast<QWidget*>(label), static_cast<QWidget*>(box), static_cast<QWidget*>(radio)})
+        control->resize(control->sizeHint());
+    wrapped->resize(wrapped->width(), wrapped->heightForWidth(wrapped->width()));
+    email->resize(180, email->height());
+    EXPECT_EQ(cutsOf(window), QStringList());
+}
+
 // Every window the program has, opened from where a seller opens it, read off the screen one second
 // after it maps: painted, wholly on the screen, nothing in it cut.
 TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
 {
     ASSERT_TRUE(twoSalesOfTwoBuyers());
     fromgrid().setSelectedRows({1, 2});
+    // The main window first, as the program starts: painted, wholly on the screen, nothing in it cut.
+    // (A bound for a loaded machine, not a measure.)
+    EXPECT_TRUE(test::waitFor([&] { return shownShare(*window) >= kPainted; }, 60000)) << "the main window stays black";
+    EXPECT_EQ(cutsOf(*window), QStringList());
     std::vector<Walk> walks = {
         menu("setupuserid"), menu("setupprinter"), menu("internetaccess"), menu("ebayrefresh"), menu("setupftp"),
         menu("enteraddress"), menu("setupinvoice"), menu("defaultcharges"), menu("emailprefs"), menu("paypalsetup"),
         menu("configloi"), menu("statfolderorder"), menu("editstatus"), menu("editformltr"), menu("calcsh"),
-        menu("definecsv"), menu("ebayfees"), menu("paypalfees"), menu("salesreport"), menu("anal"), menu("showsummary"),
-        menu("htmlreport"), menu("csl"), menu("addtoblocked"), menu("netset"), menu("archivedata"), menu("aboutbrind"),
+        // A field added to the custom layout, then saved: the question whether to save it.
+        then(menu("definecsv"), {clickIn("customcsvform", "List1", firstItem), clickIn("customcsvform", "Command1"),
+                                 clickIn("customcsvform", "Command3")}),
+        menu("ebayfees"), menu("paypalfees"), menu("salesreport"), menu("anal"), menu("showsummary"),
+        menu("htmlreport"), menu("csl"),
+        // The blocked bidders' questions, each asked over their window.
+        then(menu("addtoblocked"), {toolIn("blockedbidderform", "Refresh")}),
+        then(menu("addtoblocked"), {toolIn("blockedbidderform", "Submit")}),
+        then(menu("addtoblocked"), {toolIn("blockedbidderform", "Add")}), menu("netset"), menu("archivedata"), menu("aboutbrind"),
         button("Print"), menu("search"),
         // The invoice window's status list and the questions it asks, then its mail settings.
         then(select(button("Invoice")), {clickIn("invoiceform", "Combo3", comboArrow), pickPopup("Payment Received"),
@@ -38,7 +90,13 @@ TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
         sweeper.forms, [&](const QString& form) { return !others.contains(form); },
         kNoWalkYet);
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
-    qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << sweeper.forms.size();
+    // The boxes the walks ask for, read too: a walk that stops reaching its box fails here.
+    for (const char* box : {"Insufficient Criteria", "Confirm Save CSV Layout", "Confirm Retrieve Blocked List",
+                            "Confirm Update Blocked Bidder List"})
+        EXPECT_TRUE(sweeper.forms.contains(u'"' + QString::fromUtf8(box) + u'"')) << box << " not read off the screen";
+    QStringList read(sweeper.forms.cbegin(), sweeper.forms.cend());
+    read.sort();
+    qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << read;
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -269,6 +272,40 @@ TEST(RealDialogHost, AWindowWithAWrappedLabelOpensTallEnoughForEveryBoxAboveIt)
     });
     bm::dialogs().exec(window);
     ASSERT_EQ(seen.size(), controls.size() + 1);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(seen[i].first, seen[i].second);
+    }
+}
+
+TEST(RealDialogHost, AWindowWiderThanTwoThirdsOfTheScreenOpensWideEnoughForItsControls)
+{
+    bm::installDialogHost(nullptr);
+    // Two panels side by side whose lists need more than two thirds of the screen's width together,
+    // under a short title: the title's width must not stand for the window's least width.
+    QDialog window;
+    window.setWindowTitle(QStringLiteral("Shipping"));
+    auto* layout = new QGridLayout(&window);
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    std::vector<QWidget*> lists;
+    for (int i = 0; i < 2; ++i) {
+        auto* panel = new QGroupBox(QStringLiteral("Panel %1").arg(i), &window);
+        auto* inner = new QGridLayout(panel);
+        auto* list = new QComboBox(panel);
+        list->setMinimumWidth(screen * 3 / 8);
+        inner->addWidget(list, 0, 0);
+        layout->addWidget(panel, 0, i);
+        lists.push_back(list);
+    }
+    std::vector<std::pair<int, int>> seen;   // width, needed
+    actOnNextModalWindow([&](QWidget& shown) {
+        for (QWidget* list : lists)
+            seen.emplace_back(list->width(), list->minimumWidth());
+        seen.emplace_back(shown.width(), shown.layout()->totalMinimumSize().width());
+        static_cast<QDialog&>(shown).reject();
+    });
+    bm::dialogs().exec(window);
+    ASSERT_EQ(seen.size(), lists.size() + 1);
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_GE(seen[i].first, seen[i].second);
