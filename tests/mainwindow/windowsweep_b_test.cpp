@@ -11,6 +11,8 @@
 #include "paypal/ui/pppbadform.h"
 #include "print/printjobs.h"
 #include "print/queueruns.h"
+#include "publish/listingpreview.h"
+#include "listing/postform.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +37,9 @@ namespace {
 
 // Those of the group the sweep has no walk to yet: the picture upload's preview (a picture host),
 // the toolbar's Bookmark (a page in the browser pane), the tip at start (the eBay variables table),
-// posting and signing in (the simulator's pages), and the poster's local preview, which outlives the
-// poster the sweep closes under it.
+// and posting and signing in (the simulator's pages).
 const QStringList kGroupBNoWalkYet = {
-    u"showpixform"_s, u"bookmarkform"_s, u"tipform"_s,
-    u"postconfirmform"_s, u"showerrorform"_s, u"Fourdigitform"_s, u"listingpreviewform"_s,
+    u"showpixform"_s, u"bookmarkform"_s, u"tipform"_s, u"postconfirmform"_s, u"showerrorform"_s, u"Fourdigitform"_s,
 };
 
 // Yes in the message box of that title on top.
@@ -211,6 +211,47 @@ Act unprocessedClearOfTheEdges()
     };
 }
 
+// The poster's local preview, the seller's way: a new listing, Post, then Preview Locally.
+Walk localPreview()
+{
+    return then(node("Create / Post Auction"),
+                {toolIn("postform", "CreateAuction"), clickIn("auctiontypeselectorform", "Command1"),
+                 toolIn("postform", "PostAuction"), clickIn("previewselectform", "Command1")});
+}
+
+// A seller who closes the poster while its local preview is open, on a desktop that has not yet had
+// the eBay variables table: the preview goes with the poster and no hidden window keeps the main window
+// from taking clicks (the preview once fetched the table, and ended the program under the poster).
+TEST_F(WindowSweep, ClosingThePosterUnderItsPreviewFreesTheMainWindow)
+{
+    bool closed = false;
+    Walk walk = then(localPreview(),
+                     {[](mainform&) {
+                          QWidget* poster = topWindow(u"postform"_s);
+                          QWidget* preview = listingpreviewformloaded();
+                          if (!poster || !preview || !preview->isVisible() || !preview->windowHandle()->isExposed())
+                              return false;
+                          QTimer::singleShot(0, poster, [poster] { poster->close(); });
+                          return true;
+                      },
+                      [&closed](mainform&) {
+                          if (postformloaded() && postformloaded()->isVisible())
+                              return false;
+                          const QWidget* preview = listingpreviewformloaded();
+                          EXPECT_FALSE(preview && preview->isVisible()) << "the preview outlives its poster";
+                          EXPECT_EQ(QApplication::activeModalWidget(), nullptr)
+                              << "a hidden " << formOf(*QApplication::activeModalWidget()).toStdString()
+                              << " still holds the main window";
+                          closed = true;
+                          return true;
+                      }});
+    Sweeper sweeper(*window, {walk});
+    // A bound for the hang this test is about: the walk itself takes seconds.
+    EXPECT_TRUE(test::waitFor([&] { return sweeper.done(); }, 120000));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(sweeper.failures.isEmpty()) << sweeper.failures.join(QStringLiteral("\n")).toStdString();
+}
+
 // The windows a seller opens from inside the inventory, the print queue and the PayPal processor.
 TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
 {
@@ -240,6 +281,7 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
                                              clickIn("auctiontypeselectorform", "Command1"),
                                              toolIn("postform", "ScheduledPost"), clickIn("scheduleform", "Command3"),
                                              toolIn("postform", "PostAuction")}),
+        localPreview(),
         posterRowDialog(postrow::ShippingFirst),
         // The listing's category chosen (as the category selector fills it in), then its specifics.
         [] {
