@@ -4,6 +4,7 @@
 #include "buyers/buyerfiles.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
+#include "ftp/ftpsettings.h"
 #include "listing/categoryselector.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QScreen>
 
@@ -35,12 +37,17 @@ QStringList groupBForms()
 
 namespace {
 
-// Those of the group the sweep has no walk to yet: the picture upload's preview (a picture host),
-// the toolbar's Bookmark (a page in the browser pane), the tip at start (the eBay variables table),
+// Those of the group the sweep has no walk to yet: the toolbar's Bookmark (a page in the browser pane), the tip at start (the eBay variables table),
 // and posting and signing in (the simulator's pages).
 const QStringList kGroupBNoWalkYet = {
-    u"showpixform"_s, u"bookmarkform"_s, u"tipform"_s, u"postconfirmform"_s, u"showerrorform"_s, u"Fourdigitform"_s,
+    u"bookmarkform"_s, u"tipform"_s, u"postconfirmform"_s, u"showerrorform"_s, u"Fourdigitform"_s,
 };
+
+// The picture host set up for the sweep's picture choice is the sweep's alone.
+const bool ftpResetForSweep = [] {
+    test::addResetHook([] { resetftpsettings(); });
+    return true;
+}();
 
 // Yes in the message box of that title on top.
 Act sayYes(const char* title)
@@ -175,6 +182,25 @@ Walk posterRowDialog(int row)
                  posterRow(row, 3)});
 }
 
+// A picture chosen for the new listing's Image 1, the seller's way: a click on its row, the file's name
+// typed in the file dialog, then the picture shown to be confirmed.
+Walk choosePicture()
+{
+    return then(node("Create / Post Auction"),
+                {toolIn("postform", "CreateAuction"), clickIn("auctiontypeselectorform", "Command1"),
+                 posterRow(postrow::Image1, 1),
+                 [](mainform&) {
+                     if (!topWindow(u"\"Open\""_s))
+                         return false;
+                     typeKeys(u"lamp.jpg"_s);
+                     return true;
+                 },
+                 [](mainform&) {
+                     pressKey(u"Return"_s);
+                     return true;
+                 }});
+}
+
 // A button of the print preview's toolbar (its print and page set-up dialogs).
 Act previewTool(const char* text)
 {
@@ -259,6 +285,12 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
     twoInventoryItems();
     downloadedPayments();
     g().selleraddress = QStringLiteral("Seller\r\n1 Main St");
+    // A picture to choose in the folder the poster's file dialog opens first, and a picture host set up.
+    ftpsettings().ftpsetupdone = true;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    ASSERT_TRUE(QDir().mkpath(g().apppath + QStringLiteral("/Post/Pixes"))
+                && picture.save(g().apppath + QStringLiteral("/Post/Pixes/lamp.jpg")));
     Walk queue = button("Print");
     queue.acts.insert(queue.acts.begin(), queuedPrintJobs());
     std::vector<Walk> walks = {
@@ -282,6 +314,7 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
                                              toolIn("postform", "ScheduledPost"), clickIn("scheduleform", "Command3"),
                                              toolIn("postform", "PostAuction")}),
         localPreview(),
+        choosePicture(),
         posterRowDialog(postrow::ShippingFirst),
         // The listing's category chosen (as the category selector fills it in), then its specifics.
         [] {
