@@ -209,11 +209,13 @@ QString builddescription(const Grid& poster, const QString& description)
     return dd::replacetags(dd::templatebody(dd::decodetemplate(*file)), tags);
 }
 
-QString promotetext()
+QString promotetext(DescriptionFor use)
 {
     QString promote;
     try {
-        promote = getebayvar(QStringLiteral("promote"), 1);
+        // A lookup may download the table, and without one end the program: the preview must not.
+        promote = use == DescriptionFor::LocalPreview ? keptebayvar(QStringLiteral("promote"), 1)
+                                                      : getebayvar(QStringLiteral("promote"), 1);
     } catch (const EbayVarsStop&) {
         return QString(); // the lookup told the seller; the description goes without it
     }
@@ -230,7 +232,7 @@ QString promotetext()
     return safe;
 }
 
-QString composedescription(const Grid& poster)
+QString composedescription(const Grid& poster, DescriptionFor use)
 {
     QString text = dd::cell(poster, postrow::Description);
     const QString expanded = builddescription(poster, text);
@@ -248,7 +250,7 @@ QString composedescription(const Grid& poster)
         text += dd::policyparagraph(poster);
     }
     if (settings().promotead)
-        text += promotetext();
+        text += promotetext(use);
     return text;
 }
 

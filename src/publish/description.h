@@ -27,8 +27,9 @@ QString builddescription(const Grid& poster, const QString& description);
 
 // The description as it is posted and previewed: the expanded template, or the plain description
 // followed by the picture paragraphs and the policy paragraph; the promote text last while the
-// promote option is on.
-QString composedescription(const Grid& poster);
+// promote option is on. The local preview talks to no one: its promote text is the kept table's.
+enum class DescriptionFor { Posting, LocalPreview };
+QString composedescription(const Grid& poster, DescriptionFor use = DescriptionFor::Posting);
 
 // The template tags that need no template (money, misc rows, vendor, catalogue number, category,
 // title, sub-title) expanded in `text` while \Post\Config\processdesc.cfg exists (its content is
@@ -37,8 +38,8 @@ QString processdescription(const Grid& poster, QString& text);
 
 // The promote text of the eBay variables table as it may go into a description: active content
 // removed and at most kPromoteLimit characters, an unfinished tag at the cut dropped. "" when the
-// table has none to give (the seller was told by the lookup).
+// table has none to give (the seller was told by the lookup; for the local preview, nothing is said).
 inline constexpr int kPromoteLimit = 500;
-QString promotetext();
+QString promotetext(DescriptionFor use = DescriptionFor::Posting);
 
 } // namespace bm

@@ -82,7 +82,7 @@ QString previewsafe(const QString& page)
 
 QString listingpreviewpage(const Grid& poster)
 {
-    QString page = QStringLiteral("<HTML><BODY><HR><BR>") + composedescription(poster);
+    QString page = QStringLiteral("<HTML><BODY><HR><BR>") + composedescription(poster, DescriptionFor::LocalPreview);
     const QString main = lpd::mainpicture(poster);
     if (!main.isEmpty())
         page += QStringLiteral("<P align=center><BR><img src=") + lpd::q + main + lpd::q + QStringLiteral("></P>");

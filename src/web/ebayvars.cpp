@@ -222,6 +222,13 @@ QString getebayvar(const QString& key, int col)
     }
 }
 
+QString keptebayvar(const QString& key, int col)
+{
+    const std::vector<int> rows = ebayvars_detail::rowsOfKey(key);
+    const Grid& grid = ebayvarsgrid();
+    return !rows.empty() && col >= 0 && col < grid.Cols() ? grid.TextMatrix(rows.front(), col) : QString();
+}
+
 int getebayvarlist(QStringList& list, const QString& key)
 {
     using namespace ebayvars_detail;

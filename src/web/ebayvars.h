@@ -36,6 +36,9 @@ void loadebayvars();
 // forces one download at most; when that does not help, the seller is told and EbayVarsStop is
 // raised.
 QString getebayvar(const QString& key, int col);
+// The same cell in the table as it is kept, "" when the table or the key is missing: for a step
+// that works offline and can do without the value. Downloads nothing and tells the seller nothing.
+QString keptebayvar(const QString& key, int col);
 // Appends columns 1 to 4 of every row of the key to `list` and answers how many entries it appended
 // (4 per row); 0 when the key has more than 25 rows. A missing table or key: as getebayvar.
 int getebayvarlist(QStringList& list, const QString& key);

@@ -93,7 +93,8 @@ inline QStringList cutsOf(QWidget& window)
         const QString name = control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
                                                              : control->objectName();
         const QRect at(control->mapTo(&window, QPoint(0, 0)), control->size());
-        if (!inside.contains(at))
+        // An empty control (a grid with no cells yet) shows nothing that could be cut.
+        if (!at.isEmpty() && !inside.contains(at))
             cuts << QStringLiteral("%1 reaches past the window's edge").arg(name);
         // A control is cut by the panel it stands in as by the window.
         else if (QWidget* panel = control->parentWidget(); panel != &window && !panel->rect().contains(control->geometry()))
@@ -399,8 +400,16 @@ public:
 private:
     QWidget* openWindow() const
     {
-        if (QWidget* modal = QApplication::activeModalWidget())
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            // A window of the modal one's own (the poster's preview) stands over it and takes clicks.
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window != modal && window->isVisible() && window->parentWidget()
+                    && window->parentWidget()->window() == modal && !window->isModal()
+                    && window->windowType() == Qt::Window)
+                    return window;
+            }
             return modal;
+        }
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window != &m_window && window->isVisible() && !(window->windowType() == Qt::ToolTip)
                 && !(window->windowType() == Qt::Popup))

@@ -4,6 +4,7 @@
 #include "buyers/buyerfiles.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
+#include "ftp/ftpsettings.h"
 #include "listing/categoryselector.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
@@ -11,9 +12,12 @@
 #include "paypal/ui/pppbadform.h"
 #include "print/printjobs.h"
 #include "print/queueruns.h"
+#include "publish/listingpreview.h"
+#include "listing/postform.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPrintPreviewDialog>
 #include <QScreen>
 
@@ -33,14 +37,17 @@ QStringList groupBForms()
 
 namespace {
 
-// Those of the group the sweep has no walk to yet: the picture upload's preview (a picture host),
-// the toolbar's Bookmark (a page in the browser pane), the tip at start (the eBay variables table),
-// posting and signing in (the simulator's pages), and the poster's local preview, which outlives the
-// poster the sweep closes under it.
+// Those of the group the sweep has no walk to yet: the toolbar's Bookmark (a page in the browser pane), the tip at start (the eBay variables table),
+// and posting and signing in (the simulator's pages).
 const QStringList kGroupBNoWalkYet = {
-    u"showpixform"_s, u"bookmarkform"_s, u"tipform"_s,
-    u"postconfirmform"_s, u"showerrorform"_s, u"Fourdigitform"_s, u"listingpreviewform"_s,
+    u"bookmarkform"_s, u"tipform"_s, u"postconfirmform"_s, u"showerrorform"_s, u"Fourdigitform"_s,
 };
+
+// The picture host set up for the sweep's picture choice is the sweep's alone.
+const bool ftpResetForSweep = [] {
+    test::addResetHook([] { resetftpsettings(); });
+    return true;
+}();
 
 // Yes in the message box of that title on top.
 Act sayYes(const char* title)
@@ -175,6 +182,25 @@ Walk posterRowDialog(int row)
                  posterRow(row, 3)});
 }
 
+// A picture chosen for the new listing's Image 1, the seller's way: a click on its row, the file's name
+// typed in the file dialog, then the picture shown to be confirmed.
+Walk choosePicture()
+{
+    return then(node("Create / Post Auction"),
+                {toolIn("postform", "CreateAuction"), clickIn("auctiontypeselectorform", "Command1"),
+                 posterRow(postrow::Image1, 1),
+                 [](mainform&) {
+                     if (!topWindow(u"\"Open\""_s))
+                         return false;
+                     typeKeys(u"lamp.jpg"_s);
+                     return true;
+                 },
+                 [](mainform&) {
+                     pressKey(u"Return"_s);
+                     return true;
+                 }});
+}
+
 // A button of the print preview's toolbar (its print and page set-up dialogs).
 Act previewTool(const char* text)
 {
@@ -211,6 +237,47 @@ Act unprocessedClearOfTheEdges()
     };
 }
 
+// The poster's local preview, the seller's way: a new listing, Post, then Preview Locally.
+Walk localPreview()
+{
+    return then(node("Create / Post Auction"),
+                {toolIn("postform", "CreateAuction"), clickIn("auctiontypeselectorform", "Command1"),
+                 toolIn("postform", "PostAuction"), clickIn("previewselectform", "Command1")});
+}
+
+// A seller who closes the poster while its local preview is open, on a desktop that has not yet had
+// the eBay variables table: the preview goes with the poster and no hidden window keeps the main window
+// from taking clicks (the preview once fetched the table, and ended the program under the poster).
+TEST_F(WindowSweep, ClosingThePosterUnderItsPreviewFreesTheMainWindow)
+{
+    bool closed = false;
+    Walk walk = then(localPreview(),
+                     {[](mainform&) {
+                          QWidget* poster = topWindow(u"postform"_s);
+                          QWidget* preview = listingpreviewformloaded();
+                          if (!poster || !preview || !preview->isVisible() || !preview->windowHandle()->isExposed())
+                              return false;
+                          QTimer::singleShot(0, poster, [poster] { poster->close(); });
+                          return true;
+                      },
+                      [&closed](mainform&) {
+                          if (postformloaded() && postformloaded()->isVisible())
+                              return false;
+                          const QWidget* preview = listingpreviewformloaded();
+                          EXPECT_FALSE(preview && preview->isVisible()) << "the preview outlives its poster";
+                          EXPECT_EQ(QApplication::activeModalWidget(), nullptr)
+                              << "a hidden " << formOf(*QApplication::activeModalWidget()).toStdString()
+                              << " still holds the main window";
+                          closed = true;
+                          return true;
+                      }});
+    Sweeper sweeper(*window, {walk});
+    // A bound for the hang this test is about: the walk itself takes seconds.
+    EXPECT_TRUE(test::waitFor([&] { return sweeper.done(); }, 120000));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(sweeper.failures.isEmpty()) << sweeper.failures.join(QStringLiteral("\n")).toStdString();
+}
+
 // The windows a seller opens from inside the inventory, the print queue and the PayPal processor.
 TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
 {
@@ -218,6 +285,12 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
     twoInventoryItems();
     downloadedPayments();
     g().selleraddress = QStringLiteral("Seller\r\n1 Main St");
+    // A picture to choose in the folder the poster's file dialog opens first, and a picture host set up.
+    ftpsettings().ftpsetupdone = true;
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    ASSERT_TRUE(QDir().mkpath(g().apppath + QStringLiteral("/Post/Pixes"))
+                && picture.save(g().apppath + QStringLiteral("/Post/Pixes/lamp.jpg")));
     Walk queue = button("Print");
     queue.acts.insert(queue.acts.begin(), queuedPrintJobs());
     std::vector<Walk> walks = {
@@ -240,6 +313,8 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
                                              clickIn("auctiontypeselectorform", "Command1"),
                                              toolIn("postform", "ScheduledPost"), clickIn("scheduleform", "Command3"),
                                              toolIn("postform", "PostAuction")}),
+        localPreview(),
+        choosePicture(),
         posterRowDialog(postrow::ShippingFirst),
         // The listing's category chosen (as the category selector fills it in), then its specifics.
         [] {

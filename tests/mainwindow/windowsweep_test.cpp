@@ -46,6 +46,23 @@ TEST(WindowCuts, AControlShortOfItsTextIsToldAndOneThatHoldsItIsNot)
     wrapped->resize(wrapped->width(), wrapped->heightForWidth(wrapped->width()));
     email->resize(180, email->height());
     EXPECT_EQ(cutsOf(window), QStringList());
+
+// A control past the window's edge is cut; an empty one (a grid with no cells yet) shows nothing to cut.
+TEST(WindowSweepCuts, AControlPastTheEdgeIsCutAnEmptyOneIsNot)
+{
+    QWidget window;
+    window.resize(200, 100);
+    auto* empty = new QLabel(&window);
+    empty->setObjectName(u"empty"_s);
+    empty->setGeometry(0, 0, 0, 0);
+    auto* inside = new QLabel(&window);
+    inside->setObjectName(u"inside"_s);
+    inside->setGeometry(10, 10, 50, 20);
+    EXPECT_TRUE(cutsOf(window).isEmpty()) << cutsOf(window).join(u", "_s).toStdString();
+    auto* past = new QLabel(&window);
+    past->setObjectName(u"past"_s);
+    past->setGeometry(180, 10, 50, 20);
+    EXPECT_EQ(cutsOf(window), QStringList{u"past reaches past the window's edge"_s});
 }
 
 // Every window the program has, opened from where a seller opens it, read off the screen one second

@@ -17,7 +17,9 @@
 #include "platform/tablefile.h"
 #include "publish/listingpreview.h"
 #include "publish/posting.h"
+#include "web/ebayvars.h"
 #include "web/netform.h"
+#include "web/webglobals.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -100,6 +102,41 @@ TEST_F(ListingPreviewTest, WithATemplateThePageHoldsTheTemplatesOwnBodyTag)
     listing(poster, {{postrow::Description, QStringLiteral("Lamp.")}, {postrow::TemplateFile, path}});
     EXPECT_EQ(listingpreviewpage(poster),
               QStringLiteral("<HTML><BODY><HR><BR><body bgcolor=\"#ffffff\">Lamp.</body></BODY></HTML>\r\n"));
+}
+
+// The preview talks to no one: the promote text comes from the eBay variables table as it is kept,
+// and a desktop that never had one (or is offline) still gets its preview, with nothing said.
+TEST_F(ListingPreviewTest, ThePromoteTextComesFromTheKeptTableAndItsLackStopsNothing)
+{
+    settings().promotead = true;
+    Grid poster;
+    listing(poster, {{postrow::Description, QStringLiteral("Lamp.")}});
+    const QString bare = "<HTML><BODY><HR><BR>Lamp." + kPolicy + QStringLiteral("</BODY></HTML>\r\n");
+    Grid& vars = ebayvarsgrid();
+    const struct {
+        const char* name;
+        int rows;
+        QString promote;
+        QString page;
+    } cases[] = {
+        {"a kept promote text", 2, QStringLiteral("<i>Listed with care</i>"),
+         "<HTML><BODY><HR><BR>Lamp." + kPolicy + QStringLiteral("<i>Listed with care</i></BODY></HTML>\r\n")},
+        {"a kept table without the key", 2, QString(), bare},
+        {"no table at all", 0, QString(), bare},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vars.setCols(6);
+        vars.setRows(c.rows);
+        if (c.rows > 0) {
+            vars.setTextMatrix(1, 0, c.promote.isEmpty() ? QStringLiteral("post_part4") : QStringLiteral("promote"));
+            vars.setTextMatrix(1, 1, c.promote);
+        }
+        ScriptedDialogHost host; // any message fails the test
+        EXPECT_EQ(listingpreviewpage(poster), c.page);
+        EXPECT_FALSE(webg().programending);
+    }
+    clearebayvars();
 }
 
 TEST_F(ListingPreviewTest, ActiveContentIsRemovedWhateverItsLetterCase)
