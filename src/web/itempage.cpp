@@ -268,8 +268,12 @@ void getprivateemail(QString& itemnumber)
             address.replace(QStringLiteral("[USERID]"), urlencode(item.userid));
             address.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
             const QString page = fetchebaypage(address, QStringLiteral("private.htm"));
-            item.email = parsepagevalue(page, QStringLiteral("email_private"));
-            read = true;
+            // eBay's maintenance notice or a page cut short was not read: the bidder's address is
+            // still to be had.
+            const QString notice = getebayvar(QStringLiteral("signinurl"), 4);
+            read = pageiswhole(page) && (notice.isEmpty() || !page.contains(notice));
+            if (read)
+                item.email = parsepagevalue(page, QStringLiteral("email_private"));
         }
     } catch (const EbayVarsStop&) {
         throw;

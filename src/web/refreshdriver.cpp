@@ -173,8 +173,15 @@ struct SellerListPageUnread : std::runtime_error {
     }
 };
 
+// A session that ran out while the refresh read answers with the sign-in page: the seller is
+// signed in again and the page asked for once more, as a checkout page is.
 QString fetchsellerlistpage(int page, int rows)
 {
+    QString text = normalizehtml(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)));
+    const QString signInMark = getebayvar(QStringLiteral("store_additional_url"), 3);
+    if (signInMark.isEmpty() || !text.contains(signInMark) || !ebaysignin())
+        return text;
+    g().inetdone = false;
     return normalizehtml(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)));
 }
 

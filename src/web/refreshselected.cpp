@@ -270,8 +270,9 @@ void refreshselecteditems()
                 curitem().bid = QStringLiteral(".00");
             writeitemcells(row);
             writeendstate(item, row);
+            // The buyer's ZIP the pages gave is noted, as the refresh notes it.
             int recalc = row;
-            recalcrow(recalc);
+            recalcmergedrow(recalc);
         }
         // A save that failed told the seller why; the status line must not then say that all went well.
         busy.setExitStatusText(savefolderanditemlists()

@@ -1008,10 +1008,33 @@ TEST_F(WorldRefresh, ItemsAddedByHandAreReadAsTheirCheckoutsSay)
               QStringLiteral("ZipCode=87505"));
 }
 
+// Refresh Selected of a sale whose checkout gives the buyer's ZIP alone notes the ZIP, as the
+// refresh and the manual add note it.
+TEST_F(WorldRefresh, RefreshSelectedNotesTheZipItsCheckoutGives)
+{
+    loadWorldJson(kCheckoutsAsEbayKeepsThem);
+    refresh();
+    const int row = fromgrid().FindRow(QStringLiteral("160700000005"), 1, fromgrid().colIndexOf(col::ItemNumber.toString()));
+    ASSERT_GT(row, 0);
+    ASSERT_EQ(cell(row, col::ItemNotes), QStringLiteral("ZipCode=87505"));
+    fromgrid().setText(row, col::ItemNotes, QString());
+    fromgrid().setSelectedRows({row});
+    {
+        AnsweringHost host;
+        refreshselecteditems();
+    }
+    const int after = fromgrid().FindRow(QStringLiteral("160700000005"), 1, fromgrid().colIndexOf(col::ItemNumber.toString()));
+    ASSERT_GT(after, 0);
+    EXPECT_EQ(cell(after, col::ItemNotes), QStringLiteral("ZipCode=87505"));
+}
+
 // Worlds beyond 200 that found a record of a sale whose checkout page was not read (the page named
 // nobody, or the sale was listed without its transaction) left without its buyer's address flag
 // until the next refresh set it.
-INSTANTIATE_TEST_SUITE_P(Found, GeneratedWorlds, ::testing::Values(221u, 230u, 830u, 996u, 1174u),
+// World 591 found a private bidder's address page answered with eBay's maintenance notice, and the
+// refresh still ended as done; world 671 found the session run out at the seller's list, which the
+// refresh after an undo then left unread.
+INSTANTIATE_TEST_SUITE_P(Found, GeneratedWorlds, ::testing::Values(221u, 230u, 591u, 671u, 830u, 996u, 1174u),
                          [](const ::testing::TestParamInfo<std::uint32_t>& info) {
                              return "world" + std::to_string(info.param);
                          });
