@@ -46,6 +46,7 @@ TEST(WindowCuts, AControlShortOfItsTextIsToldAndOneThatHoldsItIsNot)
     wrapped->resize(wrapped->width(), wrapped->heightForWidth(wrapped->width()));
     email->resize(180, email->height());
     EXPECT_EQ(cutsOf(window), QStringList());
+}
 
 // A control past the window's edge is cut; an empty one (a grid with no cells yet) shows nothing to cut.
 TEST(WindowSweepCuts, AControlPastTheEdgeIsCutAnEmptyOneIsNot)
