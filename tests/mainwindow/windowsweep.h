@@ -449,7 +449,9 @@ private:
             return;
         }
         if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
+            // Not before the seller's last click or key on it has arrived: closed first, it takes none.
+            if (paced())
+                popup->close();
             return;
         }
         // Once the seller's last input is handled, and from the event loop: closing a window may run

@@ -18,10 +18,9 @@ QStringList groupCForms()
 
 namespace {
 
-// Those of the group the sweep has no walk to yet: a letter picked from the invoice window's Send
-// Email list (by mouse or by keys) starts no send under the sweep, so neither the preview nor the
-// progress window comes up; the walks stay to show where the seller meets them.
-const QStringList kGroupCNoWalkYet = {u"ebayemailform"_s, u"mailsendform"_s};
+// Those of the group the sweep has no walk to yet: the member mail's progress window stands beside
+// the invoice window, both modeless, and the sweeper reads only the first window it finds open.
+const QStringList kGroupCNoWalkYet = {u"mailsendform"_s};
 
 // An eBay mail page that answers each post only once the test lets it: the progress window stays up
 // while the mail goes, however slowly the machine paints it.
@@ -93,7 +92,7 @@ TEST_F(WindowSweep, MemberMailWindowsPaintAndFit)
     webg().ebaypass = u"secret"_s;
     // The feedback download fails on its page first: the walks after it find the program as usable.
     Sweeper sweeper(*window, {then(menu("fbr"), {answerBox("Confirm Download Feedback", QMessageBox::Yes)}),
-                              memberMail(true), memberMail(false)});
+                              memberMail(true)});
     EXPECT_TRUE(test::waitFor(
         [&] {
             if (sweeper.forms.contains(u"mailsendform"_s))
