@@ -330,6 +330,9 @@ mainform::~mainform()
     m_statusBinder = nullptr;
     m_commandsBinder = nullptr;
     m_treeBinder = nullptr;
+    // The feedback window is built on first use without a parent and kept: it goes with the main
+    // window, whichever way the program ends, or it would outlive the application that runs it.
+    hooks().communication.unloadfeedbackform();
     resetHooks();
     setPageFallback({});
     unregisterMainWindowCommands();

@@ -156,6 +156,9 @@ TEST_F(FeedbackCommands, FeedbackReceivedFromTheFileMenuOpensTheFeedbackDataWind
             EXPECT_LT(metrics.horizontalAdvance(data.grid().TextMatrix(r, c)), view.columnWidth(c))
                 << data.grid().TextMatrix(r, c).toStdString();
     }
+    // It goes with the main window: kept past it, it would be destroyed after the application.
+    window.reset();
+    EXPECT_FALSE(feedbackformloaded()) << "the feedback window would outlive the application";
 }
 
 // File > Configure <LISTOFITEMS> Code: the line and the width typed into the dialog, Apply Changes

@@ -304,16 +304,35 @@ inline Act clickIn(const char* form, const char* control, std::function<QPoint(Q
     };
 }
 
-// A click on a button of the window's toolbar, or on the arrow of its drop-down.
-inline Act toolIn(const char* form, const char* key)
+// The answer of that button in the message box of that title on top.
+inline Act answerBox(const char* title, QMessageBox::StandardButton which)
 {
-    return [form = QString::fromUtf8(form), key = QString::fromLatin1(key)](mainform&) {
+    return [title = QString::fromUtf8(title), which](mainform&) {
+        auto* box = qobject_cast<QMessageBox*>(topWindow(QLatin1Char('"') + title + QLatin1Char('"')));
+        QAbstractButton* button = box ? box->button(which) : nullptr;
+        if (!button)
+            return false;
+        clickOn(*button);
+        return true;
+    };
+}
+
+// The arrow of a drop-down (a list box, a toolbar button with a menu).
+inline QPoint comboArrow(QWidget& combo)
+{
+    return {combo.width() - 6, combo.height() / 2};
+}
+
+// A click on a button of the window's toolbar, or on the arrow of its drop-down.
+inline Act toolIn(const char* form, const char* key, bool arrow = false)
+{
+    return [form = QString::fromUtf8(form), key = QString::fromLatin1(key), arrow](mainform&) {
         QWidget* window = topWindow(form);
         auto* bar = window ? window->findChild<QToolBar*>(QStringLiteral("Toolbar1")) : nullptr;
         for (QAction* action : bar ? bar->actions() : QList<QAction*>()) {
             if (action->objectName() == key && action->isEnabled()) {
                 QWidget* button = bar->widgetForAction(action);
-                clickOn(*button, QPoint(button->width() / 3, button->height() / 2));
+                clickOn(*button, arrow ? comboArrow(*button) : QPoint(button->width() / 3, button->height() / 2));
                 return true;
             }
         }
@@ -326,6 +345,9 @@ inline Act pickPopup(const char* text)
 {
     return [text = QString::fromUtf8(text)](mainform&) {
         QWidget* popup = QApplication::activePopupWidget();
+        // Clicked once it shows where it stands: a click before would land beside it and close it.
+        if (!popup || !popup->windowHandle() || !popup->windowHandle()->isExposed())
+            return false;
         if (auto* menu = qobject_cast<QMenu*>(popup)) {
             for (QAction* action : menu->actions()) {
                 if (action->text() == text) {
@@ -345,11 +367,6 @@ inline Act pickPopup(const char* text)
         clickOn(*view->viewport(), view->visualRect(found.first()).center());
         return true;
     };
-}
-
-inline QPoint comboArrow(QWidget& combo)
-{
-    return {combo.width() - 6, combo.height() / 2};
 }
 
 // The first entry of a list.
@@ -468,7 +485,9 @@ private:
             return;
         }
         if (QWidget* popup = QApplication::activePopupWidget()) {
-            popup->close();
+            // Not before the seller's last click or key on it has arrived: closed first, it takes none.
+            if (paced())
+                popup->close();
             return;
         }
         // Once the seller's last input is handled, and from the event loop: closing a window may run
@@ -579,5 +598,7 @@ inline QStringList unreadForms(const QSet<QString>& read, const std::function<bo
 QStringList groupAForms();
 // The forms of the walks in windowsweep_b_test.cpp, likewise.
 QStringList groupBForms();
+// The forms of the walks in windowsweep_c_test.cpp, likewise.
+QStringList groupCForms();
 
 } // namespace bm::windowsweep_test

@@ -14,13 +14,13 @@
 
 namespace bm::windowsweep_test {
 
-// The buyers' windows (feedback, letters, offers, card data), the small boxes the invoice, the fee
+// The buyers' windows (feedback left, offers, card data), the small boxes the invoice, the fee
 // windows and the report tool ask with, the status summary, the inventory's windows and the grid's
 // column alignment.
 QStringList groupAForms()
 {
-    return {u"ccform"_s, u"ebayemailform"_s, u"feedbackform"_s, u"feedbackselectorform"_s, u"mailsendform"_s,
-            u"secondchanceform"_s, u"calendarform"_s, u"questionform"_s, u"biginputform"_s, u"tableform"_s,
+    return {u"ccform"_s, u"feedbackselectorform"_s, u"secondchanceform"_s, u"calendarform"_s, u"questionform"_s,
+            u"biginputform"_s, u"tableform"_s,
             u"ebayfeesperiodform"_s, u"reportperiodform"_s, u"statusfolderselectform"_s, u"summaryform"_s,
             u"inventoryeditform"_s, u"inventorysaleform"_s, u"inventorysearchform"_s, u"restockform"_s,
             u"shiprulesform"_s, u"taxrateform"_s, u"inventoryreportform"_s, u"reportsearchform"_s,
@@ -30,13 +30,7 @@ QStringList groupAForms()
 namespace {
 
 // Those of the group the sweep has no walk to yet.
-const QStringList kGroupANoWalkYet = {
-    // The invoice's letter as eBay member mail: its preview and its progress window.
-    u"ebayemailform"_s, u"mailsendform"_s,
-    // The feedback download's window: a download that fails against a site this desktop cannot reach
-    // leaves the sweep's next test a main window whose menus open nothing.
-    u"feedbackform"_s,
-};
+const QStringList kGroupANoWalkYet;
 
 // The inventory is state of its own: the sweep's other test starts without these items.
 const bool inventoryResetForSweep = [] {
@@ -170,19 +164,6 @@ Act rightClickCaption(const char* caption)
         const QPoint at = header->mapToGlobal(
             QPoint(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2));
         rightClickAt(at);
-        return true;
-    };
-}
-
-// The answer of that button in the message box of that title on top.
-Act answerBox(const char* title, QMessageBox::StandardButton which)
-{
-    return [title = QString::fromUtf8(title), which](mainform&) {
-        auto* box = qobject_cast<QMessageBox*>(topWindow(QLatin1Char('"') + title + QLatin1Char('"')));
-        QAbstractButton* button = box ? box->button(which) : nullptr;
-        if (!button)
-            return false;
-        clickOn(*button);
         return true;
     };
 }
