@@ -325,6 +325,9 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
             });
             return walk;
         }(),
+        // The questions before anything is printed, sent or downloaded, answered No.
+        then(select(button("Invoice")), {toolIn("invoiceform", "Print Invoice")}),
+        then(select(button("PPP")), {toolIn("paypalpaymentsform", "Download")}),
         // Last: processing moves the paid sale out of the folder the walks above work on.
         then(select(button("PPP")), {toolIn("paypalpaymentsform", "Process"), unprocessedClearOfTheEdges()}),
     };
@@ -338,7 +341,8 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
         unreadForms(sweeper.forms, [&](const QString& form) { return mine.contains(form); }, kGroupBNoWalkYet);
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
     // The platform's own print dialogs have no form: read by their titles.
-    for (const char* box : {"Print Preview - Avery Labels", "Print", "Page Setup"})
+    for (const char* box : {"Print Preview - Avery Labels", "Print", "Page Setup", "Confirm Print Invoice",
+                            "Confirm Download Payments"})
         EXPECT_TRUE(sweeper.forms.contains(QLatin1Char('"') + QLatin1String(box) + QLatin1Char('"'))) << box << " not read";
     qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << sweeper.forms.size();
 }

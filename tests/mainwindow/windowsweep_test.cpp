@@ -83,7 +83,9 @@ TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
         // A field added to the custom layout, then saved: the question whether to save it.
         then(menu("definecsv"), {clickIn("customcsvform", "List1", firstItem), clickIn("customcsvform", "Command1"),
                                  clickIn("customcsvform", "Command3")}),
-        menu("ebayfees"), menu("paypalfees"), menu("salesreport"), menu("anal"), menu("showsummary"),
+        menu("ebayfees"),
+        // The PayPal history's file asked for.
+        then(menu("paypalfees"), {toolIn("paypalform", "Load")}), menu("salesreport"), menu("anal"), menu("showsummary"),
         menu("htmlreport"), menu("csl"),
         // The blocked bidders' questions, each asked over their window.
         then(menu("addtoblocked"), {toolIn("blockedbidderform", "Refresh")}),
@@ -110,7 +112,7 @@ TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
     // The boxes the walks ask for, read too: a walk that stops reaching its box fails here.
     for (const char* box : {"Insufficient Criteria", "Confirm Save CSV Layout", "Confirm Retrieve Blocked List",
-                            "Confirm Update Blocked Bidder List"})
+                            "Confirm Update Blocked Bidder List", "Open"})
         EXPECT_TRUE(sweeper.forms.contains(u'"' + QString::fromUtf8(box) + u'"')) << box << " not read off the screen";
     QStringList read(sweeper.forms.cbegin(), sweeper.forms.cend());
     read.sort();
