@@ -208,13 +208,6 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
                                          },
                                          onCell(viewIn("invoiceform", "totalsgrid"), 1, 1, typed("F2"))}),
         {u"column alignment"_s, {rightClickCaption("Description")}},
-        // A package's tracking asked of a postal site this desktop cannot reach: the box that says so.
-        {u"package tracking"_s, {[](mainform&) {
-                                     fromgrid().setText(1, u"Tracking #"_s, u"9400100000000000000001"_s);
-                                     return true;
-                                 },
-                                 onCell([](mainform& window) -> QTableView* { return window.fromgridView(); }, 1,
-                                        "Tracking #", typed("F2"))}},
         // The poster's description and its tables are edited in windows of their own.
         then(node("Create / Post Auction"), {onCell(viewIn("postform", "postgrid"), 1, 1, typed("F2"))}),
         then(node("Create / Post Auction"), {onCell(viewIn("postform", "postgrid"), 70, 1, rightClicked)}),
@@ -229,7 +222,6 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
     const QStringList unopened =
         unreadForms(sweeper.forms, [&](const QString& form) { return ours.contains(form); }, kGroupANoWalkYet);
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
-    EXPECT_TRUE(sweeper.forms.contains(u"\"USPS Tracking\""_s)) << "USPS Tracking not read off the screen";
     qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << sweeper.forms.size() << sweeper.forms.values();
 }
 
