@@ -600,5 +600,7 @@ QStringList groupAForms();
 QStringList groupBForms();
 // The forms of the walks in windowsweep_c_test.cpp, likewise.
 QStringList groupCForms();
+// The forms of the walks in windowsweep_g_test.cpp, likewise.
+QStringList groupGForms();
 
 } // namespace bm::windowsweep_test

@@ -31,16 +31,15 @@ QStringList groupBForms()
             u"ebayshipcalcform"_s, u"previewselectform"_s, u"returnpolicyform"_s, u"scheduleform"_s,
             u"showpixform"_s, u"storecatform"_s, u"bookmarkform"_s, u"tipform"_s, u"paypalpaymentsform"_s,
             u"pppbadform"_s, u"customlabelform"_s, u"printerform"_s, u"queueform"_s, u"recallform"_s,
-            u"postconfirmform"_s, u"findreplaceform"_s, u"listingpreviewform"_s, u"showerrorform"_s,
-            u"Fourdigitform"_s};
+            u"findreplaceform"_s, u"listingpreviewform"_s};
 }
 
 namespace {
 
-// Those of the group the sweep has no walk to yet: the toolbar's Bookmark (a page in the browser pane), the tip at start (the eBay variables table),
-// and posting and signing in (the simulator's pages).
+// Those of the group the sweep has no walk to yet: the toolbar's Bookmark (a page in the browser
+// pane) and the tip at start (the eBay variables table).
 const QStringList kGroupBNoWalkYet = {
-    u"bookmarkform"_s, u"tipform"_s, u"postconfirmform"_s, u"showerrorform"_s, u"Fourdigitform"_s,
+    u"bookmarkform"_s, u"tipform"_s,
 };
 
 // The picture host set up for the sweep's picture choice is the sweep's alone.

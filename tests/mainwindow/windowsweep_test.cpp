@@ -105,7 +105,7 @@ TEST_F(WindowSweep, EveryWindowPaintsAndFitsOnTheScreen)
     EXPECT_TRUE(sweeper.failures.isEmpty()) << sweeper.failures.join(QStringLiteral("\n")).toStdString();
     // Every form is read, but those the sweep has no walk to yet (each named with where the seller
     // meets it): a form added without a walk, or a walk that stops reaching its form, fails here.
-    const QStringList others = groupAForms() + groupBForms() + groupCForms();
+    const QStringList others = groupAForms() + groupBForms() + groupCForms() + groupGForms();
     const QStringList unopened = unreadForms(
         sweeper.forms, [&](const QString& form) { return !others.contains(form); },
         kNoWalkYet);
