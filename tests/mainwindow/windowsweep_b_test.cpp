@@ -260,7 +260,8 @@ TEST_F(WindowSweep, ClosingThePosterUnderItsPreviewFreesTheMainWindow)
                           return true;
                       },
                       [&closed](mainform&) {
-                          if (postformloaded() && postformloaded()->isVisible())
+                          // The poster is hidden first and released a moment later, its preview with it.
+                          if (postformloaded())
                               return false;
                           const QWidget* preview = listingpreviewformloaded();
                           EXPECT_FALSE(preview && preview->isVisible()) << "the preview outlives its poster";
