@@ -1,5 +1,7 @@
 #include "mainwindow/windowsweep.h"
 
+#include "buyers/secondchanceform.h"
+#include "buyers/underbidders.h"
 #include "web/ebayvars.h"
 #include "web/webglobals.h"
 
@@ -9,8 +11,9 @@
 namespace bm::windowsweep_test {
 
 // The windows that talk to eBay's pages: the feedback download's window, and the invoice's letter
-// sent as eBay member mail (its preview and its progress window). A test of its own: the mail
-// settings and the eBay pages these use are this test's alone.
+// sent as eBay member mail (its preview and its progress window), and the questions before a letter
+// or a second-chance offer goes or a letter is saved. A test of its own: the mail settings and the
+// eBay pages these use are this test's alone.
 QStringList groupCForms()
 {
     return {u"feedbackform"_s, u"ebayemailform"_s, u"mailsendform"_s};
@@ -81,6 +84,44 @@ Walk letter(bool member, bool preview)
                                             }});
 }
 
+// Retrieve UnderBidders, its boxes answered: on pages nothing answers its sign-in fails, and the window
+// then lets offers be sent. The underbidder stands in for the one a bid history would list.
+Act underbidderRetrieved()
+{
+    return [](mainform&) {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                clickOn(*ok);
+            return false;
+        }
+        auto* form = qobject_cast<secondchanceform*>(topWindow(u"secondchanceform"_s));
+        auto* send = form ? form->findChild<QPushButton*>(u"Command1"_s) : nullptr;
+        if (!send || !send->isEnabled())
+            return false;
+        Grid& offers = form->offers();
+        offers.setRows(2);
+        offers.setText(1, offercol::Item, fromgrid().text(1, u"Item #"_s));
+        offers.setText(1, offercol::Description, fromgrid().text(1, u"Description"_s));
+        offers.setText(1, offercol::UserID, u"carl"_s);
+        offers.setText(1, offercol::Bid, u"$9.00"_s);
+        return true;
+    };
+}
+
+// A click on the first underbidder of the offers window.
+Act firstUnderbidder()
+{
+    return [](mainform&) {
+        QWidget* form = topWindow(u"secondchanceform"_s);
+        auto* view = form ? form->findChild<QAbstractItemView*>(u"offersgrid"_s) : nullptr;
+        const QModelIndex first = view ? view->model()->index(0, 0) : QModelIndex();
+        if (!first.isValid() || view->visualRect(first).isEmpty())
+            return false;
+        clickOn(*view->viewport(), view->visualRect(first).center());
+        return true;
+    };
+}
+
 TEST_F(WindowSweep, MemberMailWindowsPaintAndFit)
 {
     ASSERT_TRUE(twoSalesOfTwoBuyers());
@@ -98,6 +139,8 @@ TEST_F(WindowSweep, MemberMailWindowsPaintAndFit)
     // A feedback page that cannot be reached: nothing listens on that port.
     vars.AddItem({u"fb_url"_s, u"http://127.0.0.1:9/feedback?user=[USERID]"_s, QString(), QString(), QString(), QString()});
     vars.AddItem({u"signin_good"_s, QString(), QString(), QString(), QString(), QString()});
+    // No promotion line under the letters: sent by the mail route, they ask for it.
+    vars.AddItem({u"promote"_s, QString(), QString(), QString(), QString(), QString()});
     const std::unique_ptr<void, void (*)(void*)> cleared(&vars, [](void*) { clearebayvars(); });
     // Set up for member mail and signed in: the letter goes to the post at once.
     settings().emailsetupdone = 1;
@@ -120,6 +163,9 @@ TEST_F(WindowSweep, MemberMailWindowsPaintAndFit)
                                                     return true;
                                                 },
                                                 pickPopup("&Save Changes")}),
+                     // A second-chance offer to the sale's underbidder, asked before it goes.
+                     then(select(menu("bidhist")), {clickIn("secondchanceform", "Command3"), underbidderRetrieved(),
+                                                    firstUnderbidder(), clickIn("secondchanceform", "Command1")}),
                      // Last, as the letter sent moves the sale to its status's folder: without the preview,
                      // its question answered, eBay holds the post until the progress window beside the
                      // invoice window has been read, then takes the mail.
@@ -132,7 +178,7 @@ TEST_F(WindowSweep, MemberMailWindowsPaintAndFit)
     const QStringList unopened =
         unreadForms(sweeper.forms, [&](const QString& form) { return mine.contains(form); }, kGroupCNoWalkYet);
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
-    for (const char* box : {"Confirm Send Email", "Confirm Save Changes"})
+    for (const char* box : {"Confirm Send Email", "Confirm Send Offers", "Confirm Save Changes"})
         EXPECT_TRUE(sweeper.forms.contains(u'"' + QString::fromUtf8(box) + u'"')) << box << " not read off the screen";
     qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << sweeper.forms.size() << sweeper.forms.values();
 }
