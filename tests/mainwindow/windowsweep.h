@@ -427,12 +427,18 @@ private:
             }
             return modal;
         }
+        // Modeless windows may stand side by side (a progress window beside the window that started
+        // it): one not read yet comes first, else the window on top could hide it from the sweep.
+        QWidget* first = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window != &m_window && window->isVisible() && !(window->windowType() == Qt::ToolTip)
-                && !(window->windowType() == Qt::Popup))
-                return window;
+                && !(window->windowType() == Qt::Popup)) {
+                if (!m_read.contains(window))
+                    return window;
+                first = first ? first : window;
+            }
         }
-        return nullptr;
+        return first;
     }
 
     // Gets past the window the way that changes nothing: a box's answer that backs out, a window
