@@ -84,6 +84,14 @@ std::function<void(QPoint)> typed(const char* key)
     };
 }
 
+// Two clicks on the cell at a double click's pace.
+void doubleClicked(QPoint at)
+{
+    lastInput().start();
+    runTool({u"xdotool"_s, u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"--repeat"_s,
+             u"2"_s, u"1"_s});
+}
+
 // A click on the cell, then a right click on it.
 void rightClicked(QPoint at)
 {
@@ -208,6 +216,15 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
                                          },
                                          onCell(viewIn("invoiceform", "totalsgrid"), 1, 1, typed("F2"))}),
         {u"column alignment"_s, {rightClickCaption("Description")}},
+        // A package's tracking asked of a postal site this desktop cannot reach: the box that says so.
+        // Opened with a double click: F2 in the main window is Refresh Data, over the grid's cell too.
+        // The sale's row is the view's first (the grid's first row is its caption row).
+        {u"package tracking"_s, {[](mainform&) {
+                                     fromgrid().setText(1, u"Tracking #"_s, u"9400100000000000000001"_s);
+                                     return true;
+                                 },
+                                 onCell([](mainform& window) -> QTableView* { return window.fromgridView(); }, 0,
+                                        "Tracking #", doubleClicked)}},
         // The poster's description and its tables are edited in windows of their own.
         then(node("Create / Post Auction"), {onCell(viewIn("postform", "postgrid"), 1, 1, typed("F2"))}),
         then(node("Create / Post Auction"), {onCell(viewIn("postform", "postgrid"), 70, 1, rightClicked)}),
@@ -222,6 +239,7 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
     const QStringList unopened =
         unreadForms(sweeper.forms, [&](const QString& form) { return ours.contains(form); }, kGroupANoWalkYet);
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(sweeper.forms.contains(u"\"USPS Tracking\""_s)) << "USPS Tracking not read off the screen";
     qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << sweeper.forms.size() << sweeper.forms.values();
 }
 
