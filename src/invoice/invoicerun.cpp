@@ -148,16 +148,23 @@ void InvoiceRun::plan(const QString& key, const QString& folderKey)
     const QString folded = RecordColumnIndex::folded(key);
     if (folded.isEmpty())
         return;
-    if (const auto it = m_moveOfKey.constFind(folded); it != m_moveOfKey.cend()) {
-        m_movesNoted = m_movesNoted && m_moves[*it].folderKey == folderKey;
-        m_moves[*it].folderKey = folderKey;
+    const auto it = m_moveOfKey.constFind(folded);
+    if (it == m_moveOfKey.cend() && folderKey.isEmpty())
         return;
+    const size_t index = it == m_moveOfKey.cend() ? m_moves.size() : *it;
+    if (it == m_moveOfKey.cend()) {
+        m_moveOfKey.insert(folded, index);
+        m_moves.push_back({key, QString()});
     }
-    if (folderKey.isEmpty())
+    Move& move = m_moves[index];
+    if (move.folderKey == folderKey)
         return;
-    m_moveOfKey.insert(folded, m_moves.size());
-    m_moves.push_back({key, folderKey});
-    m_movesNoted = false;
+    m_liveMoves += (folderKey.isEmpty() ? 0 : 1) - (move.folderKey.isEmpty() ? 0 : 1);
+    move.folderKey = folderKey;
+    if (!move.unnoted) {
+        move.unnoted = true;
+        m_unnoted.push_back(index);
+    }
 }
 
 QString InvoiceRun::plannedfolder(const QString& key) const
@@ -168,21 +175,33 @@ QString InvoiceRun::plannedfolder(const QString& key) const
 
 bool InvoiceRun::noteowedmoves(QString& why)
 {
-    if (m_movesNoted)
+    if (m_unnoted.empty())
         return true;
-    OwedMoves owed{m_shownKey, {}};
-    for (const Move& move : m_moves) {
-        if (!move.folderKey.isEmpty())
-            owed.moves.push_back({move.key, move.folderKey});
-    }
     try {
-        writeowedmoves(owed);
+        if (m_liveMoves == 0) {
+            writeowedmoves({});   // nothing is owed: no list
+        } else if (m_owedWritten) {
+            // Only what this invoice changed: a run's notes cost its invoices, not their square.
+            std::vector<OwedMove> changed;
+            for (size_t index : m_unnoted)
+                changed.push_back({m_moves[index].key, m_moves[index].folderKey});
+            appendowedmoves(changed);
+        } else {
+            OwedMoves owed{m_shownKey, {}};
+            for (const Move& move : m_moves) {
+                if (!move.folderKey.isEmpty())
+                    owed.moves.push_back({move.key, move.folderKey});
+            }
+            writeowedmoves(owed);
+        }
     } catch (const TableFileError& e) {
         why = e.message();
         return false;
     }
-    m_movesNoted = true;
-    m_owedWritten = true;
+    m_owedWritten = m_liveMoves > 0;
+    for (size_t index : m_unnoted)
+        m_moves[index].unnoted = false;
+    m_unnoted.clear();
     return true;
 }
 

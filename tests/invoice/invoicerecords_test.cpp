@@ -607,6 +607,9 @@ TEST_F(WriteBack, ARecordMovedTwiceInOneRunGoesOnlyWhereItWasMovedLast)
         InvoiceRun run;
         ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
         ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Item Shipped")));
+        const QString shipped = QStringLiteral("ST-Item Shipped");
+        EXPECT_EQ(readowedmoves(), (OwedMoves{g().currentfolderkey, {{"11", shipped}, {"12", shipped}}}))
+            << "owed where they go last";
         run.commit();
     }
     EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
@@ -623,6 +626,10 @@ TEST_F(WriteBack, ARecordMovedBackToTheShownFoldersStatusStaysThere)
         ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Payment Received")));
         EXPECT_EQ(run.plannedfolder(QStringLiteral("11")), QStringLiteral("ST-Payment Received"));
         ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Congratulations Sent")));
+        EXPECT_FALSE(QFile::exists(owedmovespath())) << "nothing is owed";
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Item Shipped")));
+        EXPECT_EQ(readowedmoves()->moves.size(), 2u) << "owed again";
+        ASSERT_TRUE(writeAnn(QStringLiteral("Item Shipped"), QStringLiteral("Congratulations Sent")));
         run.commit();
     }
     EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
