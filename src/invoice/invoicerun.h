@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace bm {
@@ -32,6 +34,10 @@ public:
     static QString folded(QStringView text);
 
 private:
+    // The hash of a folded text's UTF-8 bytes, and of a cell's bytes as they fold: a plain ASCII
+    // cell folds byte by byte, so the build makes no string of the cells of a long folder.
+    static std::uint64_t hashOfFolded(QByteArrayView folded);
+    static std::uint64_t hashOfCell(QByteArrayView cell);
     void build(const Grid& grid);
     bool matches(const Grid& grid, int row, const QString& folded) const;
 
@@ -39,7 +45,8 @@ private:
     const Grid* m_grid = nullptr;
     int m_col = -1;
     int m_indexedRows = 0;
-    QHash<QString, std::vector<int>> m_rows;
+    std::vector<std::pair<std::uint64_t, int>> m_rows;   // (hash, row) of the build, in hash order
+    QHash<std::uint64_t, std::vector<int>> m_changed;    // rows rewritten since, by their new text's hash
 };
 
 // One run of invoices over the shown folder (showinvoices): the shown folder's rows by record key and
