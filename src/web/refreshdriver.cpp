@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/textvalues.h"
 #include "platform/transfer.h"
