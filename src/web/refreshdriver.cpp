@@ -559,7 +559,7 @@ void refreshsellerlist()
 
 void afterrefresh()
 {
-    if (settings().autofeedbackdownload == 1 && hooks().communication.downloadfeedbackreceived.filled()) {
+    if (settings().autofeedbackdownload == 1) {
         WebGlobals& wg = webg();
         wg.feedbackidle = false;
         wg.feedbackproblem.clear();
