@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/recordfile.h"
 #include "platform/tablefile.h"

@@ -11,6 +11,7 @@
 #include "core/windowstate.h"
 #include "invoice/invoiceform.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"

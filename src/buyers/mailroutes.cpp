@@ -9,6 +9,7 @@
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/mail.h"
 #include "platform/savefile.h"

@@ -7,13 +7,13 @@
 #include "invoice/invoiceform.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"
+#include "platform/escapes.h"
 #include "platform/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QUrl>
 
 #include <exception>
 #include <utility>
@@ -22,11 +22,6 @@ namespace bm {
 namespace htmlinvoice_detail {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-QString encodedtracking(const QString& tracking)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(tracking.trimmed()));
-}
 
 // The template as the seller saved it: UTF-8, or else an older file in an 8-bit code page, which
 // `eightbit` then says.
@@ -62,7 +57,7 @@ namespace hid = htmlinvoice_detail;
 QString htmlescaped(const QString& text)
 {
     // The apostrophe too: a template may quote an attribute with it.
-    QString escaped = text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    QString escaped = htmlAttribute(text);
     escaped.replace(hid::kCrLf, QStringLiteral("<BR>"));
     escaped.replace(QLatin1Char('\r'), QStringLiteral("<BR>"));
     escaped.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
@@ -78,18 +73,18 @@ QString trackinglink(const QString& shipvia, const QString& tracking, const Trac
     QString address;
     const auto carrier = [&](const QString& key) {
         address = trackingaddress ? trackingaddress(key) : QString();
-        address.replace(QStringLiteral("[TRACKINGNUMBER]"), hid::encodedtracking(number));
+        address.replace(QStringLiteral("[TRACKINGNUMBER]"), percentEncoded(number.trimmed()));
     };
     if (shipvia.contains(QLatin1String("UPS")))
         carrier(QStringLiteral("UPS_url"));
     else if (upper.contains(QLatin1String("MAIL")) || upper.contains(QLatin1String("POST")))
         address = postalsite() + QStringLiteral("/netdata-cgi/db2www/cbd_243.d2w/output?CAMEFROM=OK&strOrigTrackNum=")
-                  + hid::encodedtracking(number);
+                  + percentEncoded(number.trimmed());
     else if (upper.contains(QLatin1String("FED")))
         carrier(QStringLiteral("fedex_url"));
     if (address.isEmpty())
         return QString();
-    return QStringLiteral("<a href=\"") + address.toHtmlEscaped() + QStringLiteral("\">") + htmlescaped(number)
+    return QStringLiteral("<a href=\"") + htmlText(address) + QStringLiteral("\">") + htmlescaped(number)
            + QStringLiteral("</a>");
 }
 

@@ -53,7 +53,7 @@ public:
              const QString& procedure, std::function<bool()> runsWhileBusy = {})
     {
         m_table.add(
-            {key, caption, shortcut, std::move(handler), std::move(runsWhileBusy), kMainWindowCommands, procedure, {}});
+            {key, caption, shortcut, std::move(handler), std::move(runsWhileBusy), kMainWindowCommands, procedure});
     }
     // A command that ends in `hook`; `handler` runs its own steps before it (the hook alone when empty).
     template <typename Signature>

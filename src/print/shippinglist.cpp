@@ -13,6 +13,7 @@
 #include "invoice/invoicetransfer.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
@@ -31,7 +32,7 @@ constexpr int kLinesPerPage = 59;
 
 QString html(const QString& text)
 {
-    return text.toHtmlEscaped();
+    return htmlText(text);
 }
 
 // A text's line breaks as HTML line breaks, the text itself escaped.

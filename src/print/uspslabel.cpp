@@ -8,6 +8,7 @@
 #include "invoice/addresslines.h"
 #include "invoice/invoiceform.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/printer.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"

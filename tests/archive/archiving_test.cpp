@@ -430,8 +430,7 @@ TEST_F(Archiving, NoCommandOrTreeClickRunsWhileTheRunYields)
                         [] { ADD_FAILURE() << "a command ran"; },
                         {},
                         QStringLiteral("test"),
-                        QStringLiteral("probe"),
-                        {}});
+                        QStringLiteral("probe")});
     setYieldProbe([&] {
         if (!isBusy())
             return;
