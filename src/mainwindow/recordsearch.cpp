@@ -153,7 +153,7 @@ bool anyTermFound(const Grid& grid, int column, const QStringList& terms)
 // window getting no record. The file is checked whole as the load reads it, but only its key row and
 // the rows whose bytes may hold one of `texts` (LineTextScan) are parsed into a grid of its own: a
 // file of a hundred thousand records without the buyer costs a scan of its bytes. A file the change
-// journal extends is loaded whole with its parts, as the load reads it. Whatever the load would read
+// journal extends is read with its parts applied in memory, as the load reads it. Whatever the load would read
 // otherwise than that grid counts as a possible match, so that the folder is shown and everything
 // goes as it always went: a refused status name, a file that cannot be read or is damaged (the load
 // tells the seller and keeps it aside), a file without a key row (the load gives it the default
@@ -169,13 +169,9 @@ bool folderMayHoldMatch(const QString& folderKey, QStringView columnKey, const Q
         return false;
     Grid file;
     try {
-        if (folderFileHasJournal(path)) {
-            loadFolderFile(file, path);
-        } else {
-            const LineTextScan scan(texts);
-            TableData rows = readTableFileRows(path, [&scan](QByteArrayView line) { return scan.mayHold(line); });
-            file.replaceAll(rows.rows, rows.cols, std::move(rows.packedRows));
-        }
+        const LineTextScan scan(texts);
+        TableData rows = readFolderFileRows(path, [&scan](QByteArrayView line) { return scan.mayHold(line); });
+        file.replaceAll(rows.rows, rows.cols, std::move(rows.packedRows));
     } catch (const std::exception&) {
         return true;
     }

@@ -497,6 +497,27 @@ TEST_F(RecordSearch, ASearchFindsAJournaledRecordWithoutCheckpointingItsFolder)
     EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}}));
 }
 
+// A record removed through the change journal is gone from the search though its file still holds
+// it; one the journal added is found.
+TEST_F(RecordSearch, ARecordTheJournalRemovedIsNotFoundAndOneItAddedIs)
+{
+    storekit::JournalEverySave journal;
+    journalInvoice777();
+    Grid& paid = togrid();
+    paid.removeRows({paid.FindRow(QStringLiteral("b"), 1, paid.ColIndex(QStringLiteral("Item #")), false, true)});
+    addRecord(paid, {{"Item #", "g"}, {"Invoice #", "778"}, {"Key", "g"}});
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Payment Received")));
+    const QString file = paid.tableFile();
+    ASSERT_TRUE(folderFileHasJournal(file));
+    ASSERT_TRUE(storekit::fileBytes(file).contains("\tb\t")) << "the file still holds the removed record";
+
+    searchcolumn(QStringLiteral("777"), QStringLiteral("Invoice #"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}}));
+    calls.clear();
+    searchcolumn(QStringLiteral("778"), QStringLiteral("Invoice #"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}, {"ST-Payment Received", {"g"}}}));
+}
+
 TEST_F(RecordSearch, ADamagedFolderFileIsShownAsItsLoadShowsItAndTheWalkGoesOn)
 {
     writeFolder("Item Shipped", {{"s", "red vase"}}, "Description");
