@@ -44,11 +44,14 @@ QPointer<searchform>& loaded()
     return form;
 }
 
-// Shows another folder in the record grid as the search walks on.
+// Shows another folder in the record grid as the search walks on. Its load lets no event run: the
+// seller sees the folder with its matches selected, drawn once as the invoice window opens over it
+// (or after the walk), where a yield in the load would redraw the whole window for the folder
+// unsorted and again sorted, at about what the search of a hundred thousand records costs.
 void showSearchedFolder(const QString& key)
 {
     g().currentfolderkey = key;
-    if (!loadfolder(key))
+    if (!loadfolderwithoutyielding(key))
         throw std::runtime_error("the folder could not be loaded");
     selectfoldernode();
 }
