@@ -85,9 +85,16 @@ void selectRecordsByKey(Grid& grid, const QSet<QString>& keys)
 {
     std::vector<int> rows;
     const int column = grid.ColIndex(col::Key);
-    QSet<QByteArray> keyBytes;
+    // The few keys sorted, looked up by bisection: no hash of every cell of a large folder.
+    std::vector<QByteArray> keyBytes;
     for (const QString& key : keys)
-        keyBytes.insert(key.toUtf8());
+        keyBytes.push_back(key.toUtf8());
+    std::sort(keyBytes.begin(), keyBytes.end(), [](const QByteArray& a, const QByteArray& b) { return QByteArrayView(a) < QByteArrayView(b); });
+    const auto isKey = [&keyBytes](QByteArrayView cell) {
+        const auto at = std::lower_bound(keyBytes.cbegin(), keyBytes.cend(), cell,
+                                         [](const QByteArray& key, QByteArrayView c) { return QByteArrayView(key) < c; });
+        return at != keyBytes.cend() && QByteArrayView(*at) == cell;
+    };
     const auto plain = [](QByteArrayView cell) {
         const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
         return std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
@@ -95,8 +102,7 @@ void selectRecordsByKey(Grid& grid, const QSet<QString>& keys)
     };
     for (int r = grid.FixedRows(); column >= 0 && r < grid.Rows() && !keys.isEmpty(); ++r) {
         const QByteArrayView cell = grid.cellView(r, column);
-        if (plain(cell) ? keyBytes.contains(QByteArray::fromRawData(cell.data(), cell.size()))
-                        : keys.contains(QString::fromUtf8(cell).trimmed()))
+        if (plain(cell) ? isKey(cell) : keys.contains(QString::fromUtf8(cell).trimmed()))
             rows.push_back(r);
     }
     grid.setSelectedRows(rows);
