@@ -554,17 +554,11 @@ struct CommunicationHooks : HookGroup {
         : HookGroup("communication")
     {
     }
-    Hook<void()> emailsetupform{this, "emailsetupform", Optional};
-    Hook<void()> listofitemsform{this, "listofitemsform", Optional};
     Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
-    Hook<void()> downloadfeedbackleft{this, "downloadfeedbackleft", Optional};
     // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
     Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
     Hook<void()> createmailinglist{this, "createmailinglist", Optional};
     Hook<void()> exportaddressbook{this, "exportaddressbook", Optional};
-    Hook<void()> leavefeedbackselected{this, "leavefeedbackselected", Optional};
-    Hook<void()> secondchanceform{this, "secondchanceform", Optional};
-    Hook<void()> showblockedbidders{this, "showblockedbidders", Optional};
     // Leaves feedback for the invoice window's items after asking for its type and comment.
     Hook<void()> leavefeedbackfrominvoice{this, "leavefeedbackfrominvoice", Optional};
     // Whether an address yields a first and last name, a city, a two-letter state and a ZIP code.

@@ -1,12 +1,13 @@
 #include "mainwindow/mainform.h"
 
 #include "archive/archivehooks.h"
-#include "buyers/formletterform.h"
+#include "buyers/ui/formletterform.h"
 #include "fees/salesform.h"
 #include "netexchange/networkhooks.h"
 #include "paypal/ui/pppbadform.h"
 #include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
+#include "buyers/ui/buyerwindowhooks.h"
 #include "print/printhooks.h"
 #include "platform/printer.h"
 #include "core/appfolders.h"
@@ -353,6 +354,7 @@ void mainform::fillHooks()
     fillinvoicehooks();
     fillinvoicerecordshooks();
     fillbuyershooks();
+    fillbuyerwindowhooks();
     fillprinthooks();
     fillpostinghooks();
     fillpaypalhooks();

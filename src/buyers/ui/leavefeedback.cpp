@@ -1,4 +1,4 @@
-#include "buyers/leavefeedback.h"
+#include "buyers/ui/leavefeedback.h"
 
 #include "buyers/feedbackrecords.h"
 #include "core/busyscope.h"

@@ -1,4 +1,4 @@
-#include "buyers/formletterform.h"
+#include "buyers/ui/formletterform.h"
 
 #include "buyers/formletterrows.h"
 #include "core/formletters.h"

@@ -1,6 +1,6 @@
-#include "buyers/secondchanceform.h"
+#include "buyers/ui/secondchanceform.h"
 
-#include "buyers/feedbackforms.h"
+#include "buyers/ui/feedbackforms.h"
 #include "buyers/secondchance.h"
 #include "buyers/underbidders.h"
 #include "core/busyscope.h"

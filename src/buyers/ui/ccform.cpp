@@ -1,4 +1,4 @@
-#include "buyers/ccform.h"
+#include "buyers/ui/ccform.h"
 
 #include "buyers/buyerfiles.h"
 #include "core/globals.h"

@@ -1,6 +1,6 @@
-#include "buyers/feedbackdownload.h"
+#include "buyers/ui/feedbackdownload.h"
 
-#include "buyers/feedbackforms.h"
+#include "buyers/ui/feedbackforms.h"
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"

@@ -1,4 +1,4 @@
-#include "buyers/mailforms.h"
+#include "buyers/ui/mailforms.h"
 
 #include "core/globals.h"
 

@@ -1,4 +1,4 @@
-#include "buyers/blockedbidderform.h"
+#include "buyers/ui/blockedbidderform.h"
 
 #include "buyers/blockedbidders.h"
 #include "core/globals.h"

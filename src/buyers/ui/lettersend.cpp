@@ -1,8 +1,8 @@
-#include "buyers/lettersend.h"
+#include "buyers/ui/lettersend.h"
 
-#include "buyers/emailsetupform.h"
+#include "buyers/ui/emailsetupform.h"
 #include "buyers/formletterrows.h"
-#include "buyers/mailforms.h"
+#include "buyers/ui/mailforms.h"
 #include "buyers/mailroutes.h"
 #include "buyers/sentletters.h"
 #include "core/configfile.h"
@@ -26,6 +26,8 @@
 #include "web/ebayvars.h"
 
 #include <QPointer>
+
+#include <memory>
 
 namespace bm {
 namespace lettersend_detail {
@@ -241,7 +243,13 @@ bool sendebayemail(const QString& recipient, QString& subject, QString& body, co
         if (cancelled)
             return false;
     }
-    return sendebaymail(recipient, subject, body, steps);
+    // Every way out of the send closes the progress window.
+    auto progress = std::make_unique<mailsendform>();
+    progress->setrecipient(recipient);
+    progress->show();
+    MailSendSteps shown = steps;
+    shown.answered = [&progress] { progress.reset(); };
+    return sendebaymail(recipient, subject, body, shown);
 }
 
 void sendemailprocessing()

@@ -1,4 +1,4 @@
-#include "buyers/feedbackforms.h"
+#include "buyers/ui/feedbackforms.h"
 
 #include "buyers/feedbackcomments.h"
 #include "core/configfile.h"

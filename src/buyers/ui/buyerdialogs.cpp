@@ -1,8 +1,8 @@
-#include "buyers/buyerdialogs.h"
+#include "buyers/ui/buyerdialogs.h"
 
 #include "buyers/buyerfiles.h"
 #include "buyers/cardsecrets.h"
-#include "buyers/ccform.h"
+#include "buyers/ui/ccform.h"
 #include "core/busyscope.h"
 #include "core/globals.h"
 #include "core/recordcolumnkeys.h"

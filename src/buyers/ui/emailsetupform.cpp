@@ -1,4 +1,4 @@
-#include "buyers/emailsetupform.h"
+#include "buyers/ui/emailsetupform.h"
 
 #include "buyers/mailroutes.h"
 #include "core/configfile.h"

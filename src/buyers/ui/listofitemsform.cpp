@@ -1,4 +1,4 @@
-#include "buyers/listofitemsform.h"
+#include "buyers/ui/listofitemsform.h"
 
 #include "core/appfolders.h"
 #include "core/globals.h"

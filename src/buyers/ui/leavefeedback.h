@@ -1,6 +1,6 @@
 #pragma once
 
-#include "buyers/feedbackforms.h"
+#include "buyers/ui/feedbackforms.h"
 
 #include <QList>
 #include <QString>
