@@ -9,6 +9,7 @@
 #include "buyers/buyershooks.h"
 #include "buyers/ui/buyerwindowhooks.h"
 #include "print/printhooks.h"
+#include "print/ui/printwindowhooks.h"
 #include "platform/printer.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
@@ -34,8 +35,8 @@
 #include "publish/repost.h"
 #include "publish/posting.h"
 #include "publish/relistdata.h"
-#include "invoice/invoiceform.h"
-#include "invoice/showinvoices.h"
+#include "invoice/ui/invoiceform.h"
+#include "invoice/ui/showinvoices.h"
 #include "ftp/ftphooks.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
@@ -356,6 +357,7 @@ void mainform::fillHooks()
     fillbuyershooks();
     fillbuyerwindowhooks();
     fillprinthooks();
+    fillprintwindowhooks();
     fillpostinghooks();
     fillpaypalhooks();
     fillfeeshooks([](const QString& key) { return showfolder(key); });

@@ -5,7 +5,7 @@
 #include "buyers/ui/feedbackforms.h"
 #include "buyers/ui/formletterform.h"
 #include "buyers/ui/leavefeedback.h"
-#include "buyers/ui/lettersend.h"
+#include "invoice/ui/lettersend.h"
 #include "core/hooks.h"
 
 namespace bm {

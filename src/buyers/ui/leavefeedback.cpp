@@ -9,7 +9,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"

@@ -1,4 +1,4 @@
-#include "invoice/taxrateform.h"
+#include "invoice/ui/taxrateform.h"
 
 #include "core/globals.h"
 #include "invoice/invoicetaxes.h"

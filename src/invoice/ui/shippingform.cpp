@@ -1,10 +1,10 @@
-#include "invoice/shippingform.h"
+#include "invoice/ui/shippingform.h"
 
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/shippingcalculator.h"
 #include "platform/dialogs.h"

@@ -1,4 +1,4 @@
-#include "buyers/ui/lettersend.h"
+#include "invoice/ui/lettersend.h"
 
 #include "buyers/ui/emailsetupform.h"
 #include "buyers/formletterrows.h"
@@ -14,7 +14,7 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "dialogs/modaldialogs.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicestatus.h"
 #include "invoice/invoicetotals.h"

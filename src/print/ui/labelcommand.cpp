@@ -1,7 +1,8 @@
-#include "print/labelcommand.h"
+#include "print/ui/invoicewindowprint.h"
+#include "print/ui/labelcommand.h"
 
 #include "core/hooks.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"

@@ -1,4 +1,4 @@
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 
 #include "core/commandtable.h"
 #include "core/globals.h"
@@ -16,14 +16,16 @@
 #include "invoice/combinedpayment.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicegrid.h"
+#include "invoice/invoicenumbers.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicescreen.h"
 #include "invoice/invoicespread.h"
+#include "invoice/invoicestatus.h"
 #include "invoice/invoicetaxes.h"
 #include "invoice/invoicetotals.h"
-#include "invoice/shippingform.h"
+#include "invoice/ui/shippingform.h"
 #include "invoice/shippingrules.h"
-#include "invoice/taxrateform.h"
+#include "invoice/ui/taxrateform.h"
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
 #include "platform/tablefile.h"
@@ -1130,8 +1132,13 @@ bool invoiceform::Form_Unload()
 invoiceform& getinvoiceform()
 {
     QPointer<invoiceform>& form = ifd::instance();
-    if (!form)
+    if (!form) {
         form = new invoiceform;
+        setinvoicenumberwatcher([](const QString& number) {
+            if (invoiceformloaded() && getinvoiceform().isVisible())
+                setitemcells(getinvoiceform().items(), col::InvoiceNumber, number);
+        });
+    }
     return *form;
 }
 

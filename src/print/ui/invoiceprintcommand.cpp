@@ -1,10 +1,11 @@
-#include "print/invoiceprintcommand.h"
+#include "print/ui/invoicewindowprint.h"
+#include "print/ui/invoiceprintcommand.h"
 
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "dialogs/modaldialogs.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/tablefile.h"

@@ -1,4 +1,4 @@
-#include "print/shippinglist.h"
+#include "print/ui/shippinglist.h"
 
 #include "core/busyscope.h"
 #include "core/globals.h"
@@ -8,9 +8,10 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoicetotals.h"
 #include "invoice/invoicetransfer.h"
+#include "invoice/ui/openinvoice.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"

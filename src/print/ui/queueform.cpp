@@ -1,4 +1,4 @@
-#include "print/queueform.h"
+#include "print/ui/queueform.h"
 
 #include "buyers/addressexport.h"
 #include "core/globals.h"
@@ -8,7 +8,7 @@
 #include "platform/tablefile.h"
 #include "print/addressqueue.h"
 #include "print/printjobs.h"
-#include "print/queueruns.h"
+#include "print/ui/queueruns.h"
 
 #include <QEvent>
 #include <QFile>

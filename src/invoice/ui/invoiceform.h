@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/commandtable.h"
+#include "invoice/invoicepanelvalues.h"
 #include "platform/grid.h"
 #include "platform/money.h"
 #include "ui_invoiceform.h"
@@ -22,28 +23,6 @@ namespace bm {
 namespace invoiceform_detail {
 class CellDelegate;
 }
-
-// What the panel of the invoice window holds, as the invoice records copy it into the item rows and
-// the letters and printouts read it. Multi-line texts have CR LF between their lines.
-struct InvoicePanel {
-    QString status;          // without the blanks around it
-    bool statusvalid = false; // an entry of the status list
-    QString oldstatus;       // the status when the invoice was filled in
-    QString statusdate;      // Label10
-    QString invoicenumber;
-    QString notes;
-    QString paidvia;
-    QString shipvia;
-    QString tracking;
-    QString email;
-    QString address;
-    QString cardnumber;        // Label12, as the card file holds it (masked)
-    bool addressknown = true;  // false: the address book could not be read, the box says nothing
-    QStringList statuslist;    // the entries of the status list
-    Qt::CheckState verified = Qt::Unchecked;    // Check1, "Flags" letter "V"
-    Qt::CheckState selfinsured = Qt::Unchecked; // Check2, "S" or "I"
-    Qt::CheckState flagged = Qt::Unchecked;     // Check3, "<"
-};
 
 // The invoice window: the sale records of one buyer that make up one invoice, in the item grid
 // `invoicegrid` (one record per row, by column key), the nine totals in `totalsgrid` under it, and

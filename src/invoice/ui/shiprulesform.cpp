@@ -1,4 +1,4 @@
-#include "invoice/shiprulesform.h"
+#include "invoice/ui/shiprulesform.h"
 
 #include "core/configfile.h"
 #include "core/helpers.h"

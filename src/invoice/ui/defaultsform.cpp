@@ -1,10 +1,10 @@
-#include "invoice/defaultsform.h"
+#include "invoice/ui/defaultsform.h"
 
 #include "core/configfile.h"
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "core/shippers.h"
-#include "invoice/shiprulesform.h"
+#include "invoice/ui/shiprulesform.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
 

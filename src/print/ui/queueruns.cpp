@@ -1,4 +1,5 @@
-#include "print/queueruns.h"
+#include "print/ui/invoicewindowprint.h"
+#include "print/ui/queueruns.h"
 
 #include "core/busyscope.h"
 #include "core/folderstore.h"
@@ -10,8 +11,9 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "invoice/buyerpanel.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoicetransfer.h"
+#include "invoice/ui/openinvoice.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/printer.h"

@@ -1,4 +1,4 @@
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 
 #include "core/globals.h"
 #include "core/helpers.h"

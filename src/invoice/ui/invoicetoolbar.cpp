@@ -1,4 +1,4 @@
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 
 #include "core/commandtable.h"
 #include "core/globals.h"
