@@ -582,11 +582,6 @@ struct LettersHooks : HookGroup {
     Hook<void(int row)> editaddress{this, "editaddress", Optional};
     Hook<void(int row)> editusernotes{this, "editusernotes", Optional};
     Hook<void(const QString& userid)> editcreditcard{this, "editcreditcard", Optional};
-    // Sends the form letter titled invoiceg().emailtype to the invoice window's buyer.
-    Hook<void()> sendemailprocessing{this, "sendemailprocessing", Optional};
-    // The invoice window's item rows were written back (with the status a letter gave them): the
-    // letters sent for these records need no keeping apart any more.
-    Hook<void(const Grid& items)> invoicewrittenback{this, "invoicewrittenback", Optional};
     // The user ID of the first buyer of the name index whose name holds the text; empty for none.
     Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };

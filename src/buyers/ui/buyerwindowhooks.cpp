@@ -5,7 +5,6 @@
 #include "buyers/ui/feedbackforms.h"
 #include "buyers/ui/formletterform.h"
 #include "buyers/ui/leavefeedback.h"
-#include "invoice/ui/lettersend.h"
 #include "core/hooks.h"
 
 namespace bm {
@@ -17,8 +16,6 @@ void fillbuyerwindowhooks()
     l.editusernotes.fill(editusernotes);
     l.editcreditcard.fill(editcreditcard);
     l.showformletterform.fill(showformletterform);
-    l.sendemailprocessing.fill(sendemailprocessing);
-    l.invoicewrittenback.fill(letterswrittenback);
     l.openfeedbackpage.fill(openfeedbackpage);
 
     CommunicationHooks& c = hooks().communication;

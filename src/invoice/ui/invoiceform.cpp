@@ -23,6 +23,7 @@
 #include "invoice/invoicestatus.h"
 #include "invoice/invoicetaxes.h"
 #include "invoice/invoicetotals.h"
+#include "invoice/ui/lettersend.h"
 #include "invoice/ui/shippingform.h"
 #include "invoice/shippingrules.h"
 #include "invoice/ui/taxrateform.h"
@@ -192,6 +193,7 @@ QString maskedcardnumber(const QString& number)
 
 invoiceform::invoiceform(QWidget* parent)
     : QDialog(parent)
+    , sendemail(sendemailprocessing)
 {
     setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);

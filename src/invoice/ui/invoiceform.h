@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -196,6 +197,9 @@ public:
     bool altdown = false;
     bool dazzlepending = false;
     QString dazzledcc;
+    // What Send Email and each letter of its menu run once invoiceg().emailtype names the letter:
+    // sendemailprocessing (lettersend.h). The toolbar's tests put a recorder in its place.
+    std::function<void()> sendemail;
 
     // The item grid's and the totals grid's records, for the logic and for tests.
     Grid& items() { return m_items; }

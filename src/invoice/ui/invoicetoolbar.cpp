@@ -45,7 +45,7 @@ void invoiceform::registercommands()
     hooked("Priority LabelII", "", h.printing.priorityIIprint, [this] { labelcommand(QStringLiteral("Priority LabelII")); });
     hooked("Addressbook Label", "", h.printing.queuebuyeraddress, [this] { addtoaddressbookque(); });
     hooked("Dazzle Label", "", h.printing.sendtodazzle, [this] { labelcommand(QStringLiteral("Dazzle Label")); });
-    hooked("Send Email", "Alt+S", h.letters.sendemailprocessing, [] { hooks().letters.sendemailprocessing(); });
+    own("Send Email", "Alt+S", "sendemailprocessing", [this] { sendemail(); });
     hooked("Feedback", "", h.communication.leavefeedbackfrominvoice, [this] {
         hooks().communication.leavefeedbackfrominvoice();
         changed = true;
@@ -80,9 +80,8 @@ void invoiceform::initializesendmaillist()
             continue;
         keys.append(key);
         if (!m_commands.contains(key)) {
-            const HookBase& hook = hooks().letters.sendemailprocessing;
             m_commands.add({key, title, QKeySequence(), [this, title] { sendletter(title); }, alwaysRunsWhileBusy,
-                            QStringLiteral("invoice"), QString::fromStdString(hook.fullName())});
+                            QStringLiteral("invoice"), QStringLiteral("sendemailprocessing")});
         }
         // A menu takes "&" for the mark of a shortcut letter: "&&" shows the title as typed.
         QAction* entry = menu->addAction(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
@@ -185,7 +184,7 @@ void invoiceform::printcondensed()
 void invoiceform::sendletter(const QString& title)
 {
     invoiceg().emailtype = title;
-    hooks().letters.sendemailprocessing();
+    sendemail();
 }
 
 invoiceform::KeptInvoice invoiceform::keepinvoice() const

@@ -15,6 +15,7 @@
 #include "core/statustable.h"
 #include "dialogs/modaldialogs.h"
 #include "invoice/ui/invoiceform.h"
+#include "invoice/ui/openinvoice.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicestatus.h"
 #include "invoice/invoicetotals.h"
@@ -309,7 +310,7 @@ void sendemailprocessing()
                 return;
             }
         }
-        hooks().invoicerecords.applyinfotoinvoicegrid();
+        applyinfotoinvoicewindow();
         form->changed = true;
         if (g().selleraddress.isEmpty())
             editselleraddress();

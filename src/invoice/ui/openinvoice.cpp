@@ -1,13 +1,16 @@
 #include "invoice/ui/openinvoice.h"
 
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "invoice/htmlinvoice.h"
+#include "invoice/invoiceapply.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"
 #include "invoice/invoicetransfer.h"
 #include "invoice/ui/invoiceform.h"
+#include "platform/clock.h"
 
 namespace bm {
 
@@ -56,6 +59,18 @@ void writehtmlinvoice()
     v.tracking = panel.tracking;
     // The page is a by-product of the update: a failure to write it stops nothing.
     writehtmlinvoice(v, form.items(), [](const QString& key) { return hooks().web.getebayvar(key, 1); });
+}
+
+void applyinfotoinvoicewindow()
+{
+    if (!invoiceformloaded())
+        return;
+    // The status date of this invoice: the one picked in the window, else today, kept for the
+    // invoice's later applications.
+    if (g().calendardate.isEmpty())
+        g().calendardate = formatstatusdate(clock().today());
+    invoiceform& form = getinvoiceform();
+    applyinfotoinvoicegrid(form.items(), form.panel(), g().calendardate);
 }
 
 } // namespace bm

@@ -11,6 +11,10 @@ void transfertoinvoicegrid(int row);
 void transfertogridtoinvoicegrid(int row);
 void searchmatchinginvoices();
 
+// The window's panel into its item rows (invoiceapply.h), with the status date the seller picked in
+// it, else today (kept for the invoice's later applications).
+void applyinfotoinvoicewindow();
+
 // The HTML invoice page (htmlinvoice.h) of the invoice the window shows.
 void writehtmlinvoice();
 

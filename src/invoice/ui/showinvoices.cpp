@@ -18,6 +18,7 @@
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicerun.h"
 #include "invoice/invoicetransfer.h"
+#include "invoice/ui/lettersend.h"
 #include "invoice/ui/openinvoice.h"
 #include "invoice/invoicewriteback.h"
 #include "invoice/nonebayitem.h"
@@ -222,16 +223,7 @@ void fillinvoicerecordshooks()
 {
     InvoiceRecordsHooks& h = hooks().invoicerecords;
     h.showinvoices.fill(showinvoices);
-    h.applyinfotoinvoicegrid.fill([] {
-        if (!invoiceformloaded())
-            return;
-        // The status date of this invoice: the one picked in the window, else today, kept for the
-        // invoice's later applications.
-        if (g().calendardate.isEmpty())
-            g().calendardate = formatstatusdate(clock().today());
-        invoiceform& form = getinvoiceform();
-        applyinfotoinvoicegrid(form.items(), form.panel(), g().calendardate);
-    });
+    h.applyinfotoinvoicegrid.fill(applyinfotoinvoicewindow);
     h.applyinfofrominvoicegrid.fill([] {
         if (!invoiceformloaded())
             return;
@@ -239,7 +231,7 @@ void fillinvoicerecordshooks()
         const bool stored = writeinvoiceback(form->items(), form->panel());
         if (stored && form) {
             form->changed = false;
-            hooks().letters.invoicewrittenback(form->items());
+            letterswrittenback(form->items());
         }
     });
     h.getnextinvoicenumber.fill(getnextinvoicenumber);
