@@ -554,17 +554,11 @@ struct CommunicationHooks : HookGroup {
         : HookGroup("communication")
     {
     }
-    Hook<void()> emailsetupform{this, "emailsetupform", Optional};
-    Hook<void()> listofitemsform{this, "listofitemsform", Optional};
     Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
-    Hook<void()> downloadfeedbackleft{this, "downloadfeedbackleft", Optional};
     // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
     Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
     Hook<void()> createmailinglist{this, "createmailinglist", Optional};
     Hook<void()> exportaddressbook{this, "exportaddressbook", Optional};
-    Hook<void()> leavefeedbackselected{this, "leavefeedbackselected", Optional};
-    Hook<void()> secondchanceform{this, "secondchanceform", Optional};
-    Hook<void()> showblockedbidders{this, "showblockedbidders", Optional};
     // Leaves feedback for the invoice window's items after asking for its type and comment.
     Hook<void()> leavefeedbackfrominvoice{this, "leavefeedbackfrominvoice", Optional};
     // Whether an address yields a first and last name, a city, a two-letter state and a ZIP code.
@@ -588,11 +582,6 @@ struct LettersHooks : HookGroup {
     Hook<void(int row)> editaddress{this, "editaddress", Optional};
     Hook<void(int row)> editusernotes{this, "editusernotes", Optional};
     Hook<void(const QString& userid)> editcreditcard{this, "editcreditcard", Optional};
-    // Sends the form letter titled invoiceg().emailtype to the invoice window's buyer.
-    Hook<void()> sendemailprocessing{this, "sendemailprocessing", Optional};
-    // The invoice window's item rows were written back (with the status a letter gave them): the
-    // letters sent for these records need no keeping apart any more.
-    Hook<void(const Grid& items)> invoicewrittenback{this, "invoicewrittenback", Optional};
     // The user ID of the first buyer of the name index whose name holds the text; empty for none.
     Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };

@@ -4,7 +4,6 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
-#include "invoice/invoiceform.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"
 #include "platform/escapes.h"
@@ -159,36 +158,6 @@ bool writehtmlinvoice(const HtmlInvoiceValues& values, const Grid& items, const 
         return false;
     }
     return true;
-}
-
-void writehtmlinvoice()
-{
-    if (!invoiceformloaded())
-        return;
-    const invoiceform& form = getinvoiceform();
-    const InvoicePanel panel = form.panel();
-    const Grid& totals = form.totals();
-    const auto total = [&totals](int row) { return totals.TextMatrix(row, 1); };
-    HtmlInvoiceValues v;
-    v.paidvia = panel.paidvia;
-    v.shipvia = panel.shipvia;
-    v.status = panel.status;
-    v.statusdate = panel.statusdate;
-    v.invoicenumber = form.invoicenumber;
-    v.address = panel.address;
-    v.userid = form.shownuserid();
-    v.subtotal = total(subtotalrow);
-    v.shipping = total(shippingrow);
-    v.insurance = total(insurancerow);
-    v.tax = total(salestaxrow);
-    v.total = total(totalchargesrow);
-    v.amountpaid = total(amountpaidrow);
-    v.amountdue = total(amountduerow);
-    v.notes = panel.notes;
-    v.email = panel.email;
-    v.tracking = panel.tracking;
-    // The page is a by-product of the update: a failure to write it stops nothing.
-    writehtmlinvoice(v, form.items(), [](const QString& key) { return hooks().web.getebayvar(key, 1); });
 }
 
 } // namespace bm

@@ -1,13 +1,15 @@
 #include "mainwindow/mainform.h"
 
 #include "archive/archivehooks.h"
-#include "buyers/formletterform.h"
+#include "buyers/ui/formletterform.h"
 #include "fees/salesform.h"
 #include "netexchange/networkhooks.h"
 #include "paypal/ui/pppbadform.h"
 #include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
+#include "buyers/ui/buyerwindowhooks.h"
 #include "print/printhooks.h"
+#include "print/ui/printwindowhooks.h"
 #include "platform/printer.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
@@ -33,8 +35,8 @@
 #include "publish/repost.h"
 #include "publish/posting.h"
 #include "publish/relistdata.h"
-#include "invoice/invoiceform.h"
-#include "invoice/showinvoices.h"
+#include "invoice/ui/invoiceform.h"
+#include "invoice/ui/showinvoices.h"
 #include "ftp/ftphooks.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
@@ -353,7 +355,9 @@ void mainform::fillHooks()
     fillinvoicehooks();
     fillinvoicerecordshooks();
     fillbuyershooks();
+    fillbuyerwindowhooks();
     fillprinthooks();
+    fillprintwindowhooks();
     fillpostinghooks();
     fillpaypalhooks();
     fillfeeshooks([](const QString& key) { return showfolder(key); });

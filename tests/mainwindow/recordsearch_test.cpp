@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "platform/savefile.h"

@@ -11,7 +11,7 @@
 #include "listing/storecategories.h"
 #include "paypal/ui/pppbadform.h"
 #include "print/printjobs.h"
-#include "print/queueruns.h"
+#include "print/ui/queueruns.h"
 #include "publish/listingpreview.h"
 #include "mainwindow/workarea.h"
 #include "web/ebayvars.h"
