@@ -1,6 +1,6 @@
 #include "mainwindow/windowsweep.h"
 
-#include "buyers/secondchanceform.h"
+#include "buyers/ui/secondchanceform.h"
 #include "buyers/underbidders.h"
 #include "web/ebayvars.h"
 #include "web/webglobals.h"
