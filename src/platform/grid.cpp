@@ -673,7 +673,7 @@ void Grid::UndoRecord::undo()
 {
     stop();
     Grid& grid = m_grid;
-    std::vector<RowData>& rows = grid.m_rows;
+    RowChunks<RowData>& rows = grid.m_rows;
     for (auto e = m_entries.rbegin(); e != m_entries.rend(); ++e) {
         switch (e->kind) {
         case Entry::Replaced:
@@ -687,20 +687,23 @@ void Grid::UndoRecord::undo()
             rows.resize(static_cast<size_t>(e->row));
             break;
         case Entry::Removed: {
-            // One pass that puts each row back at its position between the rows that stayed.
-            std::vector<RowData> merged;
-            merged.reserve(rows.size() + e->rows.size());
-            size_t stayed = 0;
-            for (auto& [position, row] : e->rows) {
-                while (merged.size() < static_cast<size_t>(position))
-                    merged.push_back(std::move(rows[stayed++]));
-                if (row.selSeq)
-                    ++grid.m_selectedCount;
-                merged.push_back(std::move(row));
+            // Top down, each row at its position between the rows that stayed: the rows above it
+            // are all back already. Runs of neighbours go back together.
+            auto& gone = e->rows;
+            for (size_t i = 0; i < gone.size();) {
+                size_t j = i + 1;
+                while (j < gone.size() && gone[j].first == gone[j - 1].first + 1)
+                    ++j;
+                std::vector<RowData> run;
+                run.reserve(j - i);
+                for (size_t k = i; k < j; ++k) {
+                    if (gone[k].second.selSeq)
+                        ++grid.m_selectedCount;
+                    run.push_back(std::move(gone[k].second));
+                }
+                rows.insert(static_cast<size_t>(gone[i].first), std::move(run));
+                i = j;
             }
-            while (stayed < rows.size())
-                merged.push_back(std::move(rows[stayed++]));
-            rows.swap(merged);
             break;
         }
         }
@@ -1312,7 +1315,7 @@ void Grid::insertRows(std::vector<RowData> made, int before)
     if (notify)
         beginInsertRows({}, viewAt, viewAt + count - 1);
     dropSortKeys();
-    m_rows.insert(m_rows.begin() + at, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    m_rows.insert(static_cast<size_t>(at), std::move(made));
     m_selCacheValid = false;
     contentChanged();
     if (at < m_rowChanges.fileRows)
@@ -1338,7 +1341,7 @@ void Grid::RemoveItem(int row)
         --m_selectedCount;
     dropSortKeys();
     rowsRemoving({row});
-    m_rows.erase(m_rows.begin() + row);
+    m_rows.eraseSorted({row}, [](int, RowData&&) {});
     m_selCacheValid = false;
     contentChanged();
     if (m_row >= Rows())
@@ -1377,32 +1380,21 @@ void Grid::removeRows(const std::vector<int>& rows)
         }
     }
     rowsRemoving(going);
-    // Closed up in place from the first row that goes: the rows above it stay where they are, and
-    // a few rows leaving a large grid cost no second array of every row.
+    // Only the chunks of the rows that go close up: a few rows leaving a large grid cost those rows.
     bool droppedSelected = false;
     UndoRecord::Entry* undone = nullptr;
     if (recordingUndo()) {
         undone = &m_undo->m_entries.emplace_back(UndoRecord::Entry{UndoRecord::Entry::Removed, 0, {}, {}});
         undone->rows.reserve(going.size());
     }
-    size_t write = static_cast<size_t>(going.front());
-    size_t next = 0;
-    for (size_t r = write; r < m_rows.size(); ++r) {
-        if (next < going.size() && static_cast<size_t>(going[next]) == r) {
-            ++next;
-            if (m_rows[r].selSeq) {
-                --m_selectedCount;
-                droppedSelected = true;
-            }
-            if (undone)
-                undone->rows.emplace_back(static_cast<int>(r), std::move(m_rows[r]));
-            continue;
+    m_rows.eraseSorted(going, [&](int r, RowData&& row) {
+        if (row.selSeq) {
+            --m_selectedCount;
+            droppedSelected = true;
         }
-        if (write != r)
-            m_rows[write] = std::move(m_rows[r]);
-        ++write;
-    }
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(write), m_rows.end());
+        if (undone)
+            undone->rows.emplace_back(r, std::move(row));
+    });
     contentChanged();
     dropSortKeys();
     if (m_row >= Rows())
@@ -1422,9 +1414,9 @@ void Grid::moveRow(int from, int to)
         return;
     recordOther();
     dropSortKeys();
-    RowData row = std::move(m_rows[static_cast<size_t>(from)]);
-    m_rows.erase(m_rows.begin() + from);
-    m_rows.insert(m_rows.begin() + to, std::move(row));
+    std::vector<RowData> moved(1);
+    m_rows.eraseSorted({from}, [&](int, RowData&& row) { moved.front() = std::move(row); });
+    m_rows.insert(static_cast<size_t>(to), std::move(moved));
     contentChanged();
     changesWhole();
     structureChanged();
@@ -1638,12 +1630,7 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     // order, writes one after the other (a walk of the permutation's cycles would miss the cache on
     // both). The rows go through a list made for the sort and freed after it.
     if (!std::is_sorted(order.begin(), order.end())) {
-        {
-            std::vector<RowData> gathered(count);
-            for (std::uint32_t i = 0; i < count; ++i)
-                gathered[i] = std::move(m_rows[first + order[i]]);
-            std::move(gathered.begin(), gathered.end(), m_rows.begin() + first);
-        }
+        m_rows.permute(static_cast<size_t>(first), order);
         if (!m_sortKeys.empty()) {
             std::vector<std::uint32_t> slots(count);
             for (std::uint32_t i = 0; i < count; ++i)
@@ -2221,7 +2208,8 @@ std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const RowByt
 void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
 {
     // Everything that can fail (allocation) happens before the grid is touched.
-    std::vector<RowData> fresh(static_cast<size_t>(std::max(rows, 0)));
+    RowChunks<RowData> fresh;
+    fresh.resize(static_cast<size_t>(std::max(rows, 0)));
     std::vector<ColData> colData = settingsForLoadedColumns(std::max(cols, 0), rows > 0 && !packedRows.empty()
                                                                                     ? packedRows.front()
                                                                                     : RowBytes());
@@ -2230,7 +2218,7 @@ void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
     const bool hadSelection = m_selectedCount > 0;
     recordOther();
     dropSortKeys();
-    m_rows.swap(fresh);
+    std::swap(m_rows, fresh);
     m_colData.swap(colData);
     m_cols = std::max(cols, 0);
     contentChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rowbytes.h"
+#include "platform/rowchunks.h"
 #include "platform/savefile.h"
 #include "platform/twips.h"
 
@@ -443,7 +444,8 @@ private:
     void tellTextsLeaving(int firstRow, int lastRow, int col) const;
     void tellTextsReplaced() const;
 
-    std::vector<RowData> m_rows;
+    // In chunks: rows removed or put between others cost their chunks, not the rows after them.
+    RowChunks<RowData> m_rows;
     std::vector<ColData> m_colData;
     int m_cols = 0;
     int m_fixedRows = 0;
