@@ -818,8 +818,9 @@ TEST(GridRows, RemovalsAnywhereInALargeGridKeepTheOtherRowsInOrderWithTheirSelec
         ASSERT_EQ(columnTexts(grid, 0).join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
         EXPECT_EQ(grid.SelectedRows(), selectedOrder.size());
         EXPECT_EQ(namesOf(grid, grid.selectionOrder()), selectedOrder);
-        if (!expected.isEmpty())
+        if (!expected.isEmpty()) {
             EXPECT_EQ(grid.FindRow(expected.back(), 0, 0), expected.size() - 1);
+        }
 
         // Rows put in and moved where the removal left gaps, then a sort over every row.
         const int middle = grid.Rows() / 2;
