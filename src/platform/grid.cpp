@@ -1074,10 +1074,15 @@ int Grid::SelectedRow(int index) const
 
 std::vector<int> Grid::selectionOrder() const
 {
-    std::vector<int> rows = selectedRowsTopDown();
-    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
-        return m_rows[static_cast<size_t>(a)].selSeq < m_rows[static_cast<size_t>(b)].selSeq;
-    });
+    // Each row's place in the selection read once, so that no comparison looks a row up.
+    std::vector<std::pair<std::uint32_t, int>> bySeq;
+    for (int r : selectedRowsTopDown())
+        bySeq.emplace_back(m_rows[static_cast<size_t>(r)].selSeq, r);
+    std::stable_sort(bySeq.begin(), bySeq.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> rows;
+    rows.reserve(bySeq.size());
+    for (const auto& entry : bySeq)
+        rows.push_back(entry.second);
     return rows;
 }
 
