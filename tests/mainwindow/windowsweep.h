@@ -540,6 +540,9 @@ private:
         ++windowsRead;
         m_read.insert(&window);
         m_current = nullptr;
+        // The seller's next step counts from the window read: the time the screen took to show it is
+        // the read's bound, not the step's.
+        m_sinceAct.restart();
         if (++m_inWalk > 12) {
             failures << where + QStringLiteral(" keeps coming back");
             m_acts.clear();
@@ -556,6 +559,7 @@ private:
         m_inWalk = 0;
         m_acts = walk.acts;
         m_act = 0;
+        m_sinceAct.restart();
         m_read.clear();
     }
 

@@ -99,6 +99,12 @@ void rightClicked(QPoint at)
     rightClickAt(at);
 }
 
+// Waits for the box of that title, read off the screen: a walk whose box never came fails.
+Act boxShown(const char* title)
+{
+    return [title](mainform&) { return topWindow(u'"' + QString::fromUtf8(title) + u'"') != nullptr; };
+}
+
 std::function<QTableView*(mainform&)> viewIn(const char* form, const char* name)
 {
     return [form, name](mainform&) {
@@ -224,7 +230,25 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
                                      return true;
                                  },
                                  onCell([](mainform& window) -> QTableView* { return window.fromgridView(); }, 0,
-                                        "Tracking #", doubleClicked)}},
+                                        "Tracking #", doubleClicked),
+                                 boxShown("USPS Tracking")}},
+        // The same box asked from the invoice window, a window of its own: its number typed in the Tracking #
+        // box, then a double click on the box's caption.
+        then(select(button("Invoice")), {clickIn("invoiceform", "Text1"),
+                                         [](mainform&) {
+                                             pressKey(u"ctrl+a"_s);
+                                             typeKeys(u"9400100000000000000002"_s);
+                                             return true;
+                                         },
+                                         [](mainform&) {
+                                             QWidget* form = topWindow(u"invoiceform"_s);
+                                             auto* caption = form ? form->findChild<QLabel*>(u"Label8"_s) : nullptr;
+                                             if (!caption || !caption->isVisible())
+                                                 return false;
+                                             doubleClicked(caption->mapToGlobal(caption->rect().center()));
+                                             return true;
+                                         },
+                                         boxShown("USPS Tracking")}),
         // The poster's description and its tables are edited in windows of their own.
         then(node("Create / Post Auction"), {onCell(viewIn("postform", "postgrid"), 1, 1, typed("F2"))}),
         then(node("Create / Post Auction"), {onCell(viewIn("postform", "postgrid"), 70, 1, rightClicked)}),
