@@ -691,7 +691,6 @@ struct ArchiveHooks : HookGroup {
     Hook<void(const QString& path)> savearchive{this, "savearchive", Optional};
     Hook<void()> backupaddressinfo{this, "backupaddressinfo", Optional};
     Hook<void()> restoreaddressinfo{this, "restoreaddressinfo", Optional};
-    Hook<void()> archivedata{this, "archivedata", Optional};
     Hook<void()> importnetworkdata{this, "importnetworkdata", Optional};
     Hook<void()> exportnetworkdata{this, "exportnetworkdata", Optional};
     Hook<void()> networksetupform{this, "networksetupform", Optional};

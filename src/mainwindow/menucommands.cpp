@@ -1,6 +1,7 @@
 #include "mainwindow/menucommands.h"
 
 #include "archive/archivegrid.h"
+#include "archive/ui/archivesetupform.h"
 #include "buyers/mailroutes.h"
 #include "buyers/ui/blockedbidderform.h"
 #include "buyers/ui/emailsetupform.h"
@@ -170,7 +171,7 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("backaddress"), s("&Address Info"), none, h.archive.backupaddressinfo);
     r.hooked(s("restoredata"), s("&Data Folders and Posting Inventory"), none, h.archive.restoredata);
     r.hooked(s("restoreaddress"), s("&Address Info"), none, h.archive.restoreaddressinfo);
-    r.hooked(s("archivedata"), s("&Archive Data"), none, h.archive.archivedata);
+    r.own(s("archivedata"), s("&Archive Data"), none, archivedata, s("archivedata"));
     r.hooked(s("fbr"), s("Retrieve Feedback &Received"), none, h.communication.downloadfeedbackreceived, fbr_Click);
     r.own(s("fbl"), s("Retrieve Feedback &Left"), none, fbl_Click, s("fbl_Click"));
     r.own(s("autodownloadfeedback"), s("Auto Download Feedback after Refreshing Data"), none,

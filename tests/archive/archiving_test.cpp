@@ -1,6 +1,6 @@
 #include "archive/archivekit.h"
 
-#include "archive/archivesetupform.h"
+#include "archive/ui/archivesetupform.h"
 #include "archive/archiving.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"

@@ -29,4 +29,10 @@ public:
 // The vendor's help page on archiving.
 QString archivehelppage();
 
+// The menu command "&Archive Data": asks for the age (the age dialog, "60" offered), confirms the
+// cut-off date, then, busy, saves the shown folder, archives "Completed" (archiverecords), adds the
+// new months' nodes to the tree and shows "Current & Recent". A failure is told in
+// "Error Archiving Data. You may want to Restore Backup" and nothing is written.
+void archivedata();
+
 } // namespace bm

@@ -1,8 +1,13 @@
-#include "archive/archivesetupform.h"
+#include "archive/ui/archivesetupform.h"
 
 #include "archive/archiving.h"
+#include "core/busyscope.h"
+#include "core/globals.h"
 #include "core/helpers.h"
+#include "core/windowstate.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/eventloop.h"
 
 #include <QFontMetrics>
 
@@ -56,6 +61,43 @@ void archivesetupform::Command3_Click()
 QString archivehelppage()
 {
     return vendorsite() + QStringLiteral("/Help/archivedata.htm");
+}
+
+void archivedata()
+{
+    QString age;
+    {
+        archivesetupform form;
+        form.setAgeText(QStringLiteral("60"));
+        g().dialogcancelled = false;
+        if (dialogs().exec(form) != QDialog::Accepted)
+            return;
+        age = form.ageText();
+    }
+    const std::optional<int> days = archiveage(age);
+    if (!days) {
+        showErrorBox(6, QStringLiteral("Overflow"), QString::fromLatin1(kArchivingErrorTitle));
+        return;
+    }
+    if (*days == 0)
+        return;
+    const QString cutoff = formatDateText(clock().today().addDays(-*days));
+    if (dialogs().message(QStringLiteral("Archive Data where Completed Date is ") + cutoff
+                              + QStringLiteral(" or Older"),
+                          QStringLiteral("Confirm Archive Date"), MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    bool finished = false;
+    {
+        BusyScope scope;
+        scope.setExitStatusText(QString());
+        windowstate().status.setText(QStringLiteral("Archiving Data..."));
+        doevents();
+        finished = archivecompleted(*parseDateText(cutoff));
+    }
+    if (finished)
+        dialogs().message(QStringLiteral("Finished Archiving Data"), QStringLiteral("Archiving Complete"),
+                          MsgButtons::OkOnly, MsgIcon::Information);
 }
 
 } // namespace bm
