@@ -456,7 +456,6 @@ struct PublicationHooks : HookGroup {
     // At start-up, before any folder is read: what the journal of listed items holds put into the
     // folders, the inventory and the relist data.
     Hook<void()> recoverlistedjournal{this, "recoverlistedjournal", Optional};
-    Hook<void()> ftpsetupform{this, "ftpsetupform", Optional};
     Hook<void()> postselecteditems{this, "postselecteditems", Optional};
     Hook<void()> prepostselecteditems{this, "prepostselecteditems", Optional};
     Hook<void()> clearprepost{this, "clearprepost", Optional};

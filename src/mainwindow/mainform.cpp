@@ -38,6 +38,7 @@
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/showinvoices.h"
 #include "ftp/ftphooks.h"
+#include "ftp/ui/ftpsetupform.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/archivebinder.h"
@@ -345,6 +346,7 @@ void mainform::fillHooks()
     fillwebhooks();
     filllistinghooks();
     fillftphooks();
+    fillftpwindowhooks();
     fillinventoryhooks();
     fillarchivehooks();
     fillbackuphooks();

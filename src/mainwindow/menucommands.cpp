@@ -23,6 +23,7 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "ftp/ui/ftpsetupform.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/mainwindowcommands.h"
@@ -112,7 +113,7 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("setupuserid"), s("&UserID and Password"), none, h.web.showuseridform);
     r.hooked(s("setupprinter"), s("&Printer - Label Setup"), none, h.printing.printersetupform);
     r.hooked(s("ebayrefresh"), s("&eBay Refresh Preferences"), none, h.web.ebayprefsform);
-    r.hooked(s("setupftp"), s("&FTP Setup"), none, h.publication.ftpsetupform);
+    r.own(s("setupftp"), s("&FTP Setup"), none, showftpsetupform, s("showftpsetupform"));
     r.own(s("keepsame"), s("&Keep Data in Same Folder"), none, keepsame_Click, s("keepsame_Click"));
     r.own(s("promotebm"), s("&Help Brindlemark Succeed"), none, promotebm_Click, s("promotebm_Click"));
     r.hooked(s("enteraddress"), s("Enter Your &Address (Seller's Address)"), none, h.dialogs.editselleraddress);

@@ -28,4 +28,11 @@ private:
 // The window, modal.
 void showftpsetupform();
 
+// Lets the seller pick a picture and confirm it in the preview: its upload name, "|" and its full
+// path; "" when none was chosen. Without a picture host set up, the window is offered first.
+QString choosepicture();
+
+// Fills the hook the poster asks for a picture through (choosepicture).
+void fillftpwindowhooks();
+
 } // namespace bm

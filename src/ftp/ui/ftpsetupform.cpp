@@ -1,10 +1,17 @@
-#include "ftp/ftpsetupform.h"
+#include "ftp/ui/ftpsetupform.h"
 
 #include "core/busyscope.h"
+#include "core/globals.h"
+#include "core/hooks.h"
+#include "core/settings.h"
 #include "ftp/cftp.h"
 #include "ftp/ftpsettings.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "listing/postingdialogs.h"
+
+#include <QFileInfo>
+#include <QPixmap>
 
 #include <limits>
 
@@ -109,6 +116,43 @@ void showftpsetupform()
 {
     ftpsetupform dialog;
     dialogs().exec(dialog);
+}
+
+QString choosepicture()
+{
+    FtpSettings& s = ftpsettings();
+    if (!s.ftpsetupdone) {
+        showftpsetupform();
+        // Without a picture host the pictures go to the upload folder, for this run only.
+        if (!ftpsettings().ftpsetupdone)
+            s.ftpownclient = 1;
+    }
+    Settings& settingsNow = settings();
+    QString folder = settingsNow.lastpixpath;
+    if (folder.isEmpty())
+        folder = g().apppath + QStringLiteral("/Post/Pixes/");
+    QString chosen;
+    for (;;) {
+        chosen = dialogs().openFileName(QStringLiteral("Open"), folder,
+                                        QStringLiteral("Pictures (*.jpg *.jpeg *.gif *.bmp)"));
+        doevents();
+        if (chosen.isEmpty())
+            return QString();
+        settingsNow.lastpixpath = chosen;
+        if (showpicture(QPixmap(chosen)))
+            break;
+        folder = chosen;
+    }
+    g().dialogcancelled = false;
+    doevents();
+    const QString fileName = QFileInfo(chosen).fileName();
+    const QString uploadName = s.ftpautorename == 1 ? makepixname(fileName) : fileName;
+    return uploadName + QLatin1Char('|') + chosen;
+}
+
+void fillftpwindowhooks()
+{
+    hooks().publication.choosepicture.fill([](int) { return choosepicture(); });
 }
 
 } // namespace bm
