@@ -690,9 +690,6 @@ struct ArchiveHooks : HookGroup {
     Hook<void(const QString& path)> savearchive{this, "savearchive", Optional};
     Hook<void()> backupaddressinfo{this, "backupaddressinfo", Optional};
     Hook<void()> restoreaddressinfo{this, "restoreaddressinfo", Optional};
-    Hook<void()> importnetworkdata{this, "importnetworkdata", Optional};
-    Hook<void()> exportnetworkdata{this, "exportnetworkdata", Optional};
-    Hook<void()> networksetupform{this, "networksetupform", Optional};
     // At start-up: a restore or a network export that a stopped program left after its switch is finished.
     Hook<void()> finishrestore{this, "finishrestore", Optional};
     Hook<void()> finishnetworkexport{this, "finishnetworkexport", Optional};

@@ -30,6 +30,7 @@
 #include "mainwindow/menuoptions.h"
 #include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
+#include "netexchange/ui/networksetupform.h"
 #include "paypal/ui/paypalprefsform.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -267,9 +268,9 @@ void registerOtherMenus(Registrar& r)
     r.hooked(s("sbug"), s("&Submit Bug Report"), none, h.mainwindow.navigate, sbug_Click);
     r.hooked(s("vnews"), s("&News Page"), none, h.mainwindow.navigate, vnews_Click);
 
-    r.hooked(s("impnetdat"), s("&Import Network Data"), none, h.archive.importnetworkdata);
-    r.hooked(s("expnetdat"), s("&Export Network Data"), none, h.archive.exportnetworkdata);
-    r.hooked(s("netset"), s("&Setup"), none, h.archive.networksetupform);
+    r.own(s("impnetdat"), s("&Import Network Data"), none, importNetworkCommand, s("importnetworkdata"));
+    r.own(s("expnetdat"), s("&Export Network Data"), none, exportNetworkCommand, s("exportnetworkdata"));
+    r.own(s("netset"), s("&Setup"), none, shownetworksetupform, s("shownetworksetupform"));
 }
 
 void registerToolbar(Registrar& r)

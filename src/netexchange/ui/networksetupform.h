@@ -25,4 +25,8 @@ public:
 
 void shownetworksetupform();
 
+// The Network menu's Import and Export: without the network set up, its setup window opens instead.
+void importNetworkCommand();
+void exportNetworkCommand();
+
 } // namespace bm

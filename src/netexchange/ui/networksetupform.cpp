@@ -1,8 +1,9 @@
-#include "netexchange/networksetupform.h"
+#include "netexchange/ui/networksetupform.h"
 
 #include "core/configfile.h"
 #include "core/helpers.h"
 #include "core/settings.h"
+#include "netexchange/networkexchange.h"
 #include "platform/dialogs.h"
 
 namespace bm {
@@ -51,6 +52,18 @@ void shownetworksetupform()
 {
     networksetupform form;
     dialogs().exec(form);
+}
+
+void importNetworkCommand()
+{
+    if (importnetworkdata() == NetworkRun::NotSetUp)
+        shownetworksetupform();
+}
+
+void exportNetworkCommand()
+{
+    if (exportnetworkdata() == NetworkRun::NotSetUp)
+        shownetworksetupform();
 }
 
 } // namespace bm
