@@ -25,7 +25,7 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
-#include "editors/editorshooks.h"
+#include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"

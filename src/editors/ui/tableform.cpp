@@ -1,4 +1,4 @@
-#include "editors/tableform.h"
+#include "editors/ui/tableform.h"
 
 #include "core/globals.h"
 #include "core/helpers.h"

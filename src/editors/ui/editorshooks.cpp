@@ -1,8 +1,8 @@
-#include "editors/editorshooks.h"
+#include "editors/ui/editorshooks.h"
 
 #include "core/hooks.h"
-#include "editors/biginputform.h"
-#include "editors/tableform.h"
+#include "editors/ui/biginputform.h"
+#include "editors/ui/tableform.h"
 
 namespace bm {
 

@@ -1,4 +1,4 @@
-#include "editors/biginputform.h"
+#include "editors/ui/biginputform.h"
 
 #include "core/globals.h"
 #include "core/helpers.h"
