@@ -38,8 +38,6 @@ void fillbackuphooks()
     ArchiveHooks& h = hooks().archive;
     h.backupdata.fill([](bool atshutdown) { return backupdata(atshutdown); });
     h.restoredata.fill([] { restoredata(); });
-    h.backupaddressinfo.fill([] { backupaddressinfo(); });
-    h.restoreaddressinfo.fill([] { restoreaddressinfo(); });
     h.datasafebackup.fill([] { datasafebackup(); });
     h.finishrestore.fill([] {
         finishrestore();

@@ -7,7 +7,7 @@ namespace bm {
 // widths, the save of a month after a deletion) and the menu command "&Archive Data". The main
 // window calls it with its own.
 void fillarchivehooks();
-// Fills the backups' hooks: backupdata, restoredata, backupaddressinfo, restoreaddressinfo and
+// Fills the backups' hooks: backupdata, restoredata and
 // datasafebackup, and the start-up's finishrestore.
 void fillbackuphooks();
 

@@ -86,9 +86,8 @@ void fillbuyershooks()
     l.createdefaultformletters.fill(createdefaultformletters);
     l.trackpackage.fill(trackpackage);
 
-    // The address CSV and the mailing list.
+    // The mailing list.
     CommunicationHooks& c = hooks().communication;
-    c.exportaddressbook.fill(exportaddressbook);
     c.isaddressparsable.fill(isaddressparsable);
     c.createmailinglist.fill(createmailinglist);
 }

@@ -260,23 +260,17 @@ struct MainWindowHooks : HookGroup {
     // "download", "cash", "help", "exit").
     Hook<QImage(const QString& pictureKey)> imagelist3picture{this, "imagelist3picture", Optional, QImage()};
     // The browser pane's services the record grid's cells use: an item's page (in the pane, or with
-    // external in the seller's browser), the time until or since a record's auction end, and the
-    // feedback a buyer left that the feedback file holds.
+    // external in the seller's browser) and the feedback a buyer left that the feedback file holds.
     Hook<void(const QString& itemnumber, bool external)> openitempage{this, "openitempage", Optional};
-    Hook<QString(int row)> gettimeleft{this, "gettimeleft", Optional, QString()};
     Hook<void(int row)> showfeedbackreceived{this, "showfeedbackreceived", Optional};
 
-    // The browser pane, the view modes and the wallpaper. Procedures of the window's layout and
+    // The browser pane and the view modes. Procedures of the window's layout and
     // browser pane, filled when those are built.
     Hook<void(const QString& address)> showbrowser{this, "showbrowser", Optional}; // "BROWSER" view on the page
     Hook<void(const QString& address)> navigate{this, "navigate", Optional};       // the pane loads the page
-    Hook<void()> browserback{this, "browserback", Optional};
-    Hook<void()> browserforward{this, "browserforward", Optional};
     Hook<void()> browserstop{this, "browserstop", Optional};       // the pane stops loading
-    Hook<void()> browserrefresh{this, "browserrefresh", Optional}; // the pane reloads its page
     Hook<void()> browserfind{this, "browserfind", Optional};       // the pane's own find box (Ctrl+F)
     Hook<QString()> browsertitle{this, "browsertitle", Optional, QString()}; // the shown page's title
-    Hook<void()> choosewallpaper{this, "choosewallpaper", Optional};
     // The shown folder's record grid in the work area, the inventory and archive grids hidden.
     Hook<void()> showfromgrid{this, "showfromgrid", Optional};
     // The embedded browser pane, as the web engine's browser sign-in and the unpaid-item pages use
@@ -292,8 +286,6 @@ struct MainWindowHooks : HookGroup {
     // The main window's browser pane, for the conversations that drive it (sign-in); nullptr while
     // there is no main window.
     Hook<Browser*()> webbrowser{this, "webbrowser", Optional, nullptr};
-    // The record search of the shown folder.
-    Hook<void()> searchentry{this, "searchentry", Optional};
 };
 
 // ---- the core's small modal windows (input boxes, the seller's address, the calendar) ------------
@@ -539,12 +531,6 @@ struct InvoiceRecordsHooks : HookGroup {
     // the buyer.
     Hook<bool(const QString& userid)> wascongratulated{this, "wascongratulated", Optional, false};
     Hook<void()> defaultsform{this, "defaultsform", Optional};
-    Hook<void()> ebayemailinvoice{this, "ebayemailinvoice", Optional};
-    Hook<void()> createnonebayinvoice{this, "createnonebayinvoice", Optional};
-    Hook<void()> addtoexistinginvoice{this, "addtoexistinginvoice", Optional};
-    Hook<void()> clearinvoicenumbers{this, "clearinvoicenumbers", Optional};
-    Hook<void()> combineinvoices{this, "combineinvoices", Optional};
-    Hook<void()> voidinvoice{this, "voidinvoice", Optional};
 };
 
 // ---- buyer communication -------------------------------------------------------------------------
@@ -557,7 +543,6 @@ struct CommunicationHooks : HookGroup {
     // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
     Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
     Hook<void()> createmailinglist{this, "createmailinglist", Optional};
-    Hook<void()> exportaddressbook{this, "exportaddressbook", Optional};
     // Leaves feedback for the invoice window's items after asking for its type and comment.
     Hook<void()> leavefeedbackfrominvoice{this, "leavefeedbackfrominvoice", Optional};
     // Whether an address yields a first and last name, a city, a two-letter state and a ZIP code.
@@ -688,8 +673,6 @@ struct ArchiveHooks : HookGroup {
     Hook<Grid*()> archivegrid{this, "archivegrid", Optional, nullptr};
     Hook<QString()> archivefileshown{this, "archivefileshown", Optional, QString()};
     Hook<void(const QString& path)> savearchive{this, "savearchive", Optional};
-    Hook<void()> backupaddressinfo{this, "backupaddressinfo", Optional};
-    Hook<void()> restoreaddressinfo{this, "restoreaddressinfo", Optional};
     // At start-up: a restore or a network export that a stopped program left after its switch is finished.
     Hook<void()> finishrestore{this, "finishrestore", Optional};
     Hook<void()> finishnetworkexport{this, "finishnetworkexport", Optional};

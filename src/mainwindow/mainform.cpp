@@ -371,7 +371,6 @@ void mainform::fillHooks()
     filllistedjournalhooks();
     fillmassedithooks();
     MainWindowHooks& h = hooks().mainwindow;
-    h.searchentry.fill([] { searchentry(); });
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
     // the unload event then saves nothing more.
@@ -476,16 +475,11 @@ void mainform::fillHooks()
     h.showbrowser.fill([](const QString& address) { bm::showbrowser(address); });
     h.navigate.fill([](const QString& address) { bm::navigatebrowser(address); });
     h.openaddress.fill([](const QString& address) { bm::navigatebrowser(address); });
-    h.browserback.fill([] { bm::browserback(); });
-    h.browserforward.fill([] { bm::browserforward(); });
     h.browserstop.fill([] { bm::browserstop(); });
-    h.browserrefresh.fill([] { bm::browserrefresh(); });
     h.browserfind.fill([] { bm::browserfind(); });
     h.browsertitle.fill([] { return bm::browsertitle(); });
     h.browserlocationurl.fill([] { return bm::browserlocation(); });
-    h.choosewallpaper.fill([] { bm::choosewallpaper(); });
     h.openitempage.fill([](const QString& itemnumber, bool external) { bm::openitempage(itemnumber, external); });
-    h.gettimeleft.fill([](int row) { return bm::gettimeleft(row); });
     h.showfeedbackreceived.fill([](int row) { bm::showfeedbackreceived(row); });
     h.browservisible.fill([this] { return WebBrowser->isVisible(); });
     h.focustreeview.fill([this] { treeview->setFocus(); });

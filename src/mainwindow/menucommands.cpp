@@ -1,7 +1,9 @@
 #include "mainwindow/menucommands.h"
 
+#include "archive/addressbackup.h"
 #include "archive/archivegrid.h"
 #include "archive/ui/archivesetupform.h"
+#include "buyers/addressexport.h"
 #include "buyers/mailroutes.h"
 #include "buyers/ui/blockedbidderform.h"
 #include "buyers/ui/emailsetupform.h"
@@ -24,12 +26,17 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "ftp/ui/ftpsetupform.h"
+#include "invoice/invoicenumberops.h"
+#include "invoice/nonebaysale.h"
+#include "invoice/saleemails.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/menuoptions.h"
+#include "mainwindow/recordsearch.h"
 #include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
+#include "mainwindow/workarea.h"
 #include "netexchange/ui/networksetupform.h"
 #include "paypal/ui/paypalprefsform.h"
 #include "platform/clock.h"
@@ -154,7 +161,7 @@ void registerFileMenu(Registrar& r)
           s("statussortdisable_Click"));
     r.own(s("restoredefaultcolwidths"), s("Restore Default Column &Widths"), none, restoredefaultcolwidths_Click,
           s("restoredefaultcolumns"));
-    r.hooked(s("wallpapersel"), s("&Select Wallpaper"), none, h.mainwindow.choosewallpaper);
+    r.own(s("wallpapersel"), s("&Select Wallpaper"), none, choosewallpaper, s("choosewallpaper"));
     r.own(s("wallpapercentered"), s("&Centered"), none, wallpapercentered_Click, s("wallpapercentered_Click"));
     r.own(s("nowallp"), s("&No WallPaper"), none, nowallp_Click, s("nowallp_Click"));
     r.own(s("pmheight"), s("Reduce Label Height by 20% "), none, pmheight_Click, s("pmheight_Click"));
@@ -170,9 +177,9 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("quickavery"), s("&Avery Label"), none, h.printing.quickaverylabel, quickavery_Click);
     r.hooked(s("printreturnaddy"), s("&Sheet of Return Address Labels"), none, h.printing.printreturnaddresssheet);
     r.hooked(s("backdata"), s("&Data Folders and Posting Inventory"), none, h.archive.backupdata, backdata_Click);
-    r.hooked(s("backaddress"), s("&Address Info"), none, h.archive.backupaddressinfo);
+    r.own(s("backaddress"), s("&Address Info"), none, backupaddressinfo, s("backupaddressinfo"));
     r.hooked(s("restoredata"), s("&Data Folders and Posting Inventory"), none, h.archive.restoredata);
-    r.hooked(s("restoreaddress"), s("&Address Info"), none, h.archive.restoreaddressinfo);
+    r.own(s("restoreaddress"), s("&Address Info"), none, restoreaddressinfo, s("restoreaddressinfo"));
     r.own(s("archivedata"), s("&Archive Data"), none, archivedata, s("archivedata"));
     r.hooked(s("fbr"), s("Retrieve Feedback &Received"), none, h.communication.downloadfeedbackreceived, fbr_Click);
     r.own(s("fbl"), s("Retrieve Feedback &Left"), none, fbl_Click, s("fbl_Click"));
@@ -189,11 +196,10 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("printaveryselected"), s("&Avery Label for Selected Items"), none, h.printing.queueselectedavery);
     r.hooked(s("printinvsel"), s("&Invoice for Selected Items"), none, h.printing.queueselectedinvoices);
     r.hooked(s("searchbrowser"), s("Search &WebBrowser Document"), none, h.mainwindow.browserfind, searchbrowser_Click);
-    r.hooked(s("cebyinv"), s("Create &eBay Invoice"), QKeySequence(Qt::Key_F12), h.invoicerecords.ebayemailinvoice);
-    r.hooked(s("createinv"), s("Create I&nvoice for Non-eBay Sale"), none, h.invoicerecords.createnonebayinvoice);
+    r.own(s("cebyinv"), s("Create &eBay Invoice"), QKeySequence(Qt::Key_F12), ebayemailinvoice, s("ebayemailinvoice"));
+    r.own(s("createinv"), s("Create I&nvoice for Non-eBay Sale"), none, createnonebayinvoice, s("createnonebayinvoice"));
     r.hooked(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, h.invoice.shippingform);
-    r.hooked(s("wsv"), s("Write Selected Items to addressbook.csv "), QKeySequence(Qt::CTRL | Qt::Key_A),
-             h.communication.exportaddressbook);
+    r.own(s("wsv"), s("Write Selected Items to addressbook.csv "), QKeySequence(Qt::CTRL | Qt::Key_A), exportaddressbook, s("exportaddressbook"));
     r.hooked(s("wsvd"), s("Write Selected Items to data.csv  "), none, h.reports.writedatacsv);
     r.hooked(s("wcustomcsv"), s("Write Selected Items to custom.csv"), none, h.reports.writecustomcsv);
     r.hooked(s("definecsv"), s("Define Custom CSV Layout"), none, h.reports.customcsvform);
@@ -210,7 +216,7 @@ void registerEditMenu(Registrar& r)
         QString none;
         editformletter(none);
     });
-    r.hooked(s("search"), s("&Search Database"), QKeySequence(Qt::Key_F5), h.mainwindow.searchentry);
+    r.own(s("search"), s("&Search Database"), QKeySequence(Qt::Key_F5), searchentry, s("searchentry"));
     r.hooked(s("manualadd"), s("&Manually Add Item(s) by Item Number"), none, h.web.manuallyaddauctions, [] {
         if (!archiveShown())
             hooks().web.manuallyaddauctions();
@@ -232,10 +238,10 @@ void registerEditMenu(Registrar& r)
     r.own(s("dontrelist"), s("Do Not Relist if ReList Credit Not Available"), none, dontrelist_Click,
           s("dontrelist_Click"));
     r.hooked(s("rpsi"), s("Re-Post Selected Items"), none, h.publication.repostselecteditems);
-    r.hooked(s("adde"), s("Add Selected Items to &Existing Invoice"), none, h.invoicerecords.addtoexistinginvoice);
-    r.hooked(s("ritemz"), s("Remove Selected Items from Invoice"), none, h.invoicerecords.clearinvoicenumbers);
-    r.hooked(s("citemz"), s("Combine Selected Invoices into One Invoice"), none, h.invoicerecords.combineinvoices);
-    r.hooked(s("void"), s("&Void Invoice"), none, h.invoicerecords.voidinvoice);
+    r.own(s("adde"), s("Add Selected Items to &Existing Invoice"), none, addtoexistinginvoice, s("addtoexistinginvoice"));
+    r.own(s("ritemz"), s("Remove Selected Items from Invoice"), none, clearinvoicenumbers, s("clearinvoicenumbers"));
+    r.own(s("citemz"), s("Combine Selected Invoices into One Invoice"), none, combineinvoices, s("combineinvoices"));
+    r.own(s("void"), s("&Void Invoice"), none, voidinvoice, s("voidinvoice"));
 }
 
 void registerOtherMenus(Registrar& r)
@@ -289,12 +295,12 @@ void registerToolbar(Registrar& r)
     r.hooked(s("BrowserView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("BROWSER")); });
     r.hooked(s("GridView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("GRID")); });
     r.hooked(s("SplitView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("SPLIT")); });
-    r.hooked(k::Back, QString(), none, h.mainwindow.browserback);
-    r.hooked(k::Forward, QString(), none, h.mainwindow.browserforward);
-    r.hooked(k::Refresh, QString(), none, h.mainwindow.browserrefresh);
+    r.own(k::Back, QString(), none, browserback, s("browserback"));
+    r.own(k::Forward, QString(), none, browserforward, s("browserforward"));
+    r.own(k::Refresh, QString(), none, browserrefresh, s("browserrefresh"));
     r.own(k::Bookmark, QString(), none, addbookmark, s("addbookmark"));
     r.hooked(k::Signin, QString(), none, h.web.webbrowsersignin);
-    r.hooked(k::Search, QString(), none, h.mainwindow.searchentry, searchcommand);
+    r.own(k::Search, QString(), none, searchcommand, s("searchentry"));
 }
 
 } // namespace menucommands_detail

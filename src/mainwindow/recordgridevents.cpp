@@ -7,6 +7,7 @@
 #include "core/recordtotals.h"
 #include "core/windowstate.h"
 #include "dialogs/modaldialogs.h"
+#include "mainwindow/workarea.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -198,7 +199,7 @@ void RecordGridEvents::Click()
             if (!history.trimmed().isEmpty())
                 showstatushistory(history);
         } else if (key == col::AuctionEnd) {
-            windowstate().status.setText(hooks().mainwindow.gettimeleft(row));
+            windowstate().status.setText(gettimeleft(row));
         }
     } catch (const std::exception&) {
         // A step that fails is passed over; what it called reports its own failures.

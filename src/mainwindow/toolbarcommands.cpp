@@ -134,7 +134,7 @@ void searchcommand()
     if (h.inventory.inventorygridvisible())
         h.inventory.searchinventory();
     else
-        h.mainwindow.searchentry();
+        searchentry();
 }
 
 void disablebrowserbuttons()

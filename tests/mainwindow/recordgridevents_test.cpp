@@ -10,6 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
+#include "web/webglobals.h"
 #include "support/scripteddialoghost.h"
 
 #include <QApplication>
@@ -329,10 +330,13 @@ TEST_F(GridEvents, ClickingStatusHistoryShowsTheViewerOnlyWhenItHoldsSomething)
 
 TEST_F(GridEvents, ClickingAnAuctionEndShowsTheTimeLeft)
 {
+    webg().ebayclock = QStringLiteral("Feb-09-2005 07:30:00");
     const int row = addRecord(fromgrid(), {{"Auction End", "Feb-10-2005 10:00:00"}});
-    hooks().mainwindow.gettimeleft.replaceForTests([](int r) { return QStringLiteral("Ends in 1 Days 0 Hours 0 Minutes (%1)").arg(r); });
     clickCell(row, "Auction End");
-    EXPECT_EQ(statusLine(), QStringLiteral("Ends in 1 Days 0 Hours 0 Minutes (%1)").arg(row));
+    EXPECT_EQ(statusLine(), QStringLiteral("Ends in 1 Days 2 Hours 30 Minutes"));
+    webg().ebayclock = QStringLiteral("Feb-11-2005 10:05:00");
+    clickCell(row, "Auction End");
+    EXPECT_EQ(statusLine(), QStringLiteral("Ended 1 Days 0 Hours 5 Minutes Ago"));
 }
 
 TEST_F(GridEvents, ItemNumbersHintOnALeftClickCopyOnARightClickAndOpenOnADoubleClick)

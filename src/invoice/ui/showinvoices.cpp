@@ -236,17 +236,11 @@ void fillinvoicerecordshooks()
     });
     h.getnextinvoicenumber.fill(getnextinvoicenumber);
     h.wascongratulated.fill(wascongratulated);
-    h.voidinvoice.fill(voidinvoice);
-    h.clearinvoicenumbers.fill(clearinvoicenumbers);
-    h.combineinvoices.fill(combineinvoices);
-    h.addtoexistinginvoice.fill(addtoexistinginvoice);
     h.addnonebayitem.fill([](int row) {
         return invoiceformloaded() && addnonebayitem(getinvoiceform().items(), row, fromgrid());
     });
     h.writehtmlinvoice.fill([] { writehtmlinvoice(); });
     h.defaultsform.fill(showdefaultsform);
-    h.createnonebayinvoice.fill(createnonebayinvoice);
-    h.ebayemailinvoice.fill(ebayemailinvoice);
 }
 
 } // namespace bm
