@@ -539,6 +539,9 @@ struct CommunicationHooks : HookGroup {
         : HookGroup("communication")
     {
     }
+    // The feedback download at a refresh's end: it sets `webg().feedbackidle` when it ends, and
+    // `webg().feedbackproblem` to why when it did not end done (the refresh then ends "Refresh
+    // Incomplete" on the status line, never with the done sound).
     Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
     // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
     Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
