@@ -168,6 +168,13 @@ public:
         m_log->append(nullptr, 0, AppendFile::Sync::Now);
     }
 
+    // Waits for an appended log's sync running beside; throws TableFileError when it failed.
+    void settle()
+    {
+        if (m_log)
+            m_log->settle();
+    }
+
     // Forgets the entries `forget` answers true for (a table's other rows stay as the file holds
     // them); nothing is written when none. Throws TableFileError.
     template <class Pred>
