@@ -1,0 +1,52 @@
+#include "buyerskit.h"
+
+#include "buyers/sentletters.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace bm {
+namespace {
+
+// The buyers' journals of what was sent, as an earlier version wrote them (tests/buyers/data):
+// the same sendings write the same bytes now, and what the file holds is read as before.
+class EarlierJournals : public ::testing::Test
+{
+protected:
+    void SetUp() override { buyerskit::freshBuyerFolders(); }
+    static QByteArray earlier(const char* name)
+    {
+        const QByteArray bytes = storekit::fileBytes(QStringLiteral(BM_TEST_DATA "/") + QLatin1String(name));
+        EXPECT_FALSE(bytes.isEmpty()) << name;
+        return bytes;
+    }
+};
+
+TEST_F(EarlierJournals, LettersAreWrittenAlikeReadAsBeforeAndForgottenByRecord)
+{
+    const std::vector<SentLetter> letters{
+        {QStringLiteral("Payment Reminder"), {"1001", "1002"}, QStringLiteral("ann@example.com"), QStringLiteral("Your item\tnow"),
+         QStringLiteral("mail"), EffectState::Sent, QDateTime(QDate(2026, 3, 4), QTime(10, 5, 6)), false},
+        {QStringLiteral("Thank You"), {"1003"}, QStringLiteral("bob"), QStringLiteral("Thanks & more"), QStringLiteral("eBay"),
+         EffectState::Confirmed, QDateTime(QDate(2026, 3, 5), QTime(11, 0, 0)), true},
+        {QStringLiteral("Shipped"), {"1004"}, QStringLiteral("cy"), QStringLiteral("On its way"), QStringLiteral("mail"),
+         EffectState::Planned, QDateTime(QDate(2026, 3, 6), QTime(12, 0, 0)), false}};
+    for (const SentLetter& letter : letters)
+        recordsentletter(letter);
+    EXPECT_EQ(storekit::fileBytes(sentletterspath()), earlier("sentletters-today.dat"));
+
+    storekit::writeBytes(sentletterspath(), earlier("sentletters-today.dat"));
+    for (const SentLetter& letter : letters)
+        EXPECT_EQ(findsentletter(letter.title, letter.keys), letter) << letter.title.toStdString();
+    EXPECT_FALSE(findsentletter(QStringLiteral("Payment Reminder"), {"1001"})) << "a letter is of exactly its records";
+    forgetsentletters({QStringLiteral("1002")});
+    EXPECT_FALSE(findsentletter(QStringLiteral("Payment Reminder"), {"1001", "1002"}));
+    EXPECT_TRUE(findsentletter(QStringLiteral("Thank You"), {"1003"}));
+    forgetsentletter(QStringLiteral("Thank You"), {"1003"});
+    EXPECT_FALSE(findsentletter(QStringLiteral("Thank You"), {"1003"}));
+    EXPECT_EQ(findsentletter(QStringLiteral("Shipped"), {"1004"}), letters[2]);
+}
+
+} // namespace
+} // namespace bm
