@@ -1,5 +1,6 @@
 #include "buyerskit.h"
 
+#include "buyers/secondchance.h"
 #include "buyers/sentletters.h"
 
 #include <QFile>
@@ -46,6 +47,24 @@ TEST_F(EarlierJournals, LettersAreWrittenAlikeReadAsBeforeAndForgottenByRecord)
     forgetsentletter(QStringLiteral("Thank You"), {"1003"});
     EXPECT_FALSE(findsentletter(QStringLiteral("Thank You"), {"1003"}));
     EXPECT_EQ(findsentletter(QStringLiteral("Shipped"), {"1004"}), letters[2]);
+}
+
+TEST_F(EarlierJournals, OffersAreWrittenAlikeAndReadAsBefore)
+{
+    const std::vector<LoggedOffer> offers{
+        {QStringLiteral("110200300400"), QStringLiteral("ann_b"), EffectState::Sent, QString(), QStringLiteral("7"),
+         QStringLiteral("Brass lamp")},
+        {QStringLiteral("110200300401"), QStringLiteral("Bob.C"), EffectState::Confirmed, QStringLiteral("110200300999"),
+         QStringLiteral("3"), QStringLiteral("Tin toy, boxed")}};
+    for (const LoggedOffer& offer : offers)
+        logoffer(offer);
+    EXPECT_EQ(storekit::fileBytes(secondchancejournalpath()), earlier("secondchance-today.dat"));
+
+    storekit::writeBytes(secondchancejournalpath(), earlier("secondchance-today.dat"));
+    EXPECT_EQ(loggedoffers(), offers);
+    EXPECT_FALSE(loggedoffer(QStringLiteral("110200300400"), QStringLiteral("Bob.C"))) << "an offer is of its item and bidder";
+    forgetoffer(QStringLiteral("110200300400"), QStringLiteral("ann_b"));
+    EXPECT_EQ(loggedoffers(), std::vector<LoggedOffer>{offers[1]});
 }
 
 } // namespace
