@@ -2,6 +2,7 @@
 
 #include "buyers/secondchance.h"
 #include "buyers/sentletters.h"
+#include "buyers/ui/leavefeedback.h"
 
 #include <QFile>
 
@@ -65,6 +66,25 @@ TEST_F(EarlierJournals, OffersAreWrittenAlikeAndReadAsBefore)
     EXPECT_FALSE(loggedoffer(QStringLiteral("110200300400"), QStringLiteral("Bob.C"))) << "an offer is of its item and bidder";
     forgetoffer(QStringLiteral("110200300400"), QStringLiteral("ann_b"));
     EXPECT_EQ(loggedoffers(), std::vector<LoggedOffer>{offers[1]});
+}
+
+TEST_F(EarlierJournals, FeedbackIsWrittenAlikeAndItsLastLineOfEachBuyerAndItemHolds)
+{
+    logfeedback(QStringLiteral("ann_b"), QStringLiteral("110200300400"), {QStringLiteral("3"), EffectState::Sent});
+    logfeedback(QStringLiteral("Bob.C"), QStringLiteral("110200300401"), {QStringLiteral("1"), EffectState::Sent});
+    logfeedback(QStringLiteral("ann_b"), QStringLiteral("110200300400"), {QStringLiteral("3"), EffectState::Confirmed});
+    EXPECT_EQ(storekit::fileBytes(leftfeedbackpath()), earlier("leftfeedback-today.dat"));
+
+    storekit::writeBytes(leftfeedbackpath(), earlier("leftfeedback-today.dat"));
+    const std::optional<LoggedFeedback> left = loggedfeedback(QStringLiteral("ann_b"), QStringLiteral("110200300400"));
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->state, QStringLiteral("3"));
+    EXPECT_EQ(left->effect, EffectState::Confirmed);
+    const std::optional<LoggedFeedback> begun = loggedfeedback(QStringLiteral("Bob.C"), QStringLiteral("110200300401"));
+    ASSERT_TRUE(begun);
+    EXPECT_EQ(begun->state, QStringLiteral("1"));
+    EXPECT_EQ(begun->effect, EffectState::Sent);
+    EXPECT_FALSE(loggedfeedback(QStringLiteral("bob.c"), QStringLiteral("110200300401"))) << "a user ID is matched as written";
 }
 
 } // namespace
