@@ -31,38 +31,40 @@ namespace secondchance_detail {
 
 constexpr int kMostRefetches = 2;
 const QString kUrlKey = QStringLiteral("secondchance_url");
-const QStringList kJournalKeys{QStringLiteral("Item#"), QStringLiteral("UserID"), QStringLiteral("State"),
-                               QStringLiteral("Offer"), QStringLiteral("Days"), QStringLiteral("Description")};
 
-void readjournal(Grid& journal)
+QString offerKey(const QString& item, const QString& userid)
 {
-    const QString path = secondchancejournalpath();
-    if (QFileInfo::exists(path)) {
-        journal.LoadGrid(path);
-    } else {
-        journal.setCols(static_cast<int>(kJournalKeys.size()));
-        journal.setRows(1);
-        for (int c = 0; c < journal.Cols(); ++c)
-            journal.setTextMatrix(0, c, kJournalKeys.at(c));
+    return item + QChar(0x1f) + userid;
+}
+
+// One row an offer; a file that is no journal of offers is refused, and the sending stops on it.
+struct Codec {
+    using Entry = LoggedOffer;
+    static constexpr EffectFile kFile = EffectFile::Table;
+    static constexpr DamagedJournal kDamaged = DamagedJournal::Refused;
+    static QString key(const LoggedOffer& offer) { return offerKey(offer.item, offer.userid); }
+    static EffectState state(const LoggedOffer& offer) { return offer.state; }
+    static QStringList columns()
+    {
+        return {QStringLiteral("Item#"), QStringLiteral("UserID"), QStringLiteral("State"),
+                QStringLiteral("Offer"), QStringLiteral("Days"),   QStringLiteral("Description")};
     }
-    journal.setFixedRows(1);
-    journal.setColKeysFromRow0();
-    for (const QString& key : kJournalKeys)
-        journal.colIndexOf(key);   // a journal without the columns is no journal of offers: throws
-}
+    static QStringList cells(const LoggedOffer& offer)
+    {
+        const QString state = offer.state == EffectState::Confirmed ? QStringLiteral("sent") : QStringLiteral("sending");
+        return {offer.item, offer.userid, state, offer.offeritem, offer.days, offer.description};
+    }
+    static LoggedOffer entry(const QStringList& cells)
+    {
+        // Anything but "sent" may have reached eBay: its first page tells.
+        const EffectState state = cells.at(2) == QLatin1String("sent") ? EffectState::Confirmed : EffectState::Sent;
+        return {cells.at(0), cells.at(1), state, cells.at(3), cells.at(4), cells.at(5)};
+    }
+};
 
-void writejournal(const Grid& journal)
+EffectJournal<Codec> journal()
 {
-    QDir().mkpath(QFileInfo(secondchancejournalpath()).absolutePath());
-    saveTableFile(secondchancejournalpath(), journal);
-}
-
-int journalrow(const Grid& journal, const QString& item, const QString& userid)
-{
-    for (int row = 1; row < journal.Rows(); ++row)
-        if (journal.text(row, kJournalKeys.at(0)) == item && journal.text(row, kJournalKeys.at(1)) == userid)
-            return row;
-    return -1;
+    return EffectJournal<Codec>(secondchancejournalpath());
 }
 
 void recordoffer(Grid& current, const QString& offeritem, const QString& description, int days,
@@ -234,48 +236,23 @@ QString secondchancejournalpath()
 
 std::vector<LoggedOffer> loggedoffers()
 {
-    Grid journal;
-    scd::readjournal(journal);
-    std::vector<LoggedOffer> entries;
-    for (int row = 1; row < journal.Rows(); ++row) {
-        const auto cell = [&](int c) { return journal.text(row, scd::kJournalKeys.at(c)); };
-        entries.push_back({cell(0), cell(1), cell(2), cell(3), cell(4), cell(5)});
-    }
-    return entries;
+    return scd::journal().entries();
 }
 
 std::optional<LoggedOffer> loggedoffer(const QString& item, const QString& userid)
 {
-    for (const LoggedOffer& entry : loggedoffers())
-        if (entry.item == item && entry.userid == userid)
-            return entry;
-    return std::nullopt;
+    return scd::journal().find(scd::offerKey(item, userid));
 }
 
 void logoffer(const LoggedOffer& entry)
 {
-    Grid journal;
-    scd::readjournal(journal);
-    int row = scd::journalrow(journal, entry.item, entry.userid);
-    if (row < 0) {
-        row = journal.Rows();
-        journal.setRows(row + 1);
-    }
-    const QStringList values{entry.item, entry.userid, entry.state, entry.offeritem, entry.days, entry.description};
-    for (int c = 0; c < values.size(); ++c)
-        journal.setText(row, scd::kJournalKeys.at(c), values.at(c));
-    scd::writejournal(journal);
+    scd::journal().record(entry);
 }
 
 void forgetoffer(const QString& item, const QString& userid)
 {
-    Grid journal;
-    scd::readjournal(journal);
-    const int row = scd::journalrow(journal, item, userid);
-    if (row < 0)
-        return;
-    journal.RemoveItem(row);
-    scd::writejournal(journal);
+    const QString key = scd::offerKey(item, userid);
+    scd::journal().forget([&key](const LoggedOffer& offer) { return scd::Codec::key(offer) == key; });
 }
 
 int addoffer(Grid& current, const QString& offeritem, const QString& description, int days, const QString& ebayclock)
@@ -318,10 +295,10 @@ OfferTally sendoffers(const std::vector<OfferRow>& rows, int days, Grid& current
         }
         const std::optional<LoggedOffer> earlier = loggedoffer(row.item, row.userid);
         OfferResult result;
-        if (earlier && earlier->state == QLatin1String("sent")) {
+        if (earlier && earlier->state == EffectState::Confirmed) {
             result = {OfferOutcome::MadeBefore, earlier->offeritem, QString()};
         } else {
-            const LoggedOffer sending{row.item, row.userid, QStringLiteral("sending"), QString(), QString::number(days),
+            const LoggedOffer sending{row.item, row.userid, EffectState::Sent, QString(), QString::number(days),
                                       row.description};
             result = sendoffer(row.item, row.userid, days, earlier.has_value(), [&] { logoffer(sending); }, say);
         }
@@ -329,12 +306,12 @@ OfferTally sendoffers(const std::vector<OfferRow>& rows, int days, Grid& current
         case OfferOutcome::Made:
         case OfferOutcome::MadeBefore: {
             const QString offerdayscount = earlier && !earlier->days.isEmpty() ? earlier->days : QString::number(days);
-            logoffer({row.item, row.userid, QStringLiteral("sent"), result.offeritem, offerdayscount, row.description});
+            logoffer({row.item, row.userid, EffectState::Confirmed, result.offeritem, offerdayscount, row.description});
             say(QStringLiteral("Second Chance offer Sent to ") + row.userid + QStringLiteral("!"));
             ++tally.sent;
             // An offer sent before this run was settled above: recorded, found in another folder,
             // or kept while a folder that may hold its record cannot be read.
-            if (!earlier || earlier->state != QLatin1String("sent"))
+            if (!earlier || earlier->state != EffectState::Confirmed)
                 scd::recordoffer(current, result.offeritem, row.description, offerdays(offerdayscount), say);
             sentrow(i);
             doevents();
@@ -373,7 +350,7 @@ int settleoffers(Grid& current, const std::function<void(const QString&)>& say)
     int recorded = 0;
     std::vector<LoggedOffer> unrecorded;
     for (LoggedOffer entry : loggedoffers()) {
-        if (entry.state != QLatin1String("sent")) {
+        if (entry.state != EffectState::Confirmed) {
             const OfferResult result = sendoffer(entry.item, entry.userid, offerdays(entry.days), true, {}, say, true);
             if (result.outcome == OfferOutcome::Refused) {
                 forgetoffer(entry.item, entry.userid);
@@ -381,7 +358,7 @@ int settleoffers(Grid& current, const std::function<void(const QString&)>& say)
             }
             if (result.outcome != OfferOutcome::MadeBefore)
                 continue;
-            entry.state = QStringLiteral("sent");
+            entry.state = EffectState::Confirmed;
             entry.offeritem = result.offeritem;
             logoffer(entry);
         }
@@ -423,7 +400,7 @@ bool saveofferrecords(const Grid& current)
 void forgetrecordedoffers(const Grid& current)
 {
     for (const LoggedOffer& entry : loggedoffers())
-        if (entry.state == QLatin1String("sent") && offerrecorded(current, entry.offeritem))
+        if (entry.state == EffectState::Confirmed && offerrecorded(current, entry.offeritem))
             forgetoffer(entry.item, entry.userid);
 }
 

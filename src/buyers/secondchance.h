@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/outsideeffects.h"
+
 #include <QString>
 
 #include <functional>
@@ -49,10 +51,11 @@ QString secondchancejournalpath();
 struct LoggedOffer {
     QString item;
     QString userid;
-    QString state;        // "sending" or "sent"
+    EffectState state = EffectState::Sent;   // Sent: "sending"; Confirmed: "sent"
     QString offeritem;    // the offer's listing, once sent
     QString days;
     QString description;
+    bool operator==(const LoggedOffer&) const = default;
 };
 // Throws TableFileError.
 std::vector<LoggedOffer> loggedoffers();

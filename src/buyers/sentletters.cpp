@@ -17,55 +17,63 @@ namespace bm {
 namespace sentletters_detail {
 
 // The journal's columns, in file order.
-const std::array<QString, 8> kColumns = {QStringLiteral("Title"),     QStringLiteral("Keys"),
-                                         QStringLiteral("Recipient"), QStringLiteral("Subject"),
-                                         QStringLiteral("Route"),     QStringLiteral("State"),
-                                         QStringLiteral("Time"),      QStringLiteral("Logged")};
-const std::array<QString, 3> kStates = {QStringLiteral("sending"), QStringLiteral("may have left"),
-                                        QStringLiteral("sent")};
+const QStringList kColumns = {QStringLiteral("Title"),     QStringLiteral("Keys"),  QStringLiteral("Recipient"),
+                              QStringLiteral("Subject"),   QStringLiteral("Route"), QStringLiteral("State"),
+                              QStringLiteral("Time"),      QStringLiteral("Logged")};
+const std::array<std::pair<EffectState, QString>, 3> kStates = {{{EffectState::Planned, QStringLiteral("sending")},
+                                                                 {EffectState::Sent, QStringLiteral("may have left")},
+                                                                 {EffectState::Confirmed, QStringLiteral("sent")}}};
 
-// The journal as a grid with its key row; empty (the key row only) when there is no file. A file
-// that is no journal is kept aside, so that it is never written over, and counts as empty.
-void load(Grid& grid)
+QString joinedKeys(const QStringList& keys)
 {
-    grid.Clear();
-    grid.setCols(static_cast<int>(kColumns.size()));
-    grid.setRows(1);
-    const QString path = sentletterspath();
-    if (QFile::exists(path)) {
-        try {
-            grid.LoadGrid(path);
-            grid.setColKeysFromRow0();
-            if (grid.Rows() >= 1 && grid.rowTexts(0) == QStringList(kColumns.begin(), kColumns.end()))
-                return;
-        } catch (const TableFileError& e) {
-            if (e.kind() != TableFileError::Kind::Damaged)
-                throw;
-        }
-        keepDamagedFileAside(path);
-        grid.Clear();
-        grid.setCols(static_cast<int>(kColumns.size()));
-        grid.setRows(1);
-    }
-    for (int c = 0; c < static_cast<int>(kColumns.size()); ++c)
-        grid.setTextMatrix(0, c, kColumns[static_cast<size_t>(c)]);
-    grid.setColKeysFromRow0();
+    return keys.join(QLatin1Char(' '));
 }
 
-void save(const Grid& grid)
+QString keyOf(const QString& title, const QStringList& keys)
 {
-    makePrivateFolder(QFileInfo(sentletterspath()).absolutePath());
-    saveTableFile(sentletterspath(), grid);
+    return title + QChar(0x1f) + joinedKeys(keys);
 }
 
-int rowof(const Grid& grid, const QString& title, const QStringList& keys)
-{
-    const QString joined = keys.join(QLatin1Char(' '));
-    for (int r = 1; r < grid.Rows(); ++r) {
-        if (grid.text(r, kColumns[0]) == title && grid.text(r, kColumns[1]) == joined)
-            return r;
+// One row a letter; a file that is no journal of letters is kept aside and never written over.
+struct Codec {
+    using Entry = SentLetter;
+    static constexpr EffectFile kFile = EffectFile::Table;
+    static constexpr DamagedJournal kDamaged = DamagedJournal::KeptAside;
+    static QString key(const SentLetter& letter) { return keyOf(letter.title, letter.keys); }
+    static EffectState state(const SentLetter& letter) { return letter.state; }
+    static QStringList columns() { return kColumns; }
+    static QStringList cells(const SentLetter& letter)
+    {
+        const auto state = std::find_if(kStates.begin(), kStates.end(), [&letter](const auto& s) { return s.first == letter.state; });
+        return {letter.title,
+                joinedKeys(letter.keys),
+                letter.recipient,
+                letter.subject,
+                letter.route,
+                state->second,
+                formatDateTimeText(letter.at),
+                letter.logged ? QStringLiteral("1") : QStringLiteral("0")};
     }
-    return -1;
+    static SentLetter entry(const QStringList& cells)
+    {
+        SentLetter letter;
+        letter.title = cells.at(0);
+        letter.keys = cells.at(1).split(QLatin1Char(' '));
+        letter.recipient = cells.at(2);
+        letter.subject = cells.at(3);
+        letter.route = cells.at(4);
+        const auto state = std::find_if(kStates.begin(), kStates.end(), [&cells](const auto& s) { return s.second == cells.at(5); });
+        // A state this version does not know is taken as the one that sends nothing twice.
+        letter.state = state == kStates.end() ? EffectState::Sent : state->first;
+        letter.at = parseDateTimeText(cells.at(6)).value_or(QDateTime());
+        letter.logged = cells.at(7) == QLatin1String("1");
+        return letter;
+    }
+};
+
+EffectJournal<Codec> journal()
+{
+    return EffectJournal<Codec>(sentletterspath());
 }
 
 std::function<void(const SentLetter&)>& probe()
@@ -97,46 +105,15 @@ QStringList letterkeys(const Grid& items)
 
 std::optional<SentLetter> findsentletter(const QString& title, const QStringList& keys)
 {
-    Grid grid;
-    sld::load(grid);
-    const int r = sld::rowof(grid, title, keys);
-    if (r < 0)
-        return std::nullopt;
-    SentLetter letter;
-    letter.title = title;
-    letter.keys = keys;
-    letter.recipient = grid.text(r, sld::kColumns[2]);
-    letter.subject = grid.text(r, sld::kColumns[3]);
-    letter.route = grid.text(r, sld::kColumns[4]);
-    const auto state = std::find(sld::kStates.begin(), sld::kStates.end(), grid.text(r, sld::kColumns[5]));
-    // A state this version does not know is taken as the one that sends nothing twice.
-    letter.state = state == sld::kStates.end() ? LetterState::MayHaveLeft
-                                               : static_cast<LetterState>(state - sld::kStates.begin());
-    letter.at = parseDateTimeText(grid.text(r, sld::kColumns[6])).value_or(QDateTime());
-    letter.logged = grid.text(r, sld::kColumns[7]) == QLatin1String("1");
+    std::optional<SentLetter> letter = sld::journal().find(sld::keyOf(title, keys));
+    if (letter)
+        letter->keys = keys;
     return letter;
 }
 
 void recordsentletter(const SentLetter& letter)
 {
-    Grid grid;
-    sld::load(grid);
-    int r = sld::rowof(grid, letter.title, letter.keys);
-    if (r < 0) {
-        r = grid.Rows();
-        grid.setRows(r + 1);
-    }
-    const QStringList cells = {letter.title,
-                               letter.keys.join(QLatin1Char(' ')),
-                               letter.recipient,
-                               letter.subject,
-                               letter.route,
-                               sld::kStates[static_cast<size_t>(letter.state)],
-                               formatDateTimeText(letter.at),
-                               letter.logged ? QStringLiteral("1") : QStringLiteral("0")};
-    for (int c = 0; c < cells.size(); ++c)
-        grid.setTextMatrix(r, c, cells[c]);
-    sld::save(grid);
+    sld::journal().record(letter);
     if (sld::probe())
         sld::probe()(letter);
 }
@@ -148,31 +125,18 @@ void setSentLetterProbeForTests(std::function<void(const SentLetter&)> probe)
 
 void forgetsentletter(const QString& title, const QStringList& keys)
 {
-    Grid grid;
-    sld::load(grid);
-    const int r = sld::rowof(grid, title, keys);
-    if (r < 0)
-        return;
-    grid.RemoveItem(r);
-    sld::save(grid);
+    const QString key = sld::keyOf(title, keys);
+    sld::journal().forget([&key](const SentLetter& letter) { return sld::Codec::key(letter) == key; });
 }
 
 void forgetsentletters(const QStringList& keys)
 {
-    if (keys.isEmpty() || !QFile::exists(sentletterspath()))
+    if (keys.isEmpty())
         return;
-    Grid grid;
-    sld::load(grid);
-    bool removed = false;
-    for (int r = grid.Rows() - 1; r >= 1; --r) {
-        const QStringList mine = grid.text(r, sld::kColumns[1]).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (std::any_of(mine.begin(), mine.end(), [&keys](const QString& k) { return keys.contains(k); })) {
-            grid.RemoveItem(r);
-            removed = true;
-        }
-    }
-    if (removed)
-        sld::save(grid);
+    sld::journal().forget([&keys](const SentLetter& letter) {
+        return std::any_of(letter.keys.begin(), letter.keys.end(),
+                           [&keys](const QString& k) { return !k.isEmpty() && keys.contains(k); });
+    });
 }
 
 } // namespace bm

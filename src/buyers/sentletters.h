@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/outsideeffects.h"
 #include "platform/grid.h"
 
 #include <QDateTime>
@@ -16,11 +17,8 @@ namespace bm {
 // route, each step of the route is recorded before the next, and the row goes once the invoice's
 // rows are written back with the letter's status. So a program that stops anywhere in between knows,
 // when the seller sends the same letter for the same records again, whether it already left.
-enum class LetterState {
-    Sending,       // handed to no route yet: nothing can have left
-    MayHaveLeft,   // the route had it (the mail server the whole message, eBay the form): it may have left
-    Sent,          // the route took it
-};
+// A letter's state: Planned, handed to no route yet (nothing can have left); Sent, the route had it
+// (the mail server the whole message, eBay the form) and it may have left; Confirmed, the route took it.
 
 struct SentLetter {
     QString title;          // the form letter
@@ -28,9 +26,10 @@ struct SentLetter {
     QString recipient;
     QString subject;
     QString route;          // "eBay" (member mail) or "mail"
-    LetterState state = LetterState::Sending;
+    EffectState state = EffectState::Planned;
     QDateTime at;           // when it was begun
     bool logged = false;    // member mail: its line stands in the eBay mail log
+    bool operator==(const SentLetter&) const = default;
 };
 
 QString sentletterspath();

@@ -1,6 +1,7 @@
 #include "paypal/paymentjournal.h"
 
 #include "core/globals.h"
+#include "core/outsideeffects.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 
@@ -87,6 +88,32 @@ std::optional<AppliedPayment> parse(const QByteArray& text)
     return payment;
 }
 
+// One payment a line, each applied (its record changes decided) when it is written: the start
+// replays every one, so no entry waits for an answer.
+struct Codec {
+    using Entry = AppliedPayment;
+    static constexpr EffectFile kFile = EffectFile::AppendedLog;
+    static QString key(const Entry& payment) { return referencekey(payment.ref); }
+    static EffectState state(const Entry&) { return EffectState::Confirmed; }
+    static QByteArray line(const Entry& payment) { return paymentjournal_detail::line(payment); }
+    static std::vector<Entry> parse(const QByteArray& bytes)
+    {
+        std::vector<Entry> out;
+        for (qsizetype start = 0, end = bytes.indexOf('\n'); end >= 0; start = end + 1, end = bytes.indexOf('\n', start)) {
+            // A line without its end was being written when the run stopped: that payment was not
+            // recorded, and nothing of it reached a folder.
+            if (std::optional<AppliedPayment> payment = paymentjournal_detail::parse(bytes.mid(start, end + 1 - start)))
+                out.push_back(std::move(*payment));
+        }
+        return out;
+    }
+};
+
+EffectJournal<Codec> journal()
+{
+    return EffectJournal<Codec>(paymentjournalpath());
+}
+
 } // namespace paymentjournal_detail
 
 namespace pjd = paymentjournal_detail;
@@ -98,35 +125,21 @@ QString paymentjournalpath()
 
 void appendpaymentjournal(const AppliedPayment& payment)
 {
-    const QByteArray bytes = pjd::line(payment);
-    AppendFile file(paymentjournalpath());
-    file.append(bytes.constData(), bytes.size(), AppendFile::Sync::WithNext);
+    pjd::journal().record(payment, AppendFile::Sync::WithNext);
 }
 
 void syncpaymentjournal()
 {
-    if (!QFile::exists(paymentjournalpath()))
-        return;
-    AppendFile file(paymentjournalpath());
-    file.append(nullptr, 0, AppendFile::Sync::Now);
+    pjd::journal().sync();
 }
 
 std::vector<AppliedPayment> readpaymentjournal()
 {
-    std::vector<AppliedPayment> out;
-    QFile file(paymentjournalpath());
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    while (!file.atEnd()) {
-        const QByteArray text = file.readLine();
-        // A line without its end was being written when the run stopped: that payment was not
-        // recorded, and nothing of it reached a folder.
-        if (!text.endsWith('\n'))
-            break;
-        if (std::optional<AppliedPayment> payment = pjd::parse(text))
-            out.push_back(std::move(*payment));
+    try {
+        return pjd::journal().entries();
+    } catch (const TableFileError&) {
+        return {};
     }
-    return out;
 }
 
 void removepaymentjournal()

@@ -37,9 +37,9 @@ ListedJournal*& activeJournal()
     return journal;
 }
 
-QString stepName(ListedEntry::Step step)
+QString stepName(EffectState state)
 {
-    return step == ListedEntry::Step::Sending ? QStringLiteral("sending") : QStringLiteral("listed");
+    return state == EffectState::Confirmed ? QStringLiteral("listed") : QStringLiteral("sending");
 }
 
 QString runName(ListedRun run)
@@ -115,10 +115,10 @@ std::optional<ListedEntry> entryOf(const std::vector<QByteArray>& cells)
     ListedEntry e;
     const QString step = QString::fromUtf8(cells[2]);
     const QString run = QString::fromUtf8(cells[3]);
-    if (step == stepName(ListedEntry::Step::Sending))
-        e.step = ListedEntry::Step::Sending;
-    else if (step == stepName(ListedEntry::Step::Listed))
-        e.step = ListedEntry::Step::Listed;
+    if (step == stepName(EffectState::Sent))
+        e.state = EffectState::Sent;
+    else if (step == stepName(EffectState::Confirmed))
+        e.state = EffectState::Confirmed;
     else
         return std::nullopt;
     if (run == runName(ListedRun::Post))
@@ -132,51 +132,6 @@ std::optional<ListedEntry> entryOf(const std::vector<QByteArray>& cells)
     for (size_t i = 4; i + 1 < cells.size(); i += 2)
         setField(e, QString::fromUtf8(cells[i]), QString::fromUtf8(cells[i + 1]));
     return e;
-}
-
-QByteArray linesOf(const std::vector<ListedEntry>& entries)
-{
-    QByteArray bytes;
-    for (const ListedEntry& e : entries)
-        bytes += listedjournalline(e);
-    return bytes;
-}
-
-QByteArray journalBytes()
-{
-    const QString path = listedjournalpath();
-    if (!QFileInfo::exists(path))
-        return QByteArray();
-    try {
-        return readWholeFile(path);
-    } catch (const TableFileError&) {
-        return QByteArray();
-    }
-}
-
-// The journal written again with these entries, or removed when none is left.
-void rewriteJournal(const std::vector<ListedEntry>& entries)
-{
-    const QString path = listedjournalpath();
-    if (!entries.empty()) {
-        writeFileAtomically(path, linesOf(entries));
-        return;
-    }
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw TableFileError(TableFileError::Kind::Unwritable, path, QStringLiteral("the journal could not be removed"));
-    syncFolder(QFileInfo(path).absolutePath());
-}
-
-// The last "sending" entry of each item that no later "listed" entry of the item follows.
-std::vector<ListedEntry> unanswered(const std::vector<ListedEntry>& entries)
-{
-    std::vector<ListedEntry> open;
-    for (const ListedEntry& e : entries) {
-        std::erase_if(open, [&e](const ListedEntry& o) { return o.sameitem(e); });
-        if (e.step == ListedEntry::Step::Sending)
-            open.push_back(e);
-    }
-    return open;
 }
 
 // A file of \Data named by a journal line ("Data/<file>"), or "" for any other: the replay writes
@@ -335,12 +290,26 @@ namespace ljd = listedjournal_detail;
 
 bool ListedEntry::sameitem(const ListedEntry& other) const
 {
-    if (run != other.run)
-        return false;
-    if (run == ListedRun::Post)
-        return inventorytype == other.inventorytype
-               && inventoryitem.trimmed().compare(other.inventoryitem.trimmed(), Qt::CaseInsensitive) == 0;
-    return !olditem.isEmpty() && olditem == other.olditem;
+    const QString key = ListedCodec::key(*this);
+    return !key.isEmpty() && key == ListedCodec::key(other);
+}
+
+QString ListedCodec::key(const ListedEntry& entry)
+{
+    const QChar apart(0x1f);
+    if (entry.run == ListedRun::Post)
+        return ljd::runName(entry.run) + apart + entry.inventorytype + apart + entry.inventoryitem.trimmed().toCaseFolded();
+    return entry.olditem.isEmpty() ? QString() : ljd::runName(entry.run) + apart + entry.olditem;
+}
+
+QByteArray ListedCodec::line(const ListedEntry& entry)
+{
+    return listedjournalline(entry);
+}
+
+std::vector<ListedEntry> ListedCodec::parse(const QByteArray& bytes)
+{
+    return parselistedjournal(bytes);
 }
 
 QString listedjournalpath()
@@ -370,7 +339,7 @@ ListedEntry listedrecord(const Grid& records, int row)
 
 QByteArray listedjournalline(const ListedEntry& entry)
 {
-    std::vector<QByteArray> cells{ljd::kMark, ljd::kVersion, ljd::stepName(entry.step).toUtf8(), ljd::runName(entry.run).toUtf8()};
+    std::vector<QByteArray> cells{ljd::kMark, ljd::kVersion, ljd::stepName(entry.state).toUtf8(), ljd::runName(entry.run).toUtf8()};
     for (const auto& [name, text] : ljd::fieldsOf(entry)) {
         cells.push_back(name.toUtf8());
         cells.push_back(text.toUtf8());
@@ -406,20 +375,17 @@ std::vector<ListedEntry> parselistedjournal(const QByteArray& bytes)
 
 std::vector<ListedEntry> readlistedjournal()
 {
-    return parselistedjournal(ljd::journalBytes());
-}
-
-struct ListedJournal::Output {
-    explicit Output(const QString& path)
-        : file(path)
-    {
+    try {
+        return EffectJournal<ListedCodec>(listedjournalpath()).entries();
+    } catch (const TableFileError&) {
+        return {};
     }
-    AppendFile file;
-};
+}
 
 ListedJournal::ListedJournal(ListedRun run)
     : m_run(run)
     , m_earlier(readlistedjournal())
+    , m_file(listedjournalpath())
     , m_outer(ljd::activeJournal())
 {
     ljd::activeJournal() = this;
@@ -443,7 +409,7 @@ void ListedJournal::setitem(const ListedEntry& item)
 
 QString ListedJournal::pendingsession() const
 {
-    for (const ListedEntry& e : ljd::unanswered(m_earlier))
+    for (const ListedEntry& e : EffectJournal<ListedCodec>::unsettledOf(m_earlier))
         if (e.sameitem(m_item))
             return e.session;
     return QString();
@@ -452,7 +418,7 @@ QString ListedJournal::pendingsession() const
 bool ListedJournal::sending(const QString& session)
 {
     ListedEntry entry = m_item;
-    entry.step = ListedEntry::Step::Sending;
+    entry.state = EffectState::Sent;
     entry.session = session;
     if (!write(entry, AppendFile::Sync::WithNext))
         return false;
@@ -463,7 +429,7 @@ bool ListedJournal::sending(const QString& session)
 
 bool ListedJournal::listed(ListedEntry entry)
 {
-    entry.step = ListedEntry::Step::Listed;
+    entry.state = EffectState::Confirmed;
     entry.run = m_run;
     // The run keeps what eBay did in memory, and its closing save records it.
     answered();
@@ -473,10 +439,10 @@ bool ListedJournal::listed(ListedEntry entry)
 
 void ListedJournal::settle()
 {
-    if (!m_output || !m_failure.isEmpty())
+    if (!m_failure.isEmpty())
         return;
     try {
-        m_output->file.settle();
+        m_file.settle();
     } catch (const TableFileError& error) {
         m_failure = error.message();
     }
@@ -492,16 +458,7 @@ bool ListedJournal::write(const ListedEntry& entry, AppendFile::Sync sync)
     if (!m_failure.isEmpty())
         return false;
     try {
-        if (!m_output) {
-            const QByteArray before = ljd::journalBytes();
-            m_output = std::make_unique<Output>(listedjournalpath());
-            // A line an earlier program left unfinished stays a line of its own, which the reader
-            // passes over, and never swallows this one.
-            if (!before.isEmpty() && !before.endsWith('\n'))
-                m_output->file.append("\n", 1);
-        }
-        const QByteArray line = listedjournalline(entry);
-        m_output->file.append(line.constData(), line.size(), sync);
+        m_file.record(entry, sync);
         return true;
     } catch (const TableFileError& error) {
         m_failure = error.message();
@@ -511,13 +468,12 @@ bool ListedJournal::write(const ListedEntry& entry, AppendFile::Sync sync)
 
 void ListedJournal::closed()
 {
-    m_output.reset();
     const auto settled = [this](const ListedEntry& e) {
         return std::any_of(m_settled.begin(), m_settled.end(), [&e](const ListedEntry& item) { return item.sameitem(e); });
     };
     std::vector<ListedEntry> keep;
     for (const ListedEntry& e : m_earlier) {
-        if (e.step != ListedEntry::Step::Sending || !settled(e))
+        if (e.state != EffectState::Sent || !settled(e))
             keep.push_back(e);
     }
     // A relist or re-post whose answer was lost may have put the item up: its next run sends the
@@ -526,14 +482,14 @@ void ListedJournal::closed()
     if (m_run != ListedRun::Post) {
         for (const ListedEntry& e : m_sent) {
             const bool kept = std::any_of(keep.begin(), keep.end(), [&e](const ListedEntry& k) {
-                return k.step == ListedEntry::Step::Sending && k.sameitem(e) && k.session == e.session;
+                return k.state == EffectState::Sent && k.sameitem(e) && k.session == e.session;
             });
             if (!settled(e) && !kept)
                 keep.push_back(e);
         }
     }
     try {
-        ljd::rewriteJournal(keep);
+        m_file.rewrite(keep);
         m_earlier = std::move(keep);
         m_sent.clear();
         m_settled.clear();
@@ -546,7 +502,7 @@ QStringList listedjournaltitles()
 {
     QStringList titles;
     for (const ListedEntry& e : readlistedjournal())
-        if (e.step == ListedEntry::Step::Listed && !e.title.isEmpty())
+        if (e.state == EffectState::Confirmed && !e.title.isEmpty())
             titles.append(e.title);
     return titles;
 }
@@ -556,12 +512,13 @@ void recoverlistedjournal()
     const QString path = listedjournalpath();
     if (!QFileInfo::exists(path))
         return;
-    const std::vector<ListedEntry> entries = parselistedjournal(ljd::journalBytes());
+    EffectJournal<ListedCodec> journal(path);
+    const std::vector<ListedEntry> entries = readlistedjournal();
     ljd::Tables tables;
     initrelistgrid();
     bool relistdataChanged = false;
     for (const ListedEntry& e : entries) {
-        if (e.step != ListedEntry::Step::Listed)
+        if (e.state != EffectState::Confirmed)
             continue;
         if (e.run == ListedRun::Post)
             ljd::replayPost(tables, e);
@@ -569,7 +526,7 @@ void recoverlistedjournal()
             ljd::replayRelisted(tables, e, relistdataChanged);
     }
     std::vector<ListedEntry> waiting;
-    for (const ListedEntry& e : ljd::unanswered(entries)) {
+    for (const ListedEntry& e : journal.unsettledOf(entries)) {
         if (e.run == ListedRun::Post)
             ljd::setPostNumber(tables, e, e.session);
         else
@@ -584,7 +541,7 @@ void recoverlistedjournal()
     }
     // A file that could not be read keeps every line for the next start.
     if (!tables.unreadable())
-        ljd::rewriteJournal(waiting);
+        journal.rewrite(waiting);
 }
 
 void filllistedjournalhooks()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/outsideeffects.h"
 #include "platform/savefile.h"
 
 #include <QByteArray>
@@ -33,8 +34,8 @@ class Grid;
 enum class ListedRun { Post, Relist, Repost };
 
 struct ListedEntry {
-    enum class Step { Sending, Listed };
-    Step step = Step::Sending;
+    // Sent: the "sending" line; Confirmed: the "listed" line.
+    EffectState state = EffectState::Sent;
     ListedRun run = ListedRun::Post;
     QString session;    // Sending: the session submitted
     QString itemnumber; // Listed: eBay's new item number; "" when the confirmation showed none
@@ -60,6 +61,18 @@ struct ListedEntry {
 
     // Which item of its run the entry is about: a post's inventory item, a relisted record's item.
     bool sameitem(const ListedEntry& other) const;
+};
+
+// The journal's codec: its entries keyed by the item of their run.
+struct ListedCodec {
+    using Entry = ListedEntry;
+    static constexpr EffectFile kFile = EffectFile::AppendedLog;
+    // The run's name and its item: a post's inventory type and item (its blanks and letter case
+    // aside), a relist's or re-post's old item number ("" without one: such an entry is no other's).
+    static QString key(const ListedEntry& entry);
+    static EffectState state(const ListedEntry& entry) { return entry.state; }
+    static QByteArray line(const ListedEntry& entry);
+    static std::vector<ListedEntry> parse(const QByteArray& bytes);
 };
 
 QString listedjournalpath();
@@ -126,8 +139,7 @@ private:
     std::vector<ListedEntry> m_earlier;   // the journal as the run found it
     std::vector<ListedEntry> m_sent;      // this run's submissions, the last of each item
     std::vector<ListedEntry> m_settled;   // items whose submission this run had answered
-    struct Output;
-    std::unique_ptr<Output> m_output;
+    EffectJournal<ListedCodec> m_file;
     QString m_failure;
     ListedJournal* m_outer = nullptr;
 };

@@ -112,8 +112,8 @@ TEST_F(FeedbackKills, ARunKilledAnywhereAndRunAgainLeavesEachFeedbackOnceAndMark
             const std::optional<LoggedFeedback> logged = loggedfeedback(kBuyers[i], kItems[i]);
             const int onEBay = leftOnEBay(kItems[i]);
             if (logged) {
-                ++(logged->left ? leftAfterKill : sendingAfterKill);
-                if (logged->left) {
+                ++(logged->effect == EffectState::Confirmed ? leftAfterKill : sendingAfterKill);
+                if (logged->effect == EffectState::Confirmed) {
                     EXPECT_EQ(onEBay, 1) << kItems[i].toStdString() << " recorded as left but not on eBay";
                 }
             } else {

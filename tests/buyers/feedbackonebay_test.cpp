@@ -443,7 +443,7 @@ TEST_F(FeedbackOnEBay, FeedbackTakenByEBayThatAnsweredWithItsSignInPageIsMarkedA
     EXPECT_EQ(leftOnEBay(), 1);
     const std::optional<LoggedFeedback> logged = loggedfeedback(QStringLiteral("camera_doc"), QStringLiteral("110245770201"));
     ASSERT_TRUE(logged.has_value());
-    EXPECT_TRUE(logged->left);
+    EXPECT_TRUE(logged->effect == EffectState::Confirmed);
     EXPECT_EQ(logged->state, QStringLiteral("3"));
 }
 
@@ -454,8 +454,8 @@ TEST_F(FeedbackOnEBay, FeedbackWhoseSubmissionAStoppedRunBeganIsMarkedWhenEBayTo
         w.feedback.push_back({w.sellerid, QStringLiteral("camera_doc"), QStringLiteral("110245770201"),
                               QStringLiteral("neutral"), QStringLiteral("Ok"), w.now()});
     });
-    logfeedback(QStringLiteral("camera_doc"), QStringLiteral("110245770201"), {QStringLiteral("2"), false});
-    logfeedback(QStringLiteral("vintagevault77"), QStringLiteral("110245770202"), {QStringLiteral("3"), false});
+    logfeedback(QStringLiteral("camera_doc"), QStringLiteral("110245770201"), {QStringLiteral("2"), EffectState::Sent});
+    logfeedback(QStringLiteral("vintagevault77"), QStringLiteral("110245770202"), {QStringLiteral("3"), EffectState::Sent});
     const QList<LeaveItem> items{{QStringLiteral("camera_doc"), QStringLiteral("110245770201"), QString()},
                                  {QStringLiteral("vintagevault77"), QStringLiteral("110245770202"), QString()}};
     QStringList marked{QString(), QString()};
@@ -467,7 +467,7 @@ TEST_F(FeedbackOnEBay, FeedbackWhoseSubmissionAStoppedRunBeganIsMarkedWhenEBayTo
     EXPECT_EQ(tally.left, 2);
     EXPECT_EQ(marked, (QStringList{"2", "3"}));
     EXPECT_EQ(leftOnEBay(), 2);
-    EXPECT_TRUE(loggedfeedback(QStringLiteral("camera_doc"), QStringLiteral("110245770201"))->left);
+    EXPECT_TRUE(loggedfeedback(QStringLiteral("camera_doc"), QStringLiteral("110245770201"))->effect == EffectState::Confirmed);
 }
 
 } // namespace

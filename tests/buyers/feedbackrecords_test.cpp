@@ -220,16 +220,16 @@ TEST(LeaveFeedbackAddress, ItemNumbersHoldingNaOrBvAndEmptyBuyersAreNeverSent)
 TEST_F(FeedbackRecords, TheFeedbackJournalKeepsTheLastPhaseOfEachUserAndItem)
 {
     EXPECT_FALSE(loggedfeedback(QStringLiteral("bob"), QStringLiteral("1")));
-    logfeedback(QStringLiteral("bob"), QStringLiteral("1"), {QStringLiteral("3"), false});
-    logfeedback(QStringLiteral("Bob"), QStringLiteral("2"), {QStringLiteral("1"), false});
-    logfeedback(QStringLiteral("bob"), QStringLiteral("1"), {QStringLiteral("3"), true});
+    logfeedback(QStringLiteral("bob"), QStringLiteral("1"), {QStringLiteral("3"), EffectState::Sent});
+    logfeedback(QStringLiteral("Bob"), QStringLiteral("2"), {QStringLiteral("1"), EffectState::Sent});
+    logfeedback(QStringLiteral("bob"), QStringLiteral("1"), {QStringLiteral("3"), EffectState::Confirmed});
     ASSERT_TRUE(loggedfeedback(QStringLiteral("bob"), QStringLiteral("1")));
-    EXPECT_TRUE(loggedfeedback(QStringLiteral("bob"), QStringLiteral("1"))->left);
+    EXPECT_TRUE(loggedfeedback(QStringLiteral("bob"), QStringLiteral("1"))->effect == EffectState::Confirmed);
     EXPECT_EQ(loggedfeedback(QStringLiteral("bob"), QStringLiteral("1"))->state, QStringLiteral("3"));
     ASSERT_TRUE(loggedfeedback(QStringLiteral("Bob"), QStringLiteral("2")));
-    EXPECT_FALSE(loggedfeedback(QStringLiteral("Bob"), QStringLiteral("2"))->left);
+    EXPECT_FALSE(loggedfeedback(QStringLiteral("Bob"), QStringLiteral("2"))->effect == EffectState::Confirmed);
     EXPECT_FALSE(loggedfeedback(QStringLiteral("bob"), QStringLiteral("2")));
-    EXPECT_THROW(logfeedback(QStringLiteral("b\tob"), QStringLiteral("1"), {QStringLiteral("3"), true}), TableFileError);
+    EXPECT_THROW(logfeedback(QStringLiteral("b\tob"), QStringLiteral("1"), {QStringLiteral("3"), EffectState::Confirmed}), TableFileError);
 }
 
 // ---- application across folders ----

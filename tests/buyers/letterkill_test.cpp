@@ -151,10 +151,10 @@ TEST(LetterKills, AKilledSendThenTheSameSendAgainMailsOnceAndStoresTheStatus)
         const std::optional<SentLetter> known = findsentletter(kLetter, kKeys);
         if (known) {
             ++journalled[static_cast<int>(known->state)];
-            if (known->state == LetterState::Sending) {
+            if (known->state == EffectState::Planned) {
                 EXPECT_EQ(before, 0) << "recorded as not handed over, but the server has it";
             }
-            if (known->state == LetterState::Sent) {
+            if (known->state == EffectState::Confirmed) {
                 EXPECT_EQ(before, 1) << "recorded as sent, but the server does not have it";
             }
         } else {
@@ -169,7 +169,7 @@ TEST(LetterKills, AKilledSendThenTheSameSendAgainMailsOnceAndStoresTheStatus)
             const QByteArray lines = questionsAsked.readAll();
             questions += static_cast<int>(lines.count('\n'));
             // Only a letter the journal knew as on its way is asked about.
-            EXPECT_TRUE(known && known->state != LetterState::Sending) << lines.constData();
+            EXPECT_TRUE(known && known->state != EffectState::Planned) << lines.constData();
         }
         const std::unique_ptr<Grid> shipped = recordskit::folderOnDisk(kLetter);
         ASSERT_TRUE(shipped);
@@ -179,7 +179,7 @@ TEST(LetterKills, AKilledSendThenTheSameSendAgainMailsOnceAndStoresTheStatus)
         // Killed between storing the records and forgetting the letter, the journal still names it
         // as sent: a later send for those records finds their status stored since and is not held.
         const std::optional<SentLetter> left = findsentletter(kLetter, kKeys);
-        EXPECT_TRUE(!left || left->state == LetterState::Sent);
+        EXPECT_TRUE(!left || left->state == EffectState::Confirmed);
     }
     // The kills met the letter in each of its recorded states.
     std::cout << "journal after the kills: sending " << journalled[0] << ", may have left " << journalled[1]

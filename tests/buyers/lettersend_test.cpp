@@ -134,7 +134,7 @@ TEST_F(LetterSend, ALetterChosenFromTheMenuGivesItsStatusAndANumberAndLeavesWith
     EXPECT_EQ(itemCells(form, "Status"), (QStringList{"Item Shipped", "Item Shipped"}));
     EXPECT_EQ(itemCells(form, "Invoice #"), (QStringList{"1001", "1001"}));
     ASSERT_TRUE(findsentletter(QStringLiteral("Item Shipped"), {"501", "502"}));
-    EXPECT_EQ(findsentletter(QStringLiteral("Item Shipped"), {"501", "502"})->state, LetterState::Sent);
+    EXPECT_EQ(findsentletter(QStringLiteral("Item Shipped"), {"501", "502"})->state, EffectState::Confirmed);
 
     // Next writes the rows back with the letter's status: the journal has nothing more to keep.
     form.Toolbar1_ButtonClick(QStringLiteral("Next"));
@@ -323,15 +323,15 @@ TEST_F(LetterSend, ALetterTheJournalKnowsIsSentOnlyWhenTheSellerSaysSo)
     const QDateTime at(QDate(2024, 3, 5), QTime(10, 12, 0));
     const struct {
         const char* name;
-        LetterState state;
+        EffectState state;
         const char* question;   // empty: sent without a question
         MsgResult answer;
         size_t sent;
     } cases[] = {
-        {"sent, not again", LetterState::Sent, "Letter Already Sent", MsgResult::No, 0},
-        {"sent, again", LetterState::Sent, "Letter Already Sent", MsgResult::Yes, 1},
-        {"may have left, not again", LetterState::MayHaveLeft, "Letter May Have Been Sent", MsgResult::No, 0},
-        {"never handed over", LetterState::Sending, "", MsgResult::Yes, 1},
+        {"sent, not again", EffectState::Confirmed, "Letter Already Sent", MsgResult::No, 0},
+        {"sent, again", EffectState::Confirmed, "Letter Already Sent", MsgResult::Yes, 1},
+        {"may have left, not again", EffectState::Sent, "Letter May Have Been Sent", MsgResult::No, 0},
+        {"never handed over", EffectState::Planned, "", MsgResult::Yes, 1},
     };
     size_t total = 0;
     for (const auto& c : cases) {
@@ -358,7 +358,7 @@ TEST_F(LetterSend, ALetterTheJournalKnowsIsSentOnlyWhenTheSellerSaysSo)
         // Sent now or before: the invoice takes the letter's status, to be written back.
         EXPECT_EQ(shownOf(form).status, QStringLiteral("Item Shipped"));
         EXPECT_TRUE(form.changed);
-        EXPECT_EQ(findsentletter(QStringLiteral("Item Shipped"), keys)->state, LetterState::Sent);
+        EXPECT_EQ(findsentletter(QStringLiteral("Item Shipped"), keys)->state, EffectState::Confirmed);
         unloadinvoiceform();
         settle();
         EXPECT_FALSE(findsentletter(QStringLiteral("Item Shipped"), keys)) << "the unload wrote the rows back";
@@ -368,7 +368,7 @@ TEST_F(LetterSend, ALetterTheJournalKnowsIsSentOnlyWhenTheSellerSaysSo)
 TEST_F(LetterSend, AJournalledLetterWhoseStatusWasStoredSinceIsNoLongerHeldBack)
 {
     recordsentletter({QStringLiteral("Item Shipped"), {"501", "502"}, letterkit::kBuyerEmail, QStringLiteral("Shipped"),
-                      QStringLiteral("mail"), LetterState::Sent, QDateTime(QDate(2024, 3, 5), QTime(10, 12, 0)), false});
+                      QStringLiteral("mail"), EffectState::Confirmed, QDateTime(QDate(2024, 3, 5), QTime(10, 12, 0)), false});
     for (int r = 1; r < fromgrid().Rows(); ++r) {
         fromgrid().setText(r, QStringLiteral("Status"), QStringLiteral("Item Shipped"));
         fromgrid().setText(r, QStringLiteral("Status Date"), QStringLiteral("Mar-05-2024"));
@@ -418,7 +418,7 @@ TEST_F(MemberLetter, AnAcceptedMemberMailGoesToTheUserIDOnOneLineAndIsLogged)
     EXPECT_EQ(shownOf(form).status, QStringLiteral("Item Shipped"));
     EXPECT_TRUE(form.changed);
     const SentLetter letter = *findsentletter(QStringLiteral("Item Shipped"), {"501", "502"});
-    EXPECT_EQ(letter.state, LetterState::Sent);
+    EXPECT_EQ(letter.state, EffectState::Confirmed);
     EXPECT_TRUE(letter.logged);
     QFile log(emaillogpath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -480,7 +480,7 @@ TEST_F(SecondChanceOnEBay, AnOfferWhoseRecordWasMovedToAnotherFolderIsNotRecorde
         const int offerRow = fromgrid().Rows() - 1;
         ASSERT_EQ(fromgrid().text(offerRow, u"Item #"), offerItem);
         // The entry stayed as a journal write that failed or a kill would leave it.
-        logoffer({kNikon, QStringLiteral("mid_century_max"), QStringLiteral("sent"), offerItem, QStringLiteral("3"),
+        logoffer({kNikon, QStringLiteral("mid_century_max"), EffectState::Confirmed, offerItem, QStringLiteral("3"),
                   kNikonTitle});
         QStringList moved{fromgrid().text(offerRow, u"Key")};
         if (paidShown)
@@ -513,7 +513,7 @@ TEST_F(SecondChanceOnEBay, AnOfferEntryIsRecordedOnceNoFolderHoldsItsRecordAndKe
     endedAuction(fromgrid(), kGibson, QStringLiteral("Gibson case"), "2");
     selectAll(fromgrid());
     ASSERT_TRUE(savefolder(kCurrent));
-    logoffer({kGibson, QStringLiteral("ridge_runner_88"), QStringLiteral("sent"), offerItem, QStringLiteral("3"),
+    logoffer({kGibson, QStringLiteral("ridge_runner_88"), EffectState::Confirmed, offerItem, QStringLiteral("3"),
               QStringLiteral("Gibson case")});
     // Something that is no file stands where Paid's folder file belongs.
     const QString paidPath = folderfilepath(QStringLiteral("ST-Paid"));

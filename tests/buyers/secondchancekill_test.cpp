@@ -124,8 +124,8 @@ TEST_F(SecondChanceKills, ARunKilledAnywhereAndRunAgainMakesEachOfferOnceAndReco
             const std::optional<LoggedOffer> logged = loggedoffer(parts.at(0), parts.at(1));
             const QString onEBay = offerItemOnEBay(offer);
             if (logged) {
-                ++(logged->state == QLatin1String("sent") ? sentAfterKill : sendingAfterKill);
-                if (logged->state == QLatin1String("sent")) {
+                ++(logged->state == EffectState::Confirmed ? sentAfterKill : sendingAfterKill);
+                if (logged->state == EffectState::Confirmed) {
                     EXPECT_EQ(logged->offeritem, onEBay) << offer.toStdString();
                 }
             } else if (!onEBay.isEmpty()) {

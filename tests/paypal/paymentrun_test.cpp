@@ -734,5 +734,34 @@ TEST_F(PaymentRun, ATableWithoutPaymentsTouchesNothing)
     EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), before);
 }
 
+// A journal an earlier version wrote (tests/paypal/data) is read payment by payment, and the same
+// payments are written to the same bytes, so a run stopped before an update is finished after it.
+TEST_F(PaymentRun, AJournalWrittenBeforeIsReadAndTheSamePaymentsAreWrittenToItsBytes)
+{
+    const QByteArray earlier = fileBytes(QStringLiteral(BM_TEST_DATA "/ppp_applying-today.journal"));
+    ASSERT_FALSE(earlier.isEmpty());
+    const RecordChange keyed{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Paid"), QStringLiteral("17"),
+                             QStringLiteral("110200300400"),
+                             {{QStringLiteral("Paid Date"), QStringLiteral("Mar-04-2026")}, {QStringLiteral("Status"), QStringLiteral("Paid")}},
+                             QStringLiteral("ann_b"), QStringLiteral("Ann B\r\n1 Elm St"), {}};
+    const RecordChange unkeyed{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Current & Recent"), QString(),
+                               QStringLiteral("110200300402"), {{QStringLiteral("Paid Amount"), QStringLiteral("$4.50")}},
+                               QString(), QString(),
+                               {{QStringLiteral("UserID"), QStringLiteral("cy")}, {QStringLiteral("Item #"), QStringLiteral("110200300402")}}};
+    const NewRecord added{QStringLiteral("ST-Paid"),
+                          {{QStringLiteral("Key"), QStringLiteral("18")}, {QStringLiteral("Item #"), QStringLiteral("110200300401")},
+                           {QStringLiteral("Description"), QStringLiteral("Tin \"toy\"\ttab")}},
+                          true, QStringLiteral("Bob.C"), QStringLiteral("Bob C")};
+    const std::vector<AppliedPayment> payments{{QStringLiteral("5TY12345AB"), {keyed, unkeyed}, {}},
+                                               {QStringLiteral("7QZ98765CD"), {}, {added}}};
+    removepaymentjournal();
+    for (const AppliedPayment& p : payments)
+        appendpaymentjournal(p);
+    syncpaymentjournal();
+    EXPECT_EQ(fileBytes(paymentjournalpath()), earlier);
+    writeFileAtomically(paymentjournalpath(), earlier + earlier.left(40));   // and a line a kill cut short
+    EXPECT_EQ(readpaymentjournal(), payments);
+}
+
 } // namespace
 } // namespace bm::paymentrun_test

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace bm::listedjournal_test {
 
 using storekit::addRecord;
@@ -26,7 +28,7 @@ const QString kCurrent = QStringLiteral("ST-Current & Recent");
 std::vector<ListedEntry> entries()
 {
     ListedEntry posted;
-    posted.step = ListedEntry::Step::Listed;
+    posted.state = EffectState::Confirmed;
     posted.run = ListedRun::Post;
     posted.itemnumber = QStringLiteral("1001");
     posted.title = QStringLiteral("Alpha\tLantern \\ BMLISTED");
@@ -38,7 +40,7 @@ std::vector<ListedEntry> entries()
                      {QStringLiteral("Item #"), QStringLiteral("1001")},
                      {QStringLiteral("Description"), QStringLiteral("two\nlines\r\nand a \\n")}};
     ListedEntry sent;
-    sent.step = ListedEntry::Step::Sending;
+    sent.state = EffectState::Sent;
     sent.run = ListedRun::Relist;
     sent.session = QStringLiteral("RL7x+/=");
     sent.olditem = QStringLiteral("500");
@@ -107,15 +109,15 @@ protected:
         inventory.SaveGrid(inventorydatafile());
     }
 
-    static ListedEntry entry(ListedEntry::Step step, ListedRun run)
+    static ListedEntry entry(EffectState step, ListedRun run)
     {
         ListedEntry e;
-        e.step = step;
+        e.state = step;
         e.run = run;
         e.folderfile = listedfolderfile(kCurrent);
         return e;
     }
-    static ListedEntry post(ListedEntry::Step step, const char* item)
+    static ListedEntry post(EffectState step, const char* item)
     {
         ListedEntry e = entry(step, ListedRun::Post);
         e.inventoryitem = QString::fromLatin1(item);
@@ -127,15 +129,15 @@ protected:
     // answer; the ended record relisted; another record's re-post sent without an answer.
     static QByteArray killedRuns()
     {
-        ListedEntry alpha = post(ListedEntry::Step::Listed, "Alpha Lantern");
+        ListedEntry alpha = post(EffectState::Confirmed, "Alpha Lantern");
         alpha.itemnumber = QStringLiteral("1001");
         alpha.record = {{QStringLiteral("Key"), QStringLiteral("21")},
                         {QStringLiteral("Item #"), QStringLiteral("1001")},
                         {QStringLiteral("Description"), QStringLiteral("Alpha Lantern")},
                         {QStringLiteral("ES"), QStringLiteral("0")}};
-        ListedEntry beta = post(ListedEntry::Step::Sending, "Beta Lantern");
+        ListedEntry beta = post(EffectState::Sent, "Beta Lantern");
         beta.session = QStringLiteral("S2");
-        ListedEntry relisted = entry(ListedEntry::Step::Listed, ListedRun::Relist);
+        ListedEntry relisted = entry(EffectState::Confirmed, ListedRun::Relist);
         relisted.recordkey = QStringLiteral("7");
         relisted.olditem = QStringLiteral("500");
         relisted.itemnumber = QStringLiteral("1002");
@@ -144,7 +146,7 @@ protected:
         relisted.statusdate = QStringLiteral("Mar-04-2026");
         relisted.vendorid = QStringLiteral("V");
         relisted.reserve = QStringLiteral("5.00");
-        ListedEntry reposting = entry(ListedEntry::Step::Sending, ListedRun::Repost);
+        ListedEntry reposting = entry(EffectState::Sent, ListedRun::Repost);
         reposting.olditem = QStringLiteral("600");
         reposting.session = QStringLiteral("P1");
         QByteArray bytes;
@@ -245,6 +247,98 @@ TEST_F(ListedJournalStart, ListedItemsPutInPlaceKeepAChangeTheFoldersJournalHeld
     EXPECT_EQ(recordsOf("1001"), 1);
     EXPECT_EQ(cell(*current, rowofrecordkey(*current, QStringLiteral("7")), "Status"), QStringLiteral("ReListed - 1002"));
     EXPECT_EQ(current->Rows(), 1 + 1 + 40 + 1);
+}
+
+// A journal an earlier version wrote (tests/publish/data) is what the same runs write now, byte for
+// byte, and the next start puts it in place as before: the posted record added and its inventory
+// item no longer pre-posted, the post sent without an answer pre-posted with its session, the
+// relisted record marked with its relist data, and only the relist sent without an answer left.
+TEST_F(ListedJournalStart, AJournalWrittenBeforeIsWrittenAlikeAndPutInPlaceAtTheNextStart)
+{
+    const QByteArray earlier = storekit::fileBytes(QStringLiteral(BM_TEST_DATA "/listed-today.journal"));
+    ASSERT_FALSE(earlier.isEmpty());
+    QFile::remove(listedjournalpath());
+    // One run: the first item sent and listed, the second sent without an answer.
+    const auto run = [](ListedRun kind, const ListedEntry& first, const std::function<void(ListedEntry&)>& outcome,
+                        const ListedEntry& second) {
+        ListedJournal journal(kind);
+        journal.setitem(first);
+        ASSERT_TRUE(journal.sending(QStringLiteral("S-") + QString::number(kind == ListedRun::Post ? 1 : 3)));
+        ListedEntry listed = journal.item();
+        outcome(listed);
+        ASSERT_TRUE(journal.listed(listed));
+        journal.setitem(second);
+        ASSERT_TRUE(journal.sending(QStringLiteral("S-") + QString::number(kind == ListedRun::Post ? 2 : 4)));
+        journal.settle();
+    };
+    ListedEntry lamp;
+    lamp.folderfile = QStringLiteral("Data/Current & Recent.dat");
+    lamp.inventoryrow = 2;
+    lamp.inventoryitem = QStringLiteral("Brass Lamp");
+    lamp.inventorytype = QStringLiteral("Auction");
+    lamp.title = QStringLiteral("Brass lamp, 1920s");
+    ListedEntry toy = lamp;
+    toy.inventoryrow = 3;
+    toy.inventoryitem = QStringLiteral("Tin Toy");
+    toy.inventorytype = QStringLiteral("Fixed");
+    toy.title = QStringLiteral("Tin toy\twith tab");
+    run(ListedRun::Post, lamp, [](ListedEntry& e) {
+        e.itemnumber = QStringLiteral("110200300500");
+        e.record = {{QStringLiteral("Key"), QStringLiteral("21")},
+                    {QStringLiteral("Item #"), QStringLiteral("110200300500")},
+                    {QStringLiteral("Description"), QStringLiteral("Brass lamp, 1920s")}};
+    }, toy);
+    ListedEntry clock;
+    clock.folderfile = QStringLiteral("Data/Unsold.dat");
+    clock.recordkey = QStringLiteral("9");
+    clock.olditem = QStringLiteral("110200300100");
+    clock.title = QStringLiteral("Old clock");
+    clock.vendorid = QStringLiteral("V1");
+    ListedEntry vase;
+    vase.folderfile = clock.folderfile;
+    vase.recordkey = QStringLiteral("10");
+    vase.olditem = QStringLiteral("110200300101");
+    vase.title = QStringLiteral("Old vase");
+    run(ListedRun::Relist, clock, [](ListedEntry& e) {
+        e.itemnumber = QStringLiteral("110200300600");
+        e.status = QStringLiteral("Relisted");
+        e.statusdate = QStringLiteral("Mar-04-2026");
+    }, vase);
+    EXPECT_EQ(storekit::fileBytes(listedjournalpath()), earlier);
+
+    Grid inventory;
+    setupinventorygrid(inventory);
+    inventory.setRows(4);
+    for (const auto& [row, item, type] : {std::tuple{2, "Brass Lamp", "Auction"}, std::tuple{3, "Tin Toy", "Fixed"}}) {
+        setinvcell(inventory, row, invcol::Item, QString::fromLatin1(item));
+        setinvcell(inventory, row, invcol::Type, QString::fromLatin1(type));
+        setinvcell(inventory, row, invcol::PostNumber, QStringLiteral("S-1"));
+    }
+    inventory.SaveGrid(inventorydatafile());
+    Grid unsold;
+    writeDefaultKeyRow(unsold);
+    addRecord(unsold, {{"Key", "9"}, {"Item #", "110200300100"}, {"Description", "Old clock"}, {"Status", "Unsold"}});
+    const QString unsoldFile = g().apppath + QStringLiteral("/Data/Unsold.dat");
+    saveTableFile(unsoldFile, unsold);
+    storekit::writeBytes(listedjournalpath(), earlier);
+    recoverlistedjournal();
+
+    const std::unique_ptr<Grid> current = storekit::readFolderFile(g().apppath + QStringLiteral("/Data/Current & Recent.dat"));
+    ASSERT_EQ(current->Rows(), 2);
+    EXPECT_EQ(cell(*current, 1, "Item #"), QStringLiteral("110200300500"));
+    inventory.LoadGrid(inventorydatafile());
+    inventory.setColKeysFromRow0();
+    EXPECT_EQ(invcell(inventory, 2, invcol::PostNumber), QString()) << "the lamp is listed";
+    EXPECT_EQ(invcell(inventory, 3, invcol::PostNumber), QStringLiteral("S-2")) << "the toy waits with its session";
+    const std::unique_ptr<Grid> relisted = storekit::readFolderFile(unsoldFile);
+    EXPECT_EQ(cell(*relisted, 1, "Status"), QStringLiteral("Relisted"));
+    EXPECT_EQ(cell(*relisted, 1, "Status Date"), QStringLiteral("Mar-04-2026"));
+    initrelistgrid();
+    ASSERT_EQ(relistgrid().Rows(), 2);
+    EXPECT_EQ(relistgrid().text(1, u"Item #"), QStringLiteral("110200300600"));
+    const std::vector<ListedEntry> left = readlistedjournal();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].session, QStringLiteral("S-4"));
 }
 
 } // namespace bm::listedjournal_test

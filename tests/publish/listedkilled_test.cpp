@@ -227,7 +227,7 @@ protected:
         QString session;
         for (const ListedEntry& e : readlistedjournal())
             if (e.run != ListedRun::Post && e.olditem == olditem)
-                session = e.step == ListedEntry::Step::Sending ? e.session : QString();
+                session = e.state == EffectState::Sent ? e.session : QString();
         return session;
     }
 

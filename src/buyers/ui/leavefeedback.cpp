@@ -67,20 +67,6 @@ double randomdraw()
 }
 
 // user ID, item number, state and phase per line; tabs and line breaks are in no eBay user ID or item number.
-QList<QStringList> readlog()
-{
-    QList<QStringList> entries;
-    const QString path = leftfeedbackpath();
-    if (!QFileInfo::exists(path))
-        return entries;
-    for (const QString& line : decodeUtf8OrWindows1252(readWholeFile(path)).split(QStringLiteral("\r\n"))) {
-        const QStringList parts = line.split(QLatin1Char('\t'));
-        if (parts.size() == 4)
-            entries.append(parts);
-    }
-    return entries;
-}
-
 bool signinpage(const QString& normalized, const QString& signinmark)
 {
     return !signinmark.isEmpty() && normalized.contains(signinmark);
@@ -89,6 +75,50 @@ bool signinpage(const QString& normalized, const QString& signinmark)
 bool loggable(const QString& text)
 {
     return !text.contains(QLatin1Char('\t')) && !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+}
+
+struct Logged {
+    QString userid;
+    QString itemnumber;
+    LoggedFeedback feedback;
+};
+
+QString feedbackKey(const QString& userid, const QString& itemnumber)
+{
+    return userid + QChar(0x1f) + itemnumber;
+}
+
+// User ID, item number, the feedback's state and "sending" or "left", tab-separated, a line each.
+struct Codec {
+    using Entry = Logged;
+    static constexpr EffectFile kFile = EffectFile::RewrittenLog;
+    static QString key(const Logged& e) { return feedbackKey(e.userid, e.itemnumber); }
+    static EffectState state(const Logged& e) { return e.feedback.effect; }
+    static QByteArray line(const Logged& e)
+    {
+        if (!loggable(e.userid) || !loggable(e.itemnumber))
+            throw TableFileError(TableFileError::Kind::Unwritable, leftfeedbackpath(),
+                                 QStringLiteral("a user ID or item number with a line break or tab"));
+        const QString step = e.feedback.effect == EffectState::Confirmed ? QStringLiteral("left") : QStringLiteral("sending");
+        return (QStringList{e.userid, e.itemnumber, e.feedback.state, step}.join(QLatin1Char('\t')) + QStringLiteral("\r\n"))
+            .toUtf8();
+    }
+    static std::vector<Logged> parse(const QByteArray& bytes)
+    {
+        std::vector<Logged> entries;
+        for (const QString& line : decodeUtf8OrWindows1252(bytes).split(QStringLiteral("\r\n"))) {
+            const QStringList parts = line.split(QLatin1Char('\t'));
+            if (parts.size() == 4)
+                entries.push_back({parts.at(0), parts.at(1),
+                                   {parts.at(2), parts.at(3) == QLatin1String("left") ? EffectState::Confirmed : EffectState::Sent}});
+        }
+        return entries;
+    }
+};
+
+EffectJournal<Codec> journal()
+{
+    return EffectJournal<Codec>(leftfeedbackpath());
 }
 
 // The row of the shown folder that holds the record feedback was left for: the one with its key. A
@@ -229,26 +259,13 @@ QString leftfeedbackpath()
 
 std::optional<LoggedFeedback> loggedfeedback(const QString& userid, const QString& itemnumber)
 {
-    std::optional<LoggedFeedback> found;
-    for (const QStringList& e : lfd::readlog())
-        if (e.at(0) == userid && e.at(1) == itemnumber)
-            found = LoggedFeedback{e.at(2), e.at(3) == QLatin1String("left")};
-    return found;
+    const std::optional<lfd::Logged> found = lfd::journal().find(lfd::feedbackKey(userid, itemnumber));
+    return found ? std::optional<LoggedFeedback>(found->feedback) : std::nullopt;
 }
 
 void logfeedback(const QString& userid, const QString& itemnumber, const LoggedFeedback& entry)
 {
-    if (!lfd::loggable(userid) || !lfd::loggable(itemnumber))
-        throw TableFileError(TableFileError::Kind::Unwritable, leftfeedbackpath(),
-                             QStringLiteral("a user ID or item number with a line break or tab"));
-    const QString path = leftfeedbackpath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QByteArray bytes = QFileInfo::exists(path) ? readWholeFile(path) : QByteArray();
-    bytes += (QStringList{userid, itemnumber, entry.state, entry.left ? QStringLiteral("left") : QStringLiteral("sending")}
-                  .join(QLatin1Char('\t'))
-              + QStringLiteral("\r\n"))
-                 .toUtf8();
-    writeFileAtomically(path, bytes);
+    lfd::journal().record({userid, itemnumber, entry});
 }
 
 LeaveTally leavefeedbackfor(const QList<LeaveItem>& items, const FeedbackChoice& choice,
@@ -264,7 +281,7 @@ LeaveTally leavefeedbackfor(const QList<LeaveItem>& items, const FeedbackChoice&
             continue;
         // Feedback that a stopped run left is marked, not sent again.
         const std::optional<LoggedFeedback> earlier = loggedfeedback(item.userid, item.itemnumber);
-        if (earlier && earlier->left) {
+        if (earlier && earlier->effect == EffectState::Confirmed) {
             marked(i, earlier->state);
             ++tally.left;
             continue;
@@ -272,12 +289,12 @@ LeaveTally leavefeedbackfor(const QList<LeaveItem>& items, const FeedbackChoice&
         // The intent is written only once eBay named the sale's transaction: a form page without it
         // then means that eBay took the feedback, never that there was no sale to leave it for.
         const LeaveOutcome outcome = leavefeedback(item.userid, item.itemnumber, choice.type, comment, earlier.has_value(),
-                                                   [&] { logfeedback(item.userid, item.itemnumber, {state, false}); });
+                                                   [&] { logfeedback(item.userid, item.itemnumber, {state, EffectState::Sent}); });
         if (outcome == LeaveOutcome::Accepted || outcome == LeaveOutcome::LeftBefore) {
             // Left before by a stopped run: the state that run sent. Left by this very call (eBay took
             // the submission but answered with its sign-in page): the state sent now.
             const QString leftstate = outcome == LeaveOutcome::LeftBefore && earlier ? earlier->state : state;
-            logfeedback(item.userid, item.itemnumber, {leftstate, true});
+            logfeedback(item.userid, item.itemnumber, {leftstate, EffectState::Confirmed});
             marked(i, leftstate);
             ++tally.left;
         } else if (outcome == LeaveOutcome::PageFailed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buyers/ui/feedbackforms.h"
+#include "core/outsideeffects.h"
 
 #include <QList>
 #include <QString>
@@ -42,7 +43,8 @@ QString feedbackcommentfor(const FeedbackChoice& choice, const std::function<dou
 QString leftfeedbackpath();
 struct LoggedFeedback {
     QString state;
-    bool left = false;   // false: its submission was begun, and may have reached eBay
+    // Sent ("sending"): its submission was begun, and may have reached eBay; Confirmed: "left".
+    EffectState effect = EffectState::Sent;
 };
 // Nothing when no run sent feedback for the buyer's item. Throws TableFileError.
 std::optional<LoggedFeedback> loggedfeedback(const QString& userid, const QString& itemnumber);

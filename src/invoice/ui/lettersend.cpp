@@ -110,7 +110,7 @@ bool sendagain(SentLetter& known)
     const QString when = formatDateTimeText(known.at);
     QString question;
     QString title;
-    if (known.state == LetterState::Sent) {
+    if (known.state == EffectState::Confirmed) {
         // A member mail sent before its log line was written gets its line now.
         if (known.route == kMemberRoute && !known.logged) {
             appendemaillog(emaillogline(known.at, known.recipient, known.subject));
@@ -129,8 +129,8 @@ bool sendagain(SentLetter& known)
     }
     if (msgbox(question, MsgButtons::YesNo, title, MsgIcon::Question, kNoByDefault) == MsgResult::Yes)
         return true;
-    if (known.state != LetterState::Sent) {
-        known.state = LetterState::Sent;
+    if (known.state != EffectState::Confirmed) {
+        known.state = EffectState::Confirmed;
         recordsentletter(known);
     }
     return false;
@@ -142,7 +142,7 @@ bool sendagain(SentLetter& known)
 bool storedsince(const SentLetter& known, const QString& letterstatus, const invoiceform::KeptInvoice& before)
 {
     const std::optional<QDate> stored = parseDateText(before.statusdate);
-    return known.state == LetterState::Sent && !letterstatus.isEmpty() && cleanstatus(before.status) == letterstatus
+    return known.state == EffectState::Confirmed && !letterstatus.isEmpty() && cleanstatus(before.status) == letterstatus
            && stored && known.at.isValid() && *stored >= known.at.date();
 }
 
@@ -152,14 +152,14 @@ bool sendrecorded(const QString& title, const QStringList& keys, const QString& 
                   QString body, bool member, const QString& letterstatus, const invoiceform::KeptInvoice& before)
 {
     if (std::optional<SentLetter> known = findsentletter(title, keys);
-        known && known->state != LetterState::Sending && !storedsince(*known, letterstatus, before)
+        known && known->state != EffectState::Planned && !storedsince(*known, letterstatus, before)
         && !sendagain(*known))
         return true;
-    SentLetter letter{title, keys, recipient, subject, member ? kMemberRoute : kMailRoute, LetterState::Sending,
+    SentLetter letter{title, keys, recipient, subject, member ? kMemberRoute : kMailRoute, EffectState::Planned,
                       clock().now(), false};
     recordsentletter(letter);
     QString unrecorded;
-    const auto record = [&letter, &unrecorded](LetterState state) {
+    const auto record = [&letter, &unrecorded](EffectState state) {
         try {
             letter.state = state;
             recordsentletter(letter);
@@ -170,11 +170,11 @@ bool sendrecorded(const QString& title, const QStringList& keys, const QString& 
         }
     };
     MailSendSteps steps;
-    steps.mayhaveleft = [&record] { return record(LetterState::MayHaveLeft); };
-    steps.left = [&record] { record(LetterState::Sent); };
+    steps.mayhaveleft = [&record] { return record(EffectState::Sent); };
+    steps.left = [&record] { record(EffectState::Confirmed); };
     steps.logged = [&letter, &record] {
         letter.logged = true;
-        record(LetterState::Sent);
+        record(EffectState::Confirmed);
     };
     const bool sent = member ? sendebayemail(recipient, subject, body, steps) : sendmapimail(recipient, subject, body, steps);
     if (!unrecorded.isEmpty())
