@@ -135,11 +135,7 @@ void syncpaymentjournal()
 
 std::vector<AppliedPayment> readpaymentjournal()
 {
-    try {
-        return pjd::journal().entries();
-    } catch (const TableFileError&) {
-        return {};
-    }
+    return pjd::journal().entries();
 }
 
 void removepaymentjournal()

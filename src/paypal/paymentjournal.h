@@ -47,7 +47,8 @@ QString paymentjournalpath();
 void appendpaymentjournal(const AppliedPayment& payment);
 // The journal's appends on the disk; throws TableFileError(Unwritable).
 void syncpaymentjournal();
-// The payments the journal holds, in order; a last line cut short by a stop is no payment.
+// The payments the journal holds, in order; a last line cut short by a stop is no payment. Throws
+// TableFileError when the journal is there but cannot be read.
 std::vector<AppliedPayment> readpaymentjournal();
 void removepaymentjournal();
 

@@ -468,7 +468,14 @@ QString getcustomfolder()
 
 bool finishpaymentjournal()
 {
-    const std::vector<AppliedPayment> entries = readpaymentjournal();
+    // A journal that cannot be read is not one that holds nothing: it stays for a later run.
+    std::vector<AppliedPayment> entries;
+    try {
+        entries = readpaymentjournal();
+    } catch (const TableFileError& e) {
+        showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
+        return false;
+    }
     if (entries.empty()) {
         removepaymentjournal();
         QFile::remove(prd::finishedpath());

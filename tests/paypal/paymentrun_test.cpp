@@ -10,6 +10,9 @@
 #include "platform/money.h"
 #include "support/scripteddialoghost.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace bm::paymentrun_test {
 namespace {
 
@@ -761,6 +764,21 @@ TEST_F(PaymentRun, AJournalWrittenBeforeIsReadAndTheSamePaymentsAreWrittenToItsB
     EXPECT_EQ(fileBytes(paymentjournalpath()), earlier);
     writeFileAtomically(paymentjournalpath(), earlier + earlier.left(40));   // and a line a kill cut short
     EXPECT_EQ(readpaymentjournal(), payments);
+}
+
+// A journal that is there but cannot be read is not taken for one holding nothing: it stays for the
+// next run, and the seller is told which file it is.
+TEST_F(PaymentRun, AJournalThatCannotBeReadIsKeptAndTold)
+{
+    removepaymentjournal();
+    ASSERT_TRUE(QDir().mkpath(paymentjournalpath())); // there, and no file that reads
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Saving Data", test::containing("ppp_applying.journal"), MsgResult::Ok);
+        EXPECT_FALSE(finishpaymentjournal());
+    }
+    EXPECT_TRUE(QFileInfo(paymentjournalpath()).exists());
+    ASSERT_TRUE(QDir(paymentjournalpath()).removeRecursively());
 }
 
 } // namespace
