@@ -421,25 +421,13 @@ struct InventoryHooks : HookGroup {
     Hook<void()> loadcategorycolors{this, "loadcategorycolors", Optional};
     // Which record grid the work area shows: the inventory's in place of the shown folder's.
     Hook<bool()> inventorygridvisible{this, "inventorygridvisible", Optional, false};
-    // Makes the inventory grid the shown one (the others hidden) with its rows' pictures and colours.
-    Hook<void()> showinventorygrid{this, "showinventorygrid", Optional};
     Hook<void()> hideinventorygrid{this, "hideinventorygrid", Optional}; // the record grid shows again
-    Hook<void()> searchinventory{this, "searchinventory", Optional};
-    Hook<void()> inventorysaleform{this, "inventorysaleform", Optional};
-    Hook<void(const QString& vendor)> vendorform{this, "vendorform", Optional};
-    Hook<void()> Inventoryioform{this, "Inventoryioform", Optional};
-    Hook<void()> deleteinventoryitems{this, "deleteinventoryitems", Optional};
-    Hook<void()> setinventorywidths{this, "setinventorywidths", Optional};
     // The refresh's follow-ups: inventory counts of items sold or relisted, then their costs.
     Hook<void()> updateinventoryup{this, "updateinventoryup", Optional};
     Hook<void()> updateitemcosts{this, "updateitemcosts", Optional};
     // The poster's "Inventory" button: the listing in the poster added to the inventory, or its
     // inventory item (listingg().editinventoryrow) updated, and its listing file saved.
     Hook<void()> addtoinventory{this, "addtoinventory", Optional};
-    // A sale recorded outside a refresh (a shopping-cart payment): the units leave the stock of the
-    // item with that catalogue number or title; the answer is its unit cost (0 when none was taken).
-    Hook<Cents(const QString& quantity, const QString& item, const QString& catalogue)> sellinventoryitem{
-        this, "sellinventoryitem", Optional, Cents(0)};
     // The "Qty In" texts of the inventory records whose "Item" is the title (whole cell, letter case
     // ignored), in the inventory's order: the stock a second-chance offer may sell.
     Hook<QStringList(const QString& title)> stockofitem{this, "stockofitem", Optional, QStringList()};
@@ -459,7 +447,6 @@ struct PublicationHooks : HookGroup {
     Hook<void()> postselecteditems{this, "postselecteditems", Optional};
     Hook<void()> prepostselecteditems{this, "prepostselecteditems", Optional};
     Hook<void()> clearprepost{this, "clearprepost", Optional};
-    Hook<void()> massedititems{this, "massedititems", Optional};
     // The mass operations the "Mass Edit Inventory" dialog hands over to, each on the inventory's
     // selected items once the dialog has closed.
     Hook<void()> masseditreturnpolicy{this, "masseditreturnpolicy", Optional};

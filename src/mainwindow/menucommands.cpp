@@ -24,6 +24,7 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "ftp/ui/ftpsetupform.h"
+#include "inventory/inventorygrid.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/mainwindowcommands.h"
@@ -470,7 +471,7 @@ void restoredefaultcolwidths_Click()
         return;
     }
     if (restoredefaultcolumns(fromgrid()))
-        hooks().inventory.setinventorywidths();
+        setinventorywidths();
 }
 
 } // namespace bm

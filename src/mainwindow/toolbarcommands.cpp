@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "inventory/ui/inventorysearchform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "web/webglobals.h"
@@ -132,7 +133,7 @@ void searchcommand()
     if (h.archive.archivegridvisible())
         h.archive.hidearchivegrid();
     if (h.inventory.inventorygridvisible())
-        h.inventory.searchinventory();
+        searchinventory();
     else
         h.mainwindow.searchentry();
 }
