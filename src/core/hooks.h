@@ -493,7 +493,6 @@ struct InvoiceHooks : HookGroup {
     {
     }
     Hook<void()> unloadinvoiceform{this, "unloadinvoiceform", Optional}; // closes the invoice window when open
-    Hook<void()> shippingform{this, "shippingform", Optional}; // the USPS shipping calculator, modal
 };
 
 // What the invoice window asks of the subsystems above it (invoice records, letters, printing,
@@ -580,22 +579,10 @@ struct PrintingHooks : HookGroup {
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadprintjobs{this, "loadprintjobs", Optional}; // the print queue, during the grid set-up
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
-    Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
-    Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal
-    Hook<void()> invoicesetupform{this, "invoicesetupform", Optional};
-    Hook<void(const QString& address)> quickprioritylabel{this, "quickprioritylabel", Optional};
-    Hook<void()> quickaverylabel{this, "quickaverylabel", Optional};
-    Hook<void()> printreturnaddresssheet{this, "printreturnaddresssheet", Optional};
-    Hook<void()> printbrowserpage{this, "printbrowserpage", Optional};
-    Hook<void()> printworksheet{this, "printworksheet", Optional};
-    Hook<void()> queueselectedavery{this, "queueselectedavery", Optional};
-    Hook<void()> queueselectedinvoices{this, "queueselectedinvoices", Optional};
-    Hook<void()> createshippinglist{this, "createshippinglist", Optional};
     // The invoice window's printing: the invoice (condensed while settings().condensedinvoice is 1),
     // the label of the kind invoiceg().labeltype, a job queued for later ("Avery", "Priority" or
     // "Invoice" for a user ID or invoice number; `quiet`: without asking), a Priority Mail label at
-    // once, the label with free delivery confirmation, the DAZzle hand-off and the pick-up of the
-    // confirmation number DAZzle wrote for it.
+    // once, the label with free delivery confirmation and the DAZzle hand-off.
     Hook<void()> printinvoice{this, "printinvoice", Optional};
     Hook<void()> printcondensedinvoice{this, "printcondensedinvoice", Optional};
     Hook<void()> printlabel{this, "printlabel", Optional};
@@ -603,12 +590,6 @@ struct PrintingHooks : HookGroup {
     Hook<void(const QString& address)> confirmprioritylabel{this, "confirmprioritylabel", Optional};
     Hook<void()> priorityIIprint{this, "priorityIIprint", Optional};
     Hook<void()> sendtodazzle{this, "sendtodazzle", Optional};
-    Hook<void()> checkdazzleop{this, "checkdazzleop", Optional};
-    // Adds a buyer to the address-book queue (\Data\_csvaddress.dat) and saves it, unless the queue
-    // holds the user ID already (whole cell, letter case counts).
-    Hook<void(const QString& userid, const QString& invoicenumber, const QString& shipvia, const QString& email,
-              const QString& description)>
-        queuebuyeraddress{this, "queuebuyeraddress", Optional};
 };
 
 // ---- PayPal payments -----------------------------------------------------------------------------

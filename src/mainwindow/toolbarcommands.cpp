@@ -8,6 +8,8 @@
 #include "inventory/ui/inventorysearchform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "print/ui/printersetupform.h"
+#include "print/ui/queueform.h"
 #include "web/webglobals.h"
 
 namespace bm {
@@ -122,9 +124,9 @@ void printcommand()
     if (g().selleraddress.isEmpty())
         h.dialogs.editselleraddress();
     if (settings().averylabeltype.isEmpty())
-        h.printing.printersetupform();
+        showprintersetupform();
     else
-        h.printing.queueform();
+        showqueueform();
 }
 
 void searchcommand()
