@@ -413,25 +413,13 @@ struct InventoryHooks : HookGroup {
     Hook<void()> loadcategorycolors{this, "loadcategorycolors", Optional};
     // Which record grid the work area shows: the inventory's in place of the shown folder's.
     Hook<bool()> inventorygridvisible{this, "inventorygridvisible", Optional, false};
-    // Makes the inventory grid the shown one (the others hidden) with its rows' pictures and colours.
-    Hook<void()> showinventorygrid{this, "showinventorygrid", Optional};
     Hook<void()> hideinventorygrid{this, "hideinventorygrid", Optional}; // the record grid shows again
-    Hook<void()> searchinventory{this, "searchinventory", Optional};
-    Hook<void()> inventorysaleform{this, "inventorysaleform", Optional};
-    Hook<void(const QString& vendor)> vendorform{this, "vendorform", Optional};
-    Hook<void()> Inventoryioform{this, "Inventoryioform", Optional};
-    Hook<void()> deleteinventoryitems{this, "deleteinventoryitems", Optional};
-    Hook<void()> setinventorywidths{this, "setinventorywidths", Optional};
     // The refresh's follow-ups: inventory counts of items sold or relisted, then their costs.
     Hook<void()> updateinventoryup{this, "updateinventoryup", Optional};
     Hook<void()> updateitemcosts{this, "updateitemcosts", Optional};
     // The poster's "Inventory" button: the listing in the poster added to the inventory, or its
     // inventory item (listingg().editinventoryrow) updated, and its listing file saved.
     Hook<void()> addtoinventory{this, "addtoinventory", Optional};
-    // A sale recorded outside a refresh (a shopping-cart payment): the units leave the stock of the
-    // item with that catalogue number or title; the answer is its unit cost (0 when none was taken).
-    Hook<Cents(const QString& quantity, const QString& item, const QString& catalogue)> sellinventoryitem{
-        this, "sellinventoryitem", Optional, Cents(0)};
     // The "Qty In" texts of the inventory records whose "Item" is the title (whole cell, letter case
     // ignored), in the inventory's order: the stock a second-chance offer may sell.
     Hook<QStringList(const QString& title)> stockofitem{this, "stockofitem", Optional, QStringList()};
@@ -451,7 +439,6 @@ struct PublicationHooks : HookGroup {
     Hook<void()> postselecteditems{this, "postselecteditems", Optional};
     Hook<void()> prepostselecteditems{this, "prepostselecteditems", Optional};
     Hook<void()> clearprepost{this, "clearprepost", Optional};
-    Hook<void()> massedititems{this, "massedititems", Optional};
     // The mass operations the "Mass Edit Inventory" dialog hands over to, each on the inventory's
     // selected items once the dialog has closed.
     Hook<void()> masseditreturnpolicy{this, "masseditreturnpolicy", Optional};
@@ -498,7 +485,6 @@ struct InvoiceHooks : HookGroup {
     {
     }
     Hook<void()> unloadinvoiceform{this, "unloadinvoiceform", Optional}; // closes the invoice window when open
-    Hook<void()> shippingform{this, "shippingform", Optional}; // the USPS shipping calculator, modal
 };
 
 // What the invoice window asks of the subsystems above it (invoice records, letters, printing,
@@ -581,22 +567,10 @@ struct PrintingHooks : HookGroup {
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadprintjobs{this, "loadprintjobs", Optional}; // the print queue, during the grid set-up
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
-    Hook<void()> printersetupform{this, "printersetupform", Optional}; // initialised, filled and shown
-    Hook<void()> queueform{this, "queueform", Optional};               // the print queue, modal
-    Hook<void()> invoicesetupform{this, "invoicesetupform", Optional};
-    Hook<void(const QString& address)> quickprioritylabel{this, "quickprioritylabel", Optional};
-    Hook<void()> quickaverylabel{this, "quickaverylabel", Optional};
-    Hook<void()> printreturnaddresssheet{this, "printreturnaddresssheet", Optional};
-    Hook<void()> printbrowserpage{this, "printbrowserpage", Optional};
-    Hook<void()> printworksheet{this, "printworksheet", Optional};
-    Hook<void()> queueselectedavery{this, "queueselectedavery", Optional};
-    Hook<void()> queueselectedinvoices{this, "queueselectedinvoices", Optional};
-    Hook<void()> createshippinglist{this, "createshippinglist", Optional};
     // The invoice window's printing: the invoice (condensed while settings().condensedinvoice is 1),
     // the label of the kind invoiceg().labeltype, a job queued for later ("Avery", "Priority" or
     // "Invoice" for a user ID or invoice number; `quiet`: without asking), a Priority Mail label at
-    // once, the label with free delivery confirmation, the DAZzle hand-off and the pick-up of the
-    // confirmation number DAZzle wrote for it.
+    // once, the label with free delivery confirmation and the DAZzle hand-off.
     Hook<void()> printinvoice{this, "printinvoice", Optional};
     Hook<void()> printcondensedinvoice{this, "printcondensedinvoice", Optional};
     Hook<void()> printlabel{this, "printlabel", Optional};
@@ -604,12 +578,6 @@ struct PrintingHooks : HookGroup {
     Hook<void(const QString& address)> confirmprioritylabel{this, "confirmprioritylabel", Optional};
     Hook<void()> priorityIIprint{this, "priorityIIprint", Optional};
     Hook<void()> sendtodazzle{this, "sendtodazzle", Optional};
-    Hook<void()> checkdazzleop{this, "checkdazzleop", Optional};
-    // Adds a buyer to the address-book queue (\Data\_csvaddress.dat) and saves it, unless the queue
-    // holds the user ID already (whole cell, letter case counts).
-    Hook<void(const QString& userid, const QString& invoicenumber, const QString& shipvia, const QString& email,
-              const QString& description)>
-        queuebuyeraddress{this, "queuebuyeraddress", Optional};
 };
 
 // ---- PayPal payments -----------------------------------------------------------------------------

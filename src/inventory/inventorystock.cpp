@@ -436,9 +436,4 @@ std::optional<QString> stockaftersale(const QString& qtyin, std::int64_t sold)
     return after ? std::optional<QString>(stocktext(*after)) : std::nullopt;
 }
 
-Cents sellinventoryitem(const QString& quantity, const QString& item, const QString& catalogue)
-{
-    return sellinventoryitem(inventorygrid(), quantity, item, catalogue);
-}
-
 } // namespace bm

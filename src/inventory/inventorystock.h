@@ -78,6 +78,5 @@ void updateitemcosts();
 // stockaftersale); the answer is the item's unit cost, 0 when no item was found or its stock was 0
 // or less. Saves nothing.
 Cents sellinventoryitem(Grid& inventory, const QString& quantity, const QString& item, const QString& catalogue);
-Cents sellinventoryitem(const QString& quantity, const QString& item, const QString& catalogue);
 
 } // namespace bm

@@ -2,9 +2,6 @@
 
 #include "platform/grid.h"
 
-#include "ui_inventoryeditform.h"
-
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
@@ -77,39 +74,13 @@ struct ListingRewrite {
 MassRewrite rewriteselectedlistings(
     const QString& operation,
     const std::function<void(Grid& listing, int row, const QString& code, ListingRewrite& step)>& change);
+// The mass edit's fields applied to every selected item, and a store category (the second one
+// when `second`) chosen for them: the rewrites the dialog's "Apply Changes" and its store-category
+// buttons run once the seller said yes.
+MassRewrite massedittoselected(const MassEditFields& fields);
+MassRewrite storecategorytoselected(bool second, const QString& choice);
 // The listings a rewrite could not change, one a line after their heading ("Error Editing Inventory");
 // nothing when there are none.
 void showrewritefailures(const MassRewrite& done);
-
-// "Mass Edit Selected": the dialog, then its fields applied to the selected items after asking.
-// Only while the inventory is shown with a selection.
-void massedititems();
-// "Store Category" (second false: the listing's first store category) and "Store Category II".
-void editstorecategory(bool second);
-
-// "Mass Edit Inventory": the fields to apply (see MassEditFields), the store-category buttons that
-// act at once, and the buttons that close it and hand over to another mass operation (handover()).
-class inventoryeditform : public QDialog, private Ui::inventoryeditform
-{
-    Q_OBJECT
-
-public:
-    explicit inventoryeditform(QWidget* parent = nullptr);
-
-    void Form_Load();
-    void Command1_Click();   // Apply Changes
-    void Command2_Click();   // Cancel
-    void Command5_Click();   // Category I "Select"
-    void Command6_Click();   // Category II "Select"
-    MassEditFields fields() const;
-    // The operation chosen by one of the hand-over buttons, run once the dialog has closed; null
-    // when none was pressed.
-    const std::function<void()>& handover() const { return m_handover; }
-
-private:
-    void handOver(const std::function<void()>& operation);
-
-    std::function<void()> m_handover;
-};
 
 } // namespace bm

@@ -1,20 +1,12 @@
 #include "inventory/vendors.h"
 
 #include "core/globals.h"
-#include "inventory/inventoryfiles.h"
-#include "inventory/inventorygrid.h"
-#include "platform/dialogs.h"
 #include "platform/recordfile.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
 
-#include <QComboBox>
 #include <QFile>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 
-#include <exception>
 #include <stdexcept>
 
 namespace bm {
@@ -41,12 +33,6 @@ QString fieldText(const QByteArray& record, Field field)
     if (nul >= 0)
         text.truncate(nul);
     return text;
-}
-
-void showError(const std::exception& e, const QString& title)
-{
-    dialogs().message(QStringLiteral("Error #75 | ") + QString::fromUtf8(e.what()), title, MsgButtons::OkOnly,
-                      MsgIcon::Exclamation);
 }
 
 } // namespace
@@ -97,6 +83,25 @@ QByteArray vendorfilebytes(const std::vector<VendorRecord>& vendors)
     return bytes;
 }
 
+std::optional<VendorFieldTooLong> vendorfieldtoolong(const VendorRecord& vendor)
+{
+    const struct {
+        const QString& text;
+        Field field;
+        VendorField which;
+    } texts[] = {{vendor.name, kName, VendorField::Name},
+                 {vendor.phone, kPhone, VendorField::Phone},
+                 {vendor.account, kAccount, VendorField::Account},
+                 {vendor.contact, kContact, VendorField::Contact},
+                 {vendor.address, kAddress, VendorField::Address}};
+    for (const auto& t : texts) {
+        if (!fitsTextField(t.text, t.field.width))
+            return VendorFieldTooLong{t.which, characterCount(textFieldPrefix(t.text, t.field.width)),
+                                      characterCount(t.text)};
+    }
+    return std::nullopt;
+}
+
 QString vendorname(const QString& typed)
 {
     QByteArray field(kVendorNameWidth, ' ');
@@ -136,182 +141,6 @@ std::vector<VendorRecord> loadvendors()
 void savevendors(const std::vector<VendorRecord>& vendors)
 {
     writeFileAtomically(vendorfile(), vendorfilebytes(vendors));
-}
-
-void showvendorform(const QString& name)
-{
-    vendorform form;
-    form.initialize(name);
-    dialogs().exec(form);
-    // The vendor window's Update may have named vendors in the selected items: the inventory is
-    // saved as it stands when the window closes.
-    saveinventorygrid();
-}
-
-vendorform::vendorform(QWidget* parent)
-    : QDialog(parent)
-{
-    setupUi(this);
-    connect(Command1, &QPushButton::clicked, this, &vendorform::updatevendor);
-    connect(Command3, &QPushButton::clicked, this, &vendorform::deletevendor);
-    connect(Command4, &QPushButton::clicked, this, &vendorform::Command4_Click);
-    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
-}
-
-void vendorform::initialize(const QString& name)
-{
-    Command4_Click();
-    Combo1->clear();
-    try {
-        const std::vector<VendorRecord> vendors = loadvendors();
-        for (const VendorRecord& vendor : vendors)
-            Combo1->addItem(vendor.name);
-        const int found = findvendor(vendors, name, true);
-        if (found >= 0)
-            showvendor(vendors[static_cast<size_t>(found)]);
-        else
-            Combo1->setEditText(QString());
-    } catch (const std::exception& e) {
-        showError(e, QStringLiteral("Error Initializing Vendors"));
-    }
-}
-
-void vendorform::Combo1_Click()
-{
-    const QString chosen = Combo1->currentText();
-    try {
-        const std::vector<VendorRecord> vendors = loadvendors();
-        const int found = findvendor(vendors, chosen);
-        if (found >= 0)
-            showvendor(vendors[static_cast<size_t>(found)]);
-    } catch (const std::exception& e) {
-        showError(e, QStringLiteral("Error Initializing Vendors"));
-    }
-}
-
-void vendorform::updatevendor()
-{
-    const VendorRecord typed = shown();
-    if (typed.name.isEmpty()) {
-        dialogs().message(QStringLiteral("Enter the Vendor Name"), QStringLiteral("Vendor Name Missing"),
-                          MsgButtons::OkOnly, MsgIcon::Exclamation);
-        Combo1->setFocus();
-        return;
-    }
-    // A text longer than its field is refused, never stored cut: letters beyond the Latin alphabets
-    // take more of a field than one byte each.
-    const struct {
-        const QString& text;
-        Field field;
-        const char* what;
-        QWidget* box;
-    } texts[] = {{typed.name, kName, "name", Combo1},           {typed.phone, kPhone, "phone", Text2},
-                 {typed.account, kAccount, "account", Text3},   {typed.contact, kContact, "contact", Text4},
-                 {typed.address, kAddress, "address", Text5}};
-    for (const auto& t : texts) {
-        if (fitsTextField(t.text, t.field.width))
-            continue;
-        dialogs().message(QStringLiteral("The vendor's %1 is longer than the vendor file keeps (%2 of its %3 characters); "
-                                         "shorten it.")
-                              .arg(QString::fromLatin1(t.what))
-                              .arg(characterCount(textFieldPrefix(t.text, t.field.width)))
-                              .arg(characterCount(t.text)),
-                          QStringLiteral("Vendor Entry Too Long"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-        t.box->setFocus();
-        return;
-    }
-    try {
-        std::vector<VendorRecord> vendors = loadvendors();
-        const int found = findvendor(vendors, typed.name);
-        if (found >= 0) {
-            vendors[static_cast<size_t>(found)] = typed;
-        } else {
-            const MsgResult answer =
-                dialogs().message(QStringLiteral("Add Vendor \"") + typed.name + QStringLiteral("\" ?"),
-                                  QStringLiteral("Confirm Add Vendor"), MsgButtons::YesNo, MsgIcon::Question);
-            if (answer != MsgResult::Yes)
-                return;
-            vendors.push_back(typed);
-        }
-        savevendors(vendors);
-        if (found < 0)
-            Combo1->addItem(typed.name);
-        Combo1->setEditText(typed.name);
-        Grid& grid = inventorygrid();
-        if (inventoryview().shown() && grid.SelectedRows() > 0) {
-            Grid::UpdateGuard guard(grid);
-            for (const int row : grid.selectedRowsTopDown()) {
-                setinvcell(grid, row, invcol::Vendor, typed.name);
-                setinvcell(grid, row, invcol::VendorPhone, typed.phone);
-            }
-        }
-        saveinventorygrid();
-    } catch (const std::exception& e) {
-        showError(e, QStringLiteral("Error Updating Vendors"));
-    }
-}
-
-void vendorform::deletevendor()
-{
-    const QString name = vendorname(Combo1->currentText());
-    if (name.isEmpty())
-        return;
-    const MsgResult answer = dialogs().message(QStringLiteral("Delete Vendor \"") + name + QStringLiteral("\" ?"),
-                                               QStringLiteral("Confirm Delete Vendor"), MsgButtons::YesNo,
-                                               MsgIcon::Question);
-    if (answer != MsgResult::Yes)
-        return;
-    try {
-        std::vector<VendorRecord> vendors = loadvendors();
-        std::erase_if(vendors, [&](const VendorRecord& v) { return vendorname(v.name) == name; });
-        savevendors(vendors);
-        const int listed = Combo1->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (listed >= 0)
-            Combo1->removeItem(listed);
-        Command4_Click();
-    } catch (const std::exception& e) {
-        showError(e, QStringLiteral("Error Deleting Vendor"));
-    }
-}
-
-void vendorform::Command4_Click()
-{
-    Combo1->setEditText(QString());
-    Text2->clear();
-    Text3->clear();
-    Text4->clear();
-    Text5->clear();
-}
-
-VendorRecord vendorform::shown() const
-{
-    // The name is kept trimmed, as the file compares it; the other fields as typed.
-    return VendorRecord{Combo1->currentText().trimmed(), Text2->text(), Text3->text(), Text4->text(),
-                        Text5->toPlainText()};
-}
-
-void vendorform::showvendor(const VendorRecord& vendor)
-{
-    Combo1->setEditText(vendor.name);
-    Text2->setText(vendor.phone);
-    Text3->setText(vendor.account);
-    Text4->setText(vendor.contact);
-    Text5->setPlainText(vendor.address);
-}
-
-QStringList vendorform::listednames() const
-{
-    QStringList names;
-    for (int i = 0; i < Combo1->count(); ++i)
-        names << Combo1->itemText(i);
-    return names;
-}
-
-void vendorform::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    Combo1->setFocus();
 }
 
 } // namespace bm

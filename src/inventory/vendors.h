@@ -1,12 +1,10 @@
 #pragma once
 
-#include "ui_vendorform.h"
-
 #include <QByteArray>
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -40,6 +38,17 @@ VendorRecord parsevendorrecord(const QByteArray& bytes);
 std::vector<VendorRecord> parsevendorfile(const QByteArray& bytes);
 QByteArray vendorfilebytes(const std::vector<VendorRecord>& vendors);
 
+// The first field of a vendor too long for the file (a text longer than its field is refused, never
+// stored cut: letters beyond the Latin alphabets take more of a field than one byte each), with the
+// characters the field would keep and the characters typed; none when every field fits.
+enum class VendorField { Name, Phone, Account, Contact, Address };
+struct VendorFieldTooLong {
+    VendorField field;
+    qsizetype kept;
+    qsizetype typed;
+};
+std::optional<VendorFieldTooLong> vendorfieldtoolong(const VendorRecord& vendor);
+
 // A name as the file keeps it: blanks at both ends removed, then cut to the name field. Two names
 // are one vendor when these are equal, letter case counting ("Acme" and "ACME" are two vendors).
 QString vendorname(const QString& typed);
@@ -51,36 +60,5 @@ int findvendor(const std::vector<VendorRecord>& vendors, const QString& name, bo
 // cannot be read. Writes it whole and atomically: an interrupted write leaves the old file whole.
 std::vector<VendorRecord> loadvendors();
 void savevendors(const std::vector<VendorRecord>& vendors);
-
-// The "Vendor Info" window, opened modally for the vendor `name` (empty: an empty form).
-void showvendorform(const QString& name);
-
-// "Vendor Info": the name (Combo1, a list of the file's vendors that can be typed into), the phone
-// (Text2), account number (Text3), contact (Text4) and address (Text5). Update (Command1) adds the
-// typed vendor after asking, or writes over the vendor of that name; while the inventory is shown it
-// also writes the name and phone into the selected inventory items. Delete Current (Command3)
-// removes every record of the name after asking; Clear Fields (Command4) empties the form; Close
-// (Command2) closes it.
-class vendorform : public QDialog, private Ui::vendorform
-{
-    Q_OBJECT
-
-public:
-    explicit vendorform(QWidget* parent = nullptr);
-
-    void initialize(const QString& name);
-    void updatevendor();
-    void deletevendor();
-    void Combo1_Click();
-    void Command4_Click();
-
-    // The fields as shown.
-    VendorRecord shown() const;
-    void showvendor(const VendorRecord& vendor);
-    QStringList listednames() const;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-};
 
 } // namespace bm

@@ -9,6 +9,8 @@
 #include "inventory/inventoryposter.h"
 #include "inventory/inventorysearch.h"
 #include "inventory/restock.h"
+#include "inventory/ui/restockform.h"
+#include "inventory/ui/vendorform.h"
 #include "inventory/vendors.h"
 #include "mainwindow/gridbinder.h"
 #include "mainwindow/imagelist.h"

@@ -26,9 +26,11 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "ftp/ui/ftpsetupform.h"
+#include "inventory/inventorygrid.h"
 #include "invoice/invoicenumberops.h"
 #include "invoice/nonebaysale.h"
 #include "invoice/saleemails.h"
+#include "invoice/ui/shippingform.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/mainwindowcommands.h"
@@ -44,6 +46,13 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "print/browserpageprint.h"
+#include "print/printjobs.h"
+#include "print/ui/invoicesetupform.h"
+#include "print/ui/printersetupform.h"
+#include "print/ui/quicklabels.h"
+#include "print/ui/shippinglist.h"
+#include "print/worksheet.h"
 #include "reports/inventoryreportform.h"
 
 #include <QFile>
@@ -119,13 +128,13 @@ void registerFileMenu(Registrar& r)
     Hooks& h = hooks();
     const QKeySequence none;
     r.hooked(s("setupuserid"), s("&UserID and Password"), none, h.web.showuseridform);
-    r.hooked(s("setupprinter"), s("&Printer - Label Setup"), none, h.printing.printersetupform);
+    r.own(s("setupprinter"), s("&Printer - Label Setup"), none, showprintersetupform, s("showprintersetupform"));
     r.hooked(s("ebayrefresh"), s("&eBay Refresh Preferences"), none, h.web.ebayprefsform);
     r.own(s("setupftp"), s("&FTP Setup"), none, showftpsetupform, s("showftpsetupform"));
     r.own(s("keepsame"), s("&Keep Data in Same Folder"), none, keepsame_Click, s("keepsame_Click"));
     r.own(s("promotebm"), s("&Help Brindlemark Succeed"), none, promotebm_Click, s("promotebm_Click"));
     r.hooked(s("enteraddress"), s("Enter Your &Address (Seller's Address)"), none, h.dialogs.editselleraddress);
-    r.hooked(s("setupinvoice"), s("I&nvoice Preferences"), none, h.printing.invoicesetupform, setupinvoice_Click);
+    r.own(s("setupinvoice"), s("I&nvoice Preferences"), none, setupinvoice_Click, s("setupinvoice_Click"));
     r.hooked(s("defaultcharges"), s("&Default Charges"), none, h.invoicerecords.defaultsform);
     r.own(s("emailprefs"), s("E&mail Preferences"), none, showemailsetupform, s("showemailsetupform"));
     r.own(s("paypalsetup"), s("PayPal Preferences"), none, showpaypalprefsform, s("showpaypalprefsform"));
@@ -173,9 +182,10 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("refr"), s("Refresh &Data"), QKeySequence(Qt::Key_F2), h.web.refreshdata);
     r.own(
         s("undoit"), s("Undo Last Refresh"), none, [] { undorefresh(); }, s("undorefresh"));
-    r.hooked(s("quickpriority"), s("&Priority Mail Label"), none, h.printing.quickprioritylabel, quickpriority_Click);
-    r.hooked(s("quickavery"), s("&Avery Label"), none, h.printing.quickaverylabel, quickavery_Click);
-    r.hooked(s("printreturnaddy"), s("&Sheet of Return Address Labels"), none, h.printing.printreturnaddresssheet);
+    r.own(s("quickpriority"), s("&Priority Mail Label"), none, quickpriority_Click, s("quickpriority_Click"));
+    r.own(s("quickavery"), s("&Avery Label"), none, quickavery_Click, s("quickavery_Click"));
+    r.own(s("printreturnaddy"), s("&Sheet of Return Address Labels"), none, printreturnaddresssheet,
+          s("printreturnaddresssheet"));
     r.hooked(s("backdata"), s("&Data Folders and Posting Inventory"), none, h.archive.backupdata, backdata_Click);
     r.own(s("backaddress"), s("&Address Info"), none, backupaddressinfo, s("backupaddressinfo"));
     r.hooked(s("restoredata"), s("&Data Folders and Posting Inventory"), none, h.archive.restoredata);
@@ -190,15 +200,17 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("createmailinglist"), s("&Update Mailing List"), none, h.communication.createmailinglist,
              createmailinglist_Click);
     r.own(s("delitems"), s("&Delete Selected Items"), none, deleteselected, s("deleteselected"));
-    r.hooked(s("printweb"), s("&WebBrowser Document"), QKeySequence(Qt::CTRL | Qt::Key_P), h.printing.printbrowserpage);
-    r.hooked(s("printselectedstuff"), s("&Selected Items (WorkSheet)"), QKeySequence(Qt::CTRL | Qt::Key_S),
-             h.printing.printworksheet);
-    r.hooked(s("printaveryselected"), s("&Avery Label for Selected Items"), none, h.printing.queueselectedavery);
-    r.hooked(s("printinvsel"), s("&Invoice for Selected Items"), none, h.printing.queueselectedinvoices);
+    r.own(s("printweb"), s("&WebBrowser Document"), QKeySequence(Qt::CTRL | Qt::Key_P), printbrowserpage,
+          s("printbrowserpage"));
+    r.own(s("printselectedstuff"), s("&Selected Items (WorkSheet)"), QKeySequence(Qt::CTRL | Qt::Key_S), printworksheet,
+          s("printworksheet"));
+    r.own(s("printaveryselected"), s("&Avery Label for Selected Items"), none, queueselectedavery,
+          s("queueselectedavery"));
+    r.own(s("printinvsel"), s("&Invoice for Selected Items"), none, queueselectedinvoices, s("queueselectedinvoices"));
     r.hooked(s("searchbrowser"), s("Search &WebBrowser Document"), none, h.mainwindow.browserfind, searchbrowser_Click);
     r.own(s("cebyinv"), s("Create &eBay Invoice"), QKeySequence(Qt::Key_F12), ebayemailinvoice, s("ebayemailinvoice"));
     r.own(s("createinv"), s("Create I&nvoice for Non-eBay Sale"), none, createnonebayinvoice, s("createnonebayinvoice"));
-    r.hooked(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, h.invoice.shippingform);
+    r.own(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, showshippingform, s("showshippingform"));
     r.own(s("wsv"), s("Write Selected Items to addressbook.csv "), QKeySequence(Qt::CTRL | Qt::Key_A), exportaddressbook, s("exportaddressbook"));
     r.hooked(s("wsvd"), s("Write Selected Items to data.csv  "), none, h.reports.writedatacsv);
     r.hooked(s("wcustomcsv"), s("Write Selected Items to custom.csv"), none, h.reports.writecustomcsv);
@@ -255,7 +267,7 @@ void registerOtherMenus(Registrar& r)
     r.hooked(s("showsummary"), s("S&tatus Summary"), QKeySequence(Qt::Key_F3), h.fees.summaryform);
     r.hooked(s("htmlreport"), s("&HTML Table for Selected Items"), none, h.reports.writeresearchreport,
              htmlreport_Click);
-    r.hooked(s("csl"), s("&Create Shipping List"), none, h.printing.createshippinglist);
+    r.own(s("csl"), s("&Create Shipping List"), none, createshippinglist, s("createshippinglist"));
 
     r.own(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), launchppp, s("launchppp"));
     r.own(s("bidhist"), s("&Make Second Chance Offers"), none, bidhist_Click, s("bidhist_Click"));
@@ -289,7 +301,7 @@ void registerToolbar(Registrar& r)
     r.hooked(k::RefreshData, QString(), none, h.web.refreshdata, refreshdatacommand);
     r.own(k::PPP, QString(), none, launchppp, s("launchppp"));
     r.own(k::Delete, QString(), none, deleteselected, s("deleteselected"));
-    r.hooked(k::Print, QString(), none, h.printing.queueform, printcommand);
+    r.own(k::Print, QString(), none, printcommand, s("printcommand"));
     r.hooked(k::Invoice, QString(), none, h.invoicerecords.showinvoices);
     r.hooked(k::ViewMode, QString(), none, h.mainwindow.setviewmode, viewmodecommand);
     r.hooked(s("BrowserView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("BROWSER")); });
@@ -320,21 +332,21 @@ void setupinvoice_Click()
 {
     windowstate().status.setText(QStringLiteral("Loading Printer Fonts..."));
     doevents();
-    hooks().printing.invoicesetupform();
+    showinvoicesetupform();
 }
 
 void quickpriority_Click()
 {
     if (!settings().printersetupdone)
-        hooks().printing.printersetupform();
-    hooks().printing.quickprioritylabel(QString());
+        showprintersetupform();
+    quickprioritylabel(QString());
 }
 
 void quickavery_Click()
 {
     if (!settings().printersetupdone)
-        hooks().printing.printersetupform();
-    hooks().printing.quickaverylabel();
+        showprintersetupform();
+    quickaverylabel();
 }
 
 void backdata_Click()
@@ -476,7 +488,7 @@ void restoredefaultcolwidths_Click()
         return;
     }
     if (restoredefaultcolumns(fromgrid()))
-        hooks().inventory.setinventorywidths();
+        setinventorywidths();
 }
 
 } // namespace bm

@@ -5,8 +5,11 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "inventory/ui/inventorysearchform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "print/ui/printersetupform.h"
+#include "print/ui/queueform.h"
 #include "web/webglobals.h"
 
 namespace bm {
@@ -121,9 +124,9 @@ void printcommand()
     if (g().selleraddress.isEmpty())
         h.dialogs.editselleraddress();
     if (settings().averylabeltype.isEmpty())
-        h.printing.printersetupform();
+        showprintersetupform();
     else
-        h.printing.queueform();
+        showqueueform();
 }
 
 void searchcommand()
@@ -132,7 +135,7 @@ void searchcommand()
     if (h.archive.archivegridvisible())
         h.archive.hidearchivegrid();
     if (h.inventory.inventorygridvisible())
-        h.inventory.searchinventory();
+        searchinventory();
     else
         searchentry();
 }

@@ -11,7 +11,13 @@
 #include "core/hooks.h"
 #include "core/statusmoves.h"
 #include "core/windowstate.h"
+#include "inventory/inventorydelete.h"
 #include "inventory/inventorygrid.h"
+#include "inventory/ui/directsale.h"
+#include "inventory/ui/inventoryeditform.h"
+#include "inventory/ui/inventoryioform.h"
+#include "inventory/ui/inventorysearchform.h"
+#include "inventory/ui/vendorform.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
 #include "listing/posterprefsform.h"
@@ -130,13 +136,13 @@ void runpostingcommand(const QString& key)
     } else if (key == QLatin1String("AP-Inventory")) {
         if (g().viewmode == QLatin1String("BROWSER"))
             tcd::setviewmode(QStringLiteral("SPLIT"));
-        h.inventory.showinventorygrid();
+        inventoryview().setShown(true);
     } else if (key == QLatin1String("AP-Search Inventory")) {
         // The search moves its matches to the top of the inventory grid: the seller sees them there.
         if (g().viewmode == QLatin1String("BROWSER"))
             tcd::setviewmode(QStringLiteral("SPLIT"));
-        h.inventory.showinventorygrid();
-        h.inventory.searchinventory();
+        inventoryview().setShown(true);
+        searchinventory();
     } else if (key == QLatin1String("AP-Post")) {
         loadpostform();
         enablepostertoolbar();
@@ -145,9 +151,9 @@ void runpostingcommand(const QString& key)
         showpostform();
     } else if (key == QLatin1String("AP-Sale")) {
         if (h.inventory.inventorygridvisible() && inventorygrid().SelectedRows() > 0)
-            h.inventory.inventorysaleform();
+            showinventorysaleform();
     } else if (key == QLatin1String("AP-Vendors")) {
-        h.inventory.vendorform(QString());
+        showvendorform(QString());
     } else if (key == QLatin1String("AP-Post Selected")) {
         h.publication.postselecteditems();
     } else if (key == QLatin1String("AP-Pre-Post Selected")) {
@@ -159,13 +165,13 @@ void runpostingcommand(const QString& key)
     } else if (key == QLatin1String("AP-Update Store")) {
         retrievestorecategories();
     } else if (key == QLatin1String("AP-Edit Inventory")) {
-        h.publication.massedititems();
+        massedititems();
     } else if (key == QLatin1String("AP-Convert")) {
         h.publication.convertselecteditems();
     } else if (key == QLatin1String("AP-Preferences")) {
         showposterprefsform();
     } else if (key == QLatin1String("AP-IO")) {
-        h.inventory.Inventoryioform();
+        showinventoryioform();
     } else if (key == QLatin1String("AP-Item Specifics")) {
         shellx(vendoritemspecificspage(), QStringLiteral("open"));
     }
@@ -209,7 +215,7 @@ void deleteselected()
         deleteselectedrecords();
         break;
     case NodeKind::PostingCommand:
-        hooks().inventory.deleteinventoryitems();
+        deleteinventoryitems();
         break;
     case NodeKind::ArchiveMonth:
         deletearchiverecords();

@@ -10,7 +10,6 @@
 #include "platform/textdecoding.h"
 #include "platform/textvalues.h"
 #include "print/averylabels.h"
-#include "print/customlabelform.h"
 #include "print/printdraw.h"
 #include "print/printerchoice.h"
 
@@ -177,12 +176,9 @@ bool savecustomlabel()
 bool printcustomlabel(Printer& printer, const QString& address)
 {
     const CustomLabelLayout& layout = customlabellayout();
-    if (!layout.layoutsaved) {
-        msgbox(QStringLiteral("Setup the layout for your Priority Mail Label"), MsgButtons::OkOnly,
-               QStringLiteral("Label Not Setup"));
-        showcustomlabelform();
+    // The windows offer the set-up before they print (printlabelorsetup).
+    if (!layout.layoutsaved)
         return false;
-    }
     // The label is for the buyer's address: with nothing of it to see, the return block alone would
     // go out as the label.
     const AddressLines shipto = splitaddress(address);
@@ -220,17 +216,6 @@ bool printcustomlabel(Printer& printer, const QString& address)
         showFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Custom Label"));
     }
     return false;
-}
-
-void confirmprioritylabel(const QString& address)
-{
-    if (trimBlanks(address).isEmpty())
-        return;
-    if (msgbox(QStringLiteral("Print Priority Label ?"), MsgButtons::YesNo, QStringLiteral("Confirm Print Priority Mail Label"),
-               MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
-    printcustomlabel(printer(), address);
 }
 
 QString samplelabeladdress()

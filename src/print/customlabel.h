@@ -54,13 +54,12 @@ void loadcustomlabel();
 // Writes the layout (atomically). False, the seller told, when the file could not be written.
 bool savecustomlabel();
 
-// One label to `address` (CR LF between its lines, the name first): refused ("Label Not Setup",
-// then the set-up window) while the layout was never saved; asks for the seller's address when the
-// return block needs it and stops when it stays empty; refused, the seller told, when the address has
-// nothing to see (the return block alone is no label). Ends its own document. True when it went out.
+// One label to `address` (CR LF between its lines, the name first): refused, nothing said, while the
+// layout was never saved (the windows offer the set-up first: printlabelorsetup); asks for the
+// seller's address when the return block needs it and stops when it stays empty; refused, the seller
+// told, when the address has nothing to see (the return block alone is no label). Ends its own
+// document. True when it went out.
 bool printcustomlabel(Printer& printer, const QString& address);
-// "Print Priority Label ?", then the label; nothing for an address of blanks.
-void confirmprioritylabel(const QString& address);
 
 // The address the set-up window's test label goes to.
 QString samplelabeladdress();

@@ -7,10 +7,10 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/storekit.h"
-#include "inventory/directsale.h"
+#include "core/windowstate.h"
 #include "inventory/inventoryhooks.h"
 #include "inventory/inventorystock.h"
-#include "core/windowstate.h"
+#include "inventory/ui/directsale.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "support/filesizelimit.h"
@@ -143,7 +143,7 @@ TEST_F(DirectSaleTest, ASaleWritesARecordPerSoldLineTakesTheStockAndOpensOneInvo
         press(form, "Command1");
     });
     host.expectMessage("Confirm Create Invoice", "Create Invoice?", MsgResult::Yes);
-    hooks().inventory.inventorysaleform();
+    showinventorysaleform();
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(numbersTaken, 1);
     // The "Paid" folder shown before was saved on the way.
@@ -206,7 +206,7 @@ TEST_F(DirectSaleTest, ASaleWithoutABuyerOrWithoutAQuantityIsRefusedBeforeANumbe
     host.expectMessage("Confirm Create Invoice", "Create Invoice?", MsgResult::No);
     host.expectMessage("Confirm Create Invoice", "Create Invoice?", MsgResult::Yes);
     host.expectMessage("Direct Sale of Inventory", "Enter a Quantity above 0 for at least one item.", MsgResult::Ok);
-    hooks().inventory.inventorysaleform();
+    showinventorysaleform();
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(numbersTaken, 0);
     EXPECT_TRUE(invoiced.isEmpty());
@@ -228,7 +228,7 @@ TEST_F(DirectSaleTest, AStockWithAFractionKeepsItWhenTheSaleIsTakenOff)
         press(form, "Command1");
     });
     host.expectMessage("Confirm Create Invoice", "Create Invoice?", MsgResult::Yes);
-    hooks().inventory.inventorysaleform();
+    showinventorysaleform();
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(qtyIn(), QStringLiteral("1.5,-0.25,1"));
     ASSERT_TRUE(loadinventorygrid());
@@ -251,7 +251,7 @@ TEST_F(DirectSaleTest, ASaleThatCannotBeSavedSellsNothingAndOpensNoInvoice)
     });
     host.expectMessage("Confirm Create Invoice", "Create Invoice?", MsgResult::Yes);
     host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
-    hooks().inventory.inventorysaleform();
+    showinventorysaleform();
     EXPECT_EQ(host.pending(), 0);
     EXPECT_TRUE(invoiced.isEmpty());
     EXPECT_EQ(readBytes(folderfilepath(kCurrent)), folderBefore);
@@ -264,10 +264,10 @@ TEST_F(DirectSaleTest, TheWindowOpensOnlyForSelectedItemsOfTheShownInventory)
 {
     ScriptedDialogHost host;   // any window fails the test
     inventorygrid().clearSelection();
-    hooks().inventory.inventorysaleform();
+    showinventorysaleform();
     inventorygrid().setSelectedRows({1});
     inventoryview().setShown(false);
-    hooks().inventory.inventorysaleform();
+    showinventorysaleform();
     EXPECT_TRUE(host.log().empty());
     EXPECT_EQ(g().currentfolderkey, kPaid);
 }

@@ -3,6 +3,7 @@
 #include "core/hooks.h"
 #include "core/windowstate.h"
 #include "inventory/massedit.h"
+#include "inventory/ui/inventoryeditform.h"
 #include "listing/storecategories.h"
 #include "platform/dialogs.h"
 
@@ -227,7 +228,7 @@ TEST_F(MassEditRunTest, ApplyChangesRewritesTheSelectedListingsAndSavesTheRecord
     host.expectMessage("Error Editing Inventory", "These listings could not be changed:\nClock: no saved listing",
                        MsgResult::Ok);
     host.expectMessage("Inventory Changes Applied", "Changes Applied to 2 of 3 Selected Items", MsgResult::Ok);
-    hooks().publication.massedititems();
+    massedititems();
     EXPECT_EQ(host.pending(), 0);
 
     EXPECT_EQ(postNumbers(), QStringLiteral(",,,9")) << "every selected item is posted anew; the other keeps its own";
@@ -259,7 +260,7 @@ TEST_F(MassEditRunTest, AListingThatCannotBeReadIsNamedAndNotCounted)
     host.expectMessage("Error Editing Inventory", test::containing(QStringLiteral("Clock: no saved listing\nVase")),
                        MsgResult::Ok);
     host.expectMessage("Inventory Changes Applied", "Changes Applied to 1 of 3 Selected Items", MsgResult::Ok);
-    hooks().publication.massedititems();
+    massedititems();
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(readBytes(vaseFile), QByteArray("not a listing")) << "left as it was";
     EXPECT_EQ(listing(lampFile)->TextMatrix(4, 1), QStringLiteral("4"));
@@ -289,7 +290,7 @@ TEST_F(MassEditRunTest, CancelNoAndAHandedOverOperationApplyNothingTyped)
         press(dialog, "Command3");
     });
     for (int run = 0; run < 3; ++run)
-        hooks().publication.massedititems();
+        massedititems();
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(handedOver, QStringList{"return policy"});
     EXPECT_EQ(readBytes(lampFile), lamp);
@@ -298,7 +299,7 @@ TEST_F(MassEditRunTest, CancelNoAndAHandedOverOperationApplyNothingTyped)
 
     // Not while the records are shown.
     inventoryview().setShown(false);
-    hooks().publication.massedititems();
+    massedititems();
     EXPECT_EQ(host.log().size(), 4u);
 }
 
@@ -330,7 +331,7 @@ TEST_F(MassEditRunTest, TheStoreCategoryOfTheSelectedListingsChangesAtOnceAndIsS
     host.expectMessage("Confirm Edit Store Category", "Edit Store Category for Selected Items?", MsgResult::Yes);
     host.expectMessage("Error Editing Inventory", test::containing(QStringLiteral("Clock")), MsgResult::Ok);
     host.expectMessage("Store Categories Changed", "Store Category Changed for 2 of 3 Selected Items", MsgResult::Ok);
-    hooks().publication.massedititems();
+    massedititems();
     EXPECT_EQ(host.pending(), 0);
 
     for (const QString& path : {lampFile, vaseFile}) {

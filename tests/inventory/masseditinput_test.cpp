@@ -2,6 +2,7 @@
 
 #include "core/hooks.h"
 #include "inventory/massedit.h"
+#include "inventory/ui/inventoryeditform.h"
 #include "platform/dialogs.h"
 
 #include <QLineEdit>
@@ -79,7 +80,7 @@ TEST_F(MassEditInput, ANumberTypedWrongIsRefusedInTheDialog)
         });
         host.expectMessage(c.title, test::containing(QStringLiteral("\"%1\" is not").arg(QString::fromUtf8(c.typed))),
                            MsgResult::Ok);
-        hooks().publication.massedititems();
+        massedititems();
         EXPECT_EQ(host.pending(), 0);
         for (const test::ShownPrompt& shown : host.log()) {
             if (shown.title == QString::fromUtf8(c.title)) {
@@ -103,7 +104,7 @@ TEST_F(MassEditInput, ANumberTypedWrongIsRefusedInTheDialog)
     });
     host.expectMessage("Confirm Edit Inventory", "Apply Changes to Selected Inventory Items?", MsgResult::Yes);
     host.expectMessage("Inventory Changes Applied", "Changes Applied to 1 of 1 Selected Items", MsgResult::Ok);
-    hooks().publication.massedititems();
+    massedititems();
     EXPECT_EQ(host.pending(), 0);
     const auto after = listing(lampFile);
     EXPECT_EQ(after->TextMatrix(7, 1), QStringLiteral("1250.50"));

@@ -1,6 +1,7 @@
 #include "inventorykit.h"
 
 #include "core/globals.h"
+#include "inventory/ui/vendorform.h"
 #include "inventory/vendors.h"
 #include "platform/dialogs.h"
 

@@ -681,7 +681,12 @@ TEST_F(InvoiceWindow, TabInTheTotalsGoesToTheAmounts)
 TEST_F(InvoiceWindow, ARightClickOnTheShippingRowHandsTheBuyersZipToTheCalculator)
 {
     int shown = 0;
-    hooks().invoice.shippingform.fill([&] { ++shown; });
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("shippingform"), [&shown](QDialog& form) {
+        ++shown;
+        form.reject();
+        return form.result();
+    });
     hooks().buyers.addresstext.fill(
         [](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield IL 62704-1234"); });
     invoicekit::putDemoBuyer(items());
@@ -691,6 +696,7 @@ TEST_F(InvoiceWindow, ARightClickOnTheShippingRowHandsTheBuyersZipToTheCalculato
     EXPECT_EQ(shown, 0);
     QTest::mouseClick(view.viewport(), Qt::RightButton, {}, view.visualRect(totals().index(shippingrow, 1)).center());
     EXPECT_EQ(shown, 1);
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(invoiceg().shippingcalczip, QStringLiteral("62704"));
 }
 

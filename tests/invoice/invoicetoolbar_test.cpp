@@ -8,6 +8,7 @@
 #include "core/windowstate.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicetotals.h"
+#include "print/addressqueue.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
 
@@ -78,7 +79,7 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
     invoicekit::putDemoBuyer(items());
     open();
     const CommandTable& table = form->commands();
-    const QStringList own = {"Update Info", "Next", "Close"};
+    const QStringList own = {"Update Info", "Next", "Close", "Addressbook Label"};
     // What each command must reach: another subsystem's hook, or the window's letter command.
     std::map<QString, HookBase*> hookOfKey;
     std::map<QString, std::string> reachOfKey;
@@ -123,8 +124,6 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
         ScriptedDialogHost host;
         if (key == QLatin1String("Condensed"))
             host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::Yes);
-        if (key == QLatin1String("Addressbook Label"))
-            host.expectMessage("Confirm Add to Addressbook", "Add Buyer's Address to Addressbook Queue ?", MsgResult::Yes);
         const bool entry = !ctl<QToolBar>("Toolbar1").actions().contains(control);
         if (entry)
             choose(key == QLatin1String("Condensed")                                 ? "Print Invoice"
@@ -136,6 +135,13 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
         EXPECT_NE(std::find(reached.begin(), reached.end(), reach), reached.end()) << "did not reach " << reach;
         EXPECT_EQ(host.pending(), 0);
     }
+    // The address book's entry queues the buyer shown, once asked.
+    addressbookgrid().Clear();
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Add to Addressbook", "Add Buyer's Address to Addressbook Queue ?", MsgResult::Yes);
+    choose("Print Label", QStringLiteral("Addressbook Label"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(addressbookgrid().TextMatrix(1, 0), QStringLiteral("tinkerbell_42"));
 }
 
 TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)

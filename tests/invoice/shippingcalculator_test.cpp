@@ -118,7 +118,7 @@ TEST_F(Calculator, FromTheMenuThePaneShowsTheAnswerAndAGridViewBecomesTheBrowser
             QTest::mouseClick(&control<QPushButton>(d, "Command1"), Qt::LeftButton);
             return d.result();
         });
-        hooks().invoice.shippingform();   // the main menu's "&Calculate USPS Shipping Charge"
+        showshippingform();   // the main menu's "&Calculate USPS Shipping Charge"
         EXPECT_EQ(host.pending(), 0);
         ASSERT_EQ(navigated.size(), 1);
         EXPECT_EQ(queryValue(QUrl(navigated.front()), "DZ"), QStringLiteral("75501"));

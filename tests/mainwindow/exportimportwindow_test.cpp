@@ -6,7 +6,7 @@
 #include "inventory/exportimport.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
-#include "inventory/inventoryioform.h"
+#include "inventory/ui/inventoryioform.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
 #include "mainwindow/inventorybinder.h"

@@ -303,15 +303,6 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     }
     // The inventory's own answers stand in for themselves here.
     InventoryHooks& inv = hooks().inventory;
-    inv.showinventorygrid.replaceForTests([&reached] { reached << QStringLiteral("inventory.showinventorygrid"); });
-    inv.searchinventory.replaceForTests([&reached] { reached << QStringLiteral("inventory.searchinventory"); });
-    inv.vendorform.replaceForTests([&reached](const QString& vendor) {
-        EXPECT_EQ(vendor, QString()) << "the tree opens the vendor window empty";
-        reached << QStringLiteral("inventory.vendorform");
-    });
-    inv.Inventoryioform.replaceForTests([&reached] { reached << QStringLiteral("inventory.Inventoryioform"); });
-    hooks().publication.massedititems.replaceForTests(
-        [&reached] { reached << QStringLiteral("publication.massedititems"); });
     for (auto* batch : {&hooks().publication.postselecteditems, &hooks().publication.prepostselecteditems,
                         &hooks().publication.clearprepost})
         batch->replaceForTests([&reached, batch] { reached << QString::fromStdString(batch->fullName()); });
@@ -322,21 +313,41 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
         return false;
     });
     const std::map<QString, QString> expected = {
-        {"AP-Inventory", "inventory.showinventorygrid"},
-        {"AP-Search Inventory", "inventory.showinventorygrid inventory.searchinventory"},
         {"AP-Sale", "inventory.inventorygridvisible"},
-        {"AP-Vendors", "inventory.vendorform"},
         {"AP-Post Selected", "publication.postselecteditems"},
         {"AP-Pre-Post Selected", "publication.prepostselecteditems"},
         {"AP-Clear Prepost", "publication.clearprepost"},
-        {"AP-Edit Inventory", "publication.massedititems"},
         {"AP-Convert", "publication.convertselecteditems"},
-        {"AP-IO", "inventory.Inventoryioform"},
     };
     for (const auto& [key, hooksReached] : expected) {
         reached.clear();
         treeview_NodeClick(key);
         EXPECT_EQ(reached.join(QLatin1Char(' ')), hooksReached) << key.toStdString();
+    }
+    // The inventory's own commands show it and open its windows over it.
+    treeview_NodeClick(QStringLiteral("AP-Inventory"));
+    EXPECT_TRUE(inventoryview().shown());
+    inventorygrid().setRows(2);
+    setinvcell(inventorygrid(), 1, invcol::Item, QStringLiteral("Lamp"));
+    inventorygrid().setSelectedRows({1});
+    const struct {
+        const char* key;
+        const char* window;
+    } windows[] = {
+        {"AP-Search Inventory", "inventorysearchform"},
+        {"AP-Vendors", "vendorform"},
+        {"AP-Edit Inventory", "inventoryeditform"},
+        {"AP-IO", "Inventoryioform"},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.key);
+        ScriptedDialogHost host;
+        host.expectDialog(QString::fromLatin1(w.window), [](QDialog& form) {
+            form.reject();
+            return form.result();
+        });
+        treeview_NodeClick(QString::fromLatin1(w.key));
+        EXPECT_EQ(host.pending(), 0);
     }
     // The listing editor's own: the store categories are asked for, the preferences shown.
     {
@@ -403,9 +414,6 @@ TEST_F(FolderTree, DeleteRemovesWhatBelongsToTheSelectedNodesKind)
 {
     FolderTreeModel& tree = windowstate().tree;
     addArchives();
-    QStringList calls;
-    hooks().inventory.deleteinventoryitems.replaceForTests([&] { calls << "inventory"; });
-
     // A bookmark: its own question.
     const QString bookmark = tree.children(QStringLiteral("Bookmarks")).value(0);
     tree.select(bookmark);
@@ -425,17 +433,23 @@ TEST_F(FolderTree, DeleteRemovesWhatBelongsToTheSelectedNodesKind)
         host.expectMessage(containing(QString()), "Delete Selected Records ?", MsgResult::No);
         deleteselected();
     }
-    // A posting command: the inventory items'.
+    // A posting command: the inventory items', with their own confirmation.
     tree.select(QStringLiteral("AP-Post"));
-    deleteselected();
-    EXPECT_EQ(calls, QStringList{"inventory"});
+    inventorygrid().setRows(2);
+    setinvcell(inventorygrid(), 1, invcol::Item, QStringLiteral("Lamp"));
+    inventorygrid().setSelectedRows({1});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Delete Inventory", "Delete Selected Items from Inventory ?", MsgResult::No);
+        deleteselected();
+        EXPECT_EQ(host.pending(), 0);
+    }
     // Groups, archive years and form letters (even one whose title holds a prefix) delete nothing.
     tree.addNode(QStringLiteral("Form Letters"), QStringLiteral("FL-LAST-ST-AP-ARC-"), QStringLiteral("x"));
     for (const char* key : {"Auction Posting", "Bookmarks", "ARC-2025", "FL-LAST-ST-AP-ARC-"}) {
         tree.select(QLatin1String(key));
         deleteselected(); // the strict host fails on any prompt
     }
-    EXPECT_EQ(calls, QStringList{"inventory"});
 }
 
 TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMonthFile)
@@ -632,25 +646,21 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     EXPECT_EQ(fromgrid().FixedRows(), 1);
     EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(120, 200, 220));
 
-    bool inventoryShown = false;
     bool archiveShown = false;
     Hooks& h = hooks();
-    h.inventory.showinventorygrid.replaceForTests([&] { inventoryShown = true; });
-    h.inventory.inventorygridvisible.replaceForTests([&] { return inventoryShown; });
     h.archive.openarchive.replaceForTests([&](const QString&, const QString&) { archiveShown = true; });
     h.archive.archivegridvisible.replaceForTests([&] { return archiveShown; });
     // The window's own showfromgrid hides them through their hooks.
-    h.inventory.hideinventorygrid.replaceForTests([&] { inventoryShown = false; });
     h.archive.hidearchivegrid.replaceForTests([&] { archiveShown = false; });
     addArchives();
     const QString other = statusfoldernodekeys().value(1);
     ASSERT_FALSE(other.isEmpty());
 
     treeview_NodeClick(QStringLiteral("AP-Inventory"));
-    ASSERT_TRUE(inventoryShown);
+    ASSERT_TRUE(inventoryview().shown());
     treeview_NodeClick(other);
     EXPECT_EQ(g().currentfolderkey, other);
-    EXPECT_FALSE(inventoryShown) << "another folder";
+    EXPECT_FALSE(inventoryview().shown()) << "another folder";
     treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
     ASSERT_TRUE(archiveShown);
     treeview_NodeClick(other);

@@ -6,6 +6,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "inventory/inventorygrid.h"
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/menucommands.h"
 #include "mainwindow/menuoptions.h"
@@ -251,24 +252,25 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
 
 TEST_F(MenuOptions, RestoreDefaultColumnWidthsAnsweredNoChangesNoGrid)
 {
-    int inventory = 0;
-    hooks().inventory.setinventorywidths.replaceForTests([&] { ++inventory; });
     Grid& grid = fromgrid();
     grid.setColWidth(2, Twips(1234));
+    Grid& inventory = inventorygrid();
+    ASSERT_GT(inventory.Cols(), 2);
+    inventory.setColWidth(2, Twips(1234));
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Restore Defaults", "Restore Default Column Widths ?", MsgResult::No);
         choose("restoredefaultcolwidths");
     }
     EXPECT_EQ(grid.ColWidth(2), Twips(1234));
-    EXPECT_EQ(inventory, 0);
+    EXPECT_EQ(inventory.ColWidth(2), Twips(1234));
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Restore Defaults", "Restore Default Column Widths ?", MsgResult::Yes);
         choose("restoredefaultcolwidths");
     }
     EXPECT_NE(grid.ColWidth(2), Twips(1234));
-    EXPECT_EQ(inventory, 1);
+    EXPECT_NE(inventory.ColWidth(2), Twips(1234));
 }
 
 TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)

@@ -203,14 +203,25 @@ TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
 {
     Hooks& h = hooks();
     h.dialogs.editselleraddress.replaceForTests([this] { calls << "address"; });
-    h.printing.printersetupform.replaceForTests([this] { calls << "printer setup"; });
-    h.printing.queueform.replaceForTests([this] { calls << "queue"; });
+    ScriptedDialogHost host;
+    const auto shown = [this](const char* window) {
+        return [this, window](QDialog& form) {
+            calls << QString::fromLatin1(window);
+            form.reject();
+            return form.result();
+        };
+    };
+    host.expectDialog(QStringLiteral("printersetupform"), shown("printer setup"))
+        .expectDialog(QStringLiteral("queueform"), shown("queue"));
+    // The queue window's own set-up step (a printer never set up) is not this test's.
+    settings().printersetupdone = true;
     g().selleraddress.clear();
     settings().averylabeltype.clear();
     printcommand();
     settings().averylabeltype = QStringLiteral("5160");
     g().selleraddress = QStringLiteral("Me\r\nStreet");
     printcommand();
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(calls, (QStringList{"address", "printer setup", "queue"}));
 }
 

@@ -1,7 +1,8 @@
 #include "printkit.h"
 
+#include "print/averylabels.h"
 #include "print/customlabel.h"
-#include "print/customlabelform.h"
+#include "print/ui/customlabelform.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 #include "support/unreadablefile.h"
@@ -128,10 +129,14 @@ TEST_F(CustomLabel, ALabelPrintsBothBlocksInTheirFontsAtTheirPlacesOnItsOwnPrint
 
 TEST_F(CustomLabel, ALabelIsRefusedUntilTheLayoutWasSavedOnce)
 {
+    // The work refuses it without a word (the strict host fails on any prompt); the windows' commands
+    // tell the seller once and open the set-up.
+    EXPECT_FALSE(printcustomlabel(printer(), QStringLiteral("Tinker Bell")));
     ScriptedDialogHost host;
     host.expectMessage("Label Not Setup", "Setup the layout for your Priority Mail Label", MsgResult::Ok)
         .expectDialog("customlabelform", [](QDialog&) { return 0; });
-    EXPECT_FALSE(printcustomlabel(printer(), QStringLiteral("Tinker Bell")));
+    EXPECT_FALSE(printlabelorsetup(printer(), kPriorityMailLabel, QStringLiteral("Tinker Bell")));
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_TRUE(backend.printed().empty());
 }
 

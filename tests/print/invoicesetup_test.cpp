@@ -3,7 +3,7 @@
 #include "core/configfile.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "print/invoicesetupform.h"
+#include "print/ui/invoicesetupform.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 

@@ -3,8 +3,8 @@
 #include "core/configfile.h"
 
 #include "print/labelsheets.h"
-#include "print/printerform.h"
-#include "print/printersetupform.h"
+#include "print/ui/printerform.h"
+#include "print/ui/printersetupform.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"

@@ -10,8 +10,8 @@
 #include "invoice/ui/invoiceform.h"
 #include "print/averylabels.h"
 #include "print/customlabel.h"
-#include "print/printerform.h"
 #include "print/printjobs.h"
+#include "print/ui/printerform.h"
 #include "print/ui/queueruns.h"
 #include "support/scripteddialoghost.h"
 

@@ -2,8 +2,8 @@
 
 #include "dialogs/modaldialogs.h"
 #include "print/customlabel.h"
-#include "print/printerform.h"
-#include "print/quicklabels.h"
+#include "print/ui/printerform.h"
+#include "print/ui/quicklabels.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"

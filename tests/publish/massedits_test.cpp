@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "inventory/massedit.h"
+#include "inventory/ui/inventoryeditform.h"
 #include "listing/advancedshipping.h"
 #include "listing/postertable.h"
 #include "platform/dialogs.h"
@@ -275,7 +276,6 @@ TEST_F(SavedListings, AdvancedShippingReplacesTheFlatChargesAfterAsking)
 TEST_F(SavedListings, TheMassEditDialogsButtonsHandOverToTheEdits)
 {
     fillmassedithooks();
-    hooks().publication.massedititems.fill([] { massedititems(); });
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("inventoryeditform"), [](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("5"));
@@ -288,7 +288,7 @@ TEST_F(SavedListings, TheMassEditDialogsButtonsHandOverToTheEdits)
     host.expectMessage("Confirm Clear Template File", "Clear Template File for Selected Items?", MsgResult::Yes);
     expectFailures(host);
     host.expectMessage("Inventory Changes Applied", "Changed Template for 2 of 4 Selected Items", MsgResult::Ok);
-    hooks().publication.massedititems();
+    massedititems();
     EXPECT_EQ(host.pending(), 0);
     expectRewritten([](Grid& l) { l.setTextMatrix(69, 1, QString()); });
 
@@ -305,7 +305,7 @@ TEST_F(SavedListings, TheMassEditDialogsButtonsHandOverToTheEdits)
             d.reject();
             return d.result();
         });
-        hooks().publication.massedititems();
+        massedititems();
         EXPECT_EQ(host.pending(), 0);
     }
 }

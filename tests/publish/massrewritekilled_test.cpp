@@ -5,6 +5,7 @@
 #include "core/storetransaction.h"
 #include "inventory/exportimport.h"
 #include "inventory/massedit.h"
+#include "inventory/ui/inventoryeditform.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
 #include "platform/dialogs.h"

@@ -30,6 +30,7 @@
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
 #include "platform/tablefile.h"
+#include "print/ui/invoicewindowprint.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -997,7 +998,7 @@ void invoiceform::totalsgrid_MouseDown(int button, int, int, int y)
     QString address = Text2->toPlainText();
     address.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     invoiceg().shippingcalczip = shippingcalculatorzip(address, Text3->toPlainText());
-    hooks().invoice.shippingform();
+    showshippingform();
 }
 
 bool invoiceform::eventFilter(QObject* watched, QEvent* event)
@@ -1120,7 +1121,7 @@ bool invoiceform::Form_Unload()
     }
     saveinvoicescreensettings();
     try {
-        hooks().printing.checkdazzleop();
+        checkdazzleop(*this);
     } catch (const std::exception&) {
     }
     if (changed)
@@ -1166,7 +1167,6 @@ bool unloadinvoiceform()
 void fillinvoicehooks()
 {
     hooks().invoice.unloadinvoiceform.fill([] { unloadinvoiceform(); });
-    hooks().invoice.shippingform.fill(showshippingform);
 }
 
 } // namespace bm

@@ -20,6 +20,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "print/addressqueue.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -432,9 +433,8 @@ void invoiceform::addtoaddressbookque()
         != MsgResult::Yes)
         return;
     const int first = firstitemrow(m_items);
-    hooks().printing.queuebuyeraddress(userid, invoicenumber, Combo2->currentText(),
-                                       first > 0 ? m_items.text(first, col::Email) : QString(),
-                                       addressqueuedescription(m_items));
+    queuebuyeraddress(userid, invoicenumber, Combo2->currentText(),
+                      first > 0 ? m_items.text(first, col::Email) : QString(), addressqueuedescription(m_items));
 }
 
 void invoiceform::focusaddress()

@@ -10,6 +10,7 @@
 #include "core/windowstate.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/dialogs.h"
+#include "print/ui/invoicewindowprint.h"
 
 #include <QAction>
 #include <QMenu>
@@ -43,7 +44,7 @@ void invoiceform::registercommands()
     hooked("Avery Label", "", h.printing.addprintjob, [this] { labelcommand(QStringLiteral("Avery Label")); });
     hooked("Priority Label", "", h.printing.addprintjob, [this] { labelcommand(QStringLiteral("Priority Label")); });
     hooked("Priority LabelII", "", h.printing.priorityIIprint, [this] { labelcommand(QStringLiteral("Priority LabelII")); });
-    hooked("Addressbook Label", "", h.printing.queuebuyeraddress, [this] { addtoaddressbookque(); });
+    own("Addressbook Label", "", "addtoaddressbookque", [this] { addtoaddressbookque(); });
     hooked("Dazzle Label", "", h.printing.sendtodazzle, [this] { labelcommand(QStringLiteral("Dazzle Label")); });
     own("Send Email", "Alt+S", "sendemailprocessing", [this] { sendemail(); });
     hooked("Feedback", "", h.communication.leavefeedbackfrominvoice, [this] {
@@ -127,7 +128,7 @@ void invoiceform::runtoolbarcommand(const QString& key, bool button)
     if (button && invoiceg().combininginvoices)
         changed = true;
     try {
-        hooks().printing.checkdazzleop();
+        checkdazzleop(*this);
     } catch (const std::exception&) {
         // The label program's log reports its own failures; the command goes on.
     }

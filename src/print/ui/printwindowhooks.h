@@ -2,9 +2,8 @@
 
 namespace bm {
 
-// The hooks the print windows and the invoice window's print commands fill: the print queue's window,
-// the shipping list, and the invoice window's Print Invoice, Condensed, Print Label, Priority
-// LabelII, Dazzle Label and the DAZzle log's check.
+// The hooks the invoice window's print commands fill, which its tests stand in for: Print Invoice,
+// Condensed, Print Label, the Priority Mail label at once, Priority LabelII and Dazzle Label.
 void fillprintwindowhooks();
 
 } // namespace bm

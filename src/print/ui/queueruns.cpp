@@ -22,9 +22,10 @@
 #include "print/averylabels.h"
 #include "print/invoiceblocks.h"
 #include "print/printerchoice.h"
-#include "print/printerform.h"
-#include "print/printersetupform.h"
 #include "print/printjobs.h"
+#include "print/ui/customlabelform.h"
+#include "print/ui/printerform.h"
+#include "print/ui/printersetupform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -186,7 +187,7 @@ void printaveryqueue()
             stopped = stopped || found == addresses.end();
             if (stopped || !found->second)
                 return false;
-            return printaverylabel(p, type, *found->second);
+            return printlabelorsetup(p, type, *found->second);
         });
         // Labels that did not go out (the preview closed unprinted) used neither the sheet nor
         // their jobs.
@@ -237,7 +238,7 @@ void printpriorityqueue()
                 return false;
             // Each label is a document of its own that has gone out once this answers: its job leaves
             // the queue file before the next label, so a run broken off never prints it again.
-            return printaverylabel(p, kPriorityMailLabel, *address);
+            return printlabelorsetup(p, kPriorityMailLabel, *address);
         }, true);
     } catch (const std::exception& e) {
         p.KillDoc();

@@ -1,4 +1,4 @@
-#include "inventory/inventoryioform.h"
+#include "inventory/ui/inventoryioform.h"
 
 #include "core/busyscope.h"
 #include "core/helpers.h"

@@ -1,8 +1,10 @@
-#include "print/customlabelform.h"
+#include "print/ui/customlabelform.h"
 
+#include "core/helpers.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/textvalues.h"
+#include "print/averylabels.h"
 
 #include <QScopedValueRollback>
 
@@ -178,6 +180,28 @@ void showcustomlabelform()
 {
     customlabelform form;
     dialogs().exec(form);
+}
+
+bool printlabelorsetup(Printer& printer, const QString& labeltype, const QString& address)
+{
+    if (labeltype == kPriorityMailLabel && !customlabellayout().layoutsaved) {
+        msgbox(QStringLiteral("Setup the layout for your Priority Mail Label"), MsgButtons::OkOnly,
+               QStringLiteral("Label Not Setup"));
+        showcustomlabelform();
+        return false;
+    }
+    return printaverylabel(printer, labeltype, address);
+}
+
+void confirmprioritylabel(const QString& address)
+{
+    if (trimBlanks(address).isEmpty())
+        return;
+    if (msgbox(QStringLiteral("Print Priority Label ?"), MsgButtons::YesNo, QStringLiteral("Confirm Print Priority Mail Label"),
+               MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    printlabelorsetup(printer(), kPriorityMailLabel, address);
 }
 
 } // namespace bm

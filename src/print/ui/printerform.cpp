@@ -1,4 +1,4 @@
-#include "print/printerform.h"
+#include "print/ui/printerform.h"
 
 #include "core/globals.h"
 #include "core/settings.h"

@@ -48,5 +48,11 @@ CustomLabelLayout customlabelofcontrols(const CustomLabelControls& controls, con
 
 // The set-up window, modal.
 void showcustomlabelform();
+// printaverylabel for the windows' commands: a Priority Mail label whose layout was never saved is
+// refused with "Label Not Setup" and the set-up window opens.
+bool printlabelorsetup(Printer& printer, const QString& labeltype, const QString& address);
+// The invoice window's Priority Mail label at once: "Print Priority Label ?", then the label;
+// nothing for an address of blanks.
+void confirmprioritylabel(const QString& address);
 
 } // namespace bm

@@ -1,4 +1,4 @@
-#include "print/invoicesetupform.h"
+#include "print/ui/invoicesetupform.h"
 
 #include "core/configfile.h"
 #include "core/globals.h"

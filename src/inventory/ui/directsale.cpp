@@ -1,4 +1,4 @@
-#include "inventory/directsale.h"
+#include "inventory/ui/directsale.h"
 
 #include "core/folderstore.h"
 #include "core/globals.h"

@@ -1,4 +1,4 @@
-#include "print/quicklabels.h"
+#include "print/ui/quicklabels.h"
 
 #include "core/busyscope.h"
 #include "core/globals.h"
@@ -11,7 +11,8 @@
 #include "print/averylabels.h"
 #include "print/labelsheets.h"
 #include "print/printerchoice.h"
-#include "print/printerform.h"
+#include "print/ui/customlabelform.h"
+#include "print/ui/printerform.h"
 
 #include <optional>
 
@@ -148,7 +149,7 @@ void quickprioritylabel(const QString& preset)
             setprinter(settings().defaultprinter);
         printer().setOrientation(settings().prioritylabellandscape == 1 ? PrintOrientation::Landscape
                                                                         : PrintOrientation::Portrait);
-        printaverylabel(printer(), kPriorityMailLabel, *address);
+        printlabelorsetup(printer(), kPriorityMailLabel, *address);
         printer().setOrientation(PrintOrientation::Portrait);
     });
 }

@@ -1,13 +1,13 @@
-#include "print/printersetupform.h"
+#include "print/ui/printersetupform.h"
 
 #include "core/configfile.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/textvalues.h"
-#include "print/customlabelform.h"
 #include "print/labelsheets.h"
 #include "print/printerchoice.h"
+#include "print/ui/customlabelform.h"
 
 #include <QKeyEvent>
 
