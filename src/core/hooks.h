@@ -392,8 +392,6 @@ struct ListingHooks : HookGroup {
     // Closes the category selector, whose categories belong to the site it was opened for.
     Hook<void()> unloadcatselectorform{this, "unloadcatselectorform", Optional};
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
-    // Hides and unloads the category window and the poster window, which hold the category data.
-    Hook<void()> unloadcategorydata{this, "unloadcategorydata", Optional};
     // The poster's own dialogs and lists. The return-policy dialog writes row 52 itself.
     Hook<void()> applyreturnpolicy{this, "applyreturnpolicy", Optional};
     // The advanced-shipping dialog for an item quantity, preset from the fragment held so far; the new

@@ -993,6 +993,12 @@ void unloadpostform()
         delete window;
 }
 
+void unloadcategorydata()
+{
+    unloadcatselectorform();
+    unloadpostform();
+}
+
 void showpostform()
 {
     postform& window = loadpostform();

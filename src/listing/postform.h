@@ -143,6 +143,9 @@ postform* postformloaded();
 // Unloads the loaded poster window (a shown one closes as its close box would); nothing when it
 // is not loaded or refuses to close.
 void unloadpostform();
+// A new category file is on its way: the category selector and the poster, which hold the old
+// categories, are hidden and unloaded.
+void unloadcategorydata();
 // Shows the poster modally and returns when it was hidden or closed; a closed window is released,
 // so that the next use loads a fresh one with an empty grid.
 void showpostform();

@@ -14,9 +14,9 @@
 #include "inventory/inventorygrid.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
-#include "listing/posterprefsform.h"
 #include "listing/postform.h"
 #include "listing/storecatform.h"
+#include "listing/ui/posterprefsform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
 #include "platform/desktop.h"
@@ -58,7 +58,7 @@ void updateCategories()
     StatusLineModel& status = windowstate().status;
     status.setText(QStringLiteral("Unloading Category Data..."));
     doevents();
-    hooks().listing.unloadcategorydata();
+    unloadcategorydata();
     status.setText(QString());
     opencategorydownloadpage();
 }

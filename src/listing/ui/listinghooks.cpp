@@ -1,18 +1,14 @@
-#include "listing/listinghooks.h"
+#include "listing/ui/listinghooks.h"
 
 #include "core/hooks.h"
 #include "listing/advancedshippingform.h"
 #include "listing/categoryfields.h"
-#include "listing/categoryfieldsform.h"
 #include "listing/catselectorform.h"
-#include "listing/ebayshipcalcform.h"
-#include "listing/listingglobals.h"
-#include "listing/postercommands.h"
-#include "listing/posterprefsform.h"
 #include "listing/postform.h"
-#include "listing/postingdialogs.h"
 #include "listing/returnpolicyform.h"
 #include "listing/storecatform.h"
+#include "listing/ui/ebayshipcalcform.h"
+#include "listing/ui/scheduleform.h"
 
 namespace bm {
 
@@ -21,11 +17,6 @@ void filllistinghooks()
     ListingHooks& h = hooks().listing;
     h.removeoldspecifics.fill([] { removeoldspecifics(); });
     h.unloadcatselectorform.fill([] { unloadcatselectorform(); });
-    // A new category file is on its way: the selector and the poster, which hold the old categories, go.
-    h.unloadcategorydata.fill([] {
-        unloadcatselectorform();
-        unloadpostform();
-    });
     h.applyreturnpolicy.fill([] { applyreturnpolicy(); });
     h.buildadvshipfields.fill([](int quantity, const QString& current) { return buildadvshipfields(quantity, current); });
     h.buildshipcalcfields.fill([](const QString& current) { return buildshipcalcfields(current); });
