@@ -19,7 +19,6 @@
 #include "listing/postertable.h"
 #include "listing/postvalidation.h"
 #include "listing/returnpolicyform.h"
-#include "listing/storecatform.h"
 #include "listing/windowplace.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"

@@ -149,6 +149,9 @@ void unloadcategorydata();
 // Shows the poster modally and returns when it was hidden or closed; a closed window is released,
 // so that the next use loads a fresh one with an empty grid.
 void showpostform();
+// The drop-down over the poster's row `row` (Store Category or Store Category II): the choice, or ""
+// when there is nothing to choose.
+QString showstorecatlist(int row);
 // The sales-tax state list over the poster's row `row`: "none" or a state's code; "" when the poster
 // is not shown.
 QString showstatelist(int row);
