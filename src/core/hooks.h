@@ -384,20 +384,8 @@ struct ListingHooks : HookGroup {
     // Closes the category selector, whose categories belong to the site it was opened for.
     Hook<void()> unloadcatselectorform{this, "unloadcatselectorform", Optional};
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
-    // Hides and unloads the category window and the poster window, which hold the category data.
-    Hook<void()> unloadcategorydata{this, "unloadcategorydata", Optional};
-    // The poster's own dialogs and lists. The return-policy dialog writes row 52 itself.
-    Hook<void()> applyreturnpolicy{this, "applyreturnpolicy", Optional};
-    // The advanced-shipping dialog for an item quantity, preset from the fragment held so far; the new
-    // fragment, "" when cancelled.
-    Hook<QString(int quantity, const QString& current)> buildadvshipfields{this, "buildadvshipfields", Optional,
-                                                                          QString()};
     // The shipping-calculator dialog preset from row 35's code; the new fields, "" when cancelled.
     Hook<QString(const QString& current)> buildshipcalcfields{this, "buildshipcalcfields", Optional, QString()};
-    // The store-category list over the row: the name, "|" and its number; "" when there is none.
-    Hook<QString(int row)> showstorecatlist{this, "showstorecatlist", Optional, QString()};
-    // The sales-tax state list over the row: a state code or "none".
-    Hook<QString(int row)> showstatelist{this, "showstatelist", Optional, QString()};
     // The "Scheduled Post" dialog, modal; it posts the listing at the chosen day and time itself.
     Hook<void()> scheduleform{this, "scheduleform", Optional};
 };

@@ -3,7 +3,9 @@
 #include "listing/postform.h"
 
 #include "listing/postertable.h"
+#include "listing/storecategories.h"
 #include "listing/valuelists.h"
+#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 
@@ -71,6 +73,32 @@ QString showstatelist(int row)
     if (!chosen || *chosen < 0 || *chosen >= states.size())
         return QString();
     return states[*chosen];
+}
+
+QString showstorecatlist(int row)
+{
+    const std::optional<QStringList> lines = readstorecategories();
+    if (!lines) {
+        dialogs().message(QStringLiteral("You need to download Store Categories"), QStringLiteral("Store Categories Missing"),
+                          MsgButtons::OkCancel, MsgIcon::Exclamation);
+        return QString();
+    }
+    const std::vector<StoreCategoryOffer> offers = storecategoryoffers(*lines);
+    if (offers.empty())
+        return QString();
+    QStringList names;
+    int selected = 0;
+    const QString current = postgrid().TextMatrix(row, kValueCol);
+    for (const StoreCategoryOffer& offer : offers) {
+        if (offer.name == current && selected == 0 && names.indexOf(current) < 0)
+            selected = static_cast<int>(names.size());
+        names << offer.name;
+    }
+    const std::optional<int> chosen =
+        loadpostform().showentrylist(names, selected, row, PosterListPlace{800, 2500, 2500, false});
+    if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(offers.size()))
+        return QString();
+    return offers[static_cast<size_t>(*chosen)].choice();
 }
 
 } // namespace bm

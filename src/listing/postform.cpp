@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "listing/advancedshippingform.h"
 #include "listing/categoryfields.h"
 #include "listing/categoryfieldsform.h"
 #include "listing/catselectorform.h"
@@ -17,6 +18,7 @@
 #include "listing/posterprefs.h"
 #include "listing/postertable.h"
 #include "listing/postvalidation.h"
+#include "listing/returnpolicyform.h"
 #include "listing/windowplace.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -568,7 +570,6 @@ bool postform::startrowedit(int row)
 {
     Grid& grid = bm::postgrid();
     const Settings& s = settings();
-    ListingHooks& listing = hooks().listing;
     PublicationHooks& publication = hooks().publication;
     const auto value = [&grid, row] { return grid.TextMatrix(row, kValueCol); };
     const auto setValue = [&grid, row](const QString& text) { grid.setTextMatrix(row, kValueCol, text); };
@@ -615,11 +616,11 @@ bool postform::startrowedit(int row)
         return startcategoryedit(row);
     case PosterEditor::Kind::StoreCategory: {
         // A store category's name is the seller's own and may hold a bar; its number follows the last.
-        splitintorow(grid, row, listing.showstorecatlist(row), true);
+        splitintorow(grid, row, showstorecatlist(row), true);
         return false;
     }
     case PosterEditor::Kind::ReturnPolicy:
-        listing.applyreturnpolicy();
+        applyreturnpolicy();
         return false;
     case PosterEditor::Kind::AdvancedShipping: {
         if (s.postsite == QLatin1String("UK")) {
@@ -630,8 +631,8 @@ bool postform::startrowedit(int row)
         const std::int64_t quantity =
             postnumber(grid.TextMatrix(postrow::Quantity, kValueCol)).scaled(0, Halves::AwayFromZero).value_or(0);
         const QString fields =
-            listing.buildadvshipfields(static_cast<int>(std::clamp<std::int64_t>(quantity, -32768, 32767)),
-                                       grid.TextMatrix(postrow::AdvancedShipping, kCodeCol));
+            buildadvshipfields(static_cast<int>(std::clamp<std::int64_t>(quantity, -32768, 32767)),
+                               grid.TextMatrix(postrow::AdvancedShipping, kCodeCol));
         // A cancelled dialog answers "": the listing then has no advanced shipping.
         grid.setTextMatrix(postrow::AdvancedShipping, kCodeCol, fields);
         if (!fields.isEmpty()) {
@@ -641,7 +642,7 @@ bool postform::startrowedit(int row)
         return false;
     }
     case PosterEditor::Kind::SalesTax:
-        setValue(listing.showstatelist(row));
+        setValue(showstatelist(row));
         return false;
     case PosterEditor::Kind::None:
         break;
@@ -991,6 +992,12 @@ void unloadpostform()
     doevents();
     if (pfm::g_window == window)
         delete window;
+}
+
+void unloadcategorydata()
+{
+    unloadcatselectorform();
+    unloadpostform();
 }
 
 void showpostform()

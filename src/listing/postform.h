@@ -143,9 +143,15 @@ postform* postformloaded();
 // Unloads the loaded poster window (a shown one closes as its close box would); nothing when it
 // is not loaded or refuses to close.
 void unloadpostform();
+// A new category file is on its way: the category selector and the poster, which hold the old
+// categories, are hidden and unloaded.
+void unloadcategorydata();
 // Shows the poster modally and returns when it was hidden or closed; a closed window is released,
 // so that the next use loads a fresh one with an empty grid.
 void showpostform();
+// The drop-down over the poster's row `row` (Store Category or Store Category II): the choice, or ""
+// when there is nothing to choose.
+QString showstorecatlist(int row);
 // The sales-tax state list over the poster's row `row`: "none" or a state's code; "" when the poster
 // is not shown.
 QString showstatelist(int row);

@@ -2,7 +2,6 @@
 
 #include "ui_convertform.h"
 #include "ui_previewselectform.h"
-#include "ui_scheduleform.h"
 #include "ui_showpixform.h"
 
 #include <QDialog>
@@ -11,21 +10,6 @@
 namespace bm {
 
 // The small dialogs on the way to listing; each hands its choice to the publication that opened it.
-
-// "Scheduled Post": the start day (Combo1) and time (Combo2). Its load empties `schedstartday` and
-// `schedstarttime`; "Preview" (Command1) sets them, hides the window and posts the listing; "Help"
-// (Command2) opens the vendor's page; "Cancel" (Command3) and the close box unload it, which empties
-// them again.
-class scheduleform : public QDialog, private Ui::scheduleform
-{
-    Q_OBJECT
-
-public:
-    explicit scheduleform(QWidget* parent = nullptr);
-    void Command1_Click();
-    void Command2_Click();
-    void reject() override;
-};
 
 // "Convert Auction Format": the format (Option1 regular, Option2 fixed price, Option3 store, none at
 // first), the duration (Combo1, whose list follows the format) and the price factor (Text1, "1").
@@ -73,8 +57,6 @@ public:
     void setpicture(const QPixmap& picture);
 };
 
-// The poster's "ScheduledPost" button: the dialog shown modally; its "Preview" posts the listing.
-void showscheduleform();
 // The publication's readers: each shows its dialog modally and answers what the seller chose.
 struct ConvertChoice {
     int format = 0; // 0 none (nothing to do), 1 regular, 2 fixed price, 3 store

@@ -33,9 +33,6 @@ private:
 // The chooser of the operations on selected inventory items: a StoreCategoryChoice, "UNCHANGED",
 // or "" when cancelled or there are no store categories yet.
 QString choosestorecategory();
-// The drop-down over the poster's row `row` (Store Category or Store Category II): the choice, or ""
-// when there is nothing to choose.
-QString showstorecatlist(int row);
 // Reads the seller's store categories from eBay into \Post\Config\storecats.txt, after asking.
 void retrievestorecategories();
 

@@ -39,7 +39,7 @@
 #include "invoice/ui/showinvoices.h"
 #include "ftp/ftphooks.h"
 #include "ftp/ui/ftpsetupform.h"
-#include "listing/listinghooks.h"
+#include "listing/ui/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/archivebinder.h"
 #include "mainwindow/bookmarks.h"

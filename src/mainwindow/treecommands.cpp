@@ -20,9 +20,9 @@
 #include "inventory/ui/vendorform.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
-#include "listing/posterprefsform.h"
 #include "listing/postform.h"
 #include "listing/storecatform.h"
+#include "listing/ui/posterprefsform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
 #include "platform/desktop.h"
@@ -64,7 +64,7 @@ void updateCategories()
     StatusLineModel& status = windowstate().status;
     status.setText(QStringLiteral("Unloading Category Data..."));
     doevents();
-    hooks().listing.unloadcategorydata();
+    unloadcategorydata();
     status.setText(QString());
     opencategorydownloadpage();
 }

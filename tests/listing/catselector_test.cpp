@@ -5,8 +5,8 @@
 #include "listing/catselectorform.h"
 #include "listing/categoryselector.h"
 #include "listing/listingglobals.h"
-#include "listing/listinghooks.h"
 #include "listing/postermodel.h"
+#include "listing/ui/listinghooks.h"
 
 #include <QDir>
 #include <QLabel>
@@ -457,7 +457,7 @@ TEST_F(ListingTest, UpdatingTheCategoriesUnloadsTheSelectorAndThePosterSoTheNewF
     }
     loadpostform();
     writeTable(appFile(QStringLiteral("Post/Config/ebaycats.dat")), {kKeys, {"Coins", "", "11116", ""}});
-    hooks().listing.unloadcategorydata();
+    unloadcategorydata();
     EXPECT_EQ(catselectorformloaded(), nullptr);
     EXPECT_EQ(postformloaded(), nullptr);
     const WindowPlace place = parsecatselectorconfig(readBytes(catselectorconfigpath()));

@@ -9,12 +9,13 @@
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
 #include "listing/postingdialogs.h"
-#include "listing/posterprefsform.h"
 #include "listing/returnpolicy.h"
 #include "listing/returnpolicyform.h"
 #include "listing/schedule.h"
 #include "listing/shipcalc.h"
 #include "listing/storecategories.h"
+#include "listing/ui/posterprefsform.h"
+#include "listing/ui/scheduleform.h"
 
 #include <QCheckBox>
 #include <QComboBox>

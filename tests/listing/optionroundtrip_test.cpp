@@ -1,6 +1,5 @@
 #include "posterwindow.h"
 
-#include "listing/listinghooks.h"
 #include "listing/postfile.h"
 #include "listing/postertable.h"
 #include "listing/storecategories.h"
@@ -11,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include "listing/shipcalc.h"
+#include "listing/ui/listinghooks.h"
 
 namespace bm::optionroundtrip_test {
 

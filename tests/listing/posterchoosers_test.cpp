@@ -1,7 +1,7 @@
 #include "posterwindow.h"
 
-#include "listing/listinghooks.h"
 #include "listing/storecategories.h"
+#include "listing/ui/listinghooks.h"
 
 #include <QComboBox>
 #include <QLineEdit>

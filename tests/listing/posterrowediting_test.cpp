@@ -10,6 +10,9 @@
 #include "listing/postermodel.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolBar>
 
 namespace bm::posterrowediting_test {
@@ -68,31 +71,47 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
          {{17, 1, "Use Image1 Pix"}}},
         {"a typed pic url", postrow::PicUrl, {{17, 1, "http://x.example/a.jpg"}}, [] {}, true,
          {{17, 1, "Use Image1 Pix"}}},
-        {"the return policy", postrow::ReturnPolicy, {},
+        {"the return policy, no returns", postrow::ReturnPolicy,
+         {{postrow::ReturnPolicy, 1, "Unused only"}, {postrow::ReturnPolicy, 2, "&rp=1"}},
          [&] {
-             hooks().listing.applyreturnpolicy.fill([&] {
+             host.expectDialog(QStringLiteral("returnpolicyform"), [&](QDialog& d) {
                  ++calls;
-                 postgrid().setTextMatrix(postrow::ReturnPolicy, 2, QStringLiteral("&rp=1"));
+                 EXPECT_EQ(test::control<QPlainTextEdit>(d, "Text1").toPlainText(), QStringLiteral("Unused only"));
+                 test::control<QPushButton>(d, "Command2").click();
+                 return d.result();
              });
          },
-         false, {{postrow::ReturnPolicy, 2, "&rp=1"}}, nullptr, 1},
+         false, {{postrow::ReturnPolicy, 1, ""}, {postrow::ReturnPolicy, 2, ""}}, nullptr, 1},
         {"advanced shipping", postrow::AdvancedShipping,
          {{4, 1, "2.6"}, {35, 1, "4.00"}, {35, 2, "&calc"}, {36, 1, "1.00"}, {34, 2, "&old"}},
          [&] {
-             hooks().listing.buildadvshipfields.fill([&](int quantity, const QString& current) {
+             host.expectDialog(QStringLiteral("advancedshippingform"), [&](QDialog& d) {
                  ++calls;
-                 quantityAsked = quantity;
-                 return current == QLatin1String("&old") ? QStringLiteral("&adv=1") : QString();
+                 quantityAsked = listingg().advshipqty;
+                 test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("4.50"));
+                 test::control<QLineEdit>(d, "Text2").setText(QStringLiteral("1.25"));
+                 test::control<QPushButton>(d, "Command1").click();
+                 return d.result();
              });
          },
-         false, {{34, 2, "&adv=1"}, {35, 1, ""}, {35, 2, ""}, {36, 1, ""}}, nullptr, 1},
+         false,
+         {{34, 2, "&ShippingCostsSpecified=1&ShippingMethod1=7&ShippingAndHandling1=4.50&AdditionalShippingAndHandl=1.25"},
+          {35, 1, ""},
+          {35, 2, ""},
+          {36, 1, ""}},
+         nullptr, 1},
         {"advanced shipping cancelled", postrow::AdvancedShipping, {{35, 1, "4.00"}, {34, 2, "&old"}},
-         [&] { hooks().listing.buildadvshipfields.fill([&](int, const QString&) { ++calls; return QString(); }); },
+         [&] {
+             host.expectDialog(QStringLiteral("advancedshippingform"), [&](QDialog& d) {
+                 ++calls;
+                 test::control<QPushButton>(d, "Command2").click();
+                 return d.result();
+             });
+         },
          false, {{34, 2, ""}, {35, 1, "4.00"}}, nullptr, 1},
         {"advanced shipping on the UK site", postrow::AdvancedShipping, {{34, 2, "&old"}},
          [&] {
              settings().postsite = QStringLiteral("UK");
-             hooks().listing.buildadvshipfields.fill([&](int, const QString&) { ++calls; return QString(); });
              host.expectMessage("Feature Disabled", "Not Available for UK Posting", MsgResult::Ok);
          },
          false, {{34, 2, "&old"}}},
@@ -101,12 +120,6 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
          {{69, 1, "/t/plain.htm"}}},
         {"the template chooser cancelled", postrow::TemplateFile, {{69, 1, "/old.htm"}},
          [&] { host.expectOpenFile(QString(), "Choose Template File"); }, false, {{69, 1, "/old.htm"}}},
-        {"a store category", postrow::StoreCategory, {},
-         [&] { hooks().listing.showstorecatlist.fill([&](int row) { ++calls; return row == 24 ? QStringLiteral("Glass|3") : QString(); }); },
-         false, {{24, 1, "Glass"}, {24, 2, "3"}}, nullptr, 1},
-        {"no store category", postrow::StoreCategory2, {{25, 1, "Glass"}, {25, 2, "3"}},
-         [&] { hooks().listing.showstorecatlist.fill([&](int) { ++calls; return QString(); }); }, false,
-         {{25, 1, ""}, {25, 2, ""}}, nullptr, 1},
         {"a picture typed by name", postrow::Image1, {}, [] { settings().manualimagenames = 1; }, true, {}},
         {"a picture chosen", postrow::Image1 + 1, {},
          [&] {
@@ -116,9 +129,6 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
         {"no picture chosen", postrow::Image1, {{13, 1, "vase.jpg"}, {13, 2, "/p/vase.jpg"}},
          [&] { hooks().publication.choosepicture.fill([&](int) { ++calls; return QString(); }); }, false,
          {{13, 1, ""}, {13, 2, ""}}, nullptr, 1},
-        {"the sales tax state", postrow::SalesTaxOption, {{39, 1, "none"}},
-         [&] { hooks().listing.showstatelist.fill([&](int) { ++calls; return QStringLiteral("TX"); }); }, false,
-         {{39, 1, "TX"}}, nullptr, 1},
         {"a category number typed", postrow::Category, {{19, 2, "&attr1=2"}}, [] { settings().manualcategory = 1; },
          true, {{19, 2, ""}}},
         {"a second category number typed", postrow::Category2, {{19, 2, "&attr1=2"}},

@@ -4,8 +4,8 @@
 #include "support/controls.h"
 #include "support/waitfor.h"
 
-#include "listing/listinghooks.h"
 #include "listing/postform.h"
+#include "listing/ui/listinghooks.h"
 #include "platform/gridview.h"
 
 #include <QAction>

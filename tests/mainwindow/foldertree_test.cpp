@@ -369,10 +369,9 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     EXPECT_TRUE(test::openedUrls()[0].toString().endsWith(QStringLiteral("/Help/createauction.htm")));
     EXPECT_TRUE(test::openedUrls()[1].toString().endsWith(QStringLiteral("/itemspecs.htm")));
 
-    // "Update eBay Categories": No leaves the poster's windows alone; Yes unloads them (the listing
-    // editor's hook) and opens the page.
+    // "Update eBay Categories": No leaves the poster's windows alone; Yes unloads them and opens the
+    // page.
     {
-        ASSERT_TRUE(hooks().listing.unloadcategorydata.filled());
         loadpostform();
         loadcatselectorform();
         ScriptedDialogHost host;

@@ -1,4 +1,4 @@
-#include "listing/ebayshipcalcform.h"
+#include "listing/ui/ebayshipcalcform.h"
 
 #include "core/globals.h"
 #include "core/helpers.h"

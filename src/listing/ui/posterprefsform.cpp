@@ -1,4 +1,4 @@
-#include "listing/posterprefsform.h"
+#include "listing/ui/posterprefsform.h"
 
 #include "core/configfile.h"
 #include "core/globals.h"
