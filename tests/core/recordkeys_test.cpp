@@ -380,6 +380,34 @@ TEST(KeysInUse, TheFirstFreeNumberIsTheOneTheKeysHeldGiveAsKeysComeAndGo)
     EXPECT_EQ(top.firstFreeFrom(1), 1);
 }
 
+// A folder's many keys, anywhere in the 32-bit range, with runs across every power of two and keys
+// held twice, give the same free numbers as the keys one by one.
+TEST(KeysInUse, ManyKeysFromTheWholeRangeGiveTheFreeNumbersTheyLeave)
+{
+    std::mt19937 rng(75);
+    std::vector<std::int32_t> built;
+    for (int i = 0; i < 20000; ++i)
+        built.push_back(static_cast<std::int32_t>(1 + rng() % 2147483647u));
+    for (std::int64_t edge = 2; edge <= 1073741824; edge *= 2) {
+        for (std::int64_t k = edge - 2; k <= edge + 1; ++k)
+            built.push_back(static_cast<std::int32_t>(k));
+        built.push_back(static_cast<std::int32_t>(edge));
+    }
+    built.push_back(2147483647);
+    const std::set<std::int64_t> model(built.begin(), built.end());
+    KeysInUse keys;
+    keys.build(built);
+    const auto firstFree = [&model](std::int64_t from) {
+        while (model.contains(from))
+            ++from;
+        return from;
+    };
+    for (const std::int64_t key : model) {
+        for (const std::int64_t from : {key - 1, key, key + 1})
+            ASSERT_EQ(keys.firstFreeFrom(from), firstFree(from)) << "from " << from;
+    }
+}
+
 TEST(RecordKeys, AKeyInUseOnlyInAnotherFolderIsNotPassedOver)
 {
     rkFresh();
