@@ -34,6 +34,15 @@ using storekit::writeBytes;
 
 namespace {
 
+// The first number from `from` on that the keys of `model` (a set or multiset) do not hold.
+template <typename Keys>
+std::int64_t firstFreeIn(const Keys& model, std::int64_t from)
+{
+    while (model.contains(from))
+        ++from;
+    return from;
+}
+
 void rkFresh()
 {
     resetRecordGrids();
@@ -352,11 +361,7 @@ TEST(KeysInUse, TheFirstFreeNumberIsTheOneTheKeysHeldGiveAsKeysComeAndGo)
         }
         KeysInUse keys;
         keys.build(built);
-        const auto firstFree = [&model](std::int64_t from) {
-            while (model.contains(from))
-                ++from;
-            return from;
-        };
+        const auto firstFree = [&model](std::int64_t from) { return firstFreeIn(model, from); };
         for (int i = 0; i < 60; ++i) {
             const std::int64_t key = 1 + static_cast<std::int64_t>(rng() % (range + 2));
             const bool adds = rng() % 2 == 0;
@@ -397,14 +402,9 @@ TEST(KeysInUse, ManyKeysFromTheWholeRangeGiveTheFreeNumbersTheyLeave)
     const std::set<std::int64_t> model(built.begin(), built.end());
     KeysInUse keys;
     keys.build(built);
-    const auto firstFree = [&model](std::int64_t from) {
-        while (model.contains(from))
-            ++from;
-        return from;
-    };
     for (const std::int64_t key : model) {
         for (const std::int64_t from : {key - 1, key, key + 1})
-            ASSERT_EQ(keys.firstFreeFrom(from), firstFree(from)) << "from " << from;
+            ASSERT_EQ(keys.firstFreeFrom(from), firstFreeIn(model, from)) << "from " << from;
     }
 }
 
