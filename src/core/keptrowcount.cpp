@@ -14,20 +14,61 @@ void KeptRowCount::textsLeaving(int firstRow, int lastRow, int col)
     count(firstRow, lastRow, col, -1);
 }
 
-void KeptRowCount::follow(Grid& grid, const std::vector<int>& cols)
+namespace {
+
+std::vector<KeptRowCount*>& keptRowCounts()
 {
+    static std::vector<KeptRowCount*> all;
+    return all;
+}
+
+} // namespace
+
+KeptRowCount::KeptRowCount()
+{
+    keptRowCounts().push_back(this);
+}
+
+KeptRowCount::~KeptRowCount()
+{
+    unfollow();
+    std::erase(keptRowCounts(), this);
+}
+
+bool KeptRowCount::follow(Grid& grid)
+{
+    std::vector<int> cols = columnsIn(grid);
+    if (cols.empty())
+        return false;
     if (m_grid == &grid && m_built && m_cols == cols)
-        return;
+        return true;
+    std::vector<KeptRowCount*> counting;
+    for (KeptRowCount* kept : keptRowCounts()) {
+        if (kept != this && kept->m_grid != &grid)
+            continue;
+        std::vector<int> keptCols = kept == this ? cols : kept->columnsIn(grid);
+        if (keptCols.empty() || (kept->m_grid == &grid && kept->m_built && kept->m_cols == keptCols))
+            continue;
+        kept->startCount(grid, std::move(keptCols));
+        counting.push_back(kept);
+    }
+    for (int r = 1; r < grid.Rows(); ++r) {
+        for (KeptRowCount* kept : counting)
+            kept->countRow(r, 1);
+    }
+    return true;
+}
+
+void KeptRowCount::startCount(Grid& grid, std::vector<int> cols)
+{
     if (m_grid != &grid) {
         unfollow();
         m_grid = &grid;
         grid.addTextFollower(this);
     }
-    m_cols = cols;
+    m_cols = std::move(cols);
     clearCounts();
     m_built = true;
-    for (int r = 1; r < grid.Rows(); ++r)
-        countRow(r, 1);
 }
 
 void KeptRowCount::count(int firstRow, int lastRow, int col, int sign)

@@ -16,22 +16,26 @@ namespace bm {
 class KeptRowCount : public GridTextFollower
 {
 public:
-    KeptRowCount() = default;
+    KeptRowCount();
     KeptRowCount(const KeptRowCount&) = delete;
     KeptRowCount& operator=(const KeptRowCount&) = delete;
-    ~KeptRowCount() override { unfollow(); }
+    ~KeptRowCount() override;
 
     void textsWritten(int firstRow, int lastRow, int col) override { count(firstRow, lastRow, col, 1); }
     void textsLeaving(int firstRow, int lastRow, int col) override;
     void textsReplaced() override { m_built = false; }
 
 protected:
-    // Makes the count one of `grid` over the columns `cols` (none of them -1), counting every row
-    // when it is not that already.
-    void follow(Grid& grid, const std::vector<int>& cols);
+    // Makes the count one of `grid` over the columns columnsIn gives, counting every row when it is
+    // not that already; false (nothing counted) when the grid lacks one of them. Every other kept
+    // count that follows the grid and must be counted whole is counted in the same pass over the
+    // rows: at a million records the rows are read from memory once, not once per count.
+    bool follow(Grid& grid);
     const Grid& grid() const { return *m_grid; }
     const std::vector<int>& cols() const { return m_cols; }
 
+    // The columns counted in `grid`; empty when it lacks one.
+    virtual std::vector<int> columnsIn(const Grid& grid) const = 0;
     // Forget every count: a recount follows.
     virtual void clearCounts() = 0;
     // Row `row` counted in (sign 1) or out (sign -1) as its texts stand.
@@ -39,6 +43,7 @@ protected:
 
 private:
     void count(int firstRow, int lastRow, int col, int sign);
+    void startCount(Grid& grid, std::vector<int> cols);
     void unfollow();
 
     QPointer<Grid> m_grid;

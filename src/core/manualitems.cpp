@@ -22,17 +22,16 @@ class KeptManualItems final : public KeptRowCount
 {
 public:
     // The item texts of the marked rows with their counts; null when the columns are missing.
-    const QHash<QString, int>* items(Grid& grid)
+    const QHash<QString, int>* items(Grid& grid) { return follow(grid) ? &m_items : nullptr; }
+
+private:
+    std::vector<int> columnsIn(const Grid& grid) const override
     {
         const int itemCol = grid.ColIndex(col::ItemNumber);
         const int manualCol = grid.ColIndex(col::ManuallyAdded);
-        if (itemCol < 0 || manualCol < 0)
-            return nullptr;
-        follow(grid, {itemCol, manualCol});
-        return &m_items;
+        return itemCol < 0 || manualCol < 0 ? std::vector<int>() : std::vector<int>{itemCol, manualCol};
     }
 
-private:
     void clearCounts() override { m_items.clear(); }
 
     void countRow(int row, int sign) override

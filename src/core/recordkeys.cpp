@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace bm {
 
@@ -418,9 +419,41 @@ std::int32_t getnextkey()
     return rkd::issue(repaired);
 }
 
+namespace {
+
+// The keys in rising order, sorted on their bits eleven at a time: the million keys of a folder
+// are ordered in three passes over them, where comparing them takes some twenty.
+void sortKeys(std::vector<std::int32_t>& keys)
+{
+    if (keys.size() < 4096) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    constexpr int kDigitBits = 11;
+    constexpr std::uint32_t kDigits = 1u << kDigitBits;
+    std::vector<std::int32_t> sorted(keys.size());
+    for (int shift = 0; shift < 32; shift += kDigitBits) {
+        // The sign bit flipped, so that a negative number sorts below the others.
+        const auto digitOf = [shift](std::int32_t key) {
+            return ((static_cast<std::uint32_t>(key) ^ 0x80000000u) >> shift) & (kDigits - 1);
+        };
+        std::vector<size_t> starts(kDigits, 0);
+        for (const std::int32_t key : keys)
+            ++starts[digitOf(key)];
+        size_t start = 0;
+        for (size_t& at : starts)
+            start += std::exchange(at, start);
+        for (const std::int32_t key : keys)
+            sorted[starts[digitOf(key)]++] = key;
+        keys.swap(sorted);
+    }
+}
+
+} // namespace
+
 void KeysInUse::build(std::vector<std::int32_t> keys)
 {
-    std::sort(keys.begin(), keys.end());
+    sortKeys(keys);
     m_firsts.clear();
     m_lasts.clear();
     m_added.clear();

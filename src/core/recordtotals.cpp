@@ -312,18 +312,20 @@ public:
     // The totals of `grid`; empty when they must be summed row by row.
     std::optional<std::pair<Cents, Cents>> totals(Grid& grid)
     {
-        const int esCol = grid.ColIndex(col::ES);
-        const int subCol = grid.ColIndex(col::SubTotal);
-        if (esCol < 0 || subCol < 0)
-            return std::nullopt;
-        follow(grid, {esCol, subCol});
-        if (m_large > 0)
+        if (!follow(grid) || m_large > 0)
             return std::nullopt;
         return std::pair{Cents(m_active), Cents(m_winning)};
     }
     bool bad() const { return m_bad > 0; }
 
 private:
+    std::vector<int> columnsIn(const Grid& grid) const override
+    {
+        const int esCol = grid.ColIndex(col::ES);
+        const int subCol = grid.ColIndex(col::SubTotal);
+        return esCol < 0 || subCol < 0 ? std::vector<int>() : std::vector<int>{esCol, subCol};
+    }
+
     void clearCounts() override
     {
         m_active = m_winning = 0;

@@ -13,20 +13,26 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 #include "platform/textvalues.h"
 
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bm {
 
 namespace inventorystock_detail {
 
-// The inventory's rows by title (the "Item" cell, letter case folded), top to bottom: a record
-// finds its items with one look-up instead of a search of the inventory per record.
+// The inventory's rows by title (the "Item" cell, letter case folded, as UTF-8), top to bottom: a
+// record finds its items with one look-up instead of a search of the inventory per record. A
+// record's title is read from its cell's bytes; one of plain ASCII (most of them) is folded there
+// byte by byte, which is what case folding does to ASCII, so a million records make no text of
+// their own.
 class TitleIndex
 {
 public:
@@ -39,21 +45,38 @@ public:
         for (int row = 1; row < inventory.Rows(); ++row) {
             const QString title = inventory.TextMatrix(row, item);
             if (!title.isEmpty())
-                m_rows[title.toCaseFolded()].push_back(row);
+                m_rows[title.toCaseFolded().toUtf8()].push_back(row);
         }
     }
-    // The rows whose "Item" is the record's trimmed title; none for an empty title.
-    const std::vector<int>* rowsOf(const QString& description) const
+    // The rows whose "Item" is the record's title (its cell's bytes) without the blanks around it;
+    // none for an empty title.
+    const std::vector<int>* rowsOf(QByteArrayView description)
     {
-        const QString title = trimBlanks(description);
-        if (title.isEmpty())
+        qsizetype begin = 0;
+        qsizetype end = description.size();
+        while (begin < end && description[begin] == ' ')
+            ++begin;
+        while (end > begin && description[end - 1] == ' ')
+            --end;
+        if (begin == end)
             return nullptr;
-        const auto found = m_rows.constFind(title.toCaseFolded());
+        const QByteArrayView title = description.sliced(begin, end - begin);
+        m_folded.resize(title.size());
+        bool ascii = true;
+        for (qsizetype i = 0; i < title.size() && ascii; ++i) {
+            const char c = title[i];
+            ascii = static_cast<unsigned char>(c) < 0x80;
+            m_folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        if (!ascii)
+            m_folded = QString::fromUtf8(title).toCaseFolded().toUtf8();
+        const auto found = m_rows.constFind(QByteArray::fromRawData(m_folded.constData(), m_folded.size()));
         return found == m_rows.cend() ? nullptr : &found.value();
     }
 
 private:
-    QHash<QString, std::vector<int>> m_rows;
+    QHash<QByteArray, std::vector<int>> m_rows;
+    QByteArray m_folded; // the title looked up last, folded
 };
 
 // Whether an item of type `itemType` stands for a listing of the record's type.
@@ -150,6 +173,29 @@ std::optional<std::int64_t> recordQuantity(const Grid& records, int row, const R
     return qty ? std::optional<std::int64_t>(*qty) : std::nullopt;
 }
 
+// Writes several cells of one record row (column, UTF-8 text; distinct columns) as one change: found
+// in one pass over the row's line and spliced into one new line, the rest of its bytes copied as
+// they are. An update counts the sales of most of a folder's records, four cells each.
+void setRecordCells(Grid& records, int row, std::vector<std::pair<int, QByteArray>>& cells)
+{
+    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> cols;
+    std::vector<QByteArrayView> texts;
+    for (const auto& [col, text] : cells) {
+        cols.push_back(col);
+        texts.emplace_back(text);
+    }
+    std::vector<tableline::CellSpan> spans;
+    const RowBytes& line = records.packedRow(row);
+    if (tableline::findCells(line, records.Cols(), cols, spans)) {
+        records.setPackedRow(row, tableline::withCells(line, spans, texts));
+        return;
+    }
+    // A row of empty cells is kept as an empty line, which has no cells to splice.
+    for (const auto& [col, text] : cells)
+        records.setTextMatrix(row, col, QString::fromUtf8(text));
+}
+
 // Tells the seller once in this run about each record left out for its quantity.
 void tellOversized(const QStringList& items)
 {
@@ -196,7 +242,7 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
 {
     StockUpdate result;
     const isd::RecordColumns c(records);
-    const isd::TitleIndex index(inventory);
+    isd::TitleIndex index(inventory);
     const int typeCol = inventory.ColIndex(invcol::Type);
     const int upCol = inventory.ColIndex(invcol::Up);
     const int vendorCol = inventory.ColIndex(invcol::Vendor);
@@ -208,7 +254,7 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
     for (int row = 1; row < records.Rows(); ++row) {
         if (records.cellView(row, c.es) != "0")
             continue;
-        const std::vector<int>* rows = index.rowsOf(records.TextMatrix(row, c.description));
+        const std::vector<int>* rows = index.rowsOf(records.cellView(row, c.description));
         if (!rows)
             continue;
         const std::optional<std::int64_t> qty = isd::recordQuantity(records, row, c);
@@ -246,7 +292,7 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
 {
     StockUpdate result;
     const isd::RecordColumns c(records);
-    const isd::TitleIndex index(inventory);
+    isd::TitleIndex index(inventory);
     const int typeCol = inventory.ColIndex(invcol::Type);
     const int costCol = inventory.ColIndex(invcol::UnitCost);
     const int vendorCol = inventory.ColIndex(invcol::Vendor);
@@ -254,10 +300,11 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
     isd::StockColumn stock(inventory, invcol::QtyIn);
     if (typeCol < 0 || !stock.exists())
         return result;
+    std::vector<std::pair<int, QByteArray>> cells;
     for (int row = 1; row < records.Rows(); ++row) {
         if (records.cellView(row, c.es) != "3" || records.cellView(row, c.flags).contains('U'))
             continue;
-        const std::vector<int>* rows = index.rowsOf(records.TextMatrix(row, c.description));
+        const std::vector<int>* rows = index.rowsOf(records.cellView(row, c.description));
         if (!rows)
             continue;
         const QString type = isd::listingTypeOf(records, row, c);
@@ -296,12 +343,14 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         }
         for (const auto& [item, after] : stockAfter)
             stock.set(item, after);
-        records.setTextMatrix(row, c.itemCost, formatmoney(*cost));
-        records.setTextMatrix(row, c.flags, records.TextMatrix(row, c.flags) + QLatin1Char('U'));
-        if (records.TextMatrix(row, c.vendorId).isEmpty() && vendorCol >= 0)
-            records.setTextMatrix(row, c.vendorId, inventory.TextMatrix(found, vendorCol));
-        if (records.TextMatrix(row, c.stockId).isEmpty() && catalogueCol >= 0)
-            records.setTextMatrix(row, c.stockId, inventory.TextMatrix(found, catalogueCol));
+        cells.clear();
+        cells.emplace_back(c.itemCost, formatmoney(*cost).toUtf8());
+        cells.emplace_back(c.flags, records.cellView(row, c.flags).toByteArray() + 'U');
+        if (records.cellView(row, c.vendorId).isEmpty() && vendorCol >= 0)
+            cells.emplace_back(c.vendorId, inventory.TextMatrix(found, vendorCol).toUtf8());
+        if (records.cellView(row, c.stockId).isEmpty() && catalogueCol >= 0)
+            cells.emplace_back(c.stockId, inventory.TextMatrix(found, catalogueCol).toUtf8());
+        isd::setRecordCells(records, row, cells);
         ++result.counted;
     }
     stock.writeBack();

@@ -19,9 +19,9 @@ namespace grid_detail {
 
 // A cell's text for a moment: its bytes in the line where it has no escape, else read into
 // `buffer` (grown as needed).
-inline QByteArrayView cellText(const RowBytes& line, int col, std::vector<char>& buffer)
+inline QByteArrayView cellText(const RowBytes& line, int cols, int col, std::vector<char>& buffer)
 {
-    const tableline::CellSpan span = tableline::cellOf(line, col);
+    const tableline::CellSpan span = tableline::cellOf(line, cols, col);
     if (!span.escaped)
         return span.written();
     if (buffer.size() < static_cast<size_t>(span.size))
@@ -498,14 +498,14 @@ RowBytes Grid::packRow(const QStringList& cells, int cols)
 QByteArray Grid::cellBytes(int row, int col) const
 {
     checkCell(row, col);
-    return tableline::unescaped(tableline::cellOf(m_rows[static_cast<size_t>(row)].line, col));
+    return tableline::unescaped(tableline::cellOf(m_rows[static_cast<size_t>(row)].line, m_cols, col));
 }
 
 QByteArrayView Grid::cellView(int row, int col) const
 {
     checkCell(row, col);
     const RowData& data = m_rows[static_cast<size_t>(row)];
-    const tableline::CellSpan span = tableline::cellOf(data.line, col);
+    const tableline::CellSpan span = tableline::cellOf(data.line, m_cols, col);
     if (!span.escaped)
         return span.written();
     // The text differs from what the line holds: read once, kept by the row until its line changes.
@@ -548,7 +548,7 @@ void Grid::setPackedRow(int row, const RowBytes& packed)
 QString Grid::TextMatrix(int row, int col) const
 {
     checkCell(row, col);
-    const tableline::CellSpan span = tableline::cellOf(m_rows[static_cast<size_t>(row)].line, col);
+    const tableline::CellSpan span = tableline::cellOf(m_rows[static_cast<size_t>(row)].line, m_cols, col);
     if (!span.escaped)
         return QString::fromUtf8(span.begin, span.size);
     return QString::fromUtf8(tableline::unescaped(span));
@@ -930,7 +930,7 @@ int Grid::FindRow(const QString& text, int fromRow, int col, bool caseSensitive,
     const bool needleAscii = grd::isAsciiOnly(needle);
     std::vector<char> unescaped;
     for (int r = std::max(fromRow, 0); r < Rows(); ++r) {
-        const QByteArrayView cell = grd::cellText(m_rows[static_cast<size_t>(r)].line, col, unescaped);
+        const QByteArrayView cell = grd::cellText(m_rows[static_cast<size_t>(r)].line, m_cols, col, unescaped);
         if (caseSensitive) {
             if (wholeCell ? cell == QByteArrayView(needle) : cell.startsWith(needle))
                 return r;

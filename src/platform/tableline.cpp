@@ -94,6 +94,30 @@ const char* afterTabs(const char* p, const char* end, int count)
     return end;
 }
 
+// The `count`-th tab before `end`, looking back no further than `begin`; null when there are fewer.
+// Whole blocks are read only where they lie inside the line: a row's block has slack after its
+// end, not before its start.
+const char* tabBefore(const char* begin, const char* end, int count)
+{
+    const char* q = end;
+    for (; q - begin >= kWideBlock; q -= kWideBlock) {
+        std::uint64_t tabs = wideMarksAt(q - kWideBlock).tabs;
+        const int here = bitCount(tabs);
+        if (here < count) {
+            count -= here;
+            continue;
+        }
+        while (--count > 0)
+            tabs &= ~(std::uint64_t(1) << (63 - std::countl_zero(tabs)));
+        return q - kWideBlock + (63 - std::countl_zero(tabs));
+    }
+    while (q > begin) {
+        if (*--q == '\t' && --count == 0)
+            return q;
+    }
+    return nullptr;
+}
+
 // The cell that starts at p: up to the next tab or the line's end.
 CellSpan cellFrom(const char* p, const char* end)
 {
@@ -133,6 +157,22 @@ CellSpan cellOf(const RowBytes& line, int col)
     if (col > 0)
         p = afterTabs(p, end, col);
     return cellFrom(p, end);
+}
+
+CellSpan cellOf(const RowBytes& line, int cols, int col)
+{
+    const int tabsAfter = cols - 1 - col;
+    if (line.isEmpty() || tabsAfter >= col)
+        return cellOf(line, col);
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* const cellEnd = tabsAfter > 0 ? tabBefore(begin, end, tabsAfter) : end;
+    if (!cellEnd)
+        return cellOf(line, col);
+    const char* const tab = tabBefore(begin, cellEnd, 1);
+    const char* const cellBegin = tab ? tab + 1 : begin;
+    const qsizetype size = cellEnd - cellBegin;
+    return {cellBegin, size, std::memchr(cellBegin, '\\', static_cast<size_t>(size)) != nullptr};
 }
 
 void cellsOf(const RowBytes& line, int cols, std::vector<CellSpan>& cells)

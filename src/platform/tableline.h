@@ -30,6 +30,10 @@ struct CellSpan {
 // be a RowBytes: the scan reads whole vectors past its end.
 CellSpan cellOf(const RowBytes& line, int col);
 
+// The same in a line the grid keeps (`cols` cells: cols - 1 tabs, or empty), read from whichever
+// end of the line is nearer: a record's last columns are found without passing its first ones.
+CellSpan cellOf(const RowBytes& line, int cols, int col);
+
 // Every cell of a row line of `cols` cells, in one pass (an empty line gives empty cells).
 void cellsOf(const RowBytes& line, int cols, std::vector<CellSpan>& cells);
 

@@ -389,11 +389,13 @@ bool preparerefresh()
         if (!gl.autorefreshon) {
             toolbar.setEnabled(commandkeys::AutoRefresh, false);
             // During auto-refresh a changed bid keeps its colour from one refresh to the next.
+            // Only a row with a cell extra can have a colour to clear: the others are passed over.
             Grid& from = fromgrid();
             const int bidCol = from.colIndexOf(col::CurrentBid);
             if (bidCol >= 0)
                 for (int r = 1; r < from.Rows(); ++r)
-                    from.setCellBackColor(r, bidCol, QColor());
+                    if (from.hasCellExtras(r))
+                        from.setCellBackColor(r, bidCol, QColor());
         }
         // During auto-refresh the view kept is the one from before it was switched on (its own
         // GRID view would otherwise become the view that Stop or the switch-off brings back).

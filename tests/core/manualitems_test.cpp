@@ -2,6 +2,7 @@
 
 #include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
+#include "core/recordtotals.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,31 @@ TEST(ManuallyAddedItems, AreWhatASearchOfTheRowsFindsAfterEveryKindOfChange)
         EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
         EXPECT_EQ(searchedItems(grid), c.expected);
     }
+}
+
+
+// After a folder's rows are replaced whole, the first look of either kept count counts both in one
+// pass over the rows: each is then counted once, and kept by the changes that follow.
+TEST(ManuallyAddedItems, AreCountedOnceWhenTheBidTotalsCountTheRowsForBoth)
+{
+    Grid grid;
+    fiveRecords(grid);
+    for (int r = 1; r < grid.Rows(); ++r) {
+        grid.setText(r, col::ES, QStringLiteral("0"));
+        grid.setText(r, col::SubTotal, QStringLiteral("1.25"));
+    }
+    ASSERT_EQ(manuallyaddeditems(grid), searchedItems(grid));
+    ASSERT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
+    // A column moved and moved back: the grid holds its texts anew, and both counts are stale.
+    grid.moveCol(0, 1);
+    grid.moveCol(1, 0);
+    ASSERT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
+    grid.setText(1, col::ManuallyAdded, QString());
+    grid.setText(5, col::ManuallyAdded, QStringLiteral("1"));
+    grid.setText(2, col::ES, QStringLiteral("3"));
+    EXPECT_EQ(manuallyaddeditems(grid), (std::vector<QString>{"10", "20", "40"}));
+    EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
+    EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
 }
 
 } // namespace

@@ -34,6 +34,15 @@ using storekit::writeBytes;
 
 namespace {
 
+// The first number from `from` on that the keys of `model` (a set or multiset) do not hold.
+template <typename Keys>
+std::int64_t firstFreeIn(const Keys& model, std::int64_t from)
+{
+    while (model.contains(from))
+        ++from;
+    return from;
+}
+
 void rkFresh()
 {
     resetRecordGrids();
@@ -352,11 +361,7 @@ TEST(KeysInUse, TheFirstFreeNumberIsTheOneTheKeysHeldGiveAsKeysComeAndGo)
         }
         KeysInUse keys;
         keys.build(built);
-        const auto firstFree = [&model](std::int64_t from) {
-            while (model.contains(from))
-                ++from;
-            return from;
-        };
+        const auto firstFree = [&model](std::int64_t from) { return firstFreeIn(model, from); };
         for (int i = 0; i < 60; ++i) {
             const std::int64_t key = 1 + static_cast<std::int64_t>(rng() % (range + 2));
             const bool adds = rng() % 2 == 0;
@@ -378,6 +383,29 @@ TEST(KeysInUse, TheFirstFreeNumberIsTheOneTheKeysHeldGiveAsKeysComeAndGo)
     top.build({2147483646, 2147483647});
     EXPECT_EQ(top.firstFreeFrom(2147483646), 2147483648LL);
     EXPECT_EQ(top.firstFreeFrom(1), 1);
+}
+
+// A folder's many keys, anywhere in the 32-bit range, with runs across every power of two and keys
+// held twice, give the same free numbers as the keys one by one.
+TEST(KeysInUse, ManyKeysFromTheWholeRangeGiveTheFreeNumbersTheyLeave)
+{
+    std::mt19937 rng(75);
+    std::vector<std::int32_t> built;
+    for (int i = 0; i < 20000; ++i)
+        built.push_back(static_cast<std::int32_t>(1 + rng() % 2147483647u));
+    for (std::int64_t edge = 2; edge <= 1073741824; edge *= 2) {
+        for (std::int64_t k = edge - 2; k <= edge + 1; ++k)
+            built.push_back(static_cast<std::int32_t>(k));
+        built.push_back(static_cast<std::int32_t>(edge));
+    }
+    built.push_back(2147483647);
+    const std::set<std::int64_t> model(built.begin(), built.end());
+    KeysInUse keys;
+    keys.build(built);
+    for (const std::int64_t key : model) {
+        for (const std::int64_t from : {key - 1, key, key + 1})
+            ASSERT_EQ(keys.firstFreeFrom(from), firstFreeIn(model, from)) << "from " << from;
+    }
 }
 
 TEST(RecordKeys, AKeyInUseOnlyInAnotherFolderIsNotPassedOver)

@@ -132,6 +132,40 @@ TEST_F(InventoryStockTest, MatchingRulesForSoldRecords)
     }
 }
 
+// A record's title is folded from its cell's bytes where it is plain ASCII and as text otherwise:
+// either way it finds the items whose title folds to the same, and only those.
+TEST_F(InventoryStockTest, ARecordFindsItsItemByTitleInAnyLetterCaseAndAlphabet)
+{
+    const struct {
+        const char* name;
+        QString item;
+        QString description;
+        bool found;
+    } cases[] = {
+        {"other letter case and blanks around", "Blue Vase", "  bLUE VASE  ", true},
+        {"accented letters in other case", QStringLiteral("Été Lamp"), QStringLiteral(" éTÉ LAMP"), true},
+        {"a sign that folds to an ASCII letter", QStringLiteral("\u212Aettle"), "kettle", true},
+        {"a tab and a backslash inside the title", "Tab\tSlash\\", "TAB\tSLASH\\", true},
+        {"blanks inside differ", "Blue Vase", "Blue  Vase", false},
+        {"a tab around is no blank", "Blue Vase", "Blue Vase\t", false},
+        {"only blanks", " ", "   ", false},
+        {"a longer title", "Blue Vase", "Blue Vases", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setupinventorygrid(inv());
+        const int item = addItem(inv(), {{invcol::Item, c.item}, {invcol::Type, "Regular"}, {invcol::QtyIn, "5"}});
+        Records sales;
+        sales.add("0", c.description, "1");
+        const int sold = sales.add("3", c.description, "2");
+        countrunningitems(inv(), sales.grid);
+        EXPECT_EQ(countsolditems(inv(), sales.grid, false).counted, c.found ? 1 : 0);
+        EXPECT_EQ(up(item), c.found ? QStringLiteral("1") : QString());
+        EXPECT_EQ(qtyIn(item), c.found ? QStringLiteral("3") : QStringLiteral("5"));
+        EXPECT_EQ(sales.at(sold, col::Flags), c.found ? QStringLiteral("U") : QString());
+    }
+}
+
 TEST_F(InventoryStockTest, UpIsRecountedFromTheRunningRecordsAndTheirLinkComesFromTheirOwnType)
 {
     const int regular = addItem(inv(), {{invcol::Item, "Clock"}, {invcol::Type, "Regular"}, {invcol::Up, "9"},

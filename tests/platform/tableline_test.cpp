@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,23 @@ TEST(TableLineCells, AreTheCellsBetweenTheTabsWhereverTheBlocksOfTheScanEnd)
         {"only tabs", std::string(70, '\t'), 71},
         {"one cell", b64 + "\\\\" + b64, 1},
         {"the empty line", "", 5},
+        {"late cells across block edges from the end", "x\ty\t" + c200 + "\t" + a63 + "\t\\t" + b64 + "\t\tz\\\\", 7},
+        {"a backslash just after the tab a scan from the end stops at", "p\tq\tr\t" + b64 + "\t\\n" + a63, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const RowBytes line = RowBytes::copyOf(QByteArrayView(c.line.data(), static_cast<qsizetype>(c.line.size())));
         EXPECT_EQ(cellsOfLine(line, c.cols), plainCells(c.line, c.cols));
+        // A line the grid keeps (cols - 1 tabs, or empty) gives the same cells read from either end.
+        if (c.line.empty() || std::count(c.line.begin(), c.line.end(), '\t') == c.cols - 1) {
+            const std::vector<Cell> plain = plainCells(c.line, c.cols);
+            for (int col = 0; col < c.cols; ++col) {
+                const CellSpan span = cellOf(line, c.cols, col);
+                EXPECT_EQ((Cell{std::string(span.begin, static_cast<size_t>(span.size)), span.escaped}),
+                          plain[static_cast<size_t>(col)])
+                    << col;
+            }
+        }
         // Each cell read alone is the same cell (alone, the last one ends at the next tab).
         std::vector<CellSpan> spans;
         cellsOf(line, c.cols, spans);
