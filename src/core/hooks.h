@@ -456,9 +456,6 @@ struct PublicationHooks : HookGroup {
     // At start-up, before any folder is read: what the journal of listed items holds put into the
     // folders, the inventory and the relist data.
     Hook<void()> recoverlistedjournal{this, "recoverlistedjournal", Optional};
-    Hook<void()> postselecteditems{this, "postselecteditems", Optional};
-    Hook<void()> prepostselecteditems{this, "prepostselecteditems", Optional};
-    Hook<void()> clearprepost{this, "clearprepost", Optional};
     Hook<void()> massedititems{this, "massedititems", Optional};
     // The mass operations the "Mass Edit Inventory" dialog hands over to, each on the inventory's
     // selected items once the dialog has closed.
@@ -467,9 +464,6 @@ struct PublicationHooks : HookGroup {
     Hook<void()> changetemplateselected{this, "changetemplateselected", Optional};
     Hook<void()> findreplaceform{this, "findreplaceform", Optional};
     Hook<void()> convertselecteditems{this, "convertselecteditems", Optional};
-    Hook<void()> relistwithchanges{this, "relistwithchanges", Optional};
-    Hook<void()> relistselecteditems{this, "relistselecteditems", Optional};
-    Hook<void()> repostselecteditems{this, "repostselecteditems", Optional};
     // After a refresh: the relisted items' rows take what their relisting recorded.
     Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
     // The poster's commands of the listing publication: posting the listing in the poster, its

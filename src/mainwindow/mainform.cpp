@@ -27,13 +27,9 @@
 #include "dialogs/dialoghooks.h"
 #include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
-#include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"
 #include "publish/massedits.h"
-#include "publish/nextitempreview.h"
-#include "publish/relist.h"
-#include "publish/repost.h"
-#include "publish/posting.h"
+#include "publish/ui/publishwindowhooks.h"
 #include "publish/relistdata.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/showinvoices.h"
@@ -360,13 +356,9 @@ void mainform::fillHooks()
     fillbuyerwindowhooks();
     fillprinthooks();
     fillprintwindowhooks();
-    fillpostinghooks();
+    fillpublishwindowhooks();
     fillpaypalhooks();
     fillfeeshooks([](const QString& key) { return showfolder(key); });
-    fillinventorypostinghooks();
-    fillrelisthooks();
-    fillreposthooks();
-    fillnextitempreviewhooks();
     fillrelistdatahooks();
     filllistedjournalhooks();
     fillmassedithooks();

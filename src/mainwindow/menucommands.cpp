@@ -37,6 +37,8 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "publish/relist.h"
+#include "publish/repost.h"
 #include "reports/inventoryreportform.h"
 
 #include <QFile>
@@ -226,12 +228,12 @@ void registerEditMenu(Registrar& r)
                 leavefeedbackselected();
         },
         s("leavefeedbackselected"));
-    r.hooked(s("relistwithchanges"), s("Relist Current Item and Make Changes"), none, h.publication.relistwithchanges);
-    r.hooked(s("relistnoprompting"), s("Relist Selected Items Without Making Changes"),
-             QKeySequence(Qt::CTRL | Qt::Key_R), h.publication.relistselecteditems);
+    r.own(s("relistwithchanges"), s("Relist Current Item and Make Changes"), none, relistwithchanges, s("relistwithchanges"));
+    r.own(s("relistnoprompting"), s("Relist Selected Items Without Making Changes"), QKeySequence(Qt::CTRL | Qt::Key_R),
+          relistselecteditems, s("relistselecteditems"));
     r.own(s("dontrelist"), s("Do Not Relist if ReList Credit Not Available"), none, dontrelist_Click,
           s("dontrelist_Click"));
-    r.hooked(s("rpsi"), s("Re-Post Selected Items"), none, h.publication.repostselecteditems);
+    r.own(s("rpsi"), s("Re-Post Selected Items"), none, repostselecteditems, s("repostselecteditems"));
     r.hooked(s("adde"), s("Add Selected Items to &Existing Invoice"), none, h.invoicerecords.addtoexistinginvoice);
     r.hooked(s("ritemz"), s("Remove Selected Items from Invoice"), none, h.invoicerecords.clearinvoicenumbers);
     r.hooked(s("citemz"), s("Combine Selected Invoices into One Invoice"), none, h.invoicerecords.combineinvoices);

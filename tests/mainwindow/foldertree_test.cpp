@@ -277,6 +277,16 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         EXPECT_EQ(click(QStringLiteral("AP-Edit Inventory")), QStringLiteral("before"));
         EXPECT_EQ(host.pending(), 0);
     }
+    // The inventory's batch commands each ask before they start (No: nothing goes to eBay).
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::No);
+        host.expectMessage("Confirm Pre-Post Items", "Pre-Post Selected Items?", MsgResult::No);
+        host.expectMessage("Confirm Clear Pre-Posting", "Clear Pre-Posting for Selected Items ?", MsgResult::No);
+        for (const char* key : {"AP-Post Selected", "AP-Pre-Post Selected", "AP-Clear Prepost"})
+            EXPECT_EQ(click(QString::fromLatin1(key)), QStringLiteral("before")) << key;
+        EXPECT_EQ(host.pending(), 0);
+    }
     // The other nodes do what their kind calls for.
     test::openedUrls().clear();
     EXPECT_EQ(click(QStringLiteral("AP-Help")), QStringLiteral("before"));
@@ -312,9 +322,6 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     inv.Inventoryioform.replaceForTests([&reached] { reached << QStringLiteral("inventory.Inventoryioform"); });
     hooks().publication.massedititems.replaceForTests(
         [&reached] { reached << QStringLiteral("publication.massedititems"); });
-    for (auto* batch : {&hooks().publication.postselecteditems, &hooks().publication.prepostselecteditems,
-                        &hooks().publication.clearprepost})
-        batch->replaceForTests([&reached, batch] { reached << QString::fromStdString(batch->fullName()); });
     hooks().publication.convertselecteditems.replaceForTests(
         [&reached] { reached << QStringLiteral("publication.convertselecteditems"); });
     inv.inventorygridvisible.replaceForTests([&reached] {
@@ -326,9 +333,6 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
         {"AP-Search Inventory", "inventory.showinventorygrid inventory.searchinventory"},
         {"AP-Sale", "inventory.inventorygridvisible"},
         {"AP-Vendors", "inventory.vendorform"},
-        {"AP-Post Selected", "publication.postselecteditems"},
-        {"AP-Pre-Post Selected", "publication.prepostselecteditems"},
-        {"AP-Clear Prepost", "publication.clearprepost"},
         {"AP-Edit Inventory", "publication.massedititems"},
         {"AP-Convert", "publication.convertselecteditems"},
         {"AP-IO", "inventory.Inventoryioform"},

@@ -9,6 +9,7 @@
 #include "listing/postertable.h"
 #include "platform/dialogs.h"
 #include "publish/massedits.h"
+#include "publish/ui/publishwindowhooks.h"
 #include "support/scripteddialoghost.h"
 
 #include <QComboBox>
@@ -275,6 +276,7 @@ TEST_F(SavedListings, AdvancedShippingReplacesTheFlatChargesAfterAsking)
 TEST_F(SavedListings, TheMassEditDialogsButtonsHandOverToTheEdits)
 {
     fillmassedithooks();
+    fillpublishwindowhooks();
     hooks().publication.massedititems.fill([] { massedititems(); });
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("inventoryeditform"), [](QDialog& d) {
