@@ -29,8 +29,8 @@
 #include "inventory/inventoryhooks.h"
 #include "publish/listedjournal.h"
 #include "publish/massedits.h"
-#include "publish/ui/publishwindowhooks.h"
 #include "publish/relistdata.h"
+#include "publish/ui/publishwindowhooks.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/showinvoices.h"
 #include "ftp/ftphooks.h"
@@ -70,6 +70,7 @@
 #include "platform/windowplace.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
+#include "web/ui/webwindowhooks.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -340,6 +341,7 @@ mainform::~mainform()
 void mainform::fillHooks()
 {
     fillwebhooks();
+    fillwebwindowhooks();
     filllistinghooks();
     fillftphooks();
     fillftpwindowhooks();

@@ -40,6 +40,12 @@
 #include "publish/relist.h"
 #include "publish/repost.h"
 #include "reports/inventoryreportform.h"
+#include "web/browsersignin.h"
+#include "web/enditems.h"
+#include "web/manualadd.h"
+#include "web/refreshselected.h"
+#include "web/ui/ebayprefsform.h"
+#include "web/ui/signinforms.h"
 
 #include <QFile>
 #include <QKeySequence>
@@ -113,9 +119,9 @@ void registerFileMenu(Registrar& r)
 {
     Hooks& h = hooks();
     const QKeySequence none;
-    r.hooked(s("setupuserid"), s("&UserID and Password"), none, h.web.showuseridform);
+    r.own(s("setupuserid"), s("&UserID and Password"), none, [] { showuseridform(); }, s("showuseridform"));
     r.hooked(s("setupprinter"), s("&Printer - Label Setup"), none, h.printing.printersetupform);
-    r.hooked(s("ebayrefresh"), s("&eBay Refresh Preferences"), none, h.web.ebayprefsform);
+    r.own(s("ebayrefresh"), s("&eBay Refresh Preferences"), none, showebayprefsform, s("showebayprefsform"));
     r.own(s("setupftp"), s("&FTP Setup"), none, showftpsetupform, s("showftpsetupform"));
     r.own(s("keepsame"), s("&Keep Data in Same Folder"), none, keepsame_Click, s("keepsame_Click"));
     r.own(s("promotebm"), s("&Help Brindlemark Succeed"), none, promotebm_Click, s("promotebm_Click"));
@@ -213,14 +219,20 @@ void registerEditMenu(Registrar& r)
         editformletter(none);
     });
     r.hooked(s("search"), s("&Search Database"), QKeySequence(Qt::Key_F5), h.mainwindow.searchentry);
-    r.hooked(s("manualadd"), s("&Manually Add Item(s) by Item Number"), none, h.web.manuallyaddauctions, [] {
-        if (!archiveShown())
-            hooks().web.manuallyaddauctions();
-    });
-    r.hooked(s("refreshselect"), s("Re&fresh Selected Items"), none, h.web.refreshselecteditems, [] {
-        if (!archiveShown())
-            hooks().web.refreshselecteditems();
-    });
+    r.own(
+        s("manualadd"), s("&Manually Add Item(s) by Item Number"), none,
+        [] {
+            if (!archiveShown())
+                manuallyaddauctions();
+        },
+        s("manuallyaddauctions"));
+    r.own(
+        s("refreshselect"), s("Re&fresh Selected Items"), none,
+        [] {
+            if (!archiveShown())
+                refreshselecteditems();
+        },
+        s("refreshselecteditems"));
     r.own(
         s("leavefeed"), s("&Leave Feedback for Selected Item(s)"), none,
         [] {
@@ -255,11 +267,12 @@ void registerOtherMenus(Registrar& r)
 
     r.own(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), launchppp, s("launchppp"));
     r.own(s("bidhist"), s("&Make Second Chance Offers"), none, bidhist_Click, s("bidhist_Click"));
-    r.hooked(s("vdc"), s("View Dispute Console"), none, h.web.openunpaidpage);
+    r.own(s("vdc"), s("View Dispute Console"), none, openunpaidpage, s("openunpaidpage"));
     r.hooked(s("iupd"), s("Initiate UnPaid Dispute for Selected Item"), none, h.web.openunpaiditem, iupd_Click);
-    r.hooked(s("endselecteditem"), s("&End Auction and Cancel All Bids for Selected Auctions"), none,
-             h.web.endselectedauctions);
-    r.hooked(s("cancelbidonitem"), s("C&ancel High Bidder's Bid on Selected Auctions"), none, h.web.cancelselectedbids);
+    r.own(s("endselecteditem"), s("&End Auction and Cancel All Bids for Selected Auctions"), none,
+          endselectedauctions, s("endselectedauctions"));
+    r.own(s("cancelbidonitem"), s("C&ancel High Bidder's Bid on Selected Auctions"), none, cancelselectedbids,
+          s("cancelselectedbids"));
     r.own(s("addtoblocked"), s("&Blocked Bidder List"), none, showblockedbidders, s("showblockedbidders"));
     r.own(s("viewemaillog"), s("View eBay Email &Log"), none, viewemaillog_Click, s("viewemaillog_Click"));
 
@@ -295,7 +308,7 @@ void registerToolbar(Registrar& r)
     r.hooked(k::Forward, QString(), none, h.mainwindow.browserforward);
     r.hooked(k::Refresh, QString(), none, h.mainwindow.browserrefresh);
     r.own(k::Bookmark, QString(), none, addbookmark, s("addbookmark"));
-    r.hooked(k::Signin, QString(), none, h.web.webbrowsersignin);
+    r.own(k::Signin, QString(), none, [] { webbrowsersignin(); }, s("webbrowsersignin"));
     r.hooked(k::Search, QString(), none, h.mainwindow.searchentry, searchcommand);
 }
 
