@@ -336,10 +336,8 @@ struct WebHooks : HookGroup {
     Hook<bool(const QString& picture, QString& typed)> typeimagecode{this, "typeimagecode", Optional, false};
     // Signs the transfer controls in to eBay (the clock check first); false when it did not.
     Hook<bool()> ebaysignin{this, "ebaysignin", Optional, false};
-    // Whether a feedback download or leaving feedback runs now, and whether the transfers that the
-    // invoice window's own commands start (Inet1, Inet7) are still executing: the invoice window
-    // cannot be closed under either.
-    Hook<bool()> feedbackrunning{this, "feedbackrunning", Optional, false};
+    // Whether the transfers that the invoice window's own commands start (Inet1, Inet7) are still
+    // executing: the invoice window cannot be closed under them.
     Hook<bool()> invoicetransfersbusy{this, "invoicetransfersbusy", Optional, false};
 };
 

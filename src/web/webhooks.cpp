@@ -10,7 +10,6 @@
 #include "web/itempage.h"
 #include "web/netform.h"
 #include "web/refreshdriver.h"
-#include "web/webglobals.h"
 
 #include <QColor>
 
@@ -54,7 +53,6 @@ void fillwebhooks()
     h.openunpaiditem.fill([](const QString& itemnumber) { openunpaiditem(itemnumber); });
     h.readitempage.fill([](QString& item) { return readitempage(item); });
     h.ebaysignin.fill([] { return ebaysignin(); });
-    h.feedbackrunning.fill([] { return !webg().feedbackidle; });
     h.invoicetransfersbusy.fill([] {
         const netform& net = getnetform();
         return net.Inet1->StillExecuting() || net.Inet7->StillExecuting();

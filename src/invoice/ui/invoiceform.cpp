@@ -30,6 +30,7 @@
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
 #include "platform/tablefile.h"
+#include "web/webglobals.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1073,7 +1074,7 @@ void invoiceform::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (hooks().web.feedbackrunning()) {
+    if (!webg().feedbackidle) {
         g().dialogcancelled = true;
         event->ignore();
         return;
