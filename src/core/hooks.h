@@ -311,12 +311,10 @@ struct WebHooks : HookGroup {
     Hook<void()> updateebayclock{this, "updateebayclock", Required}; // ebayclock := now moved to eBay time
     Hook<void()> applyinetsettings{this, "applyinetsettings", Required};
     Hook<void()> loadebayvars{this, "loadebayvars", Required};
-    // One cell of the eBay variables table's row of `key`; "" when the table has none (the seller
-    // has been told).
-    Hook<QString(const QString& key, int col)> getebayvar{this, "getebayvar", Optional, QString()};
     // Fills curitem from the item's page; false when the page could not be read (curitem unchanged).
     Hook<bool(QString& item)> readitempage{this, "readitempage", Optional, false};
-    Hook<void()> showuseridform{this, "showuseridform", Optional}; // modal: the eBay user ID and password
+    // Modal: the eBay user ID and password, under `caption` ("" the window's own).
+    Hook<void(const QString& caption)> showuseridform{this, "showuseridform", Optional};
     // The refresh of seller data, which the auto-refresh countdown starts; filled when it is built.
     Hook<void()> refreshdata{this, "refreshdata", Optional};
     // Whether a refresh of seller data runs now, and the steps that end it (its saving, counting and
@@ -324,19 +322,14 @@ struct WebHooks : HookGroup {
     Hook<bool()> refreshrunning{this, "refreshrunning", Optional, false};
     Hook<void()> finishrefresh{this, "finishrefresh", Optional};
     Hook<void()> ebayprefsform{this, "ebayprefsform", Optional};
-    Hook<void()> manuallyaddauctions{this, "manuallyaddauctions", Optional};
-    Hook<void()> refreshselecteditems{this, "refreshselecteditems", Optional};
-    Hook<void()> openunpaidpage{this, "openunpaidpage", Optional};
     Hook<void(const QString& itemNumber)> openunpaiditem{this, "openunpaiditem", Optional};
-    Hook<void()> endselectedauctions{this, "endselectedauctions", Optional};
-    Hook<void()> cancelselectedbids{this, "cancelselectedbids", Optional};
-    Hook<void()> webbrowsersignin{this, "webbrowsersignin", Optional};
+    // eBay's image code at the sign-in: the picture at `picture` shown, the code the seller typed
+    // into `typed`; false when the seller cancelled (or nobody can ask).
+    Hook<bool(const QString& picture, QString& typed)> typeimagecode{this, "typeimagecode", Optional, false};
     // Signs the transfer controls in to eBay (the clock check first); false when it did not.
     Hook<bool()> ebaysignin{this, "ebaysignin", Optional, false};
-    // Whether a feedback download or leaving feedback runs now, and whether the transfers that the
-    // invoice window's own commands start (Inet1, Inet7) are still executing: the invoice window
-    // cannot be closed under either.
-    Hook<bool()> feedbackrunning{this, "feedbackrunning", Optional, false};
+    // Whether the transfers that the invoice window's own commands start (Inet1, Inet7) are still
+    // executing: the invoice window cannot be closed under them.
     Hook<bool()> invoicetransfersbusy{this, "invoicetransfersbusy", Optional, false};
 };
 
@@ -424,9 +417,6 @@ struct PublicationHooks : HookGroup {
     // At start-up, before any folder is read: what the journal of listed items holds put into the
     // folders, the inventory and the relist data.
     Hook<void()> recoverlistedjournal{this, "recoverlistedjournal", Optional};
-    Hook<void()> postselecteditems{this, "postselecteditems", Optional};
-    Hook<void()> prepostselecteditems{this, "prepostselecteditems", Optional};
-    Hook<void()> clearprepost{this, "clearprepost", Optional};
     // The mass operations the "Mass Edit Inventory" dialog hands over to, each on the inventory's
     // selected items once the dialog has closed.
     Hook<void()> masseditreturnpolicy{this, "masseditreturnpolicy", Optional};
@@ -434,9 +424,6 @@ struct PublicationHooks : HookGroup {
     Hook<void()> changetemplateselected{this, "changetemplateselected", Optional};
     Hook<void()> findreplaceform{this, "findreplaceform", Optional};
     Hook<void()> convertselecteditems{this, "convertselecteditems", Optional};
-    Hook<void()> relistwithchanges{this, "relistwithchanges", Optional};
-    Hook<void()> relistselecteditems{this, "relistselecteditems", Optional};
-    Hook<void()> repostselecteditems{this, "repostselecteditems", Optional};
     // After a refresh: the relisted items' rows take what their relisting recorded.
     Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
     // The poster's commands of the listing publication: posting the listing in the poster, its

@@ -95,7 +95,7 @@ StartupResult initprogram()
         gl.viewmode = QStringLiteral("SPLIT");
         h.publication.loadftpconfig();
         if (!settings().ebayuserid.isEmpty() && settings().rememberpassword == 0)
-            h.web.showuseridform();
+            h.web.showuseridform(QString());
         gl.splitposition = Twips(startsplitposition(h.mainwindow.mainwindowinnerheight(), gl.splitposition.count()));
         h.mainwindow.setviewmode();
         h.mainwindow.showstartpage();

@@ -27,14 +27,10 @@
 #include "dialogs/dialoghooks.h"
 #include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
-#include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"
 #include "publish/massedits.h"
-#include "publish/nextitempreview.h"
-#include "publish/relist.h"
-#include "publish/repost.h"
-#include "publish/posting.h"
 #include "publish/relistdata.h"
+#include "publish/ui/publishwindowhooks.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/showinvoices.h"
 #include "ftp/ftphooks.h"
@@ -74,6 +70,7 @@
 #include "platform/windowplace.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
+#include "web/ui/webwindowhooks.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -344,6 +341,7 @@ mainform::~mainform()
 void mainform::fillHooks()
 {
     fillwebhooks();
+    fillwebwindowhooks();
     filllistinghooks();
     fillftphooks();
     fillftpwindowhooks();
@@ -360,13 +358,9 @@ void mainform::fillHooks()
     fillbuyerwindowhooks();
     fillprinthooks();
     fillprintwindowhooks();
-    fillpostinghooks();
+    fillpublishwindowhooks();
     fillpaypalhooks();
     fillfeeshooks([](const QString& key) { return showfolder(key); });
-    fillinventorypostinghooks();
-    fillrelisthooks();
-    fillreposthooks();
-    fillnextitempreviewhooks();
     fillrelistdatahooks();
     filllistedjournalhooks();
     fillmassedithooks();

@@ -10,7 +10,7 @@
 #include "core/windowstate.h"
 #include "mainwindow/menucommands.h"
 #include "mainwindow/toolbarcommands.h"
-#include "web/internetsetupform.h"
+#include "web/ui/internetsetupform.h"
 #include "web/netform.h"
 
 #include <QWidget>

@@ -53,7 +53,15 @@
 #include "print/ui/quicklabels.h"
 #include "print/ui/shippinglist.h"
 #include "print/worksheet.h"
+#include "publish/relist.h"
+#include "publish/repost.h"
 #include "reports/inventoryreportform.h"
+#include "web/browsersignin.h"
+#include "web/enditems.h"
+#include "web/manualadd.h"
+#include "web/refreshselected.h"
+#include "web/ui/ebayprefsform.h"
+#include "web/ui/signinforms.h"
 
 #include <QFile>
 #include <QKeySequence>
@@ -127,9 +135,9 @@ void registerFileMenu(Registrar& r)
 {
     Hooks& h = hooks();
     const QKeySequence none;
-    r.hooked(s("setupuserid"), s("&UserID and Password"), none, h.web.showuseridform);
+    r.own(s("setupuserid"), s("&UserID and Password"), none, [] { showuseridform(); }, s("showuseridform"));
     r.own(s("setupprinter"), s("&Printer - Label Setup"), none, showprintersetupform, s("showprintersetupform"));
-    r.hooked(s("ebayrefresh"), s("&eBay Refresh Preferences"), none, h.web.ebayprefsform);
+    r.own(s("ebayrefresh"), s("&eBay Refresh Preferences"), none, showebayprefsform, s("showebayprefsform"));
     r.own(s("setupftp"), s("&FTP Setup"), none, showftpsetupform, s("showftpsetupform"));
     r.own(s("keepsame"), s("&Keep Data in Same Folder"), none, keepsame_Click, s("keepsame_Click"));
     r.own(s("promotebm"), s("&Help Brindlemark Succeed"), none, promotebm_Click, s("promotebm_Click"));
@@ -229,14 +237,20 @@ void registerEditMenu(Registrar& r)
         editformletter(none);
     });
     r.own(s("search"), s("&Search Database"), QKeySequence(Qt::Key_F5), searchentry, s("searchentry"));
-    r.hooked(s("manualadd"), s("&Manually Add Item(s) by Item Number"), none, h.web.manuallyaddauctions, [] {
-        if (!archiveShown())
-            hooks().web.manuallyaddauctions();
-    });
-    r.hooked(s("refreshselect"), s("Re&fresh Selected Items"), none, h.web.refreshselecteditems, [] {
-        if (!archiveShown())
-            hooks().web.refreshselecteditems();
-    });
+    r.own(
+        s("manualadd"), s("&Manually Add Item(s) by Item Number"), none,
+        [] {
+            if (!archiveShown())
+                manuallyaddauctions();
+        },
+        s("manuallyaddauctions"));
+    r.own(
+        s("refreshselect"), s("Re&fresh Selected Items"), none,
+        [] {
+            if (!archiveShown())
+                refreshselecteditems();
+        },
+        s("refreshselecteditems"));
     r.own(
         s("leavefeed"), s("&Leave Feedback for Selected Item(s)"), none,
         [] {
@@ -244,12 +258,12 @@ void registerEditMenu(Registrar& r)
                 leavefeedbackselected();
         },
         s("leavefeedbackselected"));
-    r.hooked(s("relistwithchanges"), s("Relist Current Item and Make Changes"), none, h.publication.relistwithchanges);
-    r.hooked(s("relistnoprompting"), s("Relist Selected Items Without Making Changes"),
-             QKeySequence(Qt::CTRL | Qt::Key_R), h.publication.relistselecteditems);
+    r.own(s("relistwithchanges"), s("Relist Current Item and Make Changes"), none, relistwithchanges, s("relistwithchanges"));
+    r.own(s("relistnoprompting"), s("Relist Selected Items Without Making Changes"), QKeySequence(Qt::CTRL | Qt::Key_R),
+          relistselecteditems, s("relistselecteditems"));
     r.own(s("dontrelist"), s("Do Not Relist if ReList Credit Not Available"), none, dontrelist_Click,
           s("dontrelist_Click"));
-    r.hooked(s("rpsi"), s("Re-Post Selected Items"), none, h.publication.repostselecteditems);
+    r.own(s("rpsi"), s("Re-Post Selected Items"), none, repostselecteditems, s("repostselecteditems"));
     r.own(s("adde"), s("Add Selected Items to &Existing Invoice"), none, addtoexistinginvoice, s("addtoexistinginvoice"));
     r.own(s("ritemz"), s("Remove Selected Items from Invoice"), none, clearinvoicenumbers, s("clearinvoicenumbers"));
     r.own(s("citemz"), s("Combine Selected Invoices into One Invoice"), none, combineinvoices, s("combineinvoices"));
@@ -271,11 +285,12 @@ void registerOtherMenus(Registrar& r)
 
     r.own(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), launchppp, s("launchppp"));
     r.own(s("bidhist"), s("&Make Second Chance Offers"), none, bidhist_Click, s("bidhist_Click"));
-    r.hooked(s("vdc"), s("View Dispute Console"), none, h.web.openunpaidpage);
+    r.own(s("vdc"), s("View Dispute Console"), none, openunpaidpage, s("openunpaidpage"));
     r.hooked(s("iupd"), s("Initiate UnPaid Dispute for Selected Item"), none, h.web.openunpaiditem, iupd_Click);
-    r.hooked(s("endselecteditem"), s("&End Auction and Cancel All Bids for Selected Auctions"), none,
-             h.web.endselectedauctions);
-    r.hooked(s("cancelbidonitem"), s("C&ancel High Bidder's Bid on Selected Auctions"), none, h.web.cancelselectedbids);
+    r.own(s("endselecteditem"), s("&End Auction and Cancel All Bids for Selected Auctions"), none,
+          endselectedauctions, s("endselectedauctions"));
+    r.own(s("cancelbidonitem"), s("C&ancel High Bidder's Bid on Selected Auctions"), none, cancelselectedbids,
+          s("cancelselectedbids"));
     r.own(s("addtoblocked"), s("&Blocked Bidder List"), none, showblockedbidders, s("showblockedbidders"));
     r.own(s("viewemaillog"), s("View eBay Email &Log"), none, viewemaillog_Click, s("viewemaillog_Click"));
 
@@ -311,7 +326,7 @@ void registerToolbar(Registrar& r)
     r.own(k::Forward, QString(), none, browserforward, s("browserforward"));
     r.own(k::Refresh, QString(), none, browserrefresh, s("browserrefresh"));
     r.own(k::Bookmark, QString(), none, addbookmark, s("addbookmark"));
-    r.hooked(k::Signin, QString(), none, h.web.webbrowsersignin);
+    r.own(k::Signin, QString(), none, [] { webbrowsersignin(); }, s("webbrowsersignin"));
     r.own(k::Search, QString(), none, searchcommand, s("searchentry"));
 }
 

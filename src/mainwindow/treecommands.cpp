@@ -30,6 +30,7 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "publish/inventoryposting.h"
 
 #include <QColor>
 
@@ -155,11 +156,11 @@ void runpostingcommand(const QString& key)
     } else if (key == QLatin1String("AP-Vendors")) {
         showvendorform(QString());
     } else if (key == QLatin1String("AP-Post Selected")) {
-        h.publication.postselecteditems();
+        postselecteditems();
     } else if (key == QLatin1String("AP-Pre-Post Selected")) {
-        h.publication.prepostselecteditems();
+        prepostselecteditems();
     } else if (key == QLatin1String("AP-Clear Prepost")) {
-        h.publication.clearprepost();
+        clearprepost();
     } else if (key == QLatin1String("AP-Update Cats")) {
         tcd::updateCategories();
     } else if (key == QLatin1String("AP-Update Store")) {

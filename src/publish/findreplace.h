@@ -1,8 +1,5 @@
 #pragma once
 
-#include "ui_findreplaceform.h"
-
-#include <QDialog>
 #include <QString>
 
 namespace bm {
@@ -29,24 +26,5 @@ int findreplacerow(const QString& field);
 
 // The replacement in every selected listing after asking; the dialog's "Find & Replace".
 void findreplaceselected(const QString& field, const FindReplaceRule& rule);
-
-// The field to search (Combo1), the text to find (Text1) and its replacement (Text2), the rules
-// (Check1 "Match Case", Check2 "Whole Words Only"); "Find & Replace" (Command2) replaces in the
-// selected listings and leaves the dialog open for the next replacement, "Cancel" (Command1) closes it.
-class findreplaceform : public QDialog, private Ui::findreplaceform
-{
-    Q_OBJECT
-
-public:
-    explicit findreplaceform(QWidget* parent = nullptr);
-
-    void Form_Load();
-    void Command1_Click();
-    void Command2_Click();
-    FindReplaceRule rule() const;
-};
-
-// The dialog, modal.
-void showfindreplaceform();
 
 } // namespace bm

@@ -549,12 +549,4 @@ void clearprepost()
     saveinventorygrid();
 }
 
-void fillinventorypostinghooks()
-{
-    PublicationHooks& h = hooks().publication;
-    h.postselecteditems.fill([] { postselecteditems(); });
-    h.prepostselecteditems.fill([] { prepostselecteditems(); });
-    h.clearprepost.fill([] { clearprepost(); });
-}
-
 } // namespace bm

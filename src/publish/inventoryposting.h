@@ -40,7 +40,4 @@ void noterunning(const QString& title);
 // with a quantity above 1 is looked for as "Dutch").
 bool inventoryitemexists(const QString& item, const QString& type, const QString& quantity);
 
-// Fills the publication hooks of the inventory's batch commands.
-void fillinventorypostinghooks();
-
 } // namespace bm

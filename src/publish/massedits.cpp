@@ -9,7 +9,6 @@
 #include "listing/returnpolicyform.h"
 #include "platform/dialogs.h"
 #include "publish/convertformat.h"
-#include "publish/findreplace.h"
 
 #include <optional>
 
@@ -127,7 +126,6 @@ void fillmassedithooks()
     pub.masseditreturnpolicy.fill([] { masseditreturnpolicy(); });
     pub.masseditadvshipping.fill([] { masseditadvshipping(); });
     pub.convertselecteditems.fill([] { convertselecteditems(); });
-    pub.findreplaceform.fill([] { showfindreplaceform(); });
 }
 
 } // namespace bm

@@ -18,12 +18,9 @@
 #include "platform/dialogs.h"
 #include "platform/money.h"
 #include "platform/tablefile.h"
-#include "publish/confirmform.h"
 #include "publish/listedjournal.h"
-#include "publish/listingpreview.h"
 #include "publish/sellformbodies.h"
 #include "publish/sellsteps.h"
-#include "publish/showerrorform.h"
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
@@ -198,13 +195,6 @@ QString applyjavafilter(QString& text)
     return text;
 }
 
-void showtroublepage(const QString& file)
-{
-    showerrorform window;
-    window.showpage(troubleshootingPath(file));
-    dialogs().exec(window);
-}
-
 void getpostitemvalues()
 {
     const Grid& poster = postgrid();
@@ -254,19 +244,16 @@ bool titlealreadyrunning(const QString& title)
     return loadtogrid(pst::kCurrentFolder) && running(togrid());
 }
 
-void postcurrentitem()
+void forgetpostschedule()
+{
+    listingg().schedstartday.clear();
+    listingg().schedstarttime.clear();
+    g().dialogcancelled = false;
+}
+
+void postfromposter(const PostReview& review)
 {
     Grid& poster = postgrid();
-    const auto forgetschedule = [] {
-        listingg().schedstartday.clear();
-        listingg().schedstarttime.clear();
-        g().dialogcancelled = false;
-    };
-    // The preview question (unless switched off); a local preview or a cancel ends the command.
-    if (!askpostpreview()) {
-        forgetschedule();
-        return;
-    }
     if (settings().failifalreadyup == 1 && titlealreadyrunning(poster.TextMatrix(postrow::Title, kValueCol)))
         dialogs().message(QStringLiteral("You have an item matching this Title already running"),
                           QStringLiteral("Notice of Matching Title Already Running"), MsgButtons::OkOnly,
@@ -282,13 +269,13 @@ void postcurrentitem()
     }
     webg().postinginprogress = true;
     if (ebaysignedin()) {
-        postauction();
+        postauction(review);
     } else {
         pst::enableposter(true);
         postermodel().setStatusText(QString());
         webg().postinginprogress = false;
     }
-    forgetschedule();
+    forgetpostschedule();
 }
 
 bool ebaysignedin()
@@ -300,7 +287,7 @@ bool ebaysignedin()
     }
 }
 
-bool postauction()
+bool postauction(const PostReview& review)
 {
     PostingGlobals& p = postingg();
     try {
@@ -312,6 +299,7 @@ bool postauction()
         postermodel().progress().setMaximum(7);
         webg().postinginprogress = true;
         p.picturesnotsent.clear();
+        p.troublepage.clear();
         std::optional<pst::UnsentPicturesLeftOut> leftout;
         const QString failure = hooks().publication.uploadpostpixes();
         // An item must not go live with a picture the host does not have: a batch posts
@@ -351,8 +339,7 @@ bool postauction()
             }
             if (postervisible()) {
                 listingg().prepostsessionid = session;
-                p.postconfirmed = false;
-                showconfirmwindow(troubleshootingPath(QStringLiteral("Post_Part6.htm")));
+                p.postconfirmed = review && review(troubleshootingPath(QStringLiteral("Post_Part6.htm")));
                 if (p.postconfirmed) {
                     listingg().prepostsessionid.clear();
                     posted = postpart7(session);
@@ -505,11 +492,6 @@ bool addpostedrecord()
                           QStringLiteral("Auction Posted"), MsgButtons::OkOnly, MsgIcon::Exclamation);
         return false;
     }
-}
-
-void fillpostinghooks()
-{
-    hooks().publication.postcurrentitem.fill([] { postcurrentitem(); });
 }
 
 } // namespace bm

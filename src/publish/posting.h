@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace bm {
 
 // The listing under way: the values several sell-form steps share and the posted record takes.
@@ -24,6 +26,9 @@ struct PostingGlobals {
     // Why the last run's waiting pictures did not reach the picture host; "" when they did or none
     // waited. A batch's run ends there unposted, and the batch names the item at its end.
     QString picturesnotsent;
+    // The page in \Troubleshooting a step of the last run from the poster gave up on, for the
+    // seller to read what eBay objected to; "" when none did. A batch (the poster hidden) keeps none.
+    QString troublepage;
 };
 PostingGlobals& postingg();
 // Back to the starting values (tests, and after an unexpected error in a run).
@@ -35,25 +40,29 @@ bool postervisible();
 // Writes a step's text into panel 2 of the poster's status bar while the poster is shown.
 void posterstatus(const QString& text);
 
-// The poster's Post command (its "PostAuction" button and the "Scheduled Post" dialog's Preview):
-// asks for a local preview or a posting, signs in and posts the listing in the poster.
-void postcurrentitem();
+// The seller's review of eBay's preview of the prepared listing, saved at `page`: true posts it.
+using PostReview = std::function<bool(const QString& page)>;
+
+// The poster's Post once the seller chose to post: signs in and posts the listing in the poster,
+// `review` asked before the listing goes live. A step that gave up leaves its page in `troublepage`.
+void postfromposter(const PostReview& review);
+// The scheduled start of the poster's listing forgotten, and the seller's stop request: the Post
+// command is over.
+void forgetpostschedule();
 
 // Signs in to eBay as the seller for a posting run; false (the seller was told) when that failed,
 // whatever the failure.
 bool ebaysignedin();
 // Runs the sell-form conversation for the listing in the poster grid. True when the item was
-// posted, or was left prepared with `prepostsessionid` set (pre-post mode, or the confirm window
-// closed without posting); false when a step failed, the run was cancelled or an error occurred.
+// posted, or was left prepared with `prepostsessionid` set (pre-post mode, or the seller at the
+// poster did not confirm it in `review`; without one it is left prepared); false when a step failed, the run was cancelled or an error occurred.
 // Waiting pictures are sent first; when one does not arrive, the seller at the poster is asked
 // whether to post without it (the listing then refers to none that is not on the host), and a batch
 // (the poster hidden) posts nothing, `picturesnotsent` saying why. A batch's submission whose
 // answer was never read answers false with `prepostsessionid` set: the item waits pre-posted.
-bool postauction();
+bool postauction(const PostReview& review = {});
 // The posting values the inventory's batch posting needs before each item, from the poster grid.
 void getpostitemvalues();
-// Shows \Troubleshooting\<file> in `showerrorform`, modally, with its active content removed.
-void showtroublepage(const QString& file);
 // The text without the "javafilter" strings of the eBay variables table; the argument changes too.
 QString applyjavafilter(QString& text);
 // After a successful step 7: the scheduled start or the new item number out of `inetresponse`, and
@@ -79,8 +88,5 @@ public:
 
 // Whether a running item of "Current & Recent" carries this title (letter case ignored).
 bool titlealreadyrunning(const QString& title);
-
-// Fills the publication hooks this part of the subsystem answers (the poster's Post command).
-void fillpostinghooks();
 
 } // namespace bm

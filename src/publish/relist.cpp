@@ -316,11 +316,4 @@ void relistwithchanges()
     webg().postinginprogress = false;
 }
 
-void fillrelisthooks()
-{
-    PublicationHooks& h = hooks().publication;
-    h.relistselecteditems.fill([] { relistselecteditems(); });
-    h.relistwithchanges.fill([] { relistwithchanges(); });
-}
-
 } // namespace bm

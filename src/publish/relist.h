@@ -40,6 +40,4 @@ bool passesstockchecks(const QString& title, int& outofstock, int& alreadyup);
 // The sell form's error page, after which eBay wants the form's follow-up page before a retry.
 inline const QString kSyiErrorMarker = QStringLiteral("<!--SYI page id: SyiError-->");
 
-void fillrelisthooks();
-
 } // namespace bm

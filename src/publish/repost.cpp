@@ -175,9 +175,4 @@ void repostselecteditems()
     isrunninggrid().setRows(0);
 }
 
-void fillreposthooks()
-{
-    hooks().publication.repostselecteditems.fill([] { repostselecteditems(); });
-}
-
 } // namespace bm

@@ -8,6 +8,4 @@ namespace bm {
 // new record at the next refresh.
 void repostselecteditems();
 
-void fillreposthooks();
-
 } // namespace bm

@@ -58,10 +58,11 @@ QString withsession(QString address, const QString& sessionid)
     return address.replace(QStringLiteral("[SESSIONID]"), sessionfield(sessionid));
 }
 
+// The seller at the poster is shown the page once the run is over; a batch shows none.
 void trouble(const QString& file)
 {
     if (postervisible())
-        showtroublepage(file);
+        postingg().troublepage = file;
 }
 
 // Runs a step's body; an unexpected error is told under the step's title and the step fails. A

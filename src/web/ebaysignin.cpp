@@ -1,6 +1,6 @@
 #include "web/ebaysignin.h"
 
-#include "core/globals.h"
+#include "core/hooks.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/escapes.h"
@@ -10,7 +10,6 @@
 #include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/pagetext.h"
-#include "web/signinforms.h"
 #include "web/updatecheck.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
@@ -108,18 +107,8 @@ bool tokensignin(const QString& page)
         TroubleshootingDumpBytes(QStringLiteral("token.jpg"), picture);
 
         QString typed;
-        {
-            Fourdigitform form;
-            form.loadPicture(file);
-            g().dialogcancelled = false;
-            dialogs().exec(form);
-            if (g().dialogcancelled) {
-                g().dialogcancelled = false;
-                return false;
-            }
-            typed = form.typedCode();
-        }
-        g().dialogcancelled = false;
+        if (!hooks().web.typeimagecode(file, typed))
+            return false;
         QString address = fillsignin(getebayvar(QStringLiteral("tokensignin"), 2));
         address.replace(QStringLiteral("[TOKEN]"), token);
         address.replace(QStringLiteral("[TOKENTEXT]"), typed);
@@ -176,7 +165,7 @@ bool ebaysignin()
             }
             if (pagecarries(page, getebayvar(QStringLiteral("signinurl"), 3))) {
                 // The seller may correct the user ID and password; the next attempt uses them.
-                showuseridform(QStringLiteral("eBay Says Password Invalid"));
+                hooks().web.showuseridform(QStringLiteral("eBay Says Password Invalid"));
                 if (webg().programending)
                     return false;
                 if (attempt < kAttempts)

@@ -22,7 +22,6 @@
 #include "platform/textvalues.h"
 #include "platform/transfer.h"
 #include "web/ebaysignin.h"
-#include "web/ebayprefsform.h"
 #include "web/ebayvars.h"
 #include "web/itempage.h"
 #include "web/manualadd.h"
@@ -356,7 +355,7 @@ void refreshdata()
         return;
     try {
         if (s.ebayuserid.isEmpty() || s.ebaypassword.isEmpty()) {
-            hooks().web.showuseridform();
+            hooks().web.showuseridform(QString());
             if (s.ebayuserid.isEmpty() || s.ebaypassword.isEmpty()) {
                 msgbox(QStringLiteral("You must Supply your eBay UserID and Password\n   in order to Access your Seller Data on eBay"),
                        MsgButtons::OkOnly, QStringLiteral("eBay UserID or Password Not Present"), MsgIcon::Exclamation);
@@ -699,9 +698,6 @@ void fillrefreshhooks()
 {
     WebHooks& h = hooks().web;
     h.refreshdata.fill([] { refreshdata(); });
-    h.ebayprefsform.fill([] { showebayprefsform(); });
-    h.manuallyaddauctions.fill([] { manuallyaddauctions(); });
-    h.refreshselecteditems.fill([] { refreshselecteditems(); });
     h.refreshrunning.fill([] { return refreshrunning(); });
     h.finishrefresh.fill([] { requestrefreshstop(); });
 }

@@ -10,8 +10,6 @@
 #include "web/itempage.h"
 #include "web/netform.h"
 #include "web/refreshdriver.h"
-#include "web/signinforms.h"
-#include "web/webglobals.h"
 
 #include <QColor>
 
@@ -52,22 +50,9 @@ void fillwebhooks()
     h.updateebayclock.fill([] { updateebayclock(); });
     h.applyinetsettings.fill([] { applyinetsettings(); });
     h.loadebayvars.fill([] { loadebayvars(); });
-    h.getebayvar.fill([](const QString& key, int col) {
-        try {
-            return getebayvar(key, col);
-        } catch (const EbayVarsStop&) {
-            return QString();   // the seller has been told
-        }
-    });
-    h.showuseridform.fill([] { showuseridform(); });
-    h.openunpaidpage.fill([] { openunpaidpage(); });
     h.openunpaiditem.fill([](const QString& itemnumber) { openunpaiditem(itemnumber); });
-    h.webbrowsersignin.fill([] { webbrowsersignin(); });
     h.readitempage.fill([](QString& item) { return readitempage(item); });
     h.ebaysignin.fill([] { return ebaysignin(); });
-    h.endselectedauctions.fill([] { endselectedauctions(); });
-    h.cancelselectedbids.fill([] { cancelselectedbids(); });
-    h.feedbackrunning.fill([] { return !webg().feedbackidle; });
     h.invoicetransfersbusy.fill([] {
         const netform& net = getnetform();
         return net.Inet1->StillExecuting() || net.Inet7->StillExecuting();

@@ -13,6 +13,7 @@
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 #include "web/netform.h"
+#include "web/ui/webwindowhooks.h"
 
 #include <QAction>
 #include <QDir>
@@ -128,6 +129,7 @@ protected:
     void SetUp() override
     {
         WebTest::SetUp();
+        fillwebwindowhooks();
         for (const char* sub : {"Data", "Troubleshooting"})
             QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
         useDemoSeller();

@@ -266,7 +266,7 @@ TEST(Startup, AsksForThePasswordOnlyForAKnownSellerWhosePasswordIsNotRemembered)
 
         suRestart();
         int asked = 0;
-        hooks().web.showuseridform.fill([&] { ++asked; });
+        hooks().web.showuseridform.fill([&](const QString&) { ++asked; });
         ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
         EXPECT_EQ(asked, c.asked ? 1 : 0);
     }

@@ -11,6 +11,7 @@
 #include "invoice/ui/shiprulesform.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
+#include "web/webglobals.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
@@ -829,9 +830,8 @@ TEST_F(InvoiceWindow, AMinimisedWindowKeepsTheSizeSavedBefore)
 
 TEST_F(InvoiceWindow, TheSellersCloseEndsTheRunAndIsRefusedWhileFeedbackOrATransferRuns)
 {
-    bool feedback = true;
     bool transfer = false;
-    hooks().web.feedbackrunning.fill([&] { return feedback; });
+    webg().feedbackidle = false;
     hooks().web.invoicetransfersbusy.fill([&] { return transfer; });
     invoicekit::putDemoBuyer(items());
     open();
@@ -840,7 +840,7 @@ TEST_F(InvoiceWindow, TheSellersCloseEndsTheRunAndIsRefusedWhileFeedbackOrATrans
     EXPECT_TRUE(g().dialogcancelled) << "the run of invoices ends even so";
     EXPECT_TRUE(invoiceformloaded());
     EXPECT_TRUE(form->isVisible());
-    feedback = false;
+    webg().feedbackidle = true;
     transfer = true;
     EXPECT_FALSE(sellerCloses());
     EXPECT_TRUE(invoiceformloaded());

@@ -277,6 +277,16 @@ TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClic
         EXPECT_EQ(click(QStringLiteral("AP-Edit Inventory")), QStringLiteral("before"));
         EXPECT_EQ(host.pending(), 0);
     }
+    // The inventory's batch commands each ask before they start (No: nothing goes to eBay).
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::No);
+        host.expectMessage("Confirm Pre-Post Items", "Pre-Post Selected Items?", MsgResult::No);
+        host.expectMessage("Confirm Clear Pre-Posting", "Clear Pre-Posting for Selected Items ?", MsgResult::No);
+        for (const char* key : {"AP-Post Selected", "AP-Pre-Post Selected", "AP-Clear Prepost"})
+            EXPECT_EQ(click(QString::fromLatin1(key)), QStringLiteral("before")) << key;
+        EXPECT_EQ(host.pending(), 0);
+    }
     // The other nodes do what their kind calls for.
     test::openedUrls().clear();
     EXPECT_EQ(click(QStringLiteral("AP-Help")), QStringLiteral("before"));
@@ -303,9 +313,6 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     }
     // The inventory's own answers stand in for themselves here.
     InventoryHooks& inv = hooks().inventory;
-    for (auto* batch : {&hooks().publication.postselecteditems, &hooks().publication.prepostselecteditems,
-                        &hooks().publication.clearprepost})
-        batch->replaceForTests([&reached, batch] { reached << QString::fromStdString(batch->fullName()); });
     hooks().publication.convertselecteditems.replaceForTests(
         [&reached] { reached << QStringLiteral("publication.convertselecteditems"); });
     inv.inventorygridvisible.replaceForTests([&reached] {
@@ -314,9 +321,6 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     });
     const std::map<QString, QString> expected = {
         {"AP-Sale", "inventory.inventorygridvisible"},
-        {"AP-Post Selected", "publication.postselecteditems"},
-        {"AP-Pre-Post Selected", "publication.prepostselecteditems"},
-        {"AP-Clear Prepost", "publication.clearprepost"},
         {"AP-Convert", "publication.convertselecteditems"},
     };
     for (const auto& [key, hooksReached] : expected) {

@@ -307,11 +307,13 @@ TEST_F(MenuTable, EveryCommandReachesItsProcedure)
     }
 
     // The commands that end in no hook run to their end (their effects have tests of their own);
-    // closing the window is left out.
+    // closing the window is left out, and so is the browser pane's sign-in to eBay (Sign In, View
+    // Dispute Console): it waits for eBay's pages, which its own tests serve.
     for (const QString& key : table.keysOf(kMainWindowCommands)) {
         if (hookOfKey.contains(key))
             continue;
-        if (key == QLatin1String("fileclose") || key == commandkeys::Close || key == QLatin1String("internetaccess"))
+        if (key == QLatin1String("fileclose") || key == commandkeys::Close || key == QLatin1String("internetaccess")
+            || key == commandkeys::Signin || key == QLatin1String("vdc"))
             continue;
         SCOPED_TRACE(key.toStdString());
         AnsweringHost answers;

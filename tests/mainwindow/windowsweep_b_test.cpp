@@ -12,7 +12,7 @@
 #include "paypal/ui/pppbadform.h"
 #include "print/printjobs.h"
 #include "print/ui/queueruns.h"
-#include "publish/listingpreview.h"
+#include "publish/ui/listingpreviewform.h"
 #include "mainwindow/workarea.h"
 #include "web/ebayvars.h"
 #include "listing/postform.h"

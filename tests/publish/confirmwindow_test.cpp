@@ -6,8 +6,8 @@
 
 #include "core/appfolders.h"
 #include "platform/tablefile.h"
-#include "publish/confirmform.h"
-#include "publish/showerrorform.h"
+#include "publish/ui/confirmform.h"
+#include "publish/ui/showerrorform.h"
 #include "web/netform.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "postingkit.h"
 
 #include "platform/dialogs.h"
-#include "publish/findreplace.h"
+#include "publish/ui/findreplaceform.h"
 #include "support/scripteddialoghost.h"
 
 #include <QCheckBox>

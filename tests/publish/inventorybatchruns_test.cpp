@@ -6,7 +6,7 @@
 #include "inventory/inventoryhooks.h"
 #include "listing/postform.h"
 #include "publish/inventoryposting.h"
-#include "publish/nextitempreview.h"
+#include "publish/ui/nextitempreview.h"
 #include "publish/sellsteps.h"
 #include "support/scripteddialoghost.h"
 

@@ -6,7 +6,7 @@
 #include "listing/postform.h"
 #include "platform/tablefile.h"
 #include "publish/inventoryposting.h"
-#include "publish/nextitempreview.h"
+#include "publish/ui/nextitempreview.h"
 #include "support/scripteddialoghost.h"
 #include "web/ebaysignin.h"
 #include "web/netform.h"

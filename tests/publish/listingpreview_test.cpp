@@ -15,8 +15,9 @@
 #include "platform/browser.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
-#include "publish/listingpreview.h"
 #include "publish/posting.h"
+#include "publish/ui/listingpreviewform.h"
+#include "publish/ui/publishwindowhooks.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/webglobals.h"
@@ -253,7 +254,7 @@ class PosterPreviewTest : public listing_test::PosterWindowTest
 protected:
     void SetUp() override
     {
-        fillpostinghooks();
+        fillpublishwindowhooks();
         PosterWindowTest::SetUp();
         settings().promotead = false;
         listingg().auctiontype = QStringLiteral("Regular");

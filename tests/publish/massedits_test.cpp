@@ -10,6 +10,7 @@
 #include "listing/postertable.h"
 #include "platform/dialogs.h"
 #include "publish/massedits.h"
+#include "publish/ui/publishwindowhooks.h"
 #include "support/scripteddialoghost.h"
 
 #include <QComboBox>
@@ -276,6 +277,7 @@ TEST_F(SavedListings, AdvancedShippingReplacesTheFlatChargesAfterAsking)
 TEST_F(SavedListings, TheMassEditDialogsButtonsHandOverToTheEdits)
 {
     fillmassedithooks();
+    fillpublishwindowhooks();
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("inventoryeditform"), [](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("5"));

@@ -7,8 +7,8 @@
 #include "inventory/inventoryhooks.h"
 #include "inventory/inventoryposter.h"
 #include "listing/postfile.h"
-#include "publish/listingpreview.h"
-#include "publish/nextitempreview.h"
+#include "publish/ui/listingpreviewform.h"
+#include "publish/ui/publishwindowhooks.h"
 
 #include <QStatusBar>
 
@@ -30,7 +30,7 @@ protected:
         // "Inventory" button updates the item it shows. Filled before the poster loads, as the
         // program does, since its toolbar is built from the hooks filled then.
         fillinventoryhooks();
-        fillnextitempreviewhooks();
+        fillpublishwindowhooks();
         registerpostercommands();
         listing_test::ListingTest::SetUp();
         setupinventorygrid(inventorygrid());

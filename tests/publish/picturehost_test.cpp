@@ -4,6 +4,7 @@
 #include "ftp/ftpsettings.h"
 #include "listing/postform.h"
 #include "publish/inventoryposting.h"
+#include "publish/ui/postcommand.h"
 #include "support/controls.h"
 #include "support/ftpserver.h"
 #include "support/scripteddialoghost.h"

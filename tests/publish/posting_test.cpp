@@ -9,8 +9,10 @@
 #include "listing/postercommands.h"
 #include "listing/postform.h"
 #include "platform/eventloop.h"
-#include "publish/confirmform.h"
 #include "publish/posting.h"
+#include "publish/ui/confirmform.h"
+#include "publish/ui/publishwindowhooks.h"
+#include "publish/ui/showerrorform.h"
 #include "support/controls.h"
 #include "support/filesizelimit.h"
 #include "web/ebaysignin.h"
@@ -446,7 +448,7 @@ protected:
     void SetUp() override
     {
         PostingRun::SetUp();
-        fillpostinghooks();
+        fillpublishwindowhooks();
         window = &loadpostform();
         window->show();
         window->activateWindow();
@@ -563,6 +565,33 @@ TEST_F(PostFromPoster, ClosingTheConfirmWindowPostsNothingAndKeepsTheListingPrep
     });
     clickPost();
     EXPECT_EQ(sim->state().sellSessions.size(), sessions);
+}
+
+// A step that does not know eBay's page gives up: once the run is over the seller reads that page
+// in the error window, and nothing was posted.
+TEST_F(PostFromPoster, AStepThatGivesUpShowsEbaysPageOnceTheRunIsOver)
+{
+    listing({});
+    QFile option(g().apppath + QStringLiteral("/Config/nopreviewoption.cfg"));
+    ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    option.close();
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/sellcategory"), sim::PageMode::Garbage);
+    ScriptedDialogHost host;
+    bool runOver = false;
+    QString shown;
+    host.expectDialog(QStringLiteral("showerrorform"), [&](QDialog& d) {
+        runOver = !webg().postinginprogress;
+        shown = static_cast<showerrorform&>(d).shownhtml();
+        return 0;
+    });
+    clickPost();
+    sim->setFailure(Site::Ebay, QStringLiteral("/ws/sellcategory"), sim::PageMode::Normal);
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_TRUE(runOver);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(postingg().troublepage.isEmpty()) << "shown once";
+    EXPECT_TRUE(lastSession().itemnumber.isEmpty());
+    EXPECT_EQ(fromgrid().Rows(), 1);
 }
 
 // While a run goes on, a second click on Post does nothing and Esc stops the run before the next

@@ -2,7 +2,7 @@
 #include "support/testenv.h"
 
 #include "postingkit.h"
-#include "publish/listingpreview.h"
+#include "publish/ui/listingpreviewform.h"
 
 namespace bm::test {
 

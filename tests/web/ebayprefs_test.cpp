@@ -1,7 +1,7 @@
 #include "webtestenv.h"
 
 #include "support/controls.h"
-#include "web/ebayprefsform.h"
+#include "web/ui/ebayprefsform.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,7 +13,8 @@
 #include "web/ebaysignin.h"
 #include "web/pagesafety.h"
 #include "web/pagetext.h"
-#include "web/signinforms.h"
+#include "web/ui/signinforms.h"
+#include "web/ui/webwindowhooks.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -58,6 +59,7 @@ protected:
     void SetUp() override
     {
         WebTest::SetUp();
+        fillwebwindowhooks();
         readyForSignIn();
         const sim::World w = sim->state();
         settings().ebayuserid = w.sellerid;

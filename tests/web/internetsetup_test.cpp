@@ -1,7 +1,7 @@
 #include "webtestenv.h"
 
 #include "support/controls.h"
-#include "web/internetsetupform.h"
+#include "web/ui/internetsetupform.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -23,6 +23,7 @@
 #include "web/refreshdriver.h"
 #include "web/refreshselected.h"
 #include "web/storewinners.h"
+#include "web/ui/webwindowhooks.h"
 #include "sim/format.h"
 
 #include <QFileInfo>
@@ -347,7 +348,7 @@ TEST_F(RefreshDriver, MissingCredentialsStopBeforeAnythingChanges)
 {
     settings().ebaypassword.clear();
     int asked = 0;
-    hooks().web.showuseridform.fill([&asked] { ++asked; });
+    hooks().web.showuseridform.fill([&asked](const QString&) { ++asked; });
     windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
     {
         ScriptedDialogHost host;
@@ -1273,6 +1274,7 @@ TEST_F(RefreshDriver, ASignInThatAskedForThePasswordAndThenFailedIsToldAsAborted
     const QString right = settings().ebaypassword;
     settings().ebaypassword = QStringLiteral("wrong one");
     settings().rememberpassword = 1; // the dialog opens with the password filled in, for correcting
+    fillwebwindowhooks();
     {
         ScriptedDialogHost host;
         host.expectDialog(QStringLiteral("Useridform"), [&](QDialog& dialog) {

@@ -31,6 +31,7 @@
 #include "platform/gridview.h"
 #include "platform/tablefile.h"
 #include "print/ui/invoicewindowprint.h"
+#include "web/webglobals.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1074,7 +1075,7 @@ void invoiceform::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (hooks().web.feedbackrunning()) {
+    if (!webg().feedbackidle) {
         g().dialogcancelled = true;
         event->ignore();
         return;

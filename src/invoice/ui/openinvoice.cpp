@@ -2,7 +2,6 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "invoice/htmlinvoice.h"
 #include "invoice/invoiceapply.h"
@@ -11,6 +10,7 @@
 #include "invoice/invoicetransfer.h"
 #include "invoice/ui/invoiceform.h"
 #include "platform/clock.h"
+#include "web/ebayvars.h"
 
 namespace bm {
 
@@ -58,7 +58,13 @@ void writehtmlinvoice()
     v.email = panel.email;
     v.tracking = panel.tracking;
     // The page is a by-product of the update: a failure to write it stops nothing.
-    writehtmlinvoice(v, form.items(), [](const QString& key) { return hooks().web.getebayvar(key, 1); });
+    writehtmlinvoice(v, form.items(), [](const QString& key) {
+        try {
+            return getebayvar(key, 1);
+        } catch (const EbayVarsStop&) {
+            return QString(); // the seller has been told
+        }
+    });
 }
 
 void applyinfotoinvoicewindow()

@@ -1,4 +1,4 @@
-#include "publish/confirmform.h"
+#include "publish/ui/confirmform.h"
 
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -183,12 +183,13 @@ void postconfirmform::done(int result)
     QDialog::done(result);
 }
 
-void showconfirmwindow(const QString& path)
+bool showconfirmwindow(const QString& path)
 {
     postconfirmform window;
     window.initialize();
     window.showpreview(path);
     dialogs().exec(window);
+    return postingg().postconfirmed;
 }
 
 } // namespace bm

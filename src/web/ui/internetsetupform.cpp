@@ -1,4 +1,4 @@
-#include "web/internetsetupform.h"
+#include "web/ui/internetsetupform.h"
 
 #include "core/configfile.h"
 #include "core/settings.h"

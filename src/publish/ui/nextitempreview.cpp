@@ -1,12 +1,11 @@
-#include "publish/nextitempreview.h"
+#include "publish/ui/nextitempreview.h"
 
-#include "core/hooks.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/inventoryposter.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
 #include "platform/dialogs.h"
-#include "publish/listingpreview.h"
+#include "publish/ui/listingpreviewform.h"
 
 #include <QFileInfo>
 
@@ -39,11 +38,6 @@ void previewnextitem()
         return;
     }
     previewlisting();
-}
-
-void fillnextitempreviewhooks()
-{
-    hooks().publication.previewnextitem.fill([] { previewnextitem(); });
 }
 
 } // namespace bm

@@ -8,6 +8,4 @@ namespace bm {
 // whose listing cannot be loaded is not previewed (the seller is told), the cursor stays on it.
 void previewnextitem();
 
-void fillnextitempreviewhooks();
-
 } // namespace bm

@@ -31,4 +31,7 @@ private:
     QString m_shown;
 };
 
+// Shows \Troubleshooting\<file> in `showerrorform`, modally, with its active content removed.
+void showtroublepage(const QString& file);
+
 } // namespace bm

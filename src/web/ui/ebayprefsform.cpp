@@ -1,4 +1,4 @@
-#include "web/ebayprefsform.h"
+#include "web/ui/ebayprefsform.h"
 
 #include "core/configfile.h"
 #include "core/hooks.h"

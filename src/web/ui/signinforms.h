@@ -72,4 +72,8 @@ private:
 // empty); answers whether the seller applied.
 bool showuseridform(const QString& caption = QString());
 
+// eBay's image code at the sign-in: the picture at `picture` shown in "eBay Four Digit Sign-in", the
+// code the seller typed into `typed`; false when the seller cancelled.
+bool typeimagecode(const QString& picture, QString& typed);
+
 } // namespace bm

@@ -1,4 +1,4 @@
-#include "web/signinforms.h"
+#include "web/ui/signinforms.h"
 
 #include "core/configfile.h"
 #include "core/globals.h"
@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+
+#include <utility>
 
 namespace bm {
 
@@ -181,6 +183,18 @@ bool showuseridform(const QString& caption)
     const int result = dialogs().exec(form);
     form.setWindowTitle(signinforms_detail::kUseridCaption);
     return result == QDialog::Accepted;
+}
+
+bool typeimagecode(const QString& picture, QString& typed)
+{
+    Fourdigitform form;
+    form.loadPicture(picture);
+    g().dialogcancelled = false;
+    dialogs().exec(form);
+    const bool cancelled = std::exchange(g().dialogcancelled, false);
+    if (!cancelled)
+        typed = form.typedCode();
+    return !cancelled;
 }
 
 } // namespace bm

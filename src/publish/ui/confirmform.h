@@ -45,8 +45,9 @@ private:
     QString m_shown;
 };
 
-// Shows the confirm window over the page at `path`, modally; the answer is in `postconfirmed`.
-void showconfirmwindow(const QString& path);
+// Shows the confirm window over the page at `path`, modally; true when the seller confirmed Post
+// (`postconfirmed`).
+bool showconfirmwindow(const QString& path);
 // \Post\Config\confirm.cfg.
 QString confirmplacefile();
 

@@ -1,6 +1,8 @@
-#include "publish/showerrorform.h"
+#include "publish/ui/showerrorform.h"
 
+#include "platform/dialogs.h"
 #include "platform/tablefile.h"
+#include "web/netform.h"
 #include "web/pagesafety.h"
 
 #include <QFileInfo>
@@ -42,6 +44,13 @@ void showerrorform::showpage(const QString& path)
 QString showerrorform::panel1() const
 {
     return m_panel1->text();
+}
+
+void showtroublepage(const QString& file)
+{
+    showerrorform window;
+    window.showpage(troubleshootingPath(file));
+    dialogs().exec(window);
 }
 
 } // namespace bm

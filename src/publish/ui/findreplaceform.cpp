@@ -1,0 +1,49 @@
+#include "publish/ui/findreplaceform.h"
+
+#include "platform/dialogs.h"
+
+namespace bm {
+
+findreplaceform::findreplaceform(QWidget* parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+    connect(Command1, &QPushButton::clicked, this, &findreplaceform::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &findreplaceform::Command2_Click);
+    Form_Load();
+}
+
+void findreplaceform::Form_Load()
+{
+    Combo1->clear();
+    Combo1->addItems({QStringLiteral("Title"), QStringLiteral("Description"), QStringLiteral("Gallery Image"),
+                      QStringLiteral("PIC URL")});
+    Combo1->setCurrentIndex(0);
+    Text1->clear();
+    Text2->clear();
+    Check1->setChecked(true);
+    Check2->setChecked(false);
+}
+
+void findreplaceform::Command1_Click()
+{
+    reject();
+}
+
+void findreplaceform::Command2_Click()
+{
+    findreplaceselected(Combo1->currentText(), rule());
+}
+
+FindReplaceRule findreplaceform::rule() const
+{
+    return {Text1->text(), Text2->text(), Check1->isChecked(), Check2->isChecked()};
+}
+
+void showfindreplaceform()
+{
+    findreplaceform dialog;
+    dialogs().exec(dialog);
+}
+
+} // namespace bm

@@ -1,0 +1,17 @@
+#include "web/ui/webwindowhooks.h"
+
+#include "core/hooks.h"
+#include "web/ui/ebayprefsform.h"
+#include "web/ui/signinforms.h"
+
+namespace bm {
+
+void fillwebwindowhooks()
+{
+    WebHooks& h = hooks().web;
+    h.showuseridform.fill([](const QString& caption) { showuseridform(caption); });
+    h.ebayprefsform.fill([] { showebayprefsform(); });
+    h.typeimagecode.fill([](const QString& picture, QString& typed) { return typeimagecode(picture, typed); });
+}
+
+} // namespace bm
