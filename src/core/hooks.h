@@ -630,7 +630,6 @@ struct PaypalHooks : HookGroup {
         : HookGroup("paypal")
     {
     }
-    Hook<void()> paypalform{this, "paypalform", Optional}; // PayPal fees
     // The buyer's shipping address of a PayPal transaction; "" when PayPal gave none.
     Hook<QString(const QString& paypalid)> getpaypaladdress{this, "getpaypaladdress", Optional, QString()};
     // The buyer's address as PayPal gives it for one eBay item (found through the item's bid history
@@ -640,17 +639,6 @@ struct PaypalHooks : HookGroup {
     // At start-up, before the first folder is shown: the payments a processing run recorded before
     // the program stopped reach their records (once).
     Hook<void()> finishpaymentjournal{this, "finishpaymentjournal", Optional};
-};
-
-// ---- eBay fees and sales accounting --------------------------------------------------------------
-struct FeesHooks : HookGroup {
-    FeesHooks()
-        : HookGroup("fees")
-    {
-    }
-    Hook<void()> ebayfeesform{this, "ebayfeesform", Optional};
-    Hook<void()> salesform{this, "salesform", Optional}; // not modal
-    Hook<void()> summaryform{this, "summaryform", Optional};
 };
 
 // ---- report tool and exports ---------------------------------------------------------------------
@@ -719,7 +707,6 @@ struct Hooks {
     CommunicationHooks communication;
     PrintingHooks printing;
     PaypalHooks paypal;
-    FeesHooks fees;
     ReportsHooks reports;
     ArchiveHooks archive;
     StatusEditorHooks statuseditor;

@@ -2,7 +2,7 @@
 
 #include "archive/archivehooks.h"
 #include "buyers/ui/formletterform.h"
-#include "fees/salesform.h"
+#include "fees/ui/salesform.h"
 #include "netexchange/networkhooks.h"
 #include "paypal/ui/pppbadform.h"
 #include "reports/reporthooks.h"
@@ -64,7 +64,6 @@
 #include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
 #include "mainwindow/workarea.h"
-#include "fees/feeshooks.h"
 #include "paypal/paypalhooks.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
@@ -362,7 +361,6 @@ void mainform::fillHooks()
     fillprintwindowhooks();
     fillpostinghooks();
     fillpaypalhooks();
-    fillfeeshooks([](const QString& key) { return showfolder(key); });
     fillinventorypostinghooks();
     fillrelisthooks();
     fillreposthooks();

@@ -23,9 +23,14 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "fees/ui/ebayfeesform.h"
+#include "fees/ui/paypalform.h"
+#include "fees/ui/salesform.h"
+#include "fees/ui/summaryform.h"
 #include "ftp/ui/ftpsetupform.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
+#include "mainwindow/folderswitch.h"
 #include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/menuoptions.h"
 #include "mainwindow/toolbarcommands.h"
@@ -242,11 +247,12 @@ void registerOtherMenus(Registrar& r)
 {
     Hooks& h = hooks();
     const QKeySequence none;
-    r.hooked(s("ebayfees"), s("&eBay Fees"), none, h.fees.ebayfeesform);
-    r.hooked(s("paypalfees"), s("&PayPal Fees"), none, h.paypal.paypalform);
-    r.hooked(s("salesreport"), s("&Sales"), none, h.fees.salesform);
+    r.own(s("ebayfees"), s("&eBay Fees"), none, showebayfeesform, s("showebayfeesform"));
+    r.own(s("paypalfees"), s("&PayPal Fees"), none, showpaypalfeeform, s("showpaypalfeeform"));
+    r.own(s("salesreport"), s("&Sales"), none, showsalesform, s("showsalesform"));
     r.hooked(s("anal"), s("&Report Tool"), QKeySequence(Qt::Key_F9), h.reports.reportform);
-    r.hooked(s("showsummary"), s("S&tatus Summary"), QKeySequence(Qt::Key_F3), h.fees.summaryform);
+    r.own(s("showsummary"), s("S&tatus Summary"), QKeySequence(Qt::Key_F3), [] { showsummaryform(showfolder); },
+          s("showsummaryform"));
     r.hooked(s("htmlreport"), s("&HTML Table for Selected Items"), none, h.reports.writeresearchreport,
              htmlreport_Click);
     r.hooked(s("csl"), s("&Create Shipping List"), none, h.printing.createshippinglist);
