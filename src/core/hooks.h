@@ -641,19 +641,6 @@ struct PaypalHooks : HookGroup {
     Hook<void()> finishpaymentjournal{this, "finishpaymentjournal", Optional};
 };
 
-// ---- report tool and exports ---------------------------------------------------------------------
-struct ReportsHooks : HookGroup {
-    ReportsHooks()
-        : HookGroup("reports")
-    {
-    }
-    Hook<void()> reportform{this, "reportform", Optional};
-    Hook<void()> writedatacsv{this, "writedatacsv", Optional};
-    Hook<void()> writecustomcsv{this, "writecustomcsv", Optional};
-    Hook<void()> customcsvform{this, "customcsvform", Optional};
-    Hook<void()> writeresearchreport{this, "writeresearchreport", Optional};
-};
-
 struct ArchiveHooks : HookGroup {
     ArchiveHooks()
         : HookGroup("archive")
@@ -707,7 +694,6 @@ struct Hooks {
     CommunicationHooks communication;
     PrintingHooks printing;
     PaypalHooks paypal;
-    ReportsHooks reports;
     ArchiveHooks archive;
     StatusEditorHooks statuseditor;
     BuyersHooks buyers;

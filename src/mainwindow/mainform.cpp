@@ -5,7 +5,6 @@
 #include "fees/ui/salesform.h"
 #include "netexchange/networkhooks.h"
 #include "paypal/ui/pppbadform.h"
-#include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
 #include "buyers/ui/buyerwindowhooks.h"
 #include "print/printhooks.h"
@@ -350,7 +349,6 @@ void mainform::fillHooks()
     fillarchivehooks();
     fillbackuphooks();
     fillnetworkhooks();
-    fillreportshooks();
     filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();

@@ -42,7 +42,11 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
-#include "reports/inventoryreportform.h"
+#include "reports/csvexports.h"
+#include "reports/ui/customcsvform.h"
+#include "reports/ui/inventoryreportform.h"
+#include "reports/ui/reportform.h"
+#include "reports/ui/selectedreport.h"
 
 #include <QFile>
 #include <QKeySequence>
@@ -199,9 +203,10 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, h.invoice.shippingform);
     r.hooked(s("wsv"), s("Write Selected Items to addressbook.csv "), QKeySequence(Qt::CTRL | Qt::Key_A),
              h.communication.exportaddressbook);
-    r.hooked(s("wsvd"), s("Write Selected Items to data.csv  "), none, h.reports.writedatacsv);
-    r.hooked(s("wcustomcsv"), s("Write Selected Items to custom.csv"), none, h.reports.writecustomcsv);
-    r.hooked(s("definecsv"), s("Define Custom CSV Layout"), none, h.reports.customcsvform);
+    r.own(s("wsvd"), s("Write Selected Items to data.csv  "), none, writedatacsv, s("writedatacsv"));
+    r.own(s("wcustomcsv"), s("Write Selected Items to custom.csv"), none, writeCustomCsvCommand,
+          s("writeCustomCsvCommand"));
+    r.own(s("definecsv"), s("Define Custom CSV Layout"), none, showcustomcsvform, s("showcustomcsvform"));
     r.own(s("wsvhelp"), s("&Help"), none, wsvhelp_Click, s("wsvhelp_Click"));
 }
 
@@ -250,11 +255,10 @@ void registerOtherMenus(Registrar& r)
     r.own(s("ebayfees"), s("&eBay Fees"), none, showebayfeesform, s("showebayfeesform"));
     r.own(s("paypalfees"), s("&PayPal Fees"), none, showpaypalfeeform, s("showpaypalfeeform"));
     r.own(s("salesreport"), s("&Sales"), none, showsalesform, s("showsalesform"));
-    r.hooked(s("anal"), s("&Report Tool"), QKeySequence(Qt::Key_F9), h.reports.reportform);
+    r.own(s("anal"), s("&Report Tool"), QKeySequence(Qt::Key_F9), showreportform, s("showreportform"));
     r.own(s("showsummary"), s("S&tatus Summary"), QKeySequence(Qt::Key_F3), [] { showsummaryform(showfolder); },
           s("showsummaryform"));
-    r.hooked(s("htmlreport"), s("&HTML Table for Selected Items"), none, h.reports.writeresearchreport,
-             htmlreport_Click);
+    r.own(s("htmlreport"), s("&HTML Table for Selected Items"), none, htmlreport_Click, s("htmlreport_Click"));
     r.hooked(s("csl"), s("&Create Shipping List"), none, h.printing.createshippinglist);
 
     r.own(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), launchppp, s("launchppp"));
@@ -383,7 +387,7 @@ void htmlreport_Click()
     if (mcd::inventoryShown())
         showinventoryreportform();
     else
-        hooks().reports.writeresearchreport();
+        writeresearchreport();
 }
 
 void bidhist_Click()
