@@ -678,7 +678,6 @@ struct StatusEditorHooks : HookGroup {
     {
     }
     Hook<void(int tableRow)> showstatusform{this, "showstatusform", Optional}; // modal, on that row (-1: none)
-    Hook<void()> statusconfigform{this, "statusconfigform", Optional}; // the folder order dialog, modal
 };
 
 struct Hooks {

@@ -23,7 +23,7 @@
 #include "core/recordmodel.h"
 #include "core/startup.h"
 #include "core/windowstate.h"
-#include "dialogs/dialoghooks.h"
+#include "dialogs/ui/dialoghooks.h"
 #include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/inventoryposting.h"

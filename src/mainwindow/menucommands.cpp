@@ -27,6 +27,7 @@
 #include "fees/ui/paypalform.h"
 #include "fees/ui/salesform.h"
 #include "fees/ui/summaryform.h"
+#include "dialogs/ui/statusconfigform.h"
 #include "ftp/ui/ftpsetupform.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
@@ -133,7 +134,7 @@ void registerFileMenu(Registrar& r)
     r.own(s("paypalsetup"), s("PayPal Preferences"), none, showpaypalprefsform, s("showpaypalprefsform"));
     r.own(s("enablesound"), s("&Sound Enabled"), none, enablesound_Click, s("enablesound_Click"));
     r.own(s("configloi"), s("Configure <LISTOFITEMS> Code"), none, showlistofitemsform, s("showlistofitemsform"));
-    r.hooked(s("statfolderorder"), s("Reorder Status Folders"), none, h.statuseditor.statusconfigform);
+    r.own(s("statfolderorder"), s("Reorder Status Folders"), none, showstatusconfigform, s("showstatusconfigform"));
     r.own(s("tod"), s("Enable &Tip of the Day Feature"), none, tod_Click, s("tod_Click"));
     r.own(s("showinvmodal"), s("Show Invoice Form Modally"), none, showinvmodal_Click, s("showinvmodal_Click"));
     r.own(s("dazzlepremium"), s("Dazzle Premium Service"), none, dazzlepremium_Click, s("dazzlepremium_Click"));

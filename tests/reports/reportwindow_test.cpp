@@ -2,7 +2,7 @@
 
 #include "core/settings.h"
 #include "core/shippers.h"
-#include "dialogs/calendarform.h"
+#include "dialogs/ui/calendarform.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "reports/ui/reportform.h"

@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "core/shippers.h"
 #include "core/statustable.h"
-#include "dialogs/calendarform.h"
+#include "dialogs/ui/calendarform.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
