@@ -18,14 +18,14 @@ const QString kCompleted = QStringLiteral("Completed");
 const QString kAddAborted = QStringLiteral("Add Status Folder Aborted");
 const QString kExists = QStringLiteral("Status Folder Already Exists");
 
-QString statusKey(const QString& status)
-{
-    return QStringLiteral("ST-") + status;
-}
-
 } // namespace statusrules_detail
 
 namespace srd = statusrules_detail;
+
+QString statusfolderkey(const QString& status)
+{
+    return QStringLiteral("ST-") + status;
+}
 
 QStringList editorstatuslist(const Grid& table)
 {
@@ -69,13 +69,13 @@ std::optional<Refusal> newstatusrefusal(const QString& name, const Grid& table)
     QStringList existing{srd::kCurrent, srd::kCompleted};
     existing.append(editorstatuslist(table));
     for (const QString& other : existing)
-        if (!other.trimmed().isEmpty() && samefolderfile(srd::statusKey(name), srd::statusKey(other)))
+        if (!other.trimmed().isEmpty() && samefolderfile(statusfolderkey(name), statusfolderkey(other)))
             return Refusal{srd::kExists, srd::kAddAborted};
     if (!statusnameallowed(name, {}, nullptr))
         return systemFile;
     // A folder the disk cannot name would refuse every record moved into it. The longest name the
     // store gives a folder's files is that of the folder file staged by a change.
-    const QFileInfo staged(stagedFilePath(folderfilepath(srd::statusKey(name))));
+    const QFileInfo staged(stagedFilePath(folderfilepath(statusfolderkey(name))));
     if (QFile::encodeName(staged.fileName()).size() > longestFileNameIn(staged.absolutePath()))
         return Refusal{QStringLiteral("This name is too long for a status folder"), srd::kAddAborted};
     return std::nullopt;

@@ -11,6 +11,9 @@ class Grid;
 
 // The status folder editor's and the order dialog's rules, apart from their windows.
 
+// The folder key of a status's folder: "ST-" and the status as it is written.
+QString statusfolderkey(const QString& status);
+
 // The statuses of the table as the editor lists them: each status cell that is not empty, once, in
 // table order (a status of blanks is listed).
 QStringList editorstatuslist(const Grid& table);

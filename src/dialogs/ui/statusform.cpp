@@ -31,11 +31,6 @@ namespace statusform_detail {
 const QString kCurrent = QStringLiteral("Current & Recent");
 const QString kCompleted = QStringLiteral("Completed");
 
-QString statusKey(const QString& status)
-{
-    return QStringLiteral("ST-") + status;
-}
-
 // An error box of the editor: "Error #" number " | " description, exclamation icon.
 void errorBox(int number, const QString& description, const QString& title)
 {
@@ -283,7 +278,7 @@ bool statusform::deletestandard(const QString& status)
 
 bool statusform::deleteanyway(const QString& status)
 {
-    const QString path = folderfilepath(stfd::statusKey(status));
+    const QString path = folderfilepath(statusfolderkey(status));
     if (path.isEmpty() || !QFile::exists(path))
         return true;
     if (msgbox(QStringLiteral("Data Exists for Status \"") + status
@@ -331,7 +326,7 @@ void statusform::Command3_Click()
         // The shown folder was this status: its records went with its file, and a later save of the
         // grid would bring them back under a status no folder shows.
         const bool stillListed = statusTableRow(table, status) >= 0;
-        if (!stillListed && g().currentfolderkey == stfd::statusKey(status)) {
+        if (!stillListed && g().currentfolderkey == statusfolderkey(status)) {
             // A file kept for another status that shares it keeps the shown records too. When they
             // cannot be saved there (the seller has been told) they stay shown, as a folder switch
             // keeps them: loading another folder over them would lose their changes.
