@@ -302,7 +302,6 @@ struct DialogsHooks : HookGroup {
         : HookGroup("dialogs")
     {
     }
-    Hook<void()> editselleraddress{this, "editselleraddress", Optional};
     // The yes/no/help question window: 1 yes, 2 no, 3 help (no while nobody fills it).
     Hook<int(const QString& question, const QString& title)> askquestion{this, "askquestion", Optional, 2};
     // The one-line input window: the text typed, "" when cancelled (empty while nobody fills it).

@@ -27,6 +27,7 @@
 #include "fees/ui/paypalform.h"
 #include "fees/ui/salesform.h"
 #include "fees/ui/summaryform.h"
+#include "dialogs/modaldialogs.h"
 #include "dialogs/ui/statusconfigform.h"
 #include "ftp/ui/ftpsetupform.h"
 #include "mainwindow/alignmentform.h"
@@ -127,7 +128,8 @@ void registerFileMenu(Registrar& r)
     r.own(s("setupftp"), s("&FTP Setup"), none, showftpsetupform, s("showftpsetupform"));
     r.own(s("keepsame"), s("&Keep Data in Same Folder"), none, keepsame_Click, s("keepsame_Click"));
     r.own(s("promotebm"), s("&Help Brindlemark Succeed"), none, promotebm_Click, s("promotebm_Click"));
-    r.hooked(s("enteraddress"), s("Enter Your &Address (Seller's Address)"), none, h.dialogs.editselleraddress);
+    r.own(s("enteraddress"), s("Enter Your &Address (Seller's Address)"), none, editselleraddress,
+          s("editselleraddress"));
     r.hooked(s("setupinvoice"), s("I&nvoice Preferences"), none, h.printing.invoicesetupform, setupinvoice_Click);
     r.hooked(s("defaultcharges"), s("&Default Charges"), none, h.invoicerecords.defaultsform);
     r.own(s("emailprefs"), s("E&mail Preferences"), none, showemailsetupform, s("showemailsetupform"));

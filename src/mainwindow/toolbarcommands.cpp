@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "dialogs/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "web/webglobals.h"
@@ -119,7 +120,7 @@ void printcommand()
 {
     Hooks& h = hooks();
     if (g().selleraddress.isEmpty())
-        h.dialogs.editselleraddress();
+        editselleraddress();
     if (settings().averylabeltype.isEmpty())
         h.printing.printersetupform();
     else

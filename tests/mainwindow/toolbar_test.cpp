@@ -202,12 +202,17 @@ TEST_F(Toolbar, ViewModeCyclesAndStoresTheSplitHeight)
 TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
 {
     Hooks& h = hooks();
-    h.dialogs.editselleraddress.replaceForTests([this] { calls << "address"; });
     h.printing.printersetupform.replaceForTests([this] { calls << "printer setup"; });
     h.printing.queueform.replaceForTests([this] { calls << "queue"; });
     g().selleraddress.clear();
     settings().averylabeltype.clear();
+    ScriptedDialogHost dialogs;
+    dialogs.expectDialog("multientryform", [this](QDialog& d) {
+        calls << (d.windowTitle() == "Seller's Address" ? "address" : "another window");
+        return int(QDialog::Rejected);
+    });
     printcommand();
+    EXPECT_EQ(dialogs.pending(), 0);
     settings().averylabeltype = QStringLiteral("5160");
     g().selleraddress = QStringLiteral("Me\r\nStreet");
     printcommand();
