@@ -294,7 +294,6 @@ struct DialogsHooks : HookGroup {
         : HookGroup("dialogs")
     {
     }
-    Hook<void()> editselleraddress{this, "editselleraddress", Optional};
     // The yes/no/help question window: 1 yes, 2 no, 3 help (no while nobody fills it).
     Hook<int(const QString& question, const QString& title)> askquestion{this, "askquestion", Optional, 2};
     // The one-line input window: the text typed, "" when cancelled (empty while nobody fills it).
@@ -561,7 +560,6 @@ struct PaypalHooks : HookGroup {
         : HookGroup("paypal")
     {
     }
-    Hook<void()> paypalform{this, "paypalform", Optional}; // PayPal fees
     // The buyer's shipping address of a PayPal transaction; "" when PayPal gave none.
     Hook<QString(const QString& paypalid)> getpaypaladdress{this, "getpaypaladdress", Optional, QString()};
     // The buyer's address as PayPal gives it for one eBay item (found through the item's bid history
@@ -571,30 +569,6 @@ struct PaypalHooks : HookGroup {
     // At start-up, before the first folder is shown: the payments a processing run recorded before
     // the program stopped reach their records (once).
     Hook<void()> finishpaymentjournal{this, "finishpaymentjournal", Optional};
-};
-
-// ---- eBay fees and sales accounting --------------------------------------------------------------
-struct FeesHooks : HookGroup {
-    FeesHooks()
-        : HookGroup("fees")
-    {
-    }
-    Hook<void()> ebayfeesform{this, "ebayfeesform", Optional};
-    Hook<void()> salesform{this, "salesform", Optional}; // not modal
-    Hook<void()> summaryform{this, "summaryform", Optional};
-};
-
-// ---- report tool and exports ---------------------------------------------------------------------
-struct ReportsHooks : HookGroup {
-    ReportsHooks()
-        : HookGroup("reports")
-    {
-    }
-    Hook<void()> reportform{this, "reportform", Optional};
-    Hook<void()> writedatacsv{this, "writedatacsv", Optional};
-    Hook<void()> writecustomcsv{this, "writecustomcsv", Optional};
-    Hook<void()> customcsvform{this, "customcsvform", Optional};
-    Hook<void()> writeresearchreport{this, "writeresearchreport", Optional};
 };
 
 struct ArchiveHooks : HookGroup {
@@ -632,7 +606,6 @@ struct StatusEditorHooks : HookGroup {
     {
     }
     Hook<void(int tableRow)> showstatusform{this, "showstatusform", Optional}; // modal, on that row (-1: none)
-    Hook<void()> statusconfigform{this, "statusconfigform", Optional}; // the folder order dialog, modal
 };
 
 struct Hooks {
@@ -648,8 +621,6 @@ struct Hooks {
     CommunicationHooks communication;
     PrintingHooks printing;
     PaypalHooks paypal;
-    FeesHooks fees;
-    ReportsHooks reports;
     ArchiveHooks archive;
     StatusEditorHooks statuseditor;
     BuyersHooks buyers;

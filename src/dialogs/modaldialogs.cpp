@@ -7,7 +7,6 @@
 #include "core/recordgrids.h"
 #include "core/selleraddress.h"
 #include "core/statusmoves.h"
-#include "dialogs/calendarform.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -212,27 +211,6 @@ void editselleraddress()
         g().selleraddress = trimBlanks(form.entryText());
         saveselleraddress();
     }
-}
-
-void editstatusdate(int row)
-{
-    Grid& grid = fromgrid();
-    if (row < 1 || row >= grid.Rows())
-        return;
-    // A cell that holds no date the calendar can show opens it at today, as an empty one does.
-    const QString shown = grid.text(row, col::StatusDate);
-    g().calendardate = parseDateText(shown) ? shown : formatDateText(clock().today());
-    g().dialogcancelled = false;
-    calendarform calendar;
-    calendar.initialize(g().calendardate);
-    dialogs().exec(calendar);
-    // The modal window yielded: the record may have gone meanwhile.
-    if (g().dialogcancelled || row >= grid.Rows())
-        return;
-    grid.setText(row, col::StatusDate, g().calendardate);
-    QString history = grid.text(row, col::StatusHistory);
-    grid.setText(row, col::StatusHistory,
-                 updatestatushistory(grid.text(row, col::Status), grid.text(row, col::StatusDate), history));
 }
 
 void showstatushistory(const QString& history)

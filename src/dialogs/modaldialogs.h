@@ -91,10 +91,6 @@ int askquestion(const QString& question, const QString& title);
 // Edits selleraddress in the multi-line window; Apply keeps the text without blanks at its ends and
 // has it saved (saveselleraddress, \Config\SellerAddress.cfg). Afterwards dialogcancelled is true either way.
 void editselleraddress();
-// Picks a new Status Date for record `row` of fromgrid with the calendar (today when the cell is
-// empty) and gives the line of the record's current status in its history that date. Cancel leaves
-// the record as it was; a row outside the records does nothing.
-void editstatusdate(int row);
 // The read-only viewer of a record's status history: "Status History", framed "Not Editable".
 void showstatushistory(const QString& history);
 

@@ -2,10 +2,9 @@
 
 #include "archive/archivehooks.h"
 #include "buyers/ui/formletterform.h"
-#include "fees/salesform.h"
+#include "fees/ui/salesform.h"
 #include "netexchange/networkhooks.h"
 #include "paypal/ui/pppbadform.h"
-#include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
 #include "buyers/ui/buyerwindowhooks.h"
 #include "print/printhooks.h"
@@ -24,7 +23,7 @@
 #include "core/recordmodel.h"
 #include "core/startup.h"
 #include "core/windowstate.h"
-#include "dialogs/dialoghooks.h"
+#include "dialogs/ui/dialoghooks.h"
 #include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/listedjournal.h"
@@ -60,7 +59,6 @@
 #include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
 #include "mainwindow/workarea.h"
-#include "fees/feeshooks.h"
 #include "paypal/paypalhooks.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
@@ -349,7 +347,6 @@ void mainform::fillHooks()
     fillarchivehooks();
     fillbackuphooks();
     fillnetworkhooks();
-    fillreportshooks();
     filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();
@@ -360,7 +357,6 @@ void mainform::fillHooks()
     fillprintwindowhooks();
     fillpublishwindowhooks();
     fillpaypalhooks();
-    fillfeeshooks([](const QString& key) { return showfolder(key); });
     fillrelistdatahooks();
     filllistedjournalhooks();
     fillmassedithooks();

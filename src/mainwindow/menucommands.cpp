@@ -25,6 +25,12 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "fees/ui/ebayfeesform.h"
+#include "fees/ui/paypalform.h"
+#include "fees/ui/salesform.h"
+#include "fees/ui/summaryform.h"
+#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/statusconfigform.h"
 #include "ftp/ui/ftpsetupform.h"
 #include "inventory/inventorygrid.h"
 #include "invoice/invoicenumberops.h"
@@ -33,6 +39,7 @@
 #include "invoice/ui/shippingform.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
+#include "mainwindow/folderswitch.h"
 #include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/menuoptions.h"
 #include "mainwindow/recordsearch.h"
@@ -55,7 +62,11 @@
 #include "print/worksheet.h"
 #include "publish/relist.h"
 #include "publish/repost.h"
-#include "reports/inventoryreportform.h"
+#include "reports/csvexports.h"
+#include "reports/ui/customcsvform.h"
+#include "reports/ui/inventoryreportform.h"
+#include "reports/ui/reportform.h"
+#include "reports/ui/selectedreport.h"
 #include "web/browsersignin.h"
 #include "web/enditems.h"
 #include "web/manualadd.h"
@@ -141,14 +152,15 @@ void registerFileMenu(Registrar& r)
     r.own(s("setupftp"), s("&FTP Setup"), none, showftpsetupform, s("showftpsetupform"));
     r.own(s("keepsame"), s("&Keep Data in Same Folder"), none, keepsame_Click, s("keepsame_Click"));
     r.own(s("promotebm"), s("&Help Brindlemark Succeed"), none, promotebm_Click, s("promotebm_Click"));
-    r.hooked(s("enteraddress"), s("Enter Your &Address (Seller's Address)"), none, h.dialogs.editselleraddress);
+    r.own(s("enteraddress"), s("Enter Your &Address (Seller's Address)"), none, editselleraddress,
+          s("editselleraddress"));
     r.own(s("setupinvoice"), s("I&nvoice Preferences"), none, setupinvoice_Click, s("setupinvoice_Click"));
     r.hooked(s("defaultcharges"), s("&Default Charges"), none, h.invoicerecords.defaultsform);
     r.own(s("emailprefs"), s("E&mail Preferences"), none, showemailsetupform, s("showemailsetupform"));
     r.own(s("paypalsetup"), s("PayPal Preferences"), none, showpaypalprefsform, s("showpaypalprefsform"));
     r.own(s("enablesound"), s("&Sound Enabled"), none, enablesound_Click, s("enablesound_Click"));
     r.own(s("configloi"), s("Configure <LISTOFITEMS> Code"), none, showlistofitemsform, s("showlistofitemsform"));
-    r.hooked(s("statfolderorder"), s("Reorder Status Folders"), none, h.statuseditor.statusconfigform);
+    r.own(s("statfolderorder"), s("Reorder Status Folders"), none, showstatusconfigform, s("showstatusconfigform"));
     r.own(s("tod"), s("Enable &Tip of the Day Feature"), none, tod_Click, s("tod_Click"));
     r.own(s("showinvmodal"), s("Show Invoice Form Modally"), none, showinvmodal_Click, s("showinvmodal_Click"));
     r.own(s("dazzlepremium"), s("Dazzle Premium Service"), none, dazzlepremium_Click, s("dazzlepremium_Click"));
@@ -220,9 +232,10 @@ void registerFileMenu(Registrar& r)
     r.own(s("createinv"), s("Create I&nvoice for Non-eBay Sale"), none, createnonebayinvoice, s("createnonebayinvoice"));
     r.own(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, showshippingform, s("showshippingform"));
     r.own(s("wsv"), s("Write Selected Items to addressbook.csv "), QKeySequence(Qt::CTRL | Qt::Key_A), exportaddressbook, s("exportaddressbook"));
-    r.hooked(s("wsvd"), s("Write Selected Items to data.csv  "), none, h.reports.writedatacsv);
-    r.hooked(s("wcustomcsv"), s("Write Selected Items to custom.csv"), none, h.reports.writecustomcsv);
-    r.hooked(s("definecsv"), s("Define Custom CSV Layout"), none, h.reports.customcsvform);
+    r.own(s("wsvd"), s("Write Selected Items to data.csv  "), none, writedatacsv, s("writedatacsv"));
+    r.own(s("wcustomcsv"), s("Write Selected Items to custom.csv"), none, writeCustomCsvCommand,
+          s("writeCustomCsvCommand"));
+    r.own(s("definecsv"), s("Define Custom CSV Layout"), none, showcustomcsvform, s("showcustomcsvform"));
     r.own(s("wsvhelp"), s("&Help"), none, wsvhelp_Click, s("wsvhelp_Click"));
 }
 
@@ -274,13 +287,13 @@ void registerOtherMenus(Registrar& r)
 {
     Hooks& h = hooks();
     const QKeySequence none;
-    r.hooked(s("ebayfees"), s("&eBay Fees"), none, h.fees.ebayfeesform);
-    r.hooked(s("paypalfees"), s("&PayPal Fees"), none, h.paypal.paypalform);
-    r.hooked(s("salesreport"), s("&Sales"), none, h.fees.salesform);
-    r.hooked(s("anal"), s("&Report Tool"), QKeySequence(Qt::Key_F9), h.reports.reportform);
-    r.hooked(s("showsummary"), s("S&tatus Summary"), QKeySequence(Qt::Key_F3), h.fees.summaryform);
-    r.hooked(s("htmlreport"), s("&HTML Table for Selected Items"), none, h.reports.writeresearchreport,
-             htmlreport_Click);
+    r.own(s("ebayfees"), s("&eBay Fees"), none, showebayfeesform, s("showebayfeesform"));
+    r.own(s("paypalfees"), s("&PayPal Fees"), none, showpaypalfeeform, s("showpaypalfeeform"));
+    r.own(s("salesreport"), s("&Sales"), none, showsalesform, s("showsalesform"));
+    r.own(s("anal"), s("&Report Tool"), QKeySequence(Qt::Key_F9), showreportform, s("showreportform"));
+    r.own(s("showsummary"), s("S&tatus Summary"), QKeySequence(Qt::Key_F3), [] { showsummaryform(showfolder); },
+          s("showsummaryform"));
+    r.own(s("htmlreport"), s("&HTML Table for Selected Items"), none, htmlreport_Click, s("htmlreport_Click"));
     r.own(s("csl"), s("&Create Shipping List"), none, createshippinglist, s("createshippinglist"));
 
     r.own(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), launchppp, s("launchppp"));
@@ -410,7 +423,7 @@ void htmlreport_Click()
     if (mcd::inventoryShown())
         showinventoryreportform();
     else
-        hooks().reports.writeresearchreport();
+        writeresearchreport();
 }
 
 void bidhist_Click()

@@ -7,6 +7,7 @@
 #include "core/recordtotals.h"
 #include "core/windowstate.h"
 #include "dialogs/modaldialogs.h"
+#include "dialogs/ui/calendarform.h"
 #include "mainwindow/workarea.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"

@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "dialogs/modaldialogs.h"
 #include "inventory/ui/inventorysearchform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -122,7 +123,7 @@ void printcommand()
 {
     Hooks& h = hooks();
     if (g().selleraddress.isEmpty())
-        h.dialogs.editselleraddress();
+        editselleraddress();
     if (settings().averylabeltype.isEmpty())
         showprintersetupform();
     else

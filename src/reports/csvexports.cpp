@@ -15,10 +15,8 @@
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
-#include "reports/customcsvform.h"
 #include "reports/fieldlayout.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -99,6 +97,11 @@ namespace ced = csvexports_detail;
 QString datacsvpath()
 {
     return g().apppath + QStringLiteral("/data.csv");
+}
+
+QString customcsvpath()
+{
+    return g().apppath + QStringLiteral("/Config/CustomCSV.cfg");
 }
 
 QString customcsvfilepath()
@@ -236,38 +239,33 @@ QStringList customcsvvalues(const QStringList& layout, const Grid& grid, int row
     return values;
 }
 
-void writecustomcsv()
+CustomCsvRun writecustomcsv()
 {
     if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
-        return;
+        return CustomCsvRun::Ran;
     const Grid& grid = fromgrid();
     const std::vector<int> rows = ced::selectedrecords(grid);
     if (rows.empty())
-        return;
-    if (!QFile::exists(customcsvpath())) {
-        dialogs().message(QStringLiteral("Custom CSV Layout Not Defined"), QStringLiteral("Custom Layout Not Found"),
-                          MsgButtons::OkOnly, MsgIcon::Exclamation);
-        customcsvform form(QApplication::activeWindow());
-        dialogs().exec(form);
-        return;
-    }
+        return CustomCsvRun::Ran;
+    if (!QFile::exists(customcsvpath()))
+        return CustomCsvRun::NoLayout;
     if (dialogs().message(QStringLiteral("Write custom.csv file to Brindlemark folder ?"),
                           QStringLiteral("Confirm Write Custom CSV"), MsgButtons::YesNo, MsgIcon::Question)
         != MsgResult::Yes)
-        return;
+        return CustomCsvRun::Ran;
     std::optional<QStringList> layout;
     try {
         layout = readcustomlayout();
     } catch (const FieldLayoutError& e) {
         dialogs().message(e.message(), QStringLiteral("Custom Layout Not Read"), MsgButtons::OkOnly,
                           MsgIcon::Exclamation);
-        return;
+        return CustomCsvRun::Ran;
     }
     if (!layout) {
         // Gone since the question: there is nothing to write by.
         dialogs().message(QStringLiteral("Custom CSV Layout Not Defined"), QStringLiteral("Custom Layout Not Found"),
                           MsgButtons::OkOnly, MsgIcon::Exclamation);
-        return;
+        return CustomCsvRun::Ran;
     }
     QString text;
     {
@@ -286,7 +284,7 @@ void writecustomcsv()
                     // A buyer file that could not be read was told; an address left empty would
                     // look like a buyer without one.
                     if (found.found == BuyerFound::Unknown)
-                        return;
+                        return CustomCsvRun::Ran;
                     addresses.insert(userid, splitaddress(fieldvalue(found.record.address)));
                 }
                 text += quotedCommaLine(customcsvvalues(*layout, grid, row, addresses.value(userid)));
@@ -297,11 +295,12 @@ void writecustomcsv()
         } catch (const TableFileError& e) {
             dialogs().message(e.message(), QStringLiteral("Error Writing custom.csv"), MsgButtons::OkOnly,
                               MsgIcon::Exclamation);
-            return;
+            return CustomCsvRun::Ran;
         }
     }
     dialogs().message(QStringLiteral("Done!"), QStringLiteral("CSV File Written"), MsgButtons::OkOnly,
                       MsgIcon::Information);
+    return CustomCsvRun::Ran;
 }
 
 } // namespace bm

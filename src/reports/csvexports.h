@@ -32,6 +32,8 @@ void writedatacsv();
 // first kMostCustomColumns kept. Nothing when there is no file; throws FieldLayoutError naming the
 // file when it cannot be read.
 inline constexpr int kMostCustomColumns = 50;
+// \Config\CustomCSV.cfg: the columns of custom.csv, one field name per line.
+QString customcsvpath();
 std::optional<QStringList> readcustomlayout();
 
 // A layout name that is no column of the record grid: a piece of the buyer's address (already split
@@ -42,9 +44,12 @@ QString getcsvfieldvalue(const QString& name, const AddressLines& address, const
 // Date" as mm/dd/yyyy when they read as a date), any other name getcsvfieldvalue.
 QStringList customcsvvalues(const QStringList& layout, const Grid& grid, int row, const AddressLines& address);
 
+// How writecustomcsv ended: NoLayout when there is no CustomCSV.cfg and nothing was asked or written,
+// so that the caller offers the layout window.
+enum class CustomCsvRun { Ran, NoLayout };
+
 // "Write Selected Items to custom.csv": the selected records of the shown record grid in the seller's
-// layout, after a yes to the question; without a layout the layout window instead. "Done!" only
-// when the file was written.
-void writecustomcsv();
+// layout, after a yes to the question. "Done!" only when the file was written.
+CustomCsvRun writecustomcsv();
 
 } // namespace bm

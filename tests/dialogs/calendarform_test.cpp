@@ -1,4 +1,4 @@
-#include "dialogs/calendarform.h"
+#include "dialogs/ui/calendarform.h"
 
 #include "core/globals.h"
 #include "platform/clock.h"

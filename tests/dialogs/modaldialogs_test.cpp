@@ -6,7 +6,7 @@
 #include "core/recordgrids.h"
 #include "core/selleraddress.h"
 #include "core/storekit.h"
-#include "dialogs/calendarform.h"
+#include "dialogs/ui/calendarform.h"
 #include "platform/clock.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"

@@ -1,11 +1,11 @@
-#include "dialogs/statusconfigform.h"
+#include "dialogs/ui/statusconfigform.h"
 
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/statustable.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
-#include "dialogs/dialoghooks.h"
+#include "dialogs/ui/dialoghooks.h"
 #include "platform/grid.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
@@ -107,7 +107,7 @@ TEST_F(FolderOrder, ApplyMovesTheFirstRowOfEachStatusSavesTheTableAndRebuildsThe
         control<QPushButton>(form, "Command3").click();
         return d.result();
     });
-    hooks().statuseditor.statusconfigform();
+    showstatusconfigform();
     EXPECT_EQ(statusesOf(brindgrid()), (QStringList{"Held", "Paid", "Shipped", "Paid", ""}));
     EXPECT_EQ(brindgrid().TextMatrix(3, 0), QStringLiteral("C")) << "the later letter of Paid keeps its place";
     Grid saved;
@@ -132,7 +132,7 @@ TEST_F(FolderOrder, CancelLeavesTheTableAsItWas)
         control<QPushButton>(form, "Command4").click();
         return d.result();
     });
-    hooks().statuseditor.statusconfigform();
+    showstatusconfigform();
     EXPECT_EQ(statusesOf(brindgrid()), (QStringList{"Paid", "Shipped"}));
 }
 

@@ -1,4 +1,4 @@
-#include "dialogs/statusform.h"
+#include "dialogs/ui/statusform.h"
 
 #include "core/folderstore.h"
 #include "core/foldertree.h"
@@ -8,7 +8,7 @@
 #include "core/statustable.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
-#include "dialogs/dialoghooks.h"
+#include "dialogs/ui/dialoghooks.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "support/controls.h"

@@ -4,7 +4,7 @@
 #include "support/valueprinters.h"
 
 #include "core/helpers.h"
-#include "fees/ebayfeesform.h"
+#include "fees/ui/ebayfeesform.h"
 #include "fees/feedownload.h"
 #include "fees/feeledger.h"
 #include "fees/feerowreader.h"

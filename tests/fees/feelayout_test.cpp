@@ -2,9 +2,9 @@
 
 #include "support/controls.h"
 
-#include "fees/ebayfeesform.h"
-#include "fees/paypalform.h"
-#include "fees/salesform.h"
+#include "fees/ui/ebayfeesform.h"
+#include "fees/ui/paypalform.h"
+#include "fees/ui/salesform.h"
 #include "support/headerfit.h"
 #include "platform/gridview.h"
 

@@ -5,9 +5,9 @@
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 
-#include "fees/ebayfeesform.h"
+#include "fees/ui/ebayfeesform.h"
 #include "fees/feereport.h"
-#include "fees/feesdialogs.h"
+#include "fees/ui/feesdialogs.h"
 #include "fees/reportperiod.h"
 #include "fees/salesreport.h"
 #include "platform/gridview.h"

@@ -3,9 +3,7 @@
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 
-#include "core/hooks.h"
-#include "fees/feeshooks.h"
-#include "fees/paypalform.h"
+#include "fees/ui/paypalform.h"
 
 #include <QAction>
 #include <QFile>
@@ -115,17 +113,15 @@ TEST_F(PayPalFeeWindow, AHistoryWithoutAFeeColumnSaysSoAndOffersNoReport)
     EXPECT_FALSE(form.button("Report")->isEnabled());
 }
 
-TEST_F(PayPalFeeWindow, ThePayPalFeesHookOpensTheWindowModally)
+TEST_F(PayPalFeeWindow, ThePayPalFeesCommandOpensTheWindowModally)
 {
-    fillfeeshooks([](const QString&) { return true; });
-    ASSERT_TRUE(hooks().paypal.paypalform.filled());
     ScriptedDialogHost dialogs;
     bool opened = false;
     dialogs.expectDialog("paypalform", [&opened](QDialog& d) {
         opened = d.windowTitle() == "Brindlemark Fees Accountant - PayPal Fees";
         return int(QDialog::Rejected);
     });
-    hooks().paypal.paypalform();
+    showpaypalfeeform();
     EXPECT_TRUE(opened);
 }
 

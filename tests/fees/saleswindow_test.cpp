@@ -10,7 +10,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
-#include "fees/salesform.h"
+#include "fees/ui/salesform.h"
 #include "fees/salesgather.h"
 #include "fees/salesreport.h"
 #include "platform/gridview.h"

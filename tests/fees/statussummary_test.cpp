@@ -4,7 +4,7 @@
 #include "core/storekit.h"
 
 #include "fees/statussummary.h"
-#include "fees/summaryform.h"
+#include "fees/ui/summaryform.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "dialogs/calendarform.h"
+#include "dialogs/ui/calendarform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicetotals.h"
 #include "platform/clock.h"

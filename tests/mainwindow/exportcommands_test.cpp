@@ -7,7 +7,7 @@
 #include "listing/postfile.h"
 #include "mainwindow/inventorybinder.h"
 #include "reports/csvexports.h"
-#include "reports/customcsvform.h"
+#include "reports/ui/customcsvform.h"
 #include "reports/inventoryreport.h"
 #include "support/desktopopener.h"
 

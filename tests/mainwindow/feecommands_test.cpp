@@ -1,7 +1,7 @@
 #include "windowkit.h"
 
 #include "core/commandtable.h"
-#include "fees/salesform.h"
+#include "fees/ui/salesform.h"
 #include "mainwindow/commandsbinder.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "dialogs/calendarform.h"
+#include "dialogs/ui/calendarform.h"
 #include "mainwindow/recordgridevents.h"
 #include "platform/desktop.h"
 #include "platform/eventloop.h"

@@ -65,7 +65,6 @@ protected:
 TEST_F(RecordGridWindow, TheWindowOpensTheStatusFolderWindowsAndShowsSelectionTotals)
 {
     EXPECT_TRUE(hooks().statuseditor.showstatusform.filled());
-    EXPECT_TRUE(hooks().statuseditor.statusconfigform.filled());
     EXPECT_TRUE(hooks().mainwindow.iconlistkeys.filled());
 
     GridView& view = *window->fromgridView();

@@ -9,7 +9,7 @@
 #include "mainwindow/folderswitch.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
-#include "reports/reportsetupform.h"
+#include "reports/ui/reportsetupform.h"
 #include "reports/researchreport.h"
 #include "support/desktopopener.h"
 

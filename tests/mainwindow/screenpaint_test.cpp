@@ -6,7 +6,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "fees/reportperiod.h"
-#include "fees/salesform.h"
+#include "fees/ui/salesform.h"
 #include "platform/tablefile.h"
 #include "sim/server.h"
 #include "web/ebayvars.h"

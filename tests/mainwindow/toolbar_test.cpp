@@ -201,9 +201,17 @@ TEST_F(Toolbar, ViewModeCyclesAndStoresTheSplitHeight)
 
 TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
 {
-    Hooks& h = hooks();
-    h.dialogs.editselleraddress.replaceForTests([this] { calls << "address"; });
+    g().selleraddress.clear();
+    settings().averylabeltype.clear();
+    // The queue window's own set-up step (a printer never set up) is not this test's.
+    settings().printersetupdone = true;
     ScriptedDialogHost host;
+    host.expectDialog("multientryform", [this](QDialog& d) {
+        calls << (d.windowTitle() == "Seller's Address" ? "address" : "another window");
+        return int(QDialog::Rejected);
+    });
+    printcommand();
+    EXPECT_EQ(host.pending(), 0);
     const auto shown = [this](const char* window) {
         return [this, window](QDialog& form) {
             calls << QString::fromLatin1(window);
@@ -213,11 +221,6 @@ TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
     };
     host.expectDialog(QStringLiteral("printersetupform"), shown("printer setup"))
         .expectDialog(QStringLiteral("queueform"), shown("queue"));
-    // The queue window's own set-up step (a printer never set up) is not this test's.
-    settings().printersetupdone = true;
-    g().selleraddress.clear();
-    settings().averylabeltype.clear();
-    printcommand();
     settings().averylabeltype = QStringLiteral("5160");
     g().selleraddress = QStringLiteral("Me\r\nStreet");
     printcommand();

@@ -6,7 +6,7 @@
 #include "invoice/addresslines.h"
 #include "inventory/inventorygrid.h"
 #include "reports/csvexports.h"
-#include "reports/customcsvform.h"
+#include "reports/ui/customcsvform.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
@@ -272,14 +272,17 @@ TEST_F(CustomCsv, WithoutALayoutTheLayoutWindowOpensAndNothingIsWritten)
     storekit::addRecord(fromgrid(), {{"UserID", "pat"}});
     fromgrid().setSelectedRows({1});
     ScriptedDialogHost host;
+    // The export itself asks nothing: it answers that there is no layout, and its command says so.
+    EXPECT_EQ(writecustomcsv(), CustomCsvRun::NoLayout);
     host.expectMessage("Custom Layout Not Found", "Custom CSV Layout Not Defined", MsgResult::Ok);
     host.expectDialog("customcsvform", [](QDialog&) { return 0; });
-    writecustomcsv();
+    writeCustomCsvCommand();
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_FALSE(QFile::exists(customcsvfilepath()));
 
     layout("UserID\r\n");
     host.expectMessage("Confirm Write Custom CSV", "Write custom.csv file to Brindlemark folder ?", MsgResult::No);
-    writecustomcsv();
+    writeCustomCsvCommand();
     EXPECT_FALSE(QFile::exists(customcsvfilepath()));
 }
 

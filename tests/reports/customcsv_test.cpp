@@ -1,7 +1,7 @@
 #include "reportkit.h"
 
 #include "core/settings.h"
-#include "reports/customcsvform.h"
+#include "reports/ui/customcsvform.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"

@@ -5,7 +5,7 @@
 #include "listing/postertable.h"
 #include "listing/postfile.h"
 #include "reports/inventoryreport.h"
-#include "reports/inventoryreportform.h"
+#include "reports/ui/inventoryreportform.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/filesizelimit.h"

@@ -1,9 +1,9 @@
 #include "reportkit.h"
 
 #include "archive/archiveview.h"
-#include "reports/reportsetupform.h"
+#include "reports/ui/reportsetupform.h"
 #include "reports/researchreport.h"
-#include "reports/selectedreport.h"
+#include "reports/ui/selectedreport.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"

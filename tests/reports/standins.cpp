@@ -2,7 +2,7 @@
 #include "support/testenv.h"
 
 #include "archive/archiveview.h"
-#include "reports/reportsearchform.h"
+#include "reports/ui/reportsearchform.h"
 
 namespace bm::test {
 

@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
-#include "dialogs/calendarform.h"
+#include "dialogs/ui/calendarform.h"
 #include "dialogs/modaldialogs.h"
 #include "invoice/buyerpanel.h"
 #include "invoice/invoiceglobals.h"

@@ -1,4 +1,4 @@
-#include "reports/reportform.h"
+#include "reports/ui/reportform.h"
 
 #include "buyers/buyerfiles.h"
 #include "core/busyscope.h"
@@ -7,7 +7,7 @@
 #include "core/settings.h"
 #include "core/shippers.h"
 #include "core/statustable.h"
-#include "dialogs/calendarform.h"
+#include "dialogs/ui/calendarform.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -15,11 +15,12 @@
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 #include "reports/reportgrid.h"
-#include "reports/reportsearchform.h"
-#include "reports/reportsetupform.h"
 #include "reports/reportvalues.h"
 #include "reports/researchreport.h"
+#include "reports/ui/reportsearchform.h"
+#include "reports/ui/reportsetupform.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -556,6 +557,12 @@ bool reportform::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void showreportform()
+{
+    reportform form(QApplication::activeWindow());
+    dialogs().exec(form);
 }
 
 } // namespace bm

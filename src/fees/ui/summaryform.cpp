@@ -1,4 +1,4 @@
-#include "fees/summaryform.h"
+#include "fees/ui/summaryform.h"
 
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -19,7 +19,7 @@ constexpr int kSummaryError = 5; // a folder that could not be read
 
 } // namespace summaryform_detail
 
-namespace sfd = summaryform_detail;
+namespace sumfd = summaryform_detail;
 
 summaryform::summaryform(QWidget* parent)
     : QDialog(parent)
@@ -82,7 +82,7 @@ void showsummaryform(const std::function<bool(const QString&)>& showfolder)
         windowstate().status.setText(QStringLiteral("Done!"));
     } catch (const std::exception& e) {
         // The number and the description stand together, as this box has always shown them.
-        dialogs().message(QStringLiteral("Error #%1%2").arg(sfd::kSummaryError).arg(QString::fromUtf8(e.what())),
+        dialogs().message(QStringLiteral("Error #%1%2").arg(sumfd::kSummaryError).arg(QString::fromUtf8(e.what())),
                           QStringLiteral("Error with Summary Report"), MsgButtons::OkOnly, MsgIcon::Exclamation);
         return;
     }

@@ -1,4 +1,4 @@
-#include "fees/paypalform.h"
+#include "fees/ui/paypalform.h"
 
 #include "core/busyscope.h"
 #include "core/helpers.h"

@@ -84,4 +84,7 @@ private:
     reportsetupform* m_chooser = nullptr;
 };
 
+// The main menu's "&Report Tool": the report tool, modal over the active window.
+void showreportform();
+
 } // namespace bm

@@ -1,4 +1,4 @@
-#include "fees/feesdialogs.h"
+#include "fees/ui/feesdialogs.h"
 
 #include "core/configfile.h"
 #include "core/globals.h"

@@ -1,7 +1,6 @@
-#include "dialogs/statusconfigform.h"
+#include "dialogs/ui/statusconfigform.h"
 
 #include "core/statustable.h"
-#include "dialogs/statusform.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -18,28 +17,6 @@ const QString kCompleted = QStringLiteral("Completed");
 } // namespace statusconfigform_detail
 
 namespace scd = statusconfigform_detail;
-
-QStringList statusorderlist(const Grid& table)
-{
-    QStringList list{scd::kCurrent};
-    for (int r = 0; r < table.Rows(); ++r) {
-        const QString status = table.TextMatrix(r, 1);
-        if (!status.isEmpty() && status != scd::kCurrent && status != scd::kCompleted && !list.contains(status))
-            list.append(status);
-    }
-    list.append(scd::kCompleted);
-    return list;
-}
-
-void applystatusorder(Grid& table, const QStringList& list)
-{
-    for (qsizetype i = 1; i + 1 < list.size(); ++i) {
-        const int row = statusrowanycase(table, list[i]);
-        // A row already placed (an earlier entry's) is not taken again.
-        if (row >= static_cast<int>(i) - 1)
-            table.moveRow(row, static_cast<int>(i) - 1);
-    }
-}
 
 statusconfigform::statusconfigform(QWidget* parent)
     : QDialog(parent)

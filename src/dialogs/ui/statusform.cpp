@@ -1,4 +1,4 @@
-#include "dialogs/statusform.h"
+#include "dialogs/ui/statusform.h"
 
 #include "core/casefile.h"
 #include "core/folderstore.h"
@@ -30,13 +30,6 @@ namespace statusform_detail {
 
 const QString kCurrent = QStringLiteral("Current & Recent");
 const QString kCompleted = QStringLiteral("Completed");
-const QString kAddAborted = QStringLiteral("Add Status Folder Aborted");
-const QString kExists = QStringLiteral("Status Folder Already Exists");
-
-QString statusKey(const QString& status)
-{
-    return QStringLiteral("ST-") + status;
-}
 
 // An error box of the editor: "Error #" number " | " description, exclamation icon.
 void errorBox(int number, const QString& description, const QString& title)
@@ -46,74 +39,7 @@ void errorBox(int number, const QString& description, const QString& title)
 
 } // namespace statusform_detail
 
-namespace sfd = statusform_detail;
-
-QStringList editorstatuslist(const Grid& table)
-{
-    QStringList list;
-    for (int r = 0; r < table.Rows(); ++r) {
-        const QString status = table.TextMatrix(r, 1);
-        if (!status.isEmpty() && !list.contains(status))
-            list.append(status);
-    }
-    return list;
-}
-
-bool isbuiltinstatus(const QString& status)
-{
-    static const QStringList builtin{QStringLiteral("Address Requested"), QStringLiteral("Congratulations Sent"),
-                                     QStringLiteral("Not Paid!"),         QStringLiteral("Payment Received"),
-                                     QStringLiteral("Item Shipped"),      QStringLiteral("Check Deposited")};
-    return builtin.contains(status);
-}
-
-std::optional<Refusal> newstatusrefusal(const QString& name, const Grid& table)
-{
-    const QString upper = name.toUpper();
-    if (upper == QLatin1String("CURRENT & RECENT") || upper == QLatin1String("COMPLETED"))
-        return Refusal{sfd::kExists, sfd::kAddAborted};
-    const Refusal systemFile{QStringLiteral("You cannot use this name as it is a BM System File"), sfd::kAddAborted};
-    if (upper == QLatin1String("STOREWIN") || upper == QLatin1String("ENDED"))
-        return systemFile;
-    for (int r = 0; r < table.Rows(); ++r)
-        if (table.TextMatrix(r, 1).compare(name, Qt::CaseInsensitive) == 0)
-            return Refusal{sfd::kExists, sfd::kAddAborted};
-    // A blank name is left to "Apply Changes ?", which adds nothing.
-    if (name.trimmed().isEmpty())
-        return std::nullopt;
-    // The tree shows only so many status folders, "Completed" after them: one more would hide both
-    // the new folder and "Completed" with its records.
-    if (statusFolderRoom(table) <= 0)
-        return Refusal{QStringLiteral("The folder tree holds no more status folders"), sfd::kAddAborted};
-    // The store keeps a folder as its file: a name whose file would be another status's, or one of
-    // the program's own files, would share or overwrite it.
-    QStringList existing{sfd::kCurrent, sfd::kCompleted};
-    existing.append(editorstatuslist(table));
-    for (const QString& other : existing)
-        if (!other.trimmed().isEmpty() && samefolderfile(sfd::statusKey(name), sfd::statusKey(other)))
-            return Refusal{sfd::kExists, sfd::kAddAborted};
-    if (!statusnameallowed(name, {}, nullptr))
-        return systemFile;
-    // A folder the disk cannot name would refuse every record moved into it. The longest name the
-    // store gives a folder's files is that of the folder file staged by a change.
-    const QFileInfo staged(stagedFilePath(folderfilepath(sfd::statusKey(name))));
-    if (QFile::encodeName(staged.fileName()).size() > longestFileNameIn(staged.absolutePath()))
-        return Refusal{QStringLiteral("This name is too long for a status folder"), sfd::kAddAborted};
-    return std::nullopt;
-}
-
-int statusrowanycase(const Grid& table, const QString& status)
-{
-    // The exact status first: with "Paid" and "paid" both in the table, deleting "paid" must not
-    // take the row of "Paid".
-    const int exact = statusTableRow(table, status);
-    if (exact >= 0)
-        return exact;
-    for (int r = 0; r < table.Rows(); ++r)
-        if (table.TextMatrix(r, 1).compare(status, Qt::CaseInsensitive) == 0)
-            return r;
-    return -1;
-}
+namespace stfd = statusform_detail;
 
 statusform::statusform(QWidget* parent)
     : QDialog(parent)
@@ -232,9 +158,9 @@ void statusform::Combo1_Click()
             }
         }
         m_newstatus = false;
-        Command3->setEnabled(chosen != sfd::kCurrent && chosen != sfd::kCompleted);
+        Command3->setEnabled(chosen != stfd::kCurrent && chosen != stfd::kCompleted);
     } catch (const std::exception& e) {
-        sfd::errorBox(35601, QString::fromUtf8(e.what()), QStringLiteral("Error Selecting Status"));
+        stfd::errorBox(35601, QString::fromUtf8(e.what()), QStringLiteral("Error Selecting Status"));
     }
 }
 
@@ -262,7 +188,7 @@ void statusform::Image1_Click()
         showIcon(m_iconkey);
     } catch (const std::exception& e) {
         // An icon put into \Icons after the start is not in the icon list yet; the key stays chosen.
-        sfd::errorBox(35601, QString::fromUtf8(e.what()), QStringLiteral("Bad Icon File. Try Another"));
+        stfd::errorBox(35601, QString::fromUtf8(e.what()), QStringLiteral("Bad Icon File. Try Another"));
     }
 }
 
@@ -307,7 +233,7 @@ void statusform::Command1_Click()
         reloadfoldersetup();
     } catch (const TableFileError& e) {
         // The change stays in the table and goes to brind.cfg with its next save.
-        sfd::errorBox(75, e.message(), QStringLiteral("Error Applying Changes"));
+        stfd::errorBox(75, e.message(), QStringLiteral("Error Applying Changes"));
     }
     closeEditor(QDialog::Accepted);
 }
@@ -352,7 +278,7 @@ bool statusform::deletestandard(const QString& status)
 
 bool statusform::deleteanyway(const QString& status)
 {
-    const QString path = folderfilepath(sfd::statusKey(status));
+    const QString path = folderfilepath(statusfolderkey(status));
     if (path.isEmpty() || !QFile::exists(path))
         return true;
     if (msgbox(QStringLiteral("Data Exists for Status \"") + status
@@ -400,7 +326,7 @@ void statusform::Command3_Click()
         // The shown folder was this status: its records went with its file, and a later save of the
         // grid would bring them back under a status no folder shows.
         const bool stillListed = statusTableRow(table, status) >= 0;
-        if (!stillListed && g().currentfolderkey == sfd::statusKey(status)) {
+        if (!stillListed && g().currentfolderkey == statusfolderkey(status)) {
             // A file kept for another status that shares it keeps the shown records too. When they
             // cannot be saved there (the seller has been told) they stay shown, as a folder switch
             // keeps them: loading another folder over them would lose their changes.
@@ -415,9 +341,9 @@ void statusform::Command3_Click()
             selectfoldernode();
         loadstatuslist();
     } catch (const TableFileError& e) {
-        sfd::errorBox(75, e.message(), QStringLiteral("Error Deleting Status"));
+        stfd::errorBox(75, e.message(), QStringLiteral("Error Deleting Status"));
     } catch (const std::exception& e) {
-        sfd::errorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Deleting Status"));
+        stfd::errorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Deleting Status"));
     }
     closeEditor(QDialog::Accepted);
 }

@@ -1,7 +1,12 @@
-#include "dialogs/calendarform.h"
+#include "dialogs/ui/calendarform.h"
 
 #include "core/globals.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordgrids.h"
+#include "core/statusmoves.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/grid.h"
 #include "platform/gridview.h"
 #include "platform/textvalues.h"
 
@@ -29,37 +34,6 @@ int yearOf(const QString& text)
 } // namespace calendarform_detail
 
 namespace cfd = calendarform_detail;
-
-int lastday(const QDate& date)
-{
-    // Counted from the 27th on, a day at a time, until the month changes.
-    QDate day(date.year(), date.month(), 27);
-    int last = 27;
-    while (day.addDays(1).month() == date.month()) {
-        day = day.addDays(1);
-        ++last;
-    }
-    return last;
-}
-
-MonthLayout monthLayout(int year, int month)
-{
-    MonthLayout layout;
-    const QDate first(year, month, 1);
-    if (!first.isValid())
-        return layout;
-    int row = 1;
-    int col = first.dayOfWeek() % 7;   // Qt counts Monday as 1 and Sunday as 7; the grid starts on Sunday
-    const int days = lastday(first);
-    for (int d = 1; d <= days; ++d) {
-        layout.days[row][col] = d;
-        if (++col > 6) {
-            col = 0;
-            ++row;
-        }
-    }
-    return layout;
-}
 
 calendarform::calendarform(QWidget* parent)
     : QDialog(parent)
@@ -247,6 +221,27 @@ void calendarform::reject()
 {
     g().dialogcancelled = true;
     QDialog::reject();
+}
+
+void editstatusdate(int row)
+{
+    Grid& grid = fromgrid();
+    if (row < 1 || row >= grid.Rows())
+        return;
+    // A cell that holds no date the calendar can show opens it at today, as an empty one does.
+    const QString shown = grid.text(row, col::StatusDate);
+    g().calendardate = parseDateText(shown) ? shown : formatDateText(clock().today());
+    g().dialogcancelled = false;
+    calendarform calendar;
+    calendar.initialize(g().calendardate);
+    dialogs().exec(calendar);
+    // The modal window yielded: the record may have gone meanwhile.
+    if (g().dialogcancelled || row >= grid.Rows())
+        return;
+    grid.setText(row, col::StatusDate, g().calendardate);
+    QString history = grid.text(row, col::StatusHistory);
+    grid.setText(row, col::StatusHistory,
+                 updatestatushistory(grid.text(row, col::Status), grid.text(row, col::StatusDate), history));
 }
 
 } // namespace bm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/statusrules.h"
+
 #include "ui_statusform.h"
 
 #include <QDialog>
@@ -11,30 +13,6 @@
 namespace bm {
 
 class Grid;
-
-// The status folder editor's rules, apart from its window.
-
-// The statuses of the table as the editor lists them: each status cell that is not empty, once, in
-// table order (a status of blanks is listed).
-QStringList editorstatuslist(const Grid& table);
-// The six statuses every table keeps; they cannot be deleted (compared exactly).
-bool isbuiltinstatus(const QString& status);
-
-// Why a name typed for a new status folder is refused: the message and its title, or nothing when
-// it may be added. The fixed folders and names a row carries already (letter case ignored) "exist";
-// "STOREWIN", "ENDED" and every other name whose folder file would be one of the program's own
-// files are system files; a name whose folder file would be an existing status's file ("Not_Paid"
-// beside "Not Paid", "paid" beside "Paid") exists already too; a name too long for the disk to name
-// the folder's files, and any name once the tree shows no more status folders, is refused.
-struct Refusal {
-    QString text;
-    QString title;
-};
-std::optional<Refusal> newstatusrefusal(const QString& name, const Grid& table);
-
-// The first row carrying exactly that status, else the first carrying it in another letter case;
-// -1 for none. Twins such as "Paid" and "paid" each find their own row.
-int statusrowanycase(const Grid& table, const QString& status);
 
 // "Status Folder Editor": add a status folder, delete one the seller added, choose a folder's icon.
 // Every change saves the status table and rebuilds the folder tree (reloadfoldersetup) and closes the

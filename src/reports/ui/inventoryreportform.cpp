@@ -1,4 +1,4 @@
-#include "reports/inventoryreportform.h"
+#include "reports/ui/inventoryreportform.h"
 
 #include "core/globals.h"
 #include "core/settings.h"

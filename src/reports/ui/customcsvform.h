@@ -10,8 +10,6 @@
 
 namespace bm {
 
-// \Config\CustomCSV.cfg: the columns of custom.csv, one field name per line.
-QString customcsvpath();
 // The 49 fields custom.csv can hold, "<BLANK>" (an empty column, any number of times) first.
 const QStringList& customcsvfields();
 
@@ -43,5 +41,10 @@ private:
     FieldChoice m_choice;
     std::optional<FieldChoiceLists> m_lists;
 };
+
+// "Define Custom CSV Layout": the layout window, modal over the active window.
+void showcustomcsvform();
+// "Write Selected Items to custom.csv": without a layout it says so and offers the layout window.
+void writeCustomCsvCommand();
 
 } // namespace bm

@@ -1,4 +1,4 @@
-#include "reports/selectedreport.h"
+#include "reports/ui/selectedreport.h"
 
 #include "buyers/buyerfiles.h"
 #include "core/globals.h"
@@ -10,9 +10,9 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
-#include "reports/reportsetupform.h"
 #include "reports/reportvalues.h"
 #include "reports/researchreport.h"
+#include "reports/ui/reportsetupform.h"
 
 namespace bm {
 

@@ -1,10 +1,12 @@
-#include "reports/customcsvform.h"
+#include "reports/ui/customcsvform.h"
 
 #include "core/configfile.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "reports/csvexports.h"
 #include "platform/dialogs.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,11 +19,6 @@ const QString kBlank = QStringLiteral("<BLANK>");
 } // namespace customcsvform_detail
 
 namespace ccd = customcsvform_detail;
-
-QString customcsvpath()
-{
-    return g().apppath + QStringLiteral("/Config/CustomCSV.cfg");
-}
 
 const QStringList& customcsvfields()
 {
@@ -123,6 +120,21 @@ void customcsvform::Command6_Click()
     m_choice = FieldChoice{};
     m_lists->show();
     reject();
+}
+
+void showcustomcsvform()
+{
+    customcsvform form(QApplication::activeWindow());
+    dialogs().exec(form);
+}
+
+void writeCustomCsvCommand()
+{
+    if (writecustomcsv() != CustomCsvRun::NoLayout)
+        return;
+    dialogs().message(QStringLiteral("Custom CSV Layout Not Defined"), QStringLiteral("Custom Layout Not Found"),
+                      MsgButtons::OkOnly, MsgIcon::Exclamation);
+    showcustomcsvform();
 }
 
 } // namespace bm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogs/statusrules.h"
+
 #include "ui_statusconfigform.h"
 
 #include <QDialog>
@@ -9,15 +11,6 @@
 namespace bm {
 
 class Grid;
-
-// The folder order as the order dialog lists it: "Current & Recent", each status of the table once
-// in the order of its first row (not empty, neither fixed folder; a status of blanks is listed),
-// "Completed".
-QStringList statusorderlist(const Grid& table);
-// Moves the first row of each listed status (entries 1 .. n-2) to the top of the table in list
-// order; the other rows follow in their former order. A status is found exactly first, then in
-// another letter case, so that twins such as "Paid" and "paid" each keep their own row.
-void applystatusorder(Grid& table, const QStringList& list);
 
 // "ReOrder Status Folders": the list moves until Apply writes the order to the status table, saves
 // it and rebuilds the folder tree; the first and last entries never move.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialogs/monthlayout.h"
 #include "platform/grid.h"
 #include "ui_calendarform.h"
 
@@ -8,16 +9,6 @@
 #include <QString>
 
 namespace bm {
-
-// The days of a month as the calendar lays them out: one week per row from Sunday, row 1 holding
-// the 1st; `at(row, col)` is the day in rows 1..6, columns 0..6, or 0.
-struct MonthLayout {
-    int days[7][7] = {};
-    int at(int row, int col) const { return days[row][col]; }
-};
-MonthLayout monthLayout(int year, int month);
-// The number of days of the month of `date` (28 to 31).
-int lastday(const QDate& date);
 
 // The date picker. A caller clears dialogcancelled, calls initialize with a start date
 // "mmm-dd-yyyy", shows it (dialogs().exec), and when dialogcancelled is still false reads the
@@ -58,5 +49,10 @@ private:
     QString m_shownYear;
     QString m_pickedDay;
 };
+
+// Picks a new Status Date for record `row` of fromgrid with the calendar (today when the cell is
+// empty) and gives the line of the record's current status in its history that date. Cancel leaves
+// the record as it was; a row outside the records does nothing.
+void editstatusdate(int row);
 
 } // namespace bm

@@ -1,4 +1,4 @@
-#include "reports/reportsetupform.h"
+#include "reports/ui/reportsetupform.h"
 
 #include "core/globals.h"
 #include "core/settings.h"

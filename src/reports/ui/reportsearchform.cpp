@@ -1,4 +1,4 @@
-#include "reports/reportsearchform.h"
+#include "reports/ui/reportsearchform.h"
 
 #include <QShowEvent>
 

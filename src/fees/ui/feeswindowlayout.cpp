@@ -1,4 +1,4 @@
-#include "fees/feeswindowlayout.h"
+#include "fees/ui/feeswindowlayout.h"
 
 #include "platform/grid.h"
 #include "platform/gridview.h"
