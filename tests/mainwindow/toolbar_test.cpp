@@ -205,13 +205,6 @@ TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
     settings().averylabeltype.clear();
     // The queue window's own set-up step (a printer never set up) is not this test's.
     settings().printersetupdone = true;
-    ScriptedDialogHost host;
-    host.expectDialog("multientryform", [this](QDialog& d) {
-        calls << (d.windowTitle() == "Seller's Address" ? "address" : "another window");
-        return int(QDialog::Rejected);
-    });
-    printcommand();
-    EXPECT_EQ(host.pending(), 0);
     const auto shown = [this](const char* window) {
         return [this, window](QDialog& form) {
             calls << QString::fromLatin1(window);
@@ -219,8 +212,17 @@ TEST_F(Toolbar, PrintAsksForTheAddressThenOffersThePrinterSetUpOrTheQueue)
             return form.result();
         };
     };
-    host.expectDialog(QStringLiteral("printersetupform"), shown("printer setup"))
-        .expectDialog(QStringLiteral("queueform"), shown("queue"));
+    // No address and no label type: the address is asked, then the printer set-up opens.
+    ScriptedDialogHost host;
+    host.expectDialog("multientryform", [this](QDialog& d) {
+        calls << (d.windowTitle() == "Seller's Address" ? "address" : "another window");
+        return int(QDialog::Rejected);
+    });
+    host.expectDialog(QStringLiteral("printersetupform"), shown("printer setup"));
+    printcommand();
+    EXPECT_EQ(host.pending(), 0);
+    // Both set: the queue.
+    host.expectDialog(QStringLiteral("queueform"), shown("queue"));
     settings().averylabeltype = QStringLiteral("5160");
     g().selleraddress = QStringLiteral("Me\r\nStreet");
     printcommand();
