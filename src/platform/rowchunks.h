@@ -156,26 +156,17 @@ public:
     }
 
     // Elements first .. first + order.size() - 1 take, in place i, the element that stood at
-    // first + order[i]: reads in the new order, writes one after the other. While every chunk but the
-    // last is full (a folder as loaded, rows only appended) a position's place is worked out; else it
-    // is read from a list of where each element is (no lookup per element). That list costs a large
-    // sort a second miss of the cache for each element it reads.
+    // first + order[i]: reads in the new order through a list of where each element is (no lookup
+    // per element), writes one after the other.
     void permute(std::size_t first, const std::vector<std::uint32_t>& order)
     {
+        std::vector<T*> at;
+        at.reserve(order.size());
+        forRange(first, order.size(), [&](T& value) { at.push_back(&value); });
         std::vector<T> gathered;
         gathered.reserve(order.size());
-        if (chunksFull()) {
-            for (std::uint32_t from : order) {
-                const std::size_t i = first + from;
-                gathered.push_back(std::move(m_chunks[i / kChunk][i % kChunk]));
-            }
-        } else {
-            std::vector<T*> at;
-            at.reserve(order.size());
-            forRange(first, order.size(), [&](T& value) { at.push_back(&value); });
-            for (std::uint32_t from : order)
-                gathered.push_back(std::move(*at[from]));
-        }
+        for (std::uint32_t from : order)
+            gathered.push_back(std::move(*at[from]));
         auto next = gathered.begin();
         forRange(first, order.size(), [&](T& value) { value = std::move(*next++); });
     }
@@ -216,12 +207,6 @@ private:
         const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), i);
         const auto c = static_cast<std::size_t>(next - m_starts.begin()) - 1;
         return {c, i - m_starts[c]};
-    }
-
-    bool chunksFull() const
-    {
-        return std::all_of(m_chunks.begin(), m_chunks.end() - (m_chunks.empty() ? 0 : 1),
-                           [](const std::vector<T>& chunk) { return chunk.size() == kChunk; });
     }
 
     bool holds(std::size_t c, std::size_t i) const

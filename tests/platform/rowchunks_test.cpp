@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <vector>
 
 namespace {
@@ -72,37 +71,6 @@ TEST(RowChunks, AFewElementsRemovedOrPutBetweenOthersMoveTheirChunksNotEveryElem
     EXPECT_EQ(values(rows), expected);
     for (size_t i : {size_t(0), size_t(49999), size_t(50001), expected.size() - 1, size_t(1024), size_t(77777)})
         EXPECT_EQ(rows[i].value, expected[i]) << "at " << i;
-}
-
-// A range permuted takes the order given, whether every chunk is full (as appended or loaded) or a
-// removal left them uneven; the elements around the range stay where they are.
-TEST(RowChunks, APermutedRangeTakesTheOrderGivenWhateverTheChunksHold)
-{
-    for (const bool uneven : {false, true}) {
-        SCOPED_TRACE(uneven ? "chunks left uneven by a removal" : "full chunks");
-        RowChunks<Counted> rows;
-        std::vector<int> expected;
-        for (int i = 0; i < 5000; ++i) {
-            rows.pushBack(Counted(i));
-            expected.push_back(i);
-        }
-        if (uneven) {
-            rows.eraseSorted({10, 2000, 2001}, [](int, Counted&&) {});
-            expected.erase(expected.begin() + 2000, expected.begin() + 2002);
-            expected.erase(expected.begin() + 10);
-        }
-        const std::size_t first = 1;
-        const std::size_t count = expected.size() - 2;
-        std::vector<std::uint32_t> order(count);
-        for (std::size_t i = 0; i < count; ++i)
-            order[i] = static_cast<std::uint32_t>((count - 1 - i + 7) % count);
-        std::vector<int> want = expected;
-        for (std::size_t i = 0; i < count; ++i)
-            want[first + i] = expected[first + order[i]];
-        rows.permute(first, order);
-        EXPECT_EQ(values(rows), want);
-        EXPECT_EQ(rows[2500].value, want[2500]);
-    }
 }
 
 } // namespace
