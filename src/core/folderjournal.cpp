@@ -1210,7 +1210,7 @@ void loadFolderFile(Grid& grid, const QString& path)
         grid.LoadGrid(path);
 }
 
-void loadFolderFileToSave(Grid& grid, const QString& path)
+void loadFolderFileToSave(Grid& grid, const QString& path, bool withDigest)
 {
     if (loadFolderFileWithJournal(grid, path))
         return;
@@ -1218,7 +1218,7 @@ void loadFolderFileToSave(Grid& grid, const QString& path)
     s.loaded.remove(path);
     const FileStamp before = fileStamp(path);
     // A small file is saved whole, or hashed cheaply should it go into an entry beside a large one.
-    if (!before.exists || before.size < fjd::minimum()) {
+    if (!withDigest || !before.exists || before.size < fjd::minimum()) {
         grid.LoadGrid(path);
         return;
     }

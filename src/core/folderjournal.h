@@ -90,8 +90,9 @@ bool loadFolderFileWithJournal(Grid& grid, const QString& path);
 void loadFolderFile(Grid& grid, const QString& path);
 // loadFolderFile for the store's own grids, whose saves may go into the journal: the SHA-256 of a
 // large file is worked out while the load reads it, so that the first journaled save after the load
-// names the file by the bytes its rows came from without reading it again.
-void loadFolderFileToSave(Grid& grid, const QString& path);
+// names the file by the bytes its rows came from without reading it again. Without `withDigest` (a
+// folder shown in passing, which few saves follow) that save reads the file for it instead.
+void loadFolderFileToSave(Grid& grid, const QString& path, bool withDigest = true);
 // The table of a folder file or an archive month for a reader from outside the record store that
 // reads bytes (the report search, the sales gathering): the file as it is, or, while the journal holds
 // parts of it (not checkpointed yet, or a checkpoint that cannot write on a full disk), the file with

@@ -130,12 +130,12 @@ enum class FolderRead { Loaded, KeptAside, Failed };
 // Loads an existing folder file into `grid`. A damaged file is renamed aside and the seller told;
 // the grid is then emptied. Any other failure (or a damaged file that cannot be renamed) shows the
 // load error box; the grid is emptied, key row included, so that nothing writes it back.
-FolderRead readFolderFile(Grid& grid, const QString& path)
+FolderRead readFolderFile(Grid& grid, const QString& path, bool digest = true)
 {
     try {
         // A file the change journal extends loads with its parts applied; the file is written by
         // the checkpoint, not by the load.
-        loadFolderFileToSave(grid, path);
+        loadFolderFileToSave(grid, path, digest);
         markLoadedWhole(grid);
         return FolderRead::Loaded;
     } catch (const TableFileError& e) {
@@ -157,6 +157,39 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
         stopTransfers(fileErrorNumber(e), e.message(), kLoadingTitle);
         return FolderRead::Failed;
     }
+}
+
+} // namespace folderstore_detail
+
+struct HeldFolder::Rows {
+    QString path;
+    FileStamp file;
+    FileStamp journal;
+    TableData table;
+    Grid::FileState state;
+};
+
+namespace folderstore_detail {
+
+// Whether `held` still stands for the folder file at `path`: every change of a folder reaches its
+// file or the change journal (a whole save, a journaled part, a move into it, a restore), so with
+// both stamps as they were, the file and its parts are what the rows were held from.
+bool heldStillCurrent(const HeldFolder& held, const QString& path)
+{
+    return held.rows && held.rows->path == path && fileStamp(path) == held.rows->file
+           && fileStamp(folderJournalPath()) == held.rows->journal;
+}
+
+// Puts the held rows back into the grid as a load of the file would leave it, holding the file
+// (with its journal parts) as it held it when they were held.
+void putHeldRowsBack(Grid& grid, const HeldFolder::Rows& held)
+{
+    TableData table = held.table;
+    grid.replaceAll(table.rows, table.cols, std::move(table.packedRows));
+    for (const TableCheck& check : table.checks)
+        grid.setCellChecked(check.row, check.col, check.state);
+    grid.setFileState(held.state);
+    markLoadedWhole(grid);
 }
 
 // The folder file of a load, or empty when the status name is refused: the grid is then emptied
@@ -367,7 +400,7 @@ enum class FolderLoad { Loaded, Failed, FailedOfferRestore };
 
 // The load itself, inside loadfolder's busy scope. With `yields`, the folder is drawn as soon as it
 // is read and again once sorted.
-FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields)
+FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields, bool inPassing, const HeldFolder* held)
 {
     Grid& grid = fromgrid();
     WindowState& ws = windowstate();
@@ -380,7 +413,9 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yiel
     {
         Grid::UpdateGuard guard(grid);
         if (QFileInfo::exists(path)) {
-            if (readFolderFile(grid, path) == FolderRead::Failed)
+            if (held && heldStillCurrent(*held, path))
+                putHeldRowsBack(grid, *held->rows);
+            else if (readFolderFile(grid, path, !inPassing) == FolderRead::Failed)
                 return FolderLoad::FailedOfferRestore;
             if (keyRowEmpty(grid)) {
                 hooks().mainwindow.initfromgrid();
@@ -432,7 +467,7 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yiel
 }
 
 // loadfolder, whose load yields or not (`yields`).
-bool loadShownFolder(const QString& folderKey, bool yields)
+bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = false, const HeldFolder* held = nullptr)
 {
     StoreOperation operation(QStringLiteral("loading a folder"));
     if (operation.refused())
@@ -440,7 +475,7 @@ bool loadShownFolder(const QString& folderKey, bool yields)
     FolderLoad result;
     {
         BusyScope busy(BusyScope::Commands::Keep);
-        result = loadIntoFromGrid(folderKey, busy, yields);
+        result = loadIntoFromGrid(folderKey, busy, yields, inPassing, held);
     }
     if (result == FolderLoad::FailedOfferRestore)
         hooks().archive.restoredata();
@@ -448,7 +483,7 @@ bool loadShownFolder(const QString& folderKey, bool yields)
     // then kept by its changes, so no refresh reads the whole column. Its bid totals and manually
     // added items are counted at their first look after the load (a refresh), so that a folder
     // switch does not pay for them.
-    if (result == FolderLoad::Loaded)
+    if (result == FolderLoad::Loaded && !inPassing)
         itemrowindex().rowsOf(fromgrid(), QString());
     return result == FolderLoad::Loaded;
 }
@@ -460,9 +495,40 @@ bool loadfolder(QString folderKey)
     return fsd::loadShownFolder(folderKey, true);
 }
 
-bool loadfolderwithoutyielding(const QString& folderKey)
+bool loadfolderwithoutyielding(const QString& folderKey, bool inPassing)
 {
-    return fsd::loadShownFolder(folderKey, false);
+    return fsd::loadShownFolder(folderKey, false, inPassing);
+}
+
+HeldFolder holdshownfolder()
+{
+    const Grid& grid = fromgrid();
+    const QString path = fsd::folderFileOf(g().currentfolderkey, nullptr);
+    HeldFolder held;
+    if (path.isEmpty() || !fsd::notLoadedWholeFrom(grid).isEmpty() || !grid.holdsUnchanged(path))
+        return held;
+    auto rows = std::make_shared<HeldFolder::Rows>();
+    rows->path = path;
+    rows->file = fileStamp(path);
+    rows->journal = fileStamp(folderJournalPath());
+    rows->state = grid.fileState();
+    TableData& table = rows->table;
+    table.rows = grid.Rows();
+    table.cols = grid.Cols();
+    table.packedRows.reserve(static_cast<size_t>(grid.Rows()));
+    for (int r = 0; r < grid.Rows(); ++r) {
+        table.packedRows.push_back(grid.packedRow(r));
+        for (int c = 0; grid.hasCellExtras(r) && c < grid.Cols(); ++c)
+            if (const CellCheck state = grid.CellChecked(r, c); state != CellCheck::None)
+                table.checks.push_back({r, c, state});
+    }
+    held.rows = std::move(rows);
+    return held;
+}
+
+bool loadfolderwithoutyielding(const QString& folderKey, const HeldFolder& held)
+{
+    return fsd::loadShownFolder(folderKey, false, false, &held);
 }
 
 bool loadtogrid(QString folderKey)

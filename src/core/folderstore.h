@@ -73,8 +73,22 @@ bool saveFolderIfChanged(const QString& folderKey, QString& why);
 bool loadfolder(QString folderKey);
 // loadfolder for a command that shows the folder only once it has worked on it (each folder of a
 // search's walk): the load lets no event run, so the folder is not drawn before its sort and again
-// after it.
-bool loadfolderwithoutyielding(const QString& folderKey);
+// after it. A folder shown `inPassing` (one the walk passes through) skips what the load prepares for
+// later commands: the refresh's item index is built at its first look-up and the file's digest at
+// the first journaled save, should either come before the next load.
+// The shown folder kept aside while a command shows others in its place (a search's walk), to be
+// shown again without reading its file: its rows share the grid's bytes. It holds nothing unless the
+// shown grid holds its folder's file unchanged (loaded whole, and saved or as loaded).
+struct HeldFolder {
+    struct Rows;
+    std::shared_ptr<const Rows> rows;
+};
+HeldFolder holdshownfolder();
+// loadfolderwithoutyielding, the folder's rows taken from `held` instead of its file when it holds
+// that folder and neither its file nor the change journal was written since: the folder is then as
+// its file and journal hold it, and everything else goes as a load of the file goes.
+bool loadfolderwithoutyielding(const QString& folderKey, bool inPassing = false);
+bool loadfolderwithoutyielding(const QString& folderKey, const HeldFolder& held);
 bool savetogrid(QString folderKey);
 // A grid that holds the folder already (holdsfolder) is not read again.
 bool loadtogrid(QString folderKey);

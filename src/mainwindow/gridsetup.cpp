@@ -50,9 +50,19 @@ int widestpicture(std::initializer_list<const char*> keys)
     return widest;
 }
 
+// The pictures are the program's own, drawn at fixed sizes: their widths are measured once, not at
+// every folder load, where drawing them again cost each load (and each folder a search shows) more
+// than laying out its columns.
 int itemkindpicturewidth()
 {
-    return widestpicture({"stores", "dutchs", "2ndchance"});
+    static const int widest = widestpicture({"stores", "dutchs", "2ndchance"});
+    return widest;
+}
+
+int feedbackpicturewidth()
+{
+    static const int widest = widestpicture({"fp", "fn", "fneg"});
+    return widest;
 }
 
 } // namespace gridsetup_detail
@@ -70,7 +80,7 @@ QHash<QString, double> recordcolumnscales(const GridView& view)
                            + gsd::itemkindpicturewidth() + cellMargin / 2;
     // A buyer's feedback score of five figures beside the face of the feedback left.
     const int rating = view.fontMetrics().horizontalAdvance(QStringLiteral("00,000")) + cellMargin
-                       + gsd::widestpicture({"fp", "fn", "fneg"}) + cellMargin / 2;
+                       + gsd::feedbackpicturewidth() + cellMargin / 2;
     return columnscalestohold(view, columns,
                               {{col::ItemNumber.toString(), itemNumber}, {col::Rating.toString(), rating}});
 }

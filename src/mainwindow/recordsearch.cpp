@@ -47,11 +47,14 @@ QPointer<searchform>& loaded()
 // Shows another folder in the record grid as the search walks on. Its load lets no event run: the
 // seller sees the folder with its matches selected, drawn once as the invoice window opens over it
 // (or after the walk), where a yield in the load would redraw the whole window for the folder
-// unsorted and again sorted, at about what the search of a hundred thousand records costs.
-void showSearchedFolder(const QString& key)
+// unsorted and again sorted, at about what the search of a hundred thousand records costs. What a
+// load prepares for later commands (the refresh's item index, the file's digest) waits for the folder
+// the walk ends on: the first, shown again from what was held of it when the walk left it
+// (`heldFirst`), unless its file or the journal was written since.
+void showSearchedFolder(const QString& key, const HeldFolder* heldFirst = nullptr)
 {
     g().currentfolderkey = key;
-    if (!loadfolderwithoutyielding(key))
+    if (!(heldFirst ? loadfolderwithoutyielding(key, *heldFirst) : loadfolderwithoutyielding(key, true)))
         throw std::runtime_error("the folder could not be loaded");
     selectfoldernode();
 }
@@ -374,6 +377,7 @@ void searchdescription(const QString& term, bool allfolders)
         Grid& grid = fromgrid();
         // The first folder's matches, found again by their keys once it is read anew at the end.
         QSet<QString> firstMatches;
+        HeldFolder heldFirst;
         int found = 0;
         qsizetype walked = 0;
         for (qsizetype i = 0; i < folders.size(); ++i) {
@@ -385,6 +389,8 @@ void searchdescription(const QString& term, bool allfolders)
                         return false;
                     }))
                     continue;
+                if (walked == 0)
+                    heldFirst = holdshownfolder();
                 rsearch::showSearchedFolder(folders[i]);
                 walked = i;
             }
@@ -410,7 +416,7 @@ void searchdescription(const QString& term, bool allfolders)
         // The grid holds the first folder as just saved when the walk never left it: reading it
         // again would only lose the selection the search made.
         if (walked > 0) {
-            rsearch::showSearchedFolder(folders.front());
+            rsearch::showSearchedFolder(folders.front(), &heldFirst);
             rsearch::selectRecordsByKey(grid, firstMatches);
         }
         rsearch::tellFound(found, allfolders);
@@ -430,6 +436,7 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         Grid& grid = fromgrid();
         // Whether the walk showed another folder: only then is the first one read again at the end.
         bool left = false;
+        HeldFolder heldFirst;
         QSet<QString> firstMatches;
         int found = 0;
         for (qsizetype i = 0; i < folders.size(); ++i) {
@@ -442,6 +449,8 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
                         return rsearch::anyTermFound(file, column, terms);
                     }))
                     continue;
+                if (!left)
+                    heldFirst = holdshownfolder();
                 rsearch::showSearchedFolder(folders[i]);
                 left = true;
             }
@@ -481,7 +490,7 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         // again would only lose the selection the search made. (Terms that are all empty, ","
         // typed, search no folder: the shown one, with whatever the seller changed in it, stays.)
         if (left) {
-            rsearch::showSearchedFolder(folders.front());
+            rsearch::showSearchedFolder(folders.front(), &heldFirst);
             rsearch::selectRecordsByKey(grid, firstMatches);
         }
         rsearch::tellFound(found, allfolders);

@@ -52,7 +52,8 @@ void searchentry();
 
 // Selects, folder by folder, the records whose "Description" holds the upper-cased term anywhere
 // (commas are part of the term), saving each folder after its invoices; the first folder is shown
-// again at the end (read again only when the walk left it).
+// again at the end (read again only when the walk left it and its file or the change journal was
+// written since: otherwise its rows are put back as the walk left them).
 void searchdescription(const QString& term, bool allfolders);
 // Selects the records whose cell in the column keyed `field` begins with one of the comma-separated
 // terms (letter case ignored); an invoice number found is not looked for in later folders.

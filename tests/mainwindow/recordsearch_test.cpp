@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace bm::recordsearch_test {
 namespace {
@@ -116,6 +117,18 @@ protected:
         for (const int r : fromgrid().selectedRowsTopDown())
             items << fromgrid().text(r, QStringLiteral("Item #"));
         return items;
+    }
+
+    // The invoice window, over the folder `shown`, adds a record to the folder `into` and saves it.
+    void invoicesAddRecord(const char* shown, const char* into, const char* item, const char* description)
+    {
+        invoiceWindowActs = [=] {
+            if (g().currentfolderkey != QLatin1String(shown))
+                return;
+            ASSERT_TRUE(loadtogrid(QString::fromLatin1(into)));
+            addRecord(togrid(), {{"Item #", item}, {"Description", description}, {"Key", item}});
+            ASSERT_TRUE(savetogrid(QString::fromLatin1(into)));
+        };
     }
 
     std::vector<InvoiceCall> calls;
@@ -581,15 +594,46 @@ TEST_F(RecordSearch, ARecordAnInvoiceMovedIntoALaterFolderIsFoundThere)
     // Each folder's file is read when the walk reaches it, after the invoices of the folders before
     // it moved their records.
     writeFolder("Current & Recent", {{"a", "red lamp"}}, "Description");
-    invoiceWindowActs = [] {
-        if (g().currentfolderkey != QLatin1String("ST-Current & Recent"))
-            return;
-        ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Completed")));
-        addRecord(togrid(), {{"Item #", "m"}, {"Description", "red mug"}, {"Key", "m"}});
-        ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
-    };
+    invoicesAddRecord("ST-Current & Recent", "ST-Completed", "m", "red mug");
     searchdescription(QStringLiteral("red"), true);
     EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}}, {"ST-Completed", {"m"}}}));
+}
+
+// The first folder, kept aside while the walk shows the others, is shown at the end as its file and
+// the change journal hold it then: a record the invoices of a later folder added to it (its file
+// rewritten, or the row added through the journal) is there, and its own matches are selected.
+TEST_F(RecordSearch, TheFirstFolderShownAgainHoldsWhatALaterFoldersInvoicesWroteIntoIt)
+{
+    for (const bool journaled : {false, true}) {
+        SCOPED_TRACE(journaled ? "through the change journal" : "its file rewritten");
+        std::optional<storekit::JournalEverySave> journal;
+        if (journaled)
+            journal.emplace();
+        writeFolder("Item Shipped", {{"s", "red vase"}}, "Description");
+        writeFolder("Current & Recent", {{"a", "red lamp"}, {"b", "blue lamp"}}, "Description");
+        // Enough records that one added goes into the journal.
+        QStringList before{"a", "b"};
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray item = "f" + QByteArray::number(i);
+            addRecord(fromgrid(), {{"Item #", item.constData()}, {"Key", item.constData()}});
+            before << QString::fromLatin1(item);
+        }
+        ASSERT_TRUE(savefolder(QStringLiteral("ST-Current & Recent")));
+        invoicesAddRecord("ST-Item Shipped", "ST-Current & Recent", "n", "new mug");
+        searchdescription(QStringLiteral("red"), true);
+        ASSERT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+        QStringList shown;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            shown << fromgrid().text(r, QStringLiteral("Item #"));
+        shown.sort();
+        before << QStringLiteral("n");
+        before.sort();
+        EXPECT_EQ(shown, before);
+        EXPECT_EQ(selectedItems(), QStringList{"a"});
+        if (journaled) {
+            EXPECT_TRUE(folderFileHasJournal(fromgrid().tableFile())) << "the added row waits in the journal";
+        }
+    }
 }
 
 TEST_F(RecordSearch, TheDialogSavesChangedCheckBoxesComesBackWhenKeptOpenAndCancelUnloadsIt)
