@@ -77,12 +77,20 @@ struct State {
     std::map<QString, Replayed> replayed;
 };
 
+// Counts every new reading of the journal (a start, a reset), for FolderJournalMark.
+quint64& generation()
+{
+    static quint64 n = 0;
+    return n;
+}
+
 State& state()
 {
     static State s;
     if (s.apppath != g().apppath) {
         s = State{};
         s.apppath = g().apppath;
+        ++generation();
     }
     return s;
 }
@@ -888,6 +896,7 @@ namespace fjd = folderjournal_detail;
 void resetFolderJournal()
 {
     fjd::State& s = fjd::state();
+    ++fjd::generation();
     s = fjd::State{};
     s.apppath = g().apppath;
     if (QTimer* timer = fjd::idleTimerMade())
@@ -925,6 +934,15 @@ bool folderFileHasJournal(const QString& path)
     fjd::State& s = fjd::state();
     const auto it = s.live.constFind(path);
     return it != s.live.cend() && it->bytes > 0 && it->stamp == fileStamp(path);
+}
+
+FolderJournalMark folderJournalMark(const QString& path)
+{
+    fjd::State& s = fjd::state();
+    const auto it = s.live.constFind(path);
+    if (it == s.live.cend() || it->bytes == 0)
+        return {fjd::generation(), 0, {}};
+    return {fjd::generation(), it->bytes, it->digest};
 }
 
 namespace folderjournal_detail {
@@ -1243,6 +1261,7 @@ FolderJournalRecovery recoverFolderJournal()
 {
     FolderJournalRecovery recovery;
     fjd::State& s = fjd::state();
+    ++fjd::generation();
     fjd::closeJournal(s);
     s.live.clear();
     s.replayed.clear();

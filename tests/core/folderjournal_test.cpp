@@ -498,6 +498,107 @@ TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDo
     }
 }
 
+// A folder that no grid holds takes record after record without being loaded: its keys, read once
+// with the first move, are kept and grow with what the moves add; a move into another folder in
+// between does not lose them. A load, before and after a start, then shows every record once.
+TEST_F(FolderJournal, MovesIntoFoldersNotLoadedOneAfterAnotherNeverLoadThem)
+{
+    const QString shipped = QStringLiteral("ST-Item Shipped");
+    const QStringList paidKeys = writePaid(400);
+    Grid other;
+    writeDefaultKeyRow(other);
+    for (int i = 1; i <= 400; ++i)
+        addRecord(other, {{"Key", QStringLiteral("s%1").arg(i).toUtf8().constData()}, {"Status", "Item Shipped"}});
+    saveTableFile(fjRawPath(shipped), other);
+    const QStringList shippedKeys = columnTexts(other, "Key");
+
+    QStringList toPaid, toShipped;
+    const auto move = [](const std::vector<int>& rows, const QString& target, QStringList& keys) {
+        for (int row : rows)
+            keys.append(fromgrid().text(row, u"Key"));
+        fromgrid().setSelectedRows(rows);
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(target);
+        EXPECT_EQ(togrid().Rows(), 1) << "no folder was loaded for the move";
+    };
+    move({2, 6}, kPaid, toPaid);
+    move({3}, shipped, toShipped);
+    move({8, 9}, kPaid, toPaid);
+    move({1}, kPaid, toPaid);
+    move({4, 5}, shipped, toShipped);
+    EXPECT_EQ(appends, 5);
+    EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 8);
+
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+        if (restarted) {
+            fjForget();
+            recoverFolderJournal();
+        }
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + toPaid);
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(shipped));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), shippedKeys + toShipped);
+        togrid().setRows(1);
+    }
+}
+
+// The keys kept of a folder not loaded count only while its file is the one they were read from and
+// the journal holds for it exactly what the moves added: else the move meets the folder's records as
+// a load finds them, and a record holding a moved key there (another sale) takes a new key.
+TEST_F(FolderJournal, KeysKeptOfAFolderNotLoadedAreNotTrustedOnceItChangedOtherwise)
+{
+    const struct {
+        const char* name;
+        std::function<void()> change;   // puts a record of another sale under key "5" into "Paid"
+    } cases[] = {
+        {"its file put back from elsewhere",
+         [] {
+             checkpointFolderFiles();
+             const std::unique_ptr<Grid> paid = storekit::readFolderFile(fjRawPath(kPaid));
+             addRecord(*paid, {{"Key", "5"}, {"Item #", "other"}, {"Status", "Paid"}});
+             saveTableFile(fjRawPath(kPaid) + ".restored", *paid);
+             ASSERT_TRUE(QFile::remove(fjRawPath(kPaid)));
+             ASSERT_TRUE(QFile::rename(fjRawPath(kPaid) + ".restored", fjRawPath(kPaid)));
+         }},
+        {"a record of it edited where it was shown and saved through the journal",
+         [] {
+             ASSERT_TRUE(loadfolder(kPaid));
+             fromgrid().setText(7, QStringLiteral("Key"), QStringLiteral("5"));
+             fromgrid().setText(7, QStringLiteral("Item #"), QStringLiteral("other"));
+             const int before = static_cast<int>(fileBytes(folderJournalPath()).size());
+             ASSERT_TRUE(savefolder(kPaid));
+             ASSERT_GT(fileBytes(folderJournalPath()).size(), before) << "saved through the journal";
+             ASSERT_TRUE(loadfolder(kCurrent));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        writePaid(400);
+        moveToPaid({2});
+        ASSERT_EQ(togrid().Rows(), 1) << "the first move keeps Paid's keys without loading it";
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        ASSERT_EQ(fromgrid().text(4, u"Key"), QStringLiteral("5"));
+
+        moveToPaid({4});
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(kPaid));
+        const QStringList keys = columnTexts(togrid(), "Key");
+        const QStringList items = columnTexts(togrid(), "Item #");
+        EXPECT_EQ(keys.count(QStringLiteral("5")), 1) << "one record under the key";
+        ASSERT_EQ(items.count(QStringLiteral("other")), 1);
+        EXPECT_EQ(keys[items.indexOf(QStringLiteral("item5"))], QStringLiteral("5"));
+        EXPECT_FALSE(keys[items.indexOf(QStringLiteral("other"))].isEmpty()) << "the other sale took a new key";
+        checkpointFolderFiles();
+        TearDown();
+    }
+}
+
 TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyItsOwnRows)
 {
     // 12 of 40 records: their rows are more than a quarter of the shown folder's file, but all the
@@ -1015,19 +1116,34 @@ protected:
     // Runs `command` in a child `runs` times, killed at random moments (a fixed seed: up to
     // maxDelayUs after the command began or after its append began), and expects the files after
     // each start to be the old ones or the new ones, the new ones being what the run that was not
-    // killed left. Answers how many runs ended with the new files.
-    int killRuns(const std::function<void()>& command, int runs, int records, unsigned seed, int maxDelayUs = 2500)
+    // killed left. Answers how many runs ended with the new files. A command of two saves gives the
+    // first as `first`: what a run of it alone leaves counts as a clean run's too.
+    int killRuns(const std::function<void()>& command, int runs, int records, unsigned seed, int maxDelayUs = 2500,
+                 const std::function<void()>& first = {})
     {
-        auto child = [&command](int steps) {
+        // A run nobody kills, and the files a start after it leaves.
+        const auto cleanRun = [this, records](const std::function<void(int)>& run) {
+            EXPECT_TRUE(storekit::runKilledChild(run, 0, -1));
+            restart();
+            const std::pair<QByteArray, QByteArray> files = filesAfterStart(records);
+            restoreFiles();
+            return files;
+        };
+        auto child = [&command, &first](int steps) {
             tellSteps(steps);
+            if (first)
+                first();
             command();
             _exit(0);
         };
-        EXPECT_TRUE(storekit::runKilledChild(child, 0, -1));
-        restart();
-        const std::pair<QByteArray, QByteArray> changed = filesAfterStart(records);
+        const std::pair<QByteArray, QByteArray> changed = cleanRun(child);
         EXPECT_NE(changed.first, oldCurrent) << "the command changed the folder";
-        restoreFiles();
+        const std::pair<QByteArray, QByteArray> midway = first ? cleanRun([&first](int steps) {
+            tellSteps(steps);
+            first();
+            _exit(0);
+        })
+                                                               : changed;
         std::mt19937 random(seed);
         int after = 0;
         for (int run = 0; run < runs; ++run) {
@@ -1039,7 +1155,7 @@ protected:
             restart();
             const std::pair<QByteArray, QByteArray> files = filesAfterStart(records);
             const bool old = files == std::make_pair(oldCurrent, oldPaid);
-            EXPECT_TRUE(old || files == changed) << "a folder file a clean run would not have written";
+            EXPECT_TRUE(old || files == changed || files == midway) << "a folder file a clean run would not have written";
             after += old ? 0 : 1;
             restoreFiles();
         }
@@ -1154,6 +1270,25 @@ TEST_F(FolderJournalKilled, AStatusMoveOfATenthOfTheFolderKilledAtAnyMomentLeave
         },
         // The move and its append take milliseconds: the kills reach past their end too.
         50, 800, 6304, 12000);
+    RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(50 - moved));
+}
+
+// The second move into a folder not loaded adds its records through the keys the first one kept.
+TEST_F(FolderJournalKilled, ASecondMoveIntoAFolderNotLoadedKilledAtAnyMomentLeavesEveryRecordInExactlyOneFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFolders(400));
+    const auto moveEvery = [](int from) {
+        std::vector<int> rows;
+        for (int row = from; row < fromgrid().Rows(); row += 10)
+            rows.push_back(row);
+        fromgrid().setSelectedRows(rows);
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(kPaid);
+        if (holdsfolder(togrid(), kPaid) || !QFileInfo::exists(folderJournalPath()))
+            _exit(3);   // the target was loaded, or nothing saved through the journal
+    };
+    const int moved = killRuns([&moveEvery] { moveEvery(3); }, 50, 800, 6307, 12000, [&moveEvery] { moveEvery(1); });
     RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(50 - moved));
 }
 
