@@ -4,6 +4,7 @@
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/keptfolderkeys.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "platform/dialogs.h"
@@ -1167,6 +1168,9 @@ void checkpointFolderFile(const QString& path)
     if (it == s.live.end())
         return;
     const FileStamp stamp = it->stamp;
+    // Keys kept of the folder that include every part of it (a move's target no grid holds) describe
+    // what the checkpoint writes.
+    KeptFolderKeys* keys = keptFolderKeys(path);
     if (fileStamp(path) == stamp) {
         const auto replayed = s.replayed.find(path);
         if (const Grid* holder = fjd::holderOf(path, stamp)) {
@@ -1182,11 +1186,26 @@ void checkpointFolderFile(const QString& path)
             fjd::writeApplied(applied, path);
         }
         fjd::followCheckpoint(path, stamp);
+    } else {
+        keys = nullptr;
     }
     s.live.erase(it);
     s.replayed.erase(path);
     if (s.live.isEmpty())
         fjd::removeJournal(s);
+    if (keys) {
+        // They go on to the new file, named by its digest, so that the next move into the folder reads
+        // nothing of it; and the next journaled save of it does not hash it again. Worked out here,
+        // at idle, from the bytes just written; where that fails they are dropped with the next look.
+        try {
+            const FileStamp written = fileStamp(path);
+            keys->digest = fjd::baseDigestOf(path, written);
+            keys->stamp = written;
+            keys->mark = folderJournalMark(path);
+            s.loaded.insert(path, {written, keys->digest});
+        } catch (const TableFileError&) {
+        }
+    }
 }
 
 void checkpointFolderFiles()

@@ -74,11 +74,19 @@ KeptFolderKeys* keptFolderKeys(const QString& path)
     return nullptr;
 }
 
-KeptFolderKeys& keepFolderKeys(const QString& path, KeptFolderKeys keys)
+std::optional<KeptFolderKeys> takeFolderKeys(const QString& path)
 {
-    std::unique_ptr<KeptFolderKeys>& slot = kept().folders[path];
-    slot = std::make_unique<KeptFolderKeys>(std::move(keys));
-    return *slot;
+    if (!keptFolderKeys(path))
+        return std::nullopt;
+    const auto it = kept().folders.find(path);
+    KeptFolderKeys keys = std::move(*it->second);
+    kept().folders.erase(it);
+    return keys;
+}
+
+void keepFolderKeys(const QString& path, KeptFolderKeys keys)
+{
+    kept().folders[path] = std::make_unique<KeptFolderKeys>(std::move(keys));
 }
 
 } // namespace bm

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -37,7 +38,10 @@ private:
 // were read from (its stamp: a file put back from a backup or a copy is another) and the journal
 // holds for it exactly the parts they include. Else nothing, and they are dropped.
 KeptFolderKeys* keptFolderKeys(const QString& path);
+// The same, taken out of keeping: a move holds them while it changes the folder (its checkpoint,
+// should the change cause one, finds none to carry on) and keeps them again after.
+std::optional<KeptFolderKeys> takeFolderKeys(const QString& path);
 // Keeps `keys` for the folder file, in place of any kept before.
-KeptFolderKeys& keepFolderKeys(const QString& path, KeptFolderKeys keys);
+void keepFolderKeys(const QString& path, KeptFolderKeys keys);
 
 } // namespace bm

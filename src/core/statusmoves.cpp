@@ -608,7 +608,7 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
 
 // The keys of a folder file that no grid holds, read once from it with its key row and digest and
 // kept for the moves after (keptfolderkeys.h). Nothing when it cannot be read whole.
-KeptFolderKeys* readFolderKeys(const QString& path)
+std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
 {
     KeptFolderKeys keys;
     keys.stamp = fileStamp(path);
@@ -617,10 +617,10 @@ KeptFolderKeys* readFolderKeys(const QString& path)
     try {
         data = readTableFile(path, keys.digest);
     } catch (const TableFileError&) {
-        return nullptr;
+        return std::nullopt;
     }
     if (!keys.stamp.exists || fileStamp(path) != keys.stamp || data.packedRows.empty())
-        return nullptr;
+        return std::nullopt;
     Grid keyRow;
     keyRow.setCols(data.cols);
     keyRow.setRows(1);
@@ -628,7 +628,7 @@ KeptFolderKeys* readFolderKeys(const QString& path)
     keyRow.setColKeysFromRow0();
     const int keyCol = keyRow.ColIndex(col::Key);
     if (keyCol < 0)
-        return nullptr;
+        return std::nullopt;
     keys.keyRow = data.packedRows[0];
     keys.cols = data.cols;
     keys.records = static_cast<qsizetype>(data.packedRows.size()) - 1;
@@ -639,7 +639,7 @@ KeptFolderKeys* readFolderKeys(const QString& path)
         if (!bytes.isEmpty())   // an empty key matches nothing
             keys.add(MovedKeys::hashOf(bytes));
     }
-    return &keepFolderKeys(path, std::move(keys));
+    return keys;
 }
 
 // A move into a folder that no grid holds, without loading it: its keys are known from what was
@@ -663,9 +663,19 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     MovedKeys moving;
     if (keyFrom < 0 || !moving.build(from, keyFrom, selected))
         return false;
-    KeptFolderKeys* kept = keptFolderKeys(path);
+    std::optional<KeptFolderKeys> kept = takeFolderKeys(path);
     if (!kept && (folderFileHasJournal(path) || !(kept = readFolderKeys(path))))
         return false;
+    // Kept again whatever way the move ends: unchanged when nothing went.
+    struct KeepAtEnd {
+        const QString& path;
+        std::optional<KeptFolderKeys>& keys;
+        ~KeepAtEnd()
+        {
+            if (keys)
+                keepFolderKeys(path, std::move(*keys));
+        }
+    } keepAtEnd{path, kept};
     if (moving.anyMayBeIn(*kept))
         return false;
     Grid added;
@@ -707,11 +717,14 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
         move.rollback();
         return false;
     }
-    // The kept keys now include the moved ones and the part that added them.
+    // The kept keys now include the moved ones and the part that added them; unless the change
+    // checkpointed the folder (its parts passed a quarter of it), which leaves them for another file.
     moving.addTo(*kept);
     kept->records += static_cast<qsizetype>(moved.size());
     kept->mark = folderJournalMark(path);
     setnodecaption(targetKey, static_cast<int>(kept->records));
+    if (fileStamp(path) != stamp)
+        kept.reset();
     selectfoldernode();
     return true;
 }

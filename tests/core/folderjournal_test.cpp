@@ -545,6 +545,39 @@ TEST_F(FolderJournal, MovesIntoFoldersNotLoadedOneAfterAnotherNeverLoadThem)
     }
 }
 
+// The checkpoint writes the file the kept keys describe (its file and the moves' parts): they go on
+// to the new file, whose digest it works out, so the next move names the bytes the checkpoint wrote
+// without reading the folder again (bytes put in place under the same stamp are not what it names).
+TEST_F(FolderJournal, TheKeysKeptOfAFolderNotLoadedOutliveItsCheckpoint)
+{
+    const QStringList paidKeys = writePaid(400);
+    moveToPaid({2, 6});
+    checkpointFolderFiles();
+    const QString path = fjRawPath(kPaid);
+    const QByteArray written = fileBytes(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "X", 1, written.indexOf("\tPaid\t") + 1), 1);
+    ::close(fd);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    ASSERT_NE(fileBytes(path), written);
+
+    moveToPaid({1});
+    EXPECT_EQ(togrid().Rows(), 1) << "no folder was loaded for the move";
+    const QByteArray journal = fileBytes(folderJournalPath());
+    const qsizetype part = journal.indexOf("\nF\tData/Paid.dat\t");
+    ASSERT_GE(part, 0);
+    EXPECT_EQ(journal.mid(part + 1).split('\t').value(2), sha256hex(written));
+    writeBytes(path, written);
+    fjForget();
+    recoverFolderJournal();
+    ASSERT_TRUE(loadtogrid(kPaid));
+    EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + QStringList({"2", "6", "1"}));
+}
+
 // The keys kept of a folder not loaded count only while its file is the one they were read from and
 // the journal holds for it exactly what the moves added: else the move meets the folder's records as
 // a load finds them, and a record holding a moved key there (another sale) takes a new key.
