@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -59,6 +60,16 @@ void KeptFolderKeys::add(std::uint64_t hash)
     }
     m_slots[i] = hash;
     ++m_count;
+}
+
+void KeptFolderKeys::reserve(size_t keys)
+{
+    if (m_count != 0)
+        return;
+    size_t slots = 16;
+    while (slots < 2 * keys)
+        slots *= 2;
+    m_slots.assign(slots, 0);
 }
 
 KeptFolderKeys* keptFolderKeys(const QString& path)

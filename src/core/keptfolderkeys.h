@@ -27,6 +27,8 @@ struct KeptFolderKeys {
 
     bool mayHold(std::uint64_t hash) const;
     void add(std::uint64_t hash);
+    // Room for `keys` keys in all before the first is added: a folder's keys are added without rehashing.
+    void reserve(size_t keys);
 
 private:
     // Open addressing, at most half full; 0 marks a free slot (a hash of 0 is kept as 1).

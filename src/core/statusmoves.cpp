@@ -632,6 +632,7 @@ std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
     keys.keyRow = data.packedRows[0];
     keys.cols = data.cols;
     keys.records = static_cast<qsizetype>(data.packedRows.size()) - 1;
+    keys.reserve(static_cast<size_t>(keys.records));
     for (size_t r = 1; r < data.packedRows.size(); ++r) {
         const tableline::CellSpan key = tableline::cellOf(data.packedRows[r], keyCol);
         const QByteArray unescaped = key.escaped ? tableline::unescaped(key) : QByteArray();
