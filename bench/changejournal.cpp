@@ -184,7 +184,8 @@ struct TenthFixture {
         bm::bench::fillBenchFolder(target, kRecords, 2 * kRecords + 1, 7);
         target.SaveGrid(targetPristine);
         QByteArray bytes;
-        for (int r = 1; r < shown.Rows(); r += 10) {
+        // prepare() moves the folder's last row out before the move: that row is never one of the tenth.
+        for (int r = 1; r < shown.Rows() - 1; r += 10) {
             rows.push_back(r);
             bytes += QByteArray(shown.packedRow(r).data(), shown.packedRow(r).size()) + '\n';
         }

@@ -11,9 +11,9 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statustable.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
-#include "invoice/showinvoices.h"
+#include "invoice/ui/showinvoices.h"
 #include "platform/dialogs.h"
 #include "platform/savefile.h"
 

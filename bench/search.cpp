@@ -2,7 +2,8 @@
 // Recent" 40%, two folders of 20% and seven sharing the rest), by a column, against reading every
 // folder file once, its bytes scanned for the text and the rows holding it parsed. The walk shows
 // each folder holding a match as the seller sees it (the invoice window closing at once) and must
-// write none of them: the files' stamps are compared before and after.
+// write none of them: the files' stamps are compared before and after. Also held against SQLite
+// answering the same search from one table of every record (its page cache warm).
 
 #include "benchsetup.h"
 
@@ -22,6 +23,9 @@
 #include "platform/tableline.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +110,75 @@ void BM_ReadAndScanFoldersForNobody(benchmark::State& state)
     readAndScanEveryFolderFile(state, "nobody_0");
 }
 
+// Every record of the seller in one SQLite table, a text column per cell, without an index: a search
+// by the start of a buyer's ID reads the table as the program reads its folders.
+struct SqliteRecords {
+    sqlite3* db = nullptr;
+    int userCol = -1;
+
+    SqliteRecords()
+    {
+        const QByteArray path = (seller().app + QStringLiteral("/records.sqlite")).toUtf8();
+        QFile::remove(QString::fromUtf8(path));
+        sqlite3_open(path.constData(), &db);
+        bm::Grid grid;
+        for (const QString& file : seller().files) {
+            grid.LoadGrid(file);
+            if (userCol < 0) {
+                for (int c = 0; c < grid.Cols(); ++c)
+                    if (grid.TextMatrix(0, c) == bm::col::UserID)
+                        userCol = c;
+                QByteArray columns;
+                for (int c = 0; c < grid.Cols(); ++c)
+                    columns += (c ? ", c" : "c") + QByteArray::number(c) + " TEXT";
+                sqlite3_exec(db, ("CREATE TABLE records(" + columns + ");").constData(), nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            }
+            QByteArray marks = "?";
+            for (int c = 1; c < grid.Cols(); ++c)
+                marks += ", ?";
+            sqlite3_stmt* insert = nullptr;
+            sqlite3_prepare_v2(db, ("INSERT INTO records VALUES(" + marks + ")").constData(), -1, &insert, nullptr);
+            for (int r = 1; r < grid.Rows(); ++r) {
+                for (int c = 0; c < grid.Cols(); ++c) {
+                    const QByteArrayView cell = grid.cellView(r, c);
+                    sqlite3_bind_text(insert, c + 1, cell.data(), static_cast<int>(cell.size()), SQLITE_TRANSIENT);
+                }
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+            sqlite3_finalize(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ~SqliteRecords() { sqlite3_close(db); }
+};
+
+SqliteRecords& sqliteRecords()
+{
+    static SqliteRecords records;
+    return records;
+}
+
+// LIKE ignores the case of ASCII letters, as the search does; the buyer's "_" is escaped.
+void BM_SqliteSearchForABuyer(benchmark::State& state)
+{
+    SqliteRecords& records = sqliteRecords();
+    sqlite3_stmt* query = nullptr;
+    const QByteArray sql = "SELECT * FROM records WHERE c" + QByteArray::number(records.userCol) + " LIKE ? ESCAPE '\\'";
+    sqlite3_prepare_v2(records.db, sql.constData(), -1, &query, nullptr);
+    for (auto _ : state) {
+        sqlite3_bind_text(query, 1, "buyer\\_1234%", -1, SQLITE_STATIC);
+        std::size_t bytes = 0;
+        while (sqlite3_step(query) == SQLITE_ROW)
+            for (int c = 0; c < sqlite3_column_count(query); ++c)
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(query, c)) + (sqlite3_column_text(query, c) ? 1 : 0);
+        sqlite3_reset(query);
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(query);
+}
+
 // The program started on the seller's folders; empty when it did not start.
 std::unique_ptr<bm::mainform> startedProgram(benchmark::State& state)
 {
@@ -165,6 +238,7 @@ void BM_SearchAllFoldersFindingNothing(benchmark::State& state)
 BENCHMARK(BM_ReadEveryFolderFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAndScanFoldersForABuyer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAndScanFoldersForNobody)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteSearchForABuyer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchAllFoldersByUserID)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchAllFoldersFindingNothing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -177,6 +251,8 @@ int main(int argc, char** argv)
                     kRecords, writtenFiles, writtenFiles == 0 ? "met" : "NOT met");
         bm::bench::goalLine(1, "search across all folders / reading every folder file, scanning it for the text, parsing the rows holding it",
                             reporter.ratio("BM_SearchAllFoldersByUserID", "BM_ReadAndScanFoldersForABuyer"), 3.0);
+        bm::bench::goalLine(1, "search across all folders / SQLite answering it from one table of every record",
+                            reporter.ratio("BM_SearchAllFoldersByUserID", "BM_SqliteSearchForABuyer"), 1.0);
         bm::bench::goalLine(1, "search across all folders finding nothing / reading every folder file, scanning it for the text, parsing the rows holding it",
                             reporter.ratio("BM_SearchAllFoldersFindingNothing", "BM_ReadAndScanFoldersForNobody"), 3.0);
     });

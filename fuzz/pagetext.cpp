@@ -3,6 +3,7 @@
 
 #include "fuzzsupport.h"
 
+#include "platform/escapes.h"
 #include "platform/grid.h"
 #include "web/checkout.h"
 #include "web/ebayvars.h"

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace bm {
 
@@ -63,14 +64,20 @@ bool keyRowBlank(const Grid& grid)
 }
 
 // A record key as the archive finds it again: letters compared without regard to case. Keys are
-// the counter's numbers; a key of other letters goes through Unicode case folding.
-QString foldedKey(QByteArrayView key)
+// the counter's numbers, short enough to be held without an allocation each; a key of other
+// letters goes through Unicode case folding.
+std::string foldedKey(QByteArrayView key)
 {
-    for (const char c : key) {
-        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z'))
-            return QString::fromUtf8(key).toCaseFolded();
+    std::string folded(key.data(), static_cast<size_t>(key.size()));
+    for (char& c : folded) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const QByteArray unicode = QString::fromUtf8(key).toCaseFolded().toUtf8();
+            return std::string(unicode.constData(), static_cast<size_t>(unicode.size()));
+        }
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
     }
-    return QString::fromLatin1(key);
+    return folded;
 }
 
 bool fitsAFreshArchive(const QByteArray& layout)
@@ -270,8 +277,8 @@ ArchiveRowCopy::ArchiveRowCopy(const Grid& from, Grid& to)
     // Row 0 holds the keys.
     for (int r = 1; r < to.Rows(); ++r) {
         const QByteArrayView key = to.cellView(r, toKey);
-        if (!key.isEmpty() && !m_rowOfKey.contains(agd::foldedKey(key)))
-            m_rowOfKey.insert(agd::foldedKey(key), r);
+        if (!key.isEmpty())
+            m_rowOfKey.try_emplace(agd::foldedKey(key), r);
     }
 }
 
@@ -297,7 +304,8 @@ QByteArrayView ArchiveRowCopy::stretchOf(const std::vector<tableline::CellSpan>&
 int ArchiveRowCopy::copy(int row)
 {
     copy(std::vector<int>{row});
-    return m_rowOfKey.value(agd::foldedKey(m_from.cellView(row, m_fromKey)), m_to.Rows() - 1);
+    const auto found = m_rowOfKey.find(agd::foldedKey(m_from.cellView(row, m_fromKey)));
+    return found == m_rowOfKey.end() ? m_to.Rows() - 1 : found->second;
 }
 
 void ArchiveRowCopy::copy(const std::vector<int>& rows)
@@ -328,7 +336,7 @@ void ArchiveRowCopy::copy(const std::vector<int>& rows)
     for (const int row : rows)
         room += m_from.packedRow(row).size() + cols;
     RowBlock block(room);
-    m_rowOfKey.reserve(m_rowOfKey.size() + static_cast<qsizetype>(rows.size()));
+    m_rowOfKey.reserve(m_rowOfKey.size() + rows.size());
     std::vector<tableline::CellSpan> cells;
     std::vector<std::pair<qsizetype, qsizetype>> lines; // offset and size in the block
     lines.reserve(rows.size());

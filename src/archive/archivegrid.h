@@ -5,10 +5,11 @@
 #include "platform/twips.h"
 
 #include <QByteArrayView>
-#include <QHash>
 #include <QString>
 
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace bm {
@@ -121,7 +122,7 @@ private:
     std::vector<Run> m_runs;     // the archive's columns in order, as runs of source columns
     bool m_onlyRecordColumns = true;
     int m_fromKey = -1;
-    QHash<QString, int> m_rowOfKey; // case-folded key -> the first archive row holding it
+    std::unordered_map<std::string, int> m_rowOfKey; // case-folded key -> the first archive row holding it
 };
 
 // copyarchiverow: the record at `row` of togrid into the archive grid.

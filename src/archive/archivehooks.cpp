@@ -5,7 +5,6 @@
 #include "archive/backup.h"
 #include "archive/archivetree.h"
 #include "archive/archiveview.h"
-#include "archive/archiving.h"
 #include "core/hooks.h"
 #include "platform/grid.h"
 
@@ -32,7 +31,6 @@ void fillarchivehooks()
     h.archivegrid.fill([]() -> Grid* { return archiveview().shown() ? &archivegrid() : nullptr; });
     h.archivefileshown.fill([] { return archiveview().shown() ? archiveview().file() : QString(); });
     h.savearchive.fill([](const QString& path) { savearchive(archivegrid(), path); });
-    h.archivedata.fill([] { archivedata(); });
 }
 
 void fillbackuphooks()

@@ -1,7 +1,6 @@
 #include "archive/archiving.h"
 
 #include "archive/archivegrid.h"
-#include "archive/archivesetupform.h"
 #include "archive/archivetree.h"
 #include "archive/archiveview.h"
 #include "core/busyscope.h"
@@ -136,40 +135,6 @@ void tellFailure(const std::exception& e)
     showErrorBox(failure.number, failure.description, QString::fromLatin1(kArchivingErrorTitle));
 }
 
-// Steps of the run once the seller confirmed, in the busy state; false when it stopped (told).
-bool archivecompleted(const QDate& cutoff)
-{
-    Globals& gl = g();
-    // The shown folder is saved first: the run ends on "Current & Recent", which would otherwise
-    // drop what was changed in it. A folder that did not load whole holds nothing to lose.
-    if (gridloadedwhole(fromgrid()) && !savefolder(gl.currentfolderkey))
-        return false;
-    Grid& records = togrid();
-    if (!loadtogrid(kCompleted)) {
-        records.setRows(std::min(records.Rows(), 1));
-        return false;
-    }
-    if (records.Rows() > 1) {
-        try {
-            const ArchiveRun run = archiverecords(records, folderfilepath(kCompleted), cutoff);
-            setnodecaption(kCompleted, records.Rows() - 1);
-            for (const QString& path : run.monthFiles)
-                addarchivenodes(path);
-        } catch (const std::exception& e) {
-            tellFailure(e);
-            records.setRows(1);
-            return false;
-        }
-    }
-    gl.currentfolderkey = kCurrent;
-    loadfolder(gl.currentfolderkey);
-    archiveview().setShown(false);
-    hooks().mainwindow.showfromgrid();
-    selectfoldernode();
-    records.setRows(1);
-    return true;
-}
-
 } // namespace archiving_detail
 
 namespace ard = archiving_detail;
@@ -251,41 +216,37 @@ ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDa
     return run;
 }
 
-void archivedata()
+bool archivecompleted(const QDate& cutoff)
 {
-    QString age;
-    {
-        archivesetupform form;
-        form.setAgeText(QStringLiteral("60"));
-        g().dialogcancelled = false;
-        if (dialogs().exec(form) != QDialog::Accepted)
-            return;
-        age = form.ageText();
+    Globals& gl = g();
+    // The shown folder is saved first: the run ends on "Current & Recent", which would otherwise
+    // drop what was changed in it. A folder that did not load whole holds nothing to lose.
+    if (gridloadedwhole(fromgrid()) && !savefolder(gl.currentfolderkey))
+        return false;
+    Grid& records = togrid();
+    if (!loadtogrid(ard::kCompleted)) {
+        records.setRows(std::min(records.Rows(), 1));
+        return false;
     }
-    const std::optional<int> days = archiveage(age);
-    if (!days) {
-        showErrorBox(6, QStringLiteral("Overflow"), QString::fromLatin1(kArchivingErrorTitle));
-        return;
+    if (records.Rows() > 1) {
+        try {
+            const ArchiveRun run = archiverecords(records, folderfilepath(ard::kCompleted), cutoff);
+            setnodecaption(ard::kCompleted, records.Rows() - 1);
+            for (const QString& path : run.monthFiles)
+                addarchivenodes(path);
+        } catch (const std::exception& e) {
+            ard::tellFailure(e);
+            records.setRows(1);
+            return false;
+        }
     }
-    if (*days == 0)
-        return;
-    const QString cutoff = formatDateText(clock().today().addDays(-*days));
-    if (dialogs().message(QStringLiteral("Archive Data where Completed Date is ") + cutoff
-                              + QStringLiteral(" or Older"),
-                          QStringLiteral("Confirm Archive Date"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
-    bool finished = false;
-    {
-        BusyScope scope;
-        scope.setExitStatusText(QString());
-        windowstate().status.setText(QStringLiteral("Archiving Data..."));
-        doevents();
-        finished = ard::archivecompleted(*parseDateText(cutoff));
-    }
-    if (finished)
-        dialogs().message(QStringLiteral("Finished Archiving Data"), QStringLiteral("Archiving Complete"),
-                          MsgButtons::OkOnly, MsgIcon::Information);
+    gl.currentfolderkey = ard::kCurrent;
+    loadfolder(gl.currentfolderkey);
+    archiveview().setShown(false);
+    hooks().mainwindow.showfromgrid();
+    selectfoldernode();
+    records.setRows(1);
+    return true;
 }
 
 } // namespace bm

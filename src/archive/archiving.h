@@ -53,10 +53,10 @@ struct ArchiveRun {
 // the records and every file are then as they were.
 ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDate& cutoff);
 
-// The menu command "&Archive Data": asks for the age (the age dialog, "60" offered), confirms the
-// cut-off date, then, busy, saves the shown folder, archives "Completed" (archiverecords), adds the
-// new months' nodes to the tree and shows "Current & Recent". A failure is told in
-// "Error Archiving Data. You may want to Restore Backup" and nothing is written.
-void archivedata();
+// The run once the seller confirmed the cut-off date, in the busy state: saves the shown folder,
+// archives "Completed" (archiverecords), adds the new months' nodes to the tree and shows
+// "Current & Recent". False when it stopped; a failure is told in kArchivingErrorTitle and nothing
+// is written.
+bool archivecompleted(const QDate& cutoff);
 
 } // namespace bm

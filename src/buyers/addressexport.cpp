@@ -10,6 +10,7 @@
 #include "core/windowstate.h"
 #include "invoice/addresslines.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/tablefile.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 #include "platform/transfer.h"
@@ -50,7 +51,7 @@ QString signinwelcomeaddress()
 {
     const QUrl signin(sitefix(getebayvar(QStringLiteral("signinurl"), 1)));
     const QString host = signin.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-    const QString ru = QString::fromLatin1(QUrl::toPercentEncoding(host))
+    const QString ru = percentEncoded(host)
                        + QStringLiteral("%2Faw-cgi%2FeBayISAPI.dll%3FBidderBlockLogin%26pass%3D%7B_pass_%7D%26userid%3D");
     const Settings& s = settings();
     return sitefix(host + QStringLiteral("/aw-cgi/eBayISAPI.dll?MfcISAPICommand=SignInWelcome&siteid=0&co_partnerId=2"

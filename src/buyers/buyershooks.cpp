@@ -1,21 +1,11 @@
 #include "buyers/buyershooks.h"
 
 #include "buyers/addressexport.h"
-#include "buyers/blockedbidderform.h"
-#include "buyers/buyerdialogs.h"
 #include "buyers/buyerfiles.h"
 #include "buyers/cardsecrets.h"
-#include "buyers/emailsetupform.h"
-#include "buyers/feedbackdownload.h"
-#include "buyers/feedbackforms.h"
-#include "buyers/formletterform.h"
 #include "buyers/formletterrows.h"
-#include "buyers/leavefeedback.h"
-#include "buyers/listofitemsform.h"
-#include "buyers/lettersend.h"
 #include "buyers/mailinglist.h"
 #include "buyers/packagetracking.h"
-#include "buyers/secondchanceform.h"
 #include "core/hooks.h"
 #include "platform/dialogs.h"
 #include "platform/recordfile.h"
@@ -92,35 +82,15 @@ void fillbuyershooks()
     b.protectcardfiles.fill(protectcardfiles);
 
     LettersHooks& l = hooks().letters;
-    l.editaddress.fill(editaddress);
-    l.editusernotes.fill(editusernotes);
-    l.editcreditcard.fill(editcreditcard);
     l.namesearch.fill(namesearch);
     l.createdefaultformletters.fill(createdefaultformletters);
-    l.showformletterform.fill(showformletterform);
-    l.sendemailprocessing.fill(sendemailprocessing);
-    l.invoicewrittenback.fill(letterswrittenback);
-    hooks().communication.emailsetupform.fill(showemailsetupform);
+    l.trackpackage.fill(trackpackage);
 
-    // Blocked bidders, package tracking, the address CSV and the mailing list.
+    // The address CSV and the mailing list.
     CommunicationHooks& c = hooks().communication;
-    c.showblockedbidders.fill(showblockedbidders);
     c.exportaddressbook.fill(exportaddressbook);
     c.isaddressparsable.fill(isaddressparsable);
     c.createmailinglist.fill(createmailinglist);
-    l.trackpackage.fill(trackpackage);
-
-    // Feedback: leaving it, its downloads and the <LISTOFITEMS> line.
-    c.leavefeedbackselected.fill(leavefeedbackselected);
-    c.leavefeedbackfrominvoice.fill(leavefeedbackfrominvoice);
-    c.downloadfeedbackreceived.fill(downloadfeedbackreceived);
-    c.downloadfeedbackleft.fill(downloadfeedbackleft);
-    c.unloadfeedbackform.fill(unloadfeedbackform);
-    c.listofitemsform.fill(showlistofitemsform);
-    l.openfeedbackpage.fill(openfeedbackpage);
-
-    // Second-chance offers.
-    c.secondchanceform.fill(showsecondchanceform);
 }
 
 } // namespace bm

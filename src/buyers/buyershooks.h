@@ -3,11 +3,10 @@
 namespace bm {
 
 // The hooks the buyer files fill: what the record refresh and the invoice window ask of the address
-// book, the buyer notes and the card records (buyers.*), the editors the record grid's pictures and
-// the invoice window's card label open, the name search (letters.*), and the start-up's protection
-// of card files written in the clear; and those of the letters: the default letters at start-up,
-// the form-letter editor, sending a letter from the invoice window (and what its write-back tells
-// them), and the e-mail set-up dialog (communication.emailsetupform).
+// book, the buyer notes and the card records (buyers.*), the name search, the default letters at
+// start-up and the package tracking (letters.*), the start-up's protection of card files written in
+// the clear, and the address CSV and mailing list (communication.*). The buyers' windows fill theirs
+// in ui/buyerwindowhooks.h.
 void fillbuyershooks();
 
 } // namespace bm

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
 #include "invoice/invoicetotals.h"
+#include "platform/escapes.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
 #include "web/pagetext.h"

@@ -9,6 +9,7 @@
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
 #include "platform/tableline.h"

@@ -1,6 +1,5 @@
 #include "buyers/mailroutes.h"
 
-#include "buyers/mailforms.h"
 #include "buyers/mailsettings.h"
 #include "core/busyscope.h"
 #include "core/globals.h"
@@ -9,6 +8,7 @@
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/mail.h"
 #include "platform/savefile.h"
@@ -26,7 +26,6 @@
 
 #include <unistd.h>
 
-#include <memory>
 
 namespace bm {
 namespace mailroutes_detail {
@@ -148,13 +147,6 @@ QString membermailform(QString formtemplate, const QString& userid, const QStrin
 
 bool sendebaymail(const QString& otheruserid, const QString& subject, const QString& body, const MailSendSteps& steps)
 {
-    // Every way out of here closes the progress window.
-    std::unique_ptr<mailsendform> progress;
-    if (subject != QLatin1String("Testing eBay Mail System")) {
-        progress = std::make_unique<mailsendform>();
-        progress->setrecipient(otheruserid);
-        progress->show();
-    }
     BusyScope scope;
     const QString recipient = trimBlanks(otheruserid);
     const QString title = trimBlanks(subject);
@@ -182,7 +174,7 @@ bool sendebaymail(const QString& otheruserid, const QString& subject, const QStr
             confirmable = !marker.isEmpty();
             accepted = confirmable && reply.contains(marker);
         }
-        progress.reset();
+        mrd::tell(steps.answered);
         if (!accepted) {
             windowstate().status.setText(QStringLiteral("Mail Not Sent!"));
             msgbox(QStringLiteral("Unable to Send Email via eBay System."), MsgButtons::OkOnly,

@@ -15,11 +15,13 @@ namespace bm {
 // What a send tells as it goes, so that a letter's journal can record each step before the next:
 // the moment from which the message may leave (false: it could not be recorded, and the message is
 // not let go), the moment it surely left, and for member mail the moment its line stands in the
-// eBay mail log.
+// eBay mail log. For member mail also the moment eBay's answer is in, before the outcome is told
+// (a progress window the caller shows closes there).
 struct MailSendSteps {
     std::function<bool()> mayhaveleft;
     std::function<void()> left;
     std::function<void()> logged;
+    std::function<void()> answered;
 };
 
 // One plain-text message to one address: through the mail client's window when showmailclient is

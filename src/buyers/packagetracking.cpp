@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/transfer.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"

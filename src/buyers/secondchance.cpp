@@ -9,6 +9,7 @@
 #include "core/recordtotals.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"

@@ -9,6 +9,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/textvalues.h"

@@ -72,12 +72,6 @@ QStringList CommandTable::keysOf(const QString& owner) const
     return out;
 }
 
-bool CommandTable::isAvailable(const QString& key) const
-{
-    const auto it = find(key);
-    return it != m_commands.cend() && (!it->available || it->available());
-}
-
 bool CommandTable::mayRun(const QString& key) const
 {
     const auto it = find(key);

@@ -25,14 +25,7 @@ struct Command {
     // The procedure the command reaches ("deleteselected", "web.refreshdata" for one reached through
     // a hook); empty where the handler is the whole command.
     QString procedure = {};
-    // Whether the procedure is part of the program yet. Empty: it is. A command that ends in the hook
-    // of a subsystem not built answers false while that hook is empty: its control is shown
-    // disabled with the status tip kNotAvailableTip.
-    std::function<bool()> available = {};
 };
-
-// The status tip of a control whose command is not part of the program yet.
-inline const QString kNotAvailableTip = QStringLiteral("Not available yet");
 
 // What became of a request to run a command.
 enum class CommandResult {
@@ -65,9 +58,6 @@ public:
     QStringList keys() const;
     QStringList keysOf(const QString& owner) const;
 
-    // Whether the command's procedure is part of the program (its `available` rule; true without one).
-    // False for a key that was never registered.
-    bool isAvailable(const QString& key) const;
     // Whether run(key) would start the command now (registered, and not refused by the busy rules).
     bool mayRun(const QString& key) const;
     // Runs the command unless the window is busy and the command is not allowed then. A handler that

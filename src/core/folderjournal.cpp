@@ -1276,6 +1276,37 @@ TableData loadfolderforreport(const QString& path)
     return readTableFile(path);
 }
 
+TableData readFolderFileRows(const QString& path, const std::function<bool(QByteArrayView line)>& keep)
+{
+    fjd::State& s = fjd::state();
+    const auto live = s.live.constFind(path);
+    const FileStamp stamp = live == s.live.cend() ? FileStamp() : fileStamp(path);
+    if (live == s.live.cend() || stamp != live->stamp)
+        return readTableFileRows(path, keep);
+    TableData out;
+    // The rows the parts left are slices of the file's and the journal's blocks: those kept are
+    // shared, not copied, and a start's replay held in memory stays there for the folder's load.
+    const auto pick = [&](const std::vector<RowBytes>& rows) {
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (r == 0 || keep(rows[r].view()))
+                out.packedRows.push_back(rows[r]);
+    };
+    const auto replayed = s.replayed.find(path);
+    if (replayed != s.replayed.end() && replayed->second.stamp == stamp) {
+        out.cols = replayed->second.cols;
+        pick(replayed->second.rows);
+    } else {
+        const fjd::ReadJournal read = fjd::readJournal(folderJournalPath());
+        fjd::Applied applied = fjd::applyParts(read, readTableFile(path), fjd::liveParts(read, path, *live));
+        if (!applied.problem.isEmpty())
+            throw TableFileError(TableFileError::Kind::Unreadable, folderJournalPath(), applied.problem);
+        out.cols = applied.cols;
+        pick(applied.rows);
+    }
+    out.rows = static_cast<int>(out.packedRows.size());
+    return out;
+}
+
 FolderJournalRecovery recoverFolderJournal()
 {
     FolderJournalRecovery recovery;

@@ -109,6 +109,10 @@ void loadFolderFileToSave(Grid& grid, const QString& path);
 // its parts applied, so that no saved change is missed.
 // Throws like readTableFile, and TableFileError(Unreadable) when the parts do not fit the file.
 TableData loadfolderforreport(const QString& path);
+// A search's read of a folder file as the store holds the folder (loadFolderFile): its key row and
+// the rows `keep` answers true for, the others passed over unparsed; `rows` counts the rows kept.
+// The journal's parts are applied in memory and nothing is written. Throws TableFileError.
+TableData readFolderFileRows(const QString& path, const std::function<bool(QByteArrayView line)>& keep);
 
 // What the start-up's replay of a journal left by a stopped program did.
 struct FolderJournalRecovery {

@@ -365,8 +365,9 @@ namespace folderstore_detail {
 
 enum class FolderLoad { Loaded, Failed, FailedOfferRestore };
 
-// The load itself, inside loadfolder's busy scope.
-FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy)
+// The load itself, inside loadfolder's busy scope. With `yields`, the folder is drawn as soon as it
+// is read and again once sorted.
+FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields)
 {
     Grid& grid = fromgrid();
     WindowState& ws = windowstate();
@@ -414,7 +415,8 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy)
     ws.status.setText(status);
     busy.setExitStatusText(status);
     selectfoldernode();
-    doevents();
+    if (yields)
+        doevents();
     if (folderKey != kCurrentAndRecentKey && grid.Rows() >= 2) {
         // "Current & Recent" keeps its rows in file order. The default sort is a part of the load
         // too, unless something changed the grid in the yield before it.
@@ -423,32 +425,44 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy)
         if (unchanged)
             grid.markUnchangedFrom(path);
     }
-    doevents();
+    if (yields)
+        doevents();
     setnodecaption(g().currentfolderkey, grid.Rows() - 1);
     return FolderLoad::Loaded;
+}
+
+// loadfolder, whose load yields or not (`yields`).
+bool loadShownFolder(const QString& folderKey, bool yields)
+{
+    StoreOperation operation(QStringLiteral("loading a folder"));
+    if (operation.refused())
+        return false;
+    FolderLoad result;
+    {
+        BusyScope busy(BusyScope::Commands::Keep);
+        result = loadIntoFromGrid(folderKey, busy, yields);
+    }
+    if (result == FolderLoad::FailedOfferRestore)
+        hooks().archive.restoredata();
+    // The refresh's item index is kept with the shown folder: built from its bytes with the load,
+    // then kept by its changes, so no refresh reads the whole column. Its bid totals and manually
+    // added items are counted at their first look after the load (a refresh), so that a folder
+    // switch does not pay for them.
+    if (result == FolderLoad::Loaded)
+        itemrowindex().rowsOf(fromgrid(), QString());
+    return result == FolderLoad::Loaded;
 }
 
 } // namespace folderstore_detail
 
 bool loadfolder(QString folderKey)
 {
-    StoreOperation operation(QStringLiteral("loading a folder"));
-    if (operation.refused())
-        return false;
-    fsd::FolderLoad result;
-    {
-        BusyScope busy(BusyScope::Commands::Keep);
-        result = fsd::loadIntoFromGrid(folderKey, busy);
-    }
-    if (result == fsd::FolderLoad::FailedOfferRestore)
-        hooks().archive.restoredata();
-    // The refresh's item index is kept with the shown folder: built from its bytes with the load,
-    // then kept by its changes, so no refresh reads the whole column. Its bid totals and manually
-    // added items are counted at their first look after the load (a refresh), so that a folder
-    // switch does not pay for them.
-    if (result == fsd::FolderLoad::Loaded)
-        itemrowindex().rowsOf(fromgrid(), QString());
-    return result == fsd::FolderLoad::Loaded;
+    return fsd::loadShownFolder(folderKey, true);
+}
+
+bool loadfolderwithoutyielding(const QString& folderKey)
+{
+    return fsd::loadShownFolder(folderKey, false);
 }
 
 bool loadtogrid(QString folderKey)

@@ -71,6 +71,10 @@ bool saveFolderIfChanged(QString folderKey);
 // save shows nothing and closes no window, and `why` gets its sentence.
 bool saveFolderIfChanged(const QString& folderKey, QString& why);
 bool loadfolder(QString folderKey);
+// loadfolder for a command that shows the folder only once it has worked on it (each folder of a
+// search's walk): the load lets no event run, so the folder is not drawn before its sort and again
+// after it.
+bool loadfolderwithoutyielding(const QString& folderKey);
 bool savetogrid(QString folderKey);
 // A grid that holds the folder already (holdsfolder) is not read again.
 bool loadtogrid(QString folderKey);

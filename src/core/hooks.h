@@ -456,7 +456,6 @@ struct PublicationHooks : HookGroup {
     // At start-up, before any folder is read: what the journal of listed items holds put into the
     // folders, the inventory and the relist data.
     Hook<void()> recoverlistedjournal{this, "recoverlistedjournal", Optional};
-    Hook<void()> ftpsetupform{this, "ftpsetupform", Optional};
     Hook<void()> postselecteditems{this, "postselecteditems", Optional};
     Hook<void()> prepostselecteditems{this, "prepostselecteditems", Optional};
     Hook<void()> clearprepost{this, "clearprepost", Optional};
@@ -554,17 +553,11 @@ struct CommunicationHooks : HookGroup {
         : HookGroup("communication")
     {
     }
-    Hook<void()> emailsetupform{this, "emailsetupform", Optional};
-    Hook<void()> listofitemsform{this, "listofitemsform", Optional};
     Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
-    Hook<void()> downloadfeedbackleft{this, "downloadfeedbackleft", Optional};
     // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
     Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
     Hook<void()> createmailinglist{this, "createmailinglist", Optional};
     Hook<void()> exportaddressbook{this, "exportaddressbook", Optional};
-    Hook<void()> leavefeedbackselected{this, "leavefeedbackselected", Optional};
-    Hook<void()> secondchanceform{this, "secondchanceform", Optional};
-    Hook<void()> showblockedbidders{this, "showblockedbidders", Optional};
     // Leaves feedback for the invoice window's items after asking for its type and comment.
     Hook<void()> leavefeedbackfrominvoice{this, "leavefeedbackfrominvoice", Optional};
     // Whether an address yields a first and last name, a city, a two-letter state and a ZIP code.
@@ -588,11 +581,6 @@ struct LettersHooks : HookGroup {
     Hook<void(int row)> editaddress{this, "editaddress", Optional};
     Hook<void(int row)> editusernotes{this, "editusernotes", Optional};
     Hook<void(const QString& userid)> editcreditcard{this, "editcreditcard", Optional};
-    // Sends the form letter titled invoiceg().emailtype to the invoice window's buyer.
-    Hook<void()> sendemailprocessing{this, "sendemailprocessing", Optional};
-    // The invoice window's item rows were written back (with the status a letter gave them): the
-    // letters sent for these records need no keeping apart any more.
-    Hook<void(const Grid& items)> invoicewrittenback{this, "invoicewrittenback", Optional};
     // The user ID of the first buyer of the name index whose name holds the text; empty for none.
     Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };
@@ -702,10 +690,6 @@ struct ArchiveHooks : HookGroup {
     Hook<void(const QString& path)> savearchive{this, "savearchive", Optional};
     Hook<void()> backupaddressinfo{this, "backupaddressinfo", Optional};
     Hook<void()> restoreaddressinfo{this, "restoreaddressinfo", Optional};
-    Hook<void()> archivedata{this, "archivedata", Optional};
-    Hook<void()> importnetworkdata{this, "importnetworkdata", Optional};
-    Hook<void()> exportnetworkdata{this, "exportnetworkdata", Optional};
-    Hook<void()> networksetupform{this, "networksetupform", Optional};
     // At start-up: a restore or a network export that a stopped program left after its switch is finished.
     Hook<void()> finishrestore{this, "finishrestore", Optional};
     Hook<void()> finishnetworkexport{this, "finishnetworkexport", Optional};

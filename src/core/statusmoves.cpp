@@ -19,7 +19,6 @@
 #include "platform/tableline.h"
 
 #include <QByteArrayView>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -819,9 +818,6 @@ void updateselectedstatus(const QString& folderkey)
 
 namespace statusmoves_detail {
 
-const QString kOwedSignature = QStringLiteral("BMOWEDMOVES");
-const QString kOwedVersion = QStringLiteral("1");
-
 // The owed moves whose record the shown folder still holds with a status of the move's folder.
 QStringList stillowed(const QString& target, const std::vector<OwedMove>& moves)
 {
@@ -903,48 +899,6 @@ bool moverecordstofolder(const QString& shownKey, const QString& targetKey, cons
     std::sort(leaving.begin(), leaving.end());
     from.removeRows(leaving);
     return change.commit();
-}
-
-QString owedmovespath()
-{
-    return g().apppath + QStringLiteral("/Data/owedmoves.journal");
-}
-
-void writeowedmoves(const OwedMoves& owed)
-{
-    namespace smd = statusmoves_detail;
-    const QString path = owedmovespath();
-    if (owed.moves.empty()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            throw TableFileError(TableFileError::Kind::Unwritable, path, QStringLiteral("it could not be removed"));
-        return;
-    }
-    Grid table;
-    table.setCols(3);
-    table.AddItem({smd::kOwedSignature, smd::kOwedVersion, owed.shownKey});
-    for (const OwedMove& move : owed.moves)
-        table.AddItem({move.key, move.folderKey, QString()});
-    saveTableFile(path, table);
-}
-
-std::optional<OwedMoves> readowedmoves()
-{
-    namespace smd = statusmoves_detail;
-    const QString path = owedmovespath();
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
-    Grid table;
-    table.LoadGrid(path);
-    if (table.Rows() < 1 || table.Cols() != 3 || table.TextMatrix(0, 0) != smd::kOwedSignature
-        || table.TextMatrix(0, 1) != smd::kOwedVersion || table.TextMatrix(0, 2).size() <= 3)
-        throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("not a list of owed moves"));
-    OwedMoves owed{table.TextMatrix(0, 2), {}};
-    for (int r = 1; r < table.Rows(); ++r) {
-        if (table.TextMatrix(r, 0).isEmpty() || table.TextMatrix(r, 1).size() <= 3)
-            throw TableFileError(TableFileError::Kind::Damaged, path, QStringLiteral("a move without a record or a folder"));
-        owed.moves.push_back({table.TextMatrix(r, 0), table.TextMatrix(r, 1)});
-    }
-    return owed;
 }
 
 void finishowedmoves()

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "core/owedmoves.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <optional>
-#include <vector>
 
 namespace bm {
 
@@ -30,25 +29,6 @@ void updateselectedstatus(const QString& folderkey);
 // told, when the target cannot be loaded, copied into or written; true when nothing was to move.
 bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys);
 
-// The moves a run of invoices owes: a record whose new status sends it to another folder stays in the
-// shown folder until the run ends, so the moves are written down (\Data\owedmoves.journal, atomic)
-// before the shown folder is saved with the new statuses. A program killed before the run's end
-// finishes them at its next start; nothing else reads the file.
-struct OwedMove {
-    QString key;
-    QString folderKey;
-    bool operator==(const OwedMove&) const = default;
-};
-struct OwedMoves {
-    QString shownKey;
-    std::vector<OwedMove> moves;
-    bool operator==(const OwedMoves&) const = default;
-};
-QString owedmovespath();
-// Writes the list (an empty one removes the file); throws TableFileError.
-void writeowedmoves(const OwedMoves& owed);
-// Nothing when there is no file; throws TableFileError(Damaged) for a file that is no list of moves.
-std::optional<OwedMoves> readowedmoves();
 // At the start, before the first folder is shown: each owed record still in the shown folder whose
 // status still names the move's folder goes there (a record the run had not saved with its new
 // status stays, as its file has it). The list is removed then; a folder that could not take its

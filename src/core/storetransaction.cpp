@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <numeric>
 #include <system_error>
 #include <utility>
@@ -777,8 +778,17 @@ void RecordStoreTransaction::stageFile(const QString& path, const std::function<
 
 void RecordStoreTransaction::stageBytes(const QString& path, const QByteArray& bytes)
 {
-    stage(path, [&bytes](const QString& staged) { writeFileUnsynced(staged, bytes); },
-          sha256hex(bytes), true);
+    // The checksum is worked out beside the write, which fills `sha256` before stage() keeps it: a
+    // change of a hundred month files would otherwise hash them all one after the other.
+    std::future<QByteArray> hashing = sha256hexBeside(bytes);
+    QByteArray sha256;
+    stage(
+        path,
+        [&](const QString& staged) {
+            writeFileUnsynced(staged, bytes);
+            sha256 = hashing.get();
+        },
+        sha256, true);
 }
 
 QString RecordStoreTransaction::stagedRelative(const QString& path) const

@@ -1,6 +1,7 @@
 #include "editors/htmltable.h"
 
 #include "core/globals.h"
+#include "platform/escapes.h"
 
 #include <stdexcept>
 #include <utility>
@@ -22,32 +23,6 @@ constexpr NamedColour kColours[] = {
     {"Thistle", "#EED2EE"},    {"Light Pink", "#EEA2AD"},     {"Azure", "#E0EEEE"},
 };
 
-// What a cell may hold that would end its cell or its table early: written as entities.
-QString escaped(const QString& cell)
-{
-    QString out;
-    out.reserve(cell.size());
-    for (const QChar c : cell) {
-        switch (c.unicode()) {
-        case '&':
-            out += QStringLiteral("&amp;");
-            break;
-        case '<':
-            out += QStringLiteral("&lt;");
-            break;
-        case '>':
-            out += QStringLiteral("&gt;");
-            break;
-        case '"':
-            out += QStringLiteral("&quot;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 QString unescaped(QString cell)
 {
     cell.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
@@ -55,16 +30,6 @@ QString unescaped(QString cell)
     cell.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
     cell.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
     return cell;
-}
-
-QString csvcell(const QString& cell)
-{
-    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) && !cell.contains(QLatin1Char('\n'))
-        && !cell.contains(QLatin1Char('\r')))
-        return cell;
-    QString quoted = cell;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 } // namespace htmltable_detail
@@ -200,10 +165,10 @@ QString htmltabletext(const HtmlTable& table)
     for (const auto& cells : table.rows) {
         if (cells[0].isEmpty())
             continue;
-        html += QStringLiteral("<TR>") + cellStart + htd::escaped(cells[0]) + cellEnd + cellStart
-                + htd::escaped(cells[1]) + cellEnd;
+        html += QStringLiteral("<TR>") + cellStart + htmlText(cells[0]) + cellEnd + cellStart
+                + htmlText(cells[1]) + cellEnd;
         if (threeColumns)
-            html += cellStart + htd::escaped(cells[2]) + cellEnd;
+            html += cellStart + htmlText(cells[2]) + cellEnd;
         html += QStringLiteral("</TR>");
     }
     return html + QStringLiteral("</TABLE>");
@@ -213,8 +178,8 @@ QString tablecsvtext(const HtmlTable& table)
 {
     QString text;
     for (const auto& cells : table.rows)
-        text += htd::csvcell(cells[0]) + QLatin1Char(',') + htd::csvcell(cells[1]) + QLatin1Char(',')
-                + htd::csvcell(cells[2]) + QStringLiteral("\r\n");
+        text += commaCell(cells[0]) + QLatin1Char(',') + commaCell(cells[1]) + QLatin1Char(',')
+                + commaCell(cells[2]) + QStringLiteral("\r\n");
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "fees/feerowreader.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
 #include "web/ebaysignin.h"

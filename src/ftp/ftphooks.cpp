@@ -2,7 +2,6 @@
 
 #include "core/hooks.h"
 #include "ftp/ftpsettings.h"
-#include "ftp/ftpsetupform.h"
 #include "ftp/pictureupload.h"
 
 namespace bm {
@@ -11,8 +10,6 @@ void fillftphooks()
 {
     PublicationHooks& h = hooks().publication;
     h.loadftpconfig.fill([] { loadftpconfig(); });
-    h.ftpsetupform.fill([] { showftpsetupform(); });
-    h.choosepicture.fill([](int) { return choosepicture(); });
     h.haspixestoupload.fill([] { return haspixestoupload(); });
     h.uploadpostpixes.fill([] { return uploadpostpixes(); });
     // The description editor's HTML import names, copies and sends its pictures as the poster does.

@@ -2,8 +2,8 @@
 
 namespace bm {
 
-// Fills the hooks of the picture host: the start-up's reading of ftp.cfg, the main menu's "FTP
-// Setup", and the poster's picture chooser and upload (which the posting also calls).
+// Fills the hooks of the picture host: the start-up's reading of ftp.cfg and the poster's upload
+// (which the posting also calls). The picture chooser is filled by fillftpwindowhooks.
 void fillftphooks();
 
 } // namespace bm

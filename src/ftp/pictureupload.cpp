@@ -7,7 +7,6 @@
 #include "core/windowstate.h"
 #include "ftp/cftp.h"
 #include "ftp/ftpsettings.h"
-#include "ftp/ftpsetupform.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
 #include "listing/postform.h"
@@ -133,38 +132,6 @@ QString uploadpix(const QString& remotefile, const QString& Filename, bool tell)
     postermodel().progress().setValue(0);
     windowstate().progress.setValue(0);
     return failure;
-}
-
-QString choosepicture()
-{
-    FtpSettings& s = ftpsettings();
-    if (!s.ftpsetupdone) {
-        showftpsetupform();
-        // Without a picture host the pictures go to the upload folder, for this run only.
-        if (!ftpsettings().ftpsetupdone)
-            s.ftpownclient = 1;
-    }
-    Settings& settingsNow = settings();
-    QString folder = settingsNow.lastpixpath;
-    if (folder.isEmpty())
-        folder = g().apppath + QStringLiteral("/Post/Pixes/");
-    QString chosen;
-    for (;;) {
-        chosen = dialogs().openFileName(QStringLiteral("Open"), folder,
-                                        QStringLiteral("Pictures (*.jpg *.jpeg *.gif *.bmp)"));
-        doevents();
-        if (chosen.isEmpty())
-            return QString();
-        settingsNow.lastpixpath = chosen;
-        if (showpicture(QPixmap(chosen)))
-            break;
-        folder = chosen;
-    }
-    g().dialogcancelled = false;
-    doevents();
-    const QString fileName = QFileInfo(chosen).fileName();
-    const QString uploadName = s.ftpautorename == 1 ? makepixname(fileName) : fileName;
-    return uploadName + QLatin1Char('|') + chosen;
 }
 
 bool haspixestoupload()

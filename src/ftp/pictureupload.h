@@ -21,9 +21,6 @@ void ftpdisconnect();
 // box when `tell`). A failed transfer closes the connection.
 QString uploadpix(const QString& remotefile, const QString& Filename, bool tell);
 
-// Lets the seller pick a picture and confirm it in the preview: its upload name, "|" and its full
-// path; "" when none was chosen.
-QString choosepicture();
 // Whether any picture row of the listing in the poster still waits to be sent (column 2).
 bool haspixestoupload();
 // Sends (or copies into \Post\Upload\ for the seller's own FTP program) every waiting picture of

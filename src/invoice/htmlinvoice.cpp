@@ -4,16 +4,15 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
-#include "invoice/invoiceform.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"
+#include "platform/escapes.h"
 #include "platform/savefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QUrl>
 
 #include <exception>
 #include <utility>
@@ -22,11 +21,6 @@ namespace bm {
 namespace htmlinvoice_detail {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-QString encodedtracking(const QString& tracking)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(tracking.trimmed()));
-}
 
 // The template as the seller saved it: UTF-8, or else an older file in an 8-bit code page, which
 // `eightbit` then says.
@@ -62,7 +56,7 @@ namespace hid = htmlinvoice_detail;
 QString htmlescaped(const QString& text)
 {
     // The apostrophe too: a template may quote an attribute with it.
-    QString escaped = text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    QString escaped = htmlAttribute(text);
     escaped.replace(hid::kCrLf, QStringLiteral("<BR>"));
     escaped.replace(QLatin1Char('\r'), QStringLiteral("<BR>"));
     escaped.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
@@ -78,18 +72,18 @@ QString trackinglink(const QString& shipvia, const QString& tracking, const Trac
     QString address;
     const auto carrier = [&](const QString& key) {
         address = trackingaddress ? trackingaddress(key) : QString();
-        address.replace(QStringLiteral("[TRACKINGNUMBER]"), hid::encodedtracking(number));
+        address.replace(QStringLiteral("[TRACKINGNUMBER]"), percentEncoded(number.trimmed()));
     };
     if (shipvia.contains(QLatin1String("UPS")))
         carrier(QStringLiteral("UPS_url"));
     else if (upper.contains(QLatin1String("MAIL")) || upper.contains(QLatin1String("POST")))
         address = postalsite() + QStringLiteral("/netdata-cgi/db2www/cbd_243.d2w/output?CAMEFROM=OK&strOrigTrackNum=")
-                  + hid::encodedtracking(number);
+                  + percentEncoded(number.trimmed());
     else if (upper.contains(QLatin1String("FED")))
         carrier(QStringLiteral("fedex_url"));
     if (address.isEmpty())
         return QString();
-    return QStringLiteral("<a href=\"") + address.toHtmlEscaped() + QStringLiteral("\">") + htmlescaped(number)
+    return QStringLiteral("<a href=\"") + htmlText(address) + QStringLiteral("\">") + htmlescaped(number)
            + QStringLiteral("</a>");
 }
 
@@ -164,36 +158,6 @@ bool writehtmlinvoice(const HtmlInvoiceValues& values, const Grid& items, const 
         return false;
     }
     return true;
-}
-
-void writehtmlinvoice()
-{
-    if (!invoiceformloaded())
-        return;
-    const invoiceform& form = getinvoiceform();
-    const InvoicePanel panel = form.panel();
-    const Grid& totals = form.totals();
-    const auto total = [&totals](int row) { return totals.TextMatrix(row, 1); };
-    HtmlInvoiceValues v;
-    v.paidvia = panel.paidvia;
-    v.shipvia = panel.shipvia;
-    v.status = panel.status;
-    v.statusdate = panel.statusdate;
-    v.invoicenumber = form.invoicenumber;
-    v.address = panel.address;
-    v.userid = form.shownuserid();
-    v.subtotal = total(subtotalrow);
-    v.shipping = total(shippingrow);
-    v.insurance = total(insurancerow);
-    v.tax = total(salestaxrow);
-    v.total = total(totalchargesrow);
-    v.amountpaid = total(amountpaidrow);
-    v.amountdue = total(amountduerow);
-    v.notes = panel.notes;
-    v.email = panel.email;
-    v.tracking = panel.tracking;
-    // The page is a by-product of the update: a failure to write it stops nothing.
-    writehtmlinvoice(v, form.items(), [](const QString& key) { return hooks().web.getebayvar(key, 1); });
 }
 
 } // namespace bm

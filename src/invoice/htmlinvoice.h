@@ -49,7 +49,4 @@ QString htmlinvoicepath(const QString& invoicenumber);
 // is complete.
 bool writehtmlinvoice(const HtmlInvoiceValues& values, const Grid& invoicegrid, const TrackingAddress& trackingaddress);
 
-// The same for the invoice the open invoice window shows.
-void writehtmlinvoice();
-
 } // namespace bm

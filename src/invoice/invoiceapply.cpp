@@ -2,7 +2,7 @@
 
 #include "core/recordcolumnkeys.h"
 #include "core/statusmoves.h"
-#include "invoice/invoiceform.h"
+#include "invoice/invoicepanelvalues.h"
 #include "invoice/invoicerows.h"
 
 namespace bm {

@@ -9,7 +9,6 @@
 #include "core/windowstate.h"
 #include "dialogs/modaldialogs.h"
 #include "invoice/invoiceglobals.h"
-#include "invoice/showinvoices.h"
 #include "platform/dialogs.h"
 
 #include <exception>
@@ -71,7 +70,7 @@ void opencombined()
 {
     invoiceg().combininginvoices = true;
     try {
-        showinvoices();
+        hooks().invoicerecords.showinvoices();
     } catch (...) {
         invoiceg().combininginvoices = false;
         throw;
@@ -122,7 +121,7 @@ void addtoexisting()
         for (int r : selectedrecords(from))
             fields.writeto(from, r, number);
         status.setText(QString());
-        showinvoices();
+        hooks().invoicerecords.showinvoices();
         return;
     }
 
@@ -166,7 +165,7 @@ void addtoexisting()
         return;
     fromgrid().setSelectedRows({first});
     fromgrid().setRow(first);
-    showinvoices();
+    hooks().invoicerecords.showinvoices();
 }
 
 } // namespace invoicenumberops_detail

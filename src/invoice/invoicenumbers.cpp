@@ -11,7 +11,6 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "dialogs/modaldialogs.h"
-#include "invoice/invoiceform.h"
 #include "invoice/invoicestatus.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -23,6 +22,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -79,6 +79,12 @@ struct HighestInUse {
     QString letter;
     std::int64_t highest = 0;
 };
+
+std::function<void(const QString& number)>& watcher()
+{
+    static std::function<void(const QString& number)> told;
+    return told;
+}
 
 std::optional<HighestInUse>& highestknown()
 {
@@ -264,9 +270,14 @@ QString getnextinvoicenumber()
     }
     ind::highestknown()->highest = std::max(ind::highestknown()->highest, std::int64_t(number));
     const QString text = invoicenumbertext(number, letter);
-    if (invoiceformloaded() && getinvoiceform().isVisible())
-        setitemcells(getinvoiceform().items(), col::InvoiceNumber, text);
+    if (const auto& watcher = ind::watcher())
+        watcher(text);
     return text;
+}
+
+void setinvoicenumberwatcher(std::function<void(const QString& number)> watcher)
+{
+    ind::watcher() = std::move(watcher);
 }
 
 } // namespace bm

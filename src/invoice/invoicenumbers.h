@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 #include <cstdint>
 #include <optional>
 
@@ -53,5 +55,9 @@ std::int64_t highestinvoicenumber(const QString& letter);
 // the seller cancels the first number, and, after a message, when the counter cannot be written or
 // every number is in use: the number was not issued.
 QString getnextinvoicenumber();
+
+// Who is told each number getnextinvoicenumber issues: the invoice window sets it when it is made
+// (the work here knows no window), and shows the number in its items while it is shown.
+void setinvoicenumberwatcher(std::function<void(const QString& number)> watcher);
 
 } // namespace bm

@@ -36,12 +36,35 @@ QString RecordColumnIndex::folded(QStringView text)
     return text.toString().toCaseFolded();
 }
 
+std::uint64_t RecordColumnIndex::hashOfFolded(QByteArrayView folded)
+{
+    std::uint64_t hash = 1469598103934665603ULL;   // FNV-1a
+    for (const char c : folded) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+std::uint64_t RecordColumnIndex::hashOfCell(QByteArrayView cell)
+{
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const char c : cell) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return hashOfFolded(folded(QString::fromUtf8(cell)).toUtf8());
+        hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
 void RecordColumnIndex::reset()
 {
     m_grid = nullptr;
     m_col = -1;
     m_indexedRows = 0;
     m_rows.clear();
+    m_changed.clear();
 }
 
 void RecordColumnIndex::build(const Grid& grid)
@@ -52,11 +75,13 @@ void RecordColumnIndex::build(const Grid& grid)
     m_indexedRows = grid.Rows();
     if (m_col < 0)
         return;
+    m_rows.reserve(static_cast<size_t>(std::max(grid.Rows() - 1, 0)));
     for (int r = 1; r < grid.Rows(); ++r) {
-        const QString text = folded(QString::fromUtf8(grid.cellView(r, m_col)));
-        if (!text.isEmpty())
-            m_rows[text].push_back(r);
+        const QByteArrayView cell = grid.cellView(r, m_col);
+        if (!cell.isEmpty())
+            m_rows.emplace_back(hashOfCell(cell), r);
     }
+    std::sort(m_rows.begin(), m_rows.end());
 }
 
 bool RecordColumnIndex::matches(const Grid& grid, int row, const QString& text) const
@@ -74,15 +99,21 @@ std::vector<int> RecordColumnIndex::rows(const Grid& grid, const QString& text)
         build(grid);
     if (m_col < 0)
         return {};
+    const std::uint64_t hash = hashOfFolded(wanted.toUtf8());
     std::vector<int> found;
-    for (int r : m_rows.value(wanted)) {
+    const auto candidate = [&](int r) {
         if (matches(grid, r, wanted))
             found.push_back(r);
+    };
+    const auto first = std::lower_bound(m_rows.begin(), m_rows.end(), std::pair<std::uint64_t, int>(hash, 0));
+    for (auto it = first; it != m_rows.end() && it->first == hash; ++it)
+        candidate(it->second);
+    if (const auto changed = m_changed.constFind(hash); changed != m_changed.cend()) {
+        for (int r : *changed)
+            candidate(r);
     }
-    for (int r = m_indexedRows; r < grid.Rows(); ++r) {
-        if (matches(grid, r, wanted))
-            found.push_back(r);
-    }
+    for (int r = m_indexedRows; r < grid.Rows(); ++r)
+        candidate(r);
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
@@ -98,12 +129,12 @@ void RecordColumnIndex::rowchanged(const Grid& grid, int row)
 {
     if (m_grid != &grid || m_col < 0 || row < 1 || row >= m_indexedRows || row >= grid.Rows())
         return;
-    const QString text = folded(QString::fromUtf8(grid.cellView(row, m_col)));
-    if (text.isEmpty())
+    const QByteArrayView cell = grid.cellView(row, m_col);
+    if (cell.isEmpty())
         return;
-    std::vector<int>& rows = m_rows[text];
+    std::vector<int>& rows = m_changed[hashOfCell(cell)];
     if (std::find(rows.begin(), rows.end(), row) == rows.end())
-        rows.insert(std::upper_bound(rows.begin(), rows.end(), row), row);
+        rows.push_back(row);
 }
 
 // ---- InvoiceRun ----------------------------------------------------------------------------------------
@@ -148,16 +179,23 @@ void InvoiceRun::plan(const QString& key, const QString& folderKey)
     const QString folded = RecordColumnIndex::folded(key);
     if (folded.isEmpty())
         return;
-    if (const auto it = m_moveOfKey.constFind(folded); it != m_moveOfKey.cend()) {
-        m_movesNoted = m_movesNoted && m_moves[*it].folderKey == folderKey;
-        m_moves[*it].folderKey = folderKey;
+    const auto it = m_moveOfKey.constFind(folded);
+    if (it == m_moveOfKey.cend() && folderKey.isEmpty())
         return;
+    const size_t index = it == m_moveOfKey.cend() ? m_moves.size() : *it;
+    if (it == m_moveOfKey.cend()) {
+        m_moveOfKey.insert(folded, index);
+        m_moves.push_back({key, QString()});
     }
-    if (folderKey.isEmpty())
+    Move& move = m_moves[index];
+    if (move.folderKey == folderKey)
         return;
-    m_moveOfKey.insert(folded, m_moves.size());
-    m_moves.push_back({key, folderKey});
-    m_movesNoted = false;
+    m_liveMoves += (folderKey.isEmpty() ? 0 : 1) - (move.folderKey.isEmpty() ? 0 : 1);
+    move.folderKey = folderKey;
+    if (!move.unnoted) {
+        move.unnoted = true;
+        m_unnoted.push_back(index);
+    }
 }
 
 QString InvoiceRun::plannedfolder(const QString& key) const
@@ -168,21 +206,33 @@ QString InvoiceRun::plannedfolder(const QString& key) const
 
 bool InvoiceRun::noteowedmoves(QString& why)
 {
-    if (m_movesNoted)
+    if (m_unnoted.empty())
         return true;
-    OwedMoves owed{m_shownKey, {}};
-    for (const Move& move : m_moves) {
-        if (!move.folderKey.isEmpty())
-            owed.moves.push_back({move.key, move.folderKey});
-    }
     try {
-        writeowedmoves(owed);
+        if (m_liveMoves == 0) {
+            writeowedmoves({});   // nothing is owed: no list
+        } else if (m_owedWritten) {
+            // Only what this invoice changed: a run's notes cost its invoices, not their square.
+            std::vector<OwedMove> changed;
+            for (size_t index : m_unnoted)
+                changed.push_back({m_moves[index].key, m_moves[index].folderKey});
+            appendowedmoves(changed);
+        } else {
+            OwedMoves owed{m_shownKey, {}};
+            for (const Move& move : m_moves) {
+                if (!move.folderKey.isEmpty())
+                    owed.moves.push_back({move.key, move.folderKey});
+            }
+            writeowedmoves(owed);
+        }
     } catch (const TableFileError& e) {
         why = e.message();
         return false;
     }
-    m_movesNoted = true;
-    m_owedWritten = true;
+    m_owedWritten = m_liveMoves > 0;
+    for (size_t index : m_unnoted)
+        m_moves[index].unnoted = false;
+    m_unnoted.clear();
     return true;
 }
 

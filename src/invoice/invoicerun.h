@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace bm {
@@ -32,6 +34,10 @@ public:
     static QString folded(QStringView text);
 
 private:
+    // The hash of a folded text's UTF-8 bytes, and of a cell's bytes as they fold: a plain ASCII
+    // cell folds byte by byte, so the build makes no string of the cells of a long folder.
+    static std::uint64_t hashOfFolded(QByteArrayView folded);
+    static std::uint64_t hashOfCell(QByteArrayView cell);
     void build(const Grid& grid);
     bool matches(const Grid& grid, int row, const QString& folded) const;
 
@@ -39,7 +45,8 @@ private:
     const Grid* m_grid = nullptr;
     int m_col = -1;
     int m_indexedRows = 0;
-    QHash<QString, std::vector<int>> m_rows;
+    std::vector<std::pair<std::uint64_t, int>> m_rows;   // (hash, row) of the build, in hash order
+    QHash<std::uint64_t, std::vector<int>> m_changed;    // rows rewritten since, by their new text's hash
 };
 
 // One run of invoices over the shown folder (showinvoices): the shown folder's rows by record key and
@@ -47,7 +54,7 @@ private:
 // write-back stores each invoice's rows into the shown folder at once (in the grid) and saves it; the
 // moves are written when the run ends, all with the shown folder in one store transaction per target
 // folder: a record leaves the shown folder only together with its arrival in the target's file. Until
-// then they are owed (statusmoves.h): the list is written before the shown folder is saved with the
+// then they are owed (owedmoves.h): the list is written before the shown folder is saved with the
 // new statuses, so that a program killed before the run's end finishes them at its next start. A
 // record moved twice in one run goes only where it was moved last; moved back to the shown folder's
 // own status, it stays there.
@@ -100,6 +107,7 @@ private:
     struct Move {
         QString key;
         QString folderKey;
+        bool unnoted = false;   // changed since the list was last written
     };
 
     QString m_shownKey;
@@ -107,8 +115,9 @@ private:
     RecordColumnIndex m_numbers;
     std::vector<Move> m_moves;
     QHash<QString, size_t> m_moveOfKey;   // folded key -> index into m_moves
-    bool m_movesNoted = true;             // the list on disk says what m_moves says
-    bool m_owedWritten = false;           // this run wrote a list, which its end removes
+    std::vector<size_t> m_unnoted;        // moves the list on disk does not say yet
+    int m_liveMoves = 0;                  // moves with a folder
+    bool m_owedWritten = false;           // a list of this run is on disk, which its end removes
     bool m_askedAfterFailure = false;
     bool m_stopped = false;
     bool m_ending = false;

@@ -5,7 +5,6 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "invoice/invoicegrid.h"
-#include "invoice/invoiceform.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicerun.h"
 #include "platform/dialogs.h"
@@ -66,23 +65,6 @@ void searchmatchinginvoices(Grid& invoicegrid, const Grid& folder, const QString
             > 0)
             inInvoice.insert(key);
     }
-}
-
-void transfertoinvoicegrid(int row)
-{
-    copyrecordtoinvoicegrid(getinvoiceform().items(), fromgrid(), row, g().currentfolderkey, true,
-                            QStringLiteral("Error Transfering Data to Invoice Grid"));
-}
-
-void transfertogridtoinvoicegrid(int row)
-{
-    copyrecordtoinvoicegrid(getinvoiceform().items(), togrid(), row, g().currentfolderkey, false,
-                            QStringLiteral("Error Transfering Data to InvoiceGrid"));
-}
-
-void searchmatchinginvoices()
-{
-    searchmatchinginvoices(getinvoiceform().items(), fromgrid(), g().currentfolderkey);
 }
 
 } // namespace bm

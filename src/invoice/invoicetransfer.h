@@ -20,10 +20,4 @@ int copyrecordtoinvoicegrid(Grid& invoicegrid, const Grid& source, int row, cons
 // During a run of invoices the folder's rows come from the run's index, not from a scan.
 void searchmatchinginvoices(Grid& invoicegrid, const Grid& folder, const QString& folderKey);
 
-// The same on the open invoice window: a record of the shown folder (fromgrid), a record of togrid
-// ("Item #" as it is), and the invoice completed.
-void transfertoinvoicegrid(int row);
-void transfertogridtoinvoicegrid(int row);
-void searchmatchinginvoices();
-
 } // namespace bm

@@ -6,7 +6,7 @@
 #include "core/recordtotals.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "invoice/invoiceform.h"
+#include "invoice/invoicepanelvalues.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicerun.h"
 #include "invoice/invoicestatus.h"

@@ -11,7 +11,6 @@
 #include "dialogs/modaldialogs.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/saleemails.h"
-#include "invoice/showinvoices.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -71,7 +70,7 @@ void manualsale()
         from.setRow(row);
     });
     if (added)
-        showinvoices();
+        hooks().invoicerecords.showinvoices();
 }
 
 } // namespace nonebaysale_detail

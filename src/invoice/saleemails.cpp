@@ -10,7 +10,6 @@
 #include "core/settings.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/nonebaysale.h"
-#include "invoice/showinvoices.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -115,7 +114,7 @@ void openinvoice()
     if (from.Rows() > from.FixedRows())
         from.setRow(from.FixedRows());
     if (from.SelectedRows() > 0)
-        showinvoices();
+        hooks().invoicerecords.showinvoices();
 }
 
 // The start every marketplace reader shares: the notice is taken off the clipboard, so it is not

@@ -1,6 +1,7 @@
 #include "invoice/shippingcalculator.h"
 
 #include "platform/desktop.h"
+#include "platform/escapes.h"
 
 #include <array>
 #include <utility>
@@ -27,11 +28,6 @@ constexpr std::array<std::pair<const char*, const char*>, 7> kStates = {{
     {"Alaska", "99518"},
     {"Hawaii", "96815"},
 }};
-
-QByteArray encoded(const QString& value)
-{
-    return QUrl::toPercentEncoding(value);
-}
 
 } // namespace shippingcalculator_detail
 
@@ -72,11 +68,11 @@ QString destinationstatezip(const QString& state)
 QUrl shippingcalculatoraddress(const QString& site, const QString& sizecode, const QString& pounds,
                                const QString& ounces, const QString& origin, const QString& destination)
 {
-    const QByteArray query = "length=&height=&width=&MT=" + scd::encoded(sizecode) + "&M=0&P=" + scd::encoded(pounds)
-                             + "&O=" + scd::encoded(ounces) + "&OZ=" + scd::encoded(origin) + "&DZ="
-                             + scd::encoded(destination) + "&x=28&y=8";
+    const QString query = "length=&height=&width=&MT=" + percentEncoded(sizecode) + "&M=0&P=" + percentEncoded(pounds)
+                          + "&O=" + percentEncoded(ounces) + "&OZ=" + percentEncoded(origin) + "&DZ="
+                          + percentEncoded(destination) + "&x=28&y=8";
     QUrl address(site + QStringLiteral("/speed.asp"), QUrl::StrictMode);
-    address.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    address.setQuery(query, QUrl::StrictMode);
     return address;
 }
 

@@ -3,18 +3,13 @@
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "listing/auctiontypeselectorform.h"
-#include "listing/listingerrors.h"
 #include "listing/listingglobals.h"
 #include "listing/listingtypes.h"
 #include "listing/postdefaults.h"
 #include "listing/posterconversions.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
-#include "listing/postfile.h"
-#include "listing/postvalidation.h"
 #include "platform/dialogs.h"
-
-#include <QFileInfo>
 
 namespace bm {
 
@@ -22,15 +17,9 @@ namespace postercommands_detail {
 
 const QString kOwner = QStringLiteral("listing");
 const QString kAddCaption = QStringLiteral("  Add to Inventory");
-const QString kSaveCaption = QStringLiteral("  Save Listing");
 
 // The five buttons that need a listing type.
 const char* const kTypeButtons[] = {"SaveDefaults", "PostAuction", "Inventory", "ScheduledPost", "Dupe"};
-
-bool inventoryBuilt()
-{
-    return hooks().inventory.addtoinventory.filled();
-}
 
 void forgotToSave()
 {
@@ -38,31 +27,15 @@ void forgotToSave()
                       MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
-// Titles apart only in letter case or in the characters the safe-file-name rule replaces name one
-// file: a file there other than the one the listing was opened from or saved to is another
-// listing's, which the save would replace. The seller is told.
-bool takesAnotherListingsFile(const Grid& grid)
-{
-    const QString path = postfilepath(grid);
-    const QString& own = listingg().listingfile;
-    if (!QFileInfo::exists(path) || (!own.isEmpty() && QFileInfo(path) == QFileInfo(own)))
-        return false;
-    dialogs().message(QStringLiteral("Title and Auction Type Matches an Existing Listing"), QStringLiteral("Save Aborted"),
-                      MsgButtons::OkOnly, MsgIcon::Exclamation);
-    return true;
-}
-
 void own(const QString& key, std::function<void()> handler, const QString& procedure)
 {
-    postercommands().add({key, QString(), QKeySequence(), std::move(handler), {}, kOwner, procedure, {}});
+    postercommands().add({key, QString(), QKeySequence(), std::move(handler), {}, kOwner, procedure});
 }
 
-template <typename Signature>
-void hooked(const QString& key, const Hook<Signature>& hook, std::function<void()> handler)
+// A command that ends in another subsystem's hook names it as its procedure.
+void hooked(const QString& key, const HookBase& hook, std::function<void()> handler)
 {
-    postercommands().add({key, QString(), QKeySequence(), std::move(handler), {},
-                          QString::fromUtf8(hook.owner()), QString::fromStdString(hook.fullName()),
-                          [&hook] { return hook.filled(); }});
+    own(key, std::move(handler), QString::fromStdString(hook.fullName()));
 }
 
 void uploadPixes()
@@ -123,25 +96,15 @@ void enablepostertoolbar()
 void setinventorybuttonuntied()
 {
     PosterModel& model = postermodel();
-    if (pcd::inventoryBuilt()) {
-        model.toolbar().setCaption(QStringLiteral("Inventory"), pcd::kAddCaption);
-        model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Add Current Item Inventory"));
-    } else {
-        model.toolbar().setCaption(QStringLiteral("Inventory"), pcd::kSaveCaption);
-        model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Save Current Item as a Listing File"));
-    }
+    model.toolbar().setCaption(QStringLiteral("Inventory"), pcd::kAddCaption);
+    model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Add Current Item Inventory"));
 }
 
 void setinventorybuttontied()
 {
     PosterModel& model = postermodel();
-    if (pcd::inventoryBuilt()) {
-        model.toolbar().setCaption(QStringLiteral("Inventory"), QStringLiteral("Update Inventory"));
-        model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Save Changes to Inventory Database"));
-    } else {
-        model.toolbar().setCaption(QStringLiteral("Inventory"), QStringLiteral("Update Listing"));
-        model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Save Changes to the Listing File"));
-    }
+    model.toolbar().setCaption(QStringLiteral("Inventory"), QStringLiteral("Update Inventory"));
+    model.setTooltip(QStringLiteral("Inventory"), QStringLiteral("Save Changes to Inventory Database"));
 }
 
 bool checkadd()
@@ -150,8 +113,7 @@ bool checkadd()
     const QString inventory = QStringLiteral("Inventory");
     if (!toolbar.isEnabled(inventory))
         return true;
-    const QString caption = toolbar.caption(inventory);
-    return caption != pcd::kAddCaption && caption != pcd::kSaveCaption;
+    return toolbar.caption(inventory) != pcd::kAddCaption;
 }
 
 bool selectauctiontype()
@@ -227,45 +189,9 @@ void Dupe_Click()
 
 void Inventory_Click()
 {
-    if (pcd::inventoryBuilt()) {
-        hooks().inventory.addtoinventory();
-        if (listingg().editinventoryrow >= 1)
-            setinventorybuttontied();
-        return;
-    }
-    savelisting();
-}
-
-bool savelisting()
-{
-    if (!validatepost())
-        return false;
-    Grid& grid = postgrid();
-    const QString title = grid.TextMatrix(postrow::Title, kValueCol);
-    if (cleanlistingtitle(title) != title)
-        grid.setTextMatrix(postrow::Title, kValueCol, cleanlistingtitle(title));
-    if (grid.TextMatrix(postrow::AuctionType, kCodeCol).isEmpty())
-        grid.setTextMatrix(postrow::AuctionType, kCodeCol, QStringLiteral("0"));
-    if (pcd::takesAnotherListingsFile(grid))
-        return false;
-    const QString path = postfilepath(grid);
-    // A new listing (a duplicate, say) that has the title and type of one saved before would take its file.
-    if (postermodel().toolbar().caption(QStringLiteral("Inventory")) == pcd::kSaveCaption && QFileInfo::exists(path)
-        && dialogs().message(QStringLiteral("A listing with this title and type is saved already as ")
-                                 + QFileInfo(path).fileName() + QStringLiteral(".\r\nReplace it with this one ?"),
-                             QStringLiteral("Confirm Replace Listing"), MsgButtons::YesNo, MsgIcon::Question)
-               != MsgResult::Yes)
-        return false;
-    try {
-        savepostfile(grid, path);
-    } catch (const std::exception& e) {
-        showlistingerror(e, QStringLiteral("Error Saving Listing"), KeepDamaged::No);
-        return false;
-    }
-    listingg().listingfile = path;
-    postermodel().setStatusText(QStringLiteral("Listing Saved as ") + QFileInfo(path).fileName());
-    setinventorybuttontied();
-    return true;
+    hooks().inventory.addtoinventory();
+    if (listingg().editinventoryrow >= 1)
+        setinventorybuttontied();
 }
 
 QString choosetemplatefile()

@@ -8,8 +8,7 @@ namespace bm {
 
 // The poster's commands: its toolbar's buttons and menu entries run through a command table of
 // their own (the poster is a window of its own, not part of the main window's menus), so the busy
-// rules hold for them as for the main window's. A command of a part not built yet ends in its hook
-// or is not available, and its button is shown disabled with the tip "Not available yet".
+// rules hold for them as for the main window's.
 CommandTable& postercommands();
 // Registers every command of the poster's toolbar (again after a reset of the table).
 void registerpostercommands();
@@ -29,9 +28,7 @@ bool selectauctiontype();
 bool checkadd();
 
 // The "Inventory" button. It adds the listing to the inventory (or updates the inventory item it
-// came from); a saved listing is opened again from the inventory. In a program without the
-// inventory (the listing editor's own tests) it saves the listing file itself: its caption then
-// offers "  Save Listing" and, once saved, "Update Listing".
+// came from); a saved listing is opened again from the inventory.
 void setinventorybuttonuntied();
 void setinventorybuttontied();
 void Inventory_Click();
@@ -41,9 +38,6 @@ void CreateAuction_Click();
 // "Duplicate": the listing shown becomes a new one of the same content, tied to no inventory item,
 // with the cursor on its title (unless the open one was never saved).
 void Dupe_Click();
-// Checks the listing (validatepost) and saves it as its listing file; false when it was refused or
-// could not be written (the seller was told why).
-bool savelisting();
 // The file dialog "Choose Template File" on \Post\Templates: the chosen template's full path, ""
 // when cancelled.
 QString choosetemplatefile();

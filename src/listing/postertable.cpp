@@ -4,12 +4,12 @@
 #include "core/globals.h"
 #include "core/resourcetable.h"
 #include "listing/posterprefs.h"
+#include "platform/escapes.h"
 #include "platform/textdecoding.h"
 #include "platform/twips.h"
 
 #include <QColor>
 #include <QFile>
-#include <QUrl>
 
 #include <stdexcept>
 
@@ -143,7 +143,7 @@ Qt::Alignment postercellalignment(int row, int col)
 
 QString pictureaddress(const QString& imagehost, const QString& name)
 {
-    return imagehost + QString::fromLatin1(QUrl::toPercentEncoding(name.trimmed()));
+    return imagehost + percentEncoded(name.trimmed());
 }
 
 bool postchecked(const Grid& grid, int row)

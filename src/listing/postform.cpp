@@ -265,7 +265,7 @@ void postform::buildToolbar()
         if (auto* button = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(inventory))) {
             const QString shown = inventory->text();
             int widest = 0;
-            for (const char* caption : {"  Add to Inventory", "Update Inventory", "  Save Listing", "Update Listing"}) {
+            for (const char* caption : {"  Add to Inventory", "Update Inventory"}) {
                 inventory->setText(QString::fromLatin1(caption));
                 widest = std::max(widest, button->sizeHint().width());
             }
@@ -282,23 +282,11 @@ void postform::followToolbar(const QString& key)
     const PosterModel& model = postermodel();
     if (!action || !model.toolbar().contains(key))
         return;
-    const bool available = postercommands().isAvailable(key);
-    // A drop-down whose own command is not built yet still opens its menu for the entries that are.
-    bool entryAvailable = false;
-    if (action->menu()) {
-        for (const QAction* entry : action->menu()->actions()) {
-            const QString entryKey = entry->objectName();
-            if (!entry->isSeparator() && postercommands().contains(entryKey) && postercommands().isAvailable(entryKey))
-                entryAvailable = true;
-        }
-    }
-    action->setEnabled(model.toolbar().isEnabled(key) && (available || entryAvailable));
+    action->setEnabled(model.toolbar().isEnabled(key));
     if (!model.toolbar().caption(key).isEmpty())
         action->setText(model.toolbar().caption(key));
-    const QString tip = available ? model.tooltip(key) : kNotAvailableTip;
     if (action->menu() || Toolbar1->widgetForAction(action))
-        action->setToolTip(tip);
-    action->setStatusTip(available ? QString() : kNotAvailableTip);
+        action->setToolTip(model.tooltip(key));
 }
 
 void postform::followAllToolbar()
@@ -598,8 +586,6 @@ bool postform::startrowedit(int row)
     case PosterEditor::Kind::List:
         return startlistedit(row, editor.list);
     case PosterEditor::Kind::Description:
-        if (!publication.biginputform.filled())
-            return true;   // typed in place while the program has no description editor
         publication.biginputform();
         return false;
     case PosterEditor::Kind::PicUrl: {
@@ -957,10 +943,6 @@ void postform::Toolbar1_ButtonClick(const QString& key)
     // While a value list waits, the toolbar ignores every button.
     if (List1->isVisible() || !postercommands().contains(key))
         return;
-    if (!postercommands().isAvailable(key)) {
-        postermodel().setStatusText(kNotAvailableTip);
-        return;
-    }
     postercommands().run(key);
 }
 

@@ -10,6 +10,7 @@
 #include "listing/sellform.h"
 #include "listing/storecategories.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"

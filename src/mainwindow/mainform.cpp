@@ -1,13 +1,15 @@
 #include "mainwindow/mainform.h"
 
 #include "archive/archivehooks.h"
-#include "buyers/formletterform.h"
+#include "buyers/ui/formletterform.h"
 #include "fees/salesform.h"
 #include "netexchange/networkhooks.h"
 #include "paypal/ui/pppbadform.h"
 #include "reports/reporthooks.h"
 #include "buyers/buyershooks.h"
+#include "buyers/ui/buyerwindowhooks.h"
 #include "print/printhooks.h"
+#include "print/ui/printwindowhooks.h"
 #include "platform/printer.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
@@ -23,7 +25,7 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/dialoghooks.h"
-#include "editors/editorshooks.h"
+#include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"
@@ -33,9 +35,10 @@
 #include "publish/repost.h"
 #include "publish/posting.h"
 #include "publish/relistdata.h"
-#include "invoice/invoiceform.h"
-#include "invoice/showinvoices.h"
+#include "invoice/ui/invoiceform.h"
+#include "invoice/ui/showinvoices.h"
 #include "ftp/ftphooks.h"
+#include "ftp/ui/ftpsetupform.h"
 #include "listing/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/archivebinder.h"
@@ -343,6 +346,7 @@ void mainform::fillHooks()
     fillwebhooks();
     filllistinghooks();
     fillftphooks();
+    fillftpwindowhooks();
     fillinventoryhooks();
     fillarchivehooks();
     fillbackuphooks();
@@ -353,7 +357,9 @@ void mainform::fillHooks()
     fillinvoicehooks();
     fillinvoicerecordshooks();
     fillbuyershooks();
+    fillbuyerwindowhooks();
     fillprinthooks();
+    fillprintwindowhooks();
     fillpostinghooks();
     fillpaypalhooks();
     fillfeeshooks([](const QString& key) { return showfolder(key); });

@@ -1,7 +1,14 @@
 #include "mainwindow/menucommands.h"
 
 #include "archive/archivegrid.h"
+#include "archive/ui/archivesetupform.h"
 #include "buyers/mailroutes.h"
+#include "buyers/ui/blockedbidderform.h"
+#include "buyers/ui/emailsetupform.h"
+#include "buyers/ui/feedbackdownload.h"
+#include "buyers/ui/leavefeedback.h"
+#include "buyers/ui/listofitemsform.h"
+#include "buyers/ui/secondchanceform.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
 #include "core/folderjournal.h"
@@ -16,12 +23,14 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "ftp/ui/ftpsetupform.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/menuoptions.h"
 #include "mainwindow/toolbarcommands.h"
 #include "mainwindow/treecommands.h"
+#include "netexchange/ui/networksetupform.h"
 #include "paypal/ui/paypalprefsform.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -53,7 +62,7 @@ public:
              const QString& procedure, std::function<bool()> runsWhileBusy = {})
     {
         m_table.add(
-            {key, caption, shortcut, std::move(handler), std::move(runsWhileBusy), kMainWindowCommands, procedure, {}});
+            {key, caption, shortcut, std::move(handler), std::move(runsWhileBusy), kMainWindowCommands, procedure});
     }
     // A command that ends in `hook`; `handler` runs its own steps before it (the hook alone when empty).
     template <typename Signature>
@@ -105,16 +114,16 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("setupuserid"), s("&UserID and Password"), none, h.web.showuseridform);
     r.hooked(s("setupprinter"), s("&Printer - Label Setup"), none, h.printing.printersetupform);
     r.hooked(s("ebayrefresh"), s("&eBay Refresh Preferences"), none, h.web.ebayprefsform);
-    r.hooked(s("setupftp"), s("&FTP Setup"), none, h.publication.ftpsetupform);
+    r.own(s("setupftp"), s("&FTP Setup"), none, showftpsetupform, s("showftpsetupform"));
     r.own(s("keepsame"), s("&Keep Data in Same Folder"), none, keepsame_Click, s("keepsame_Click"));
     r.own(s("promotebm"), s("&Help Brindlemark Succeed"), none, promotebm_Click, s("promotebm_Click"));
     r.hooked(s("enteraddress"), s("Enter Your &Address (Seller's Address)"), none, h.dialogs.editselleraddress);
     r.hooked(s("setupinvoice"), s("I&nvoice Preferences"), none, h.printing.invoicesetupform, setupinvoice_Click);
     r.hooked(s("defaultcharges"), s("&Default Charges"), none, h.invoicerecords.defaultsform);
-    r.hooked(s("emailprefs"), s("E&mail Preferences"), none, h.communication.emailsetupform);
+    r.own(s("emailprefs"), s("E&mail Preferences"), none, showemailsetupform, s("showemailsetupform"));
     r.own(s("paypalsetup"), s("PayPal Preferences"), none, showpaypalprefsform, s("showpaypalprefsform"));
     r.own(s("enablesound"), s("&Sound Enabled"), none, enablesound_Click, s("enablesound_Click"));
-    r.hooked(s("configloi"), s("Configure <LISTOFITEMS> Code"), none, h.communication.listofitemsform);
+    r.own(s("configloi"), s("Configure <LISTOFITEMS> Code"), none, showlistofitemsform, s("showlistofitemsform"));
     r.hooked(s("statfolderorder"), s("Reorder Status Folders"), none, h.statuseditor.statusconfigform);
     r.own(s("tod"), s("Enable &Tip of the Day Feature"), none, tod_Click, s("tod_Click"));
     r.own(s("showinvmodal"), s("Show Invoice Form Modally"), none, showinvmodal_Click, s("showinvmodal_Click"));
@@ -164,9 +173,9 @@ void registerFileMenu(Registrar& r)
     r.hooked(s("backaddress"), s("&Address Info"), none, h.archive.backupaddressinfo);
     r.hooked(s("restoredata"), s("&Data Folders and Posting Inventory"), none, h.archive.restoredata);
     r.hooked(s("restoreaddress"), s("&Address Info"), none, h.archive.restoreaddressinfo);
-    r.hooked(s("archivedata"), s("&Archive Data"), none, h.archive.archivedata);
+    r.own(s("archivedata"), s("&Archive Data"), none, archivedata, s("archivedata"));
     r.hooked(s("fbr"), s("Retrieve Feedback &Received"), none, h.communication.downloadfeedbackreceived, fbr_Click);
-    r.hooked(s("fbl"), s("Retrieve Feedback &Left"), none, h.communication.downloadfeedbackleft, fbl_Click);
+    r.own(s("fbl"), s("Retrieve Feedback &Left"), none, fbl_Click, s("fbl_Click"));
     r.own(s("autodownloadfeedback"), s("Auto Download Feedback after Refreshing Data"), none,
           autodownloadfeedback_Click, s("autodownloadfeedback_Click"));
     r.own(s("rememberlastfb"), s("Remember Last Feedback Received"), none, rememberlastfb_Click,
@@ -210,11 +219,13 @@ void registerEditMenu(Registrar& r)
         if (!archiveShown())
             hooks().web.refreshselecteditems();
     });
-    r.hooked(s("leavefeed"), s("&Leave Feedback for Selected Item(s)"), none, h.communication.leavefeedbackselected,
-             [] {
-                 if (!archiveShown())
-                     hooks().communication.leavefeedbackselected();
-             });
+    r.own(
+        s("leavefeed"), s("&Leave Feedback for Selected Item(s)"), none,
+        [] {
+            if (!archiveShown())
+                leavefeedbackselected();
+        },
+        s("leavefeedbackselected"));
     r.hooked(s("relistwithchanges"), s("Relist Current Item and Make Changes"), none, h.publication.relistwithchanges);
     r.hooked(s("relistnoprompting"), s("Relist Selected Items Without Making Changes"),
              QKeySequence(Qt::CTRL | Qt::Key_R), h.publication.relistselecteditems);
@@ -241,13 +252,13 @@ void registerOtherMenus(Registrar& r)
     r.hooked(s("csl"), s("&Create Shipping List"), none, h.printing.createshippinglist);
 
     r.own(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), launchppp, s("launchppp"));
-    r.hooked(s("bidhist"), s("&Make Second Chance Offers"), none, h.communication.secondchanceform, bidhist_Click);
+    r.own(s("bidhist"), s("&Make Second Chance Offers"), none, bidhist_Click, s("bidhist_Click"));
     r.hooked(s("vdc"), s("View Dispute Console"), none, h.web.openunpaidpage);
     r.hooked(s("iupd"), s("Initiate UnPaid Dispute for Selected Item"), none, h.web.openunpaiditem, iupd_Click);
     r.hooked(s("endselecteditem"), s("&End Auction and Cancel All Bids for Selected Auctions"), none,
              h.web.endselectedauctions);
     r.hooked(s("cancelbidonitem"), s("C&ancel High Bidder's Bid on Selected Auctions"), none, h.web.cancelselectedbids);
-    r.hooked(s("addtoblocked"), s("&Blocked Bidder List"), none, h.communication.showblockedbidders);
+    r.own(s("addtoblocked"), s("&Blocked Bidder List"), none, showblockedbidders, s("showblockedbidders"));
     r.own(s("viewemaillog"), s("View eBay Email &Log"), none, viewemaillog_Click, s("viewemaillog_Click"));
 
     r.hooked(s("helpcontents"), s("&Help Contents"), QKeySequence(Qt::Key_F1), h.mainwindow.navigate,
@@ -257,9 +268,9 @@ void registerOtherMenus(Registrar& r)
     r.hooked(s("sbug"), s("&Submit Bug Report"), none, h.mainwindow.navigate, sbug_Click);
     r.hooked(s("vnews"), s("&News Page"), none, h.mainwindow.navigate, vnews_Click);
 
-    r.hooked(s("impnetdat"), s("&Import Network Data"), none, h.archive.importnetworkdata);
-    r.hooked(s("expnetdat"), s("&Export Network Data"), none, h.archive.exportnetworkdata);
-    r.hooked(s("netset"), s("&Setup"), none, h.archive.networksetupform);
+    r.own(s("impnetdat"), s("&Import Network Data"), none, importNetworkCommand, s("importnetworkdata"));
+    r.own(s("expnetdat"), s("&Export Network Data"), none, exportNetworkCommand, s("exportnetworkdata"));
+    r.own(s("netset"), s("&Setup"), none, shownetworksetupform, s("shownetworksetupform"));
 }
 
 void registerToolbar(Registrar& r)
@@ -342,7 +353,7 @@ void fbr_Click()
 void fbl_Click()
 {
     if (mcd::asked(QStringLiteral("Download Feedback Left ?"), QStringLiteral("Confirm Download Feedback")))
-        hooks().communication.downloadfeedbackleft();
+        downloadfeedbackleft();
 }
 
 void createmailinglist_Click()
@@ -373,7 +384,7 @@ void bidhist_Click()
 {
     if (mcd::archiveShown() || mcd::inventoryShown() || fromgrid().selectedRowsTopDown().empty())
         return;
-    hooks().communication.secondchanceform();
+    showsecondchanceform();
 }
 
 void iupd_Click()

@@ -44,11 +44,14 @@ QPointer<searchform>& loaded()
     return form;
 }
 
-// Shows another folder in the record grid as the search walks on.
+// Shows another folder in the record grid as the search walks on. Its load lets no event run: the
+// seller sees the folder with its matches selected, drawn once as the invoice window opens over it
+// (or after the walk), where a yield in the load would redraw the whole window for the folder
+// unsorted and again sorted, at about what the search of a hundred thousand records costs.
 void showSearchedFolder(const QString& key)
 {
     g().currentfolderkey = key;
-    if (!loadfolder(key))
+    if (!loadfolderwithoutyielding(key))
         throw std::runtime_error("the folder could not be loaded");
     selectfoldernode();
 }
@@ -82,9 +85,16 @@ void selectRecordsByKey(Grid& grid, const QSet<QString>& keys)
 {
     std::vector<int> rows;
     const int column = grid.ColIndex(col::Key);
-    QSet<QByteArray> keyBytes;
+    // The few keys sorted, looked up by bisection: no hash of every cell of a large folder.
+    std::vector<QByteArray> keyBytes;
     for (const QString& key : keys)
-        keyBytes.insert(key.toUtf8());
+        keyBytes.push_back(key.toUtf8());
+    std::sort(keyBytes.begin(), keyBytes.end(), [](const QByteArray& a, const QByteArray& b) { return QByteArrayView(a) < QByteArrayView(b); });
+    const auto isKey = [&keyBytes](QByteArrayView cell) {
+        const auto at = std::lower_bound(keyBytes.cbegin(), keyBytes.cend(), cell,
+                                         [](const QByteArray& key, QByteArrayView c) { return QByteArrayView(key) < c; });
+        return at != keyBytes.cend() && QByteArrayView(*at) == cell;
+    };
     const auto plain = [](QByteArrayView cell) {
         const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
         return std::all_of(cell.begin(), cell.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
@@ -92,8 +102,7 @@ void selectRecordsByKey(Grid& grid, const QSet<QString>& keys)
     };
     for (int r = grid.FixedRows(); column >= 0 && r < grid.Rows() && !keys.isEmpty(); ++r) {
         const QByteArrayView cell = grid.cellView(r, column);
-        if (plain(cell) ? keyBytes.contains(QByteArray::fromRawData(cell.data(), cell.size()))
-                        : keys.contains(QString::fromUtf8(cell).trimmed()))
+        if (plain(cell) ? isKey(cell) : keys.contains(QString::fromUtf8(cell).trimmed()))
             rows.push_back(r);
     }
     grid.setSelectedRows(rows);
@@ -153,7 +162,7 @@ bool anyTermFound(const Grid& grid, int column, const QStringList& terms)
 // window getting no record. The file is checked whole as the load reads it, but only its key row and
 // the rows whose bytes may hold one of `texts` (LineTextScan) are parsed into a grid of its own: a
 // file of a hundred thousand records without the buyer costs a scan of its bytes. A file the change
-// journal extends is loaded whole with its parts, as the load reads it. Whatever the load would read
+// journal extends is read with its parts applied in memory, as the load reads it. Whatever the load would read
 // otherwise than that grid counts as a possible match, so that the folder is shown and everything
 // goes as it always went: a refused status name, a file that cannot be read or is damaged (the load
 // tells the seller and keeps it aside), a file without a key row (the load gives it the default
@@ -169,13 +178,9 @@ bool folderMayHoldMatch(const QString& folderKey, QStringView columnKey, const Q
         return false;
     Grid file;
     try {
-        if (folderFileHasJournal(path)) {
-            loadFolderFile(file, path);
-        } else {
-            const LineTextScan scan(texts);
-            TableData rows = readTableFileRows(path, [&scan](QByteArrayView line) { return scan.mayHold(line); });
-            file.replaceAll(rows.rows, rows.cols, std::move(rows.packedRows));
-        }
+        const LineTextScan scan(texts);
+        TableData rows = readFolderFileRows(path, [&scan](QByteArrayView line) { return scan.mayHold(line); });
+        file.replaceAll(rows.rows, rows.cols, std::move(rows.packedRows));
     } catch (const std::exception&) {
         return true;
     }

@@ -15,7 +15,6 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
-#include "netexchange/networksetupform.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -497,12 +496,8 @@ QString networkimportspath()
     return g().apppath + QStringLiteral("/Data/networkimports.dat");
 }
 
-void exportnetworkdata()
+static void exportselectedrecords()
 {
-    if (settings().networksetupdone == 0) {
-        shownetworksetupform();
-        return;
-    }
     // The outbox of an export that could not put its file in place is the only home of its records:
     // it becomes Network.dat before a new export writes the outbox again.
     finishnetworkexport();
@@ -567,6 +562,14 @@ void exportnetworkdata()
                       MsgButtons::OkOnly, MsgIcon::Information);
 }
 
+NetworkRun exportnetworkdata()
+{
+    if (settings().networksetupdone == 0)
+        return NetworkRun::NotSetUp;
+    exportselectedrecords();
+    return NetworkRun::Ran;
+}
+
 void finishnetworkexport()
 {
     if (!QFileInfo::exists(ned::outboxpath()))
@@ -588,12 +591,8 @@ void finishnetworkexport()
                       QString::fromLatin1(kNotSentTitle), MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 
-void importnetworkdata()
+static void importchosenfile()
 {
-    if (settings().networksetupdone == 0) {
-        shownetworksetupform();
-        return;
-    }
     const QString path = dialogs().openFileName(QStringLiteral("Locate Brindlemark Network.dat File"),
                                                 g().apppath + QStringLiteral("/Network.dat"),
                                                 QStringLiteral("Network Dat File (*.dat)"));
@@ -782,6 +781,14 @@ void importnetworkdata()
     }
     dialogs().message(QString::number(n) + QStringLiteral(" Records Imported"),
                       QStringLiteral("Network Data Imported"), MsgButtons::OkOnly, MsgIcon::Information);
+}
+
+NetworkRun importnetworkdata()
+{
+    if (settings().networksetupdone == 0)
+        return NetworkRun::NotSetUp;
+    importchosenfile();
+    return NetworkRun::Ran;
 }
 
 } // namespace bm

@@ -2,16 +2,12 @@
 
 #include "core/hooks.h"
 #include "netexchange/networkexchange.h"
-#include "netexchange/networksetupform.h"
 
 namespace bm {
 
 void fillnetworkhooks()
 {
     ArchiveHooks& h = hooks().archive;
-    h.importnetworkdata.fill([] { importnetworkdata(); });
-    h.exportnetworkdata.fill([] { exportnetworkdata(); });
-    h.networksetupform.fill([] { shownetworksetupform(); });
     h.finishnetworkexport.fill([] { finishnetworkexport(); });
 }
 

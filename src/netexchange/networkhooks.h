@@ -2,8 +2,7 @@
 
 namespace bm {
 
-// Fills the archive group's network hooks: importnetworkdata, exportnetworkdata, networksetupform and
-// the start-up's finishnetworkexport.
+// Fills the archive group's network hook: the start-up's finishnetworkexport.
 void fillnetworkhooks();
 
 } // namespace bm

@@ -5,6 +5,7 @@
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentparse.h"
 #include "paypal/paypalsignin.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"

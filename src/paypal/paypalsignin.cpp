@@ -5,6 +5,7 @@
 #include "paypal/paymentparse.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/transfer.h"
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"

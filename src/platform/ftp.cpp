@@ -1,11 +1,11 @@
 #include "platform/ftp.h"
 
 #include "platform/curlrun.h"
+#include "platform/escapes.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QUrl>
 
 #include <curl/curl.h>
 
@@ -163,11 +163,6 @@ bool storeBegan(const QStringList& replies)
     });
 }
 
-QString percentEncoded(const QString& part)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(part));
-}
-
 } // namespace ftp_detail
 
 namespace fd = ftp_detail;
@@ -285,7 +280,7 @@ QString FtpConnection::urlFor(const QString& name, bool isDirectory) const
     parts += path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QStringList encoded;
     for (const QString& part : parts)
-        encoded.append(fd::percentEncoded(part));
+        encoded.append(percentEncoded(part));
     QString url = m_base;
     // "%2F" starts the path at the server's root instead of the login folder.
     if (absolute)

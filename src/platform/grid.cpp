@@ -1,5 +1,6 @@
 #include "platform/grid.h"
 
+#include "platform/gridsort.h"
 #include "platform/tablefile.h"
 #include "platform/tableline.h"
 #include "platform/textvalues.h"
@@ -26,544 +27,6 @@ inline QByteArrayView cellText(const RowBytes& line, int col, std::vector<char>&
     if (buffer.size() < static_cast<size_t>(span.size))
         buffer.resize(static_cast<size_t>(span.size));
     return QByteArrayView(buffer.data(), tableline::unescapeInto(buffer.data(), span));
-}
-
-// Sort keys, computed once per row: a kind (empty < number < text), then the value of that kind.
-// Every number is read by the text-value readers and kept as exact integers: dates as seconds,
-// amounts as cents, invoice numbers as the number itself, and the numbers of plain text as their
-// whole part and their first 18 decimals (so "0.1" and "0.10" tie and nothing passes through a
-// double). Texts compared without regard to letter case are folded once instead of in every
-// comparison, except plain ASCII cells: their key is the cell's own bytes in the row's line, folded
-// as they are compared, so preparing them copies nothing. Other texts go one after another into one
-// buffer (SortTexts), so that preparing a key makes no allocation of its own.
-struct SortTexts {
-    std::u16string units;
-    QStringView at(std::uint32_t offset, std::uint32_t size) const { return {units.data() + offset, size}; }
-};
-
-struct GridSortCell {
-    int kind = 0;
-    std::int64_t whole = 0;
-    std::int64_t decimals = 0; // the first 18 decimals of a plain number, with its sign
-    QString limitKey;          // numbers at a 64-bit limit (beyond it or on it): their order there
-    std::uint32_t textAt = 0;  // the text in the sort's SortTexts
-    std::uint32_t textSize = 0;
-    const char* ascii = nullptr; // or the cell's ASCII bytes in the row's line (textSize of them)
-};
-
-bool isCaseSensitiveOrder(SortOrder order)
-{
-    return order == SortOrder::StringAscending || order == SortOrder::StringDescending;
-}
-
-// Puts the key's text into `texts`: as it is, or folded where letter case does not count (ASCII
-// letters folded here; other text as Unicode folds it).
-void putSortText(GridSortCell& cell, QStringView text, SortOrder order, SortTexts& texts)
-{
-    cell.textAt = static_cast<std::uint32_t>(texts.units.size());
-    if (isCaseSensitiveOrder(order)) {
-        texts.units.append(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-    } else if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            texts.units.push_back(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u);
-        }
-    } else {
-        const QString folded = text.toString().toCaseFolded();
-        texts.units.append(reinterpret_cast<const char16_t*>(folded.utf16()), static_cast<size_t>(folded.size()));
-    }
-    cell.textSize = static_cast<std::uint32_t>(texts.units.size() - cell.textAt);
-}
-
-// `ascii` is the cell's bytes when they are plain ASCII with no escape (the same text as `text`).
-GridSortCell textGridSortCell(QStringView text, QByteArrayView ascii, SortOrder order, SortTexts& texts)
-{
-    GridSortCell cell;
-    cell.kind = 2;
-    if (ascii.data()) {
-        cell.ascii = ascii.data();
-        cell.textSize = static_cast<std::uint32_t>(ascii.size());
-    } else {
-        putSortText(cell, text, order, texts);
-    }
-    return cell;
-}
-
-// A number as an exact ordering: the whole part and the first 18 decimals, both with the number's
-// sign, compared in that order. A whole part at either 64-bit limit (held there when longer) is
-// ordered by its key instead, which counts every digit.
-GridSortCell numberGridSortCell(const DecimalNumber& number)
-{
-    GridSortCell cell;
-    cell.kind = 1;
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    DecimalNumber whole = number;
-    whole.fraction.clear();
-    cell.whole = whole.rounded().value_or(number.negative ? kMin : kMax);
-    if (cell.whole == kMin || cell.whole == kMax) {
-        cell.limitKey = number.limitOrderKey();
-        return cell;
-    }
-    std::int64_t decimals = 0;
-    for (size_t i = 0; i < 18; ++i)
-        decimals = decimals * 10 + (i < number.fraction.size() ? number.fraction[i] - '0' : 0);
-    cell.decimals = number.negative ? -decimals : decimals;
-    return cell;
-}
-
-GridSortCell makeGridSortCell(QStringView text, QByteArrayView ascii, ColDataType type, SortOrder order,
-                              SortTexts& texts)
-{
-    GridSortCell cell;
-    switch (order) {
-    case SortOrder::NumericAscending:
-    case SortOrder::NumericDescending:
-        // The number at the start of the cell by the cell rule; 0 when there is none.
-        if (const auto number = leadingDecimal(text, NumberRule::Cell))
-            return numberGridSortCell(*number);
-        cell.kind = 1;
-        return cell;
-    case SortOrder::StringAscending:
-    case SortOrder::StringDescending:
-    case SortOrder::StringNoCaseAscending:
-    case SortOrder::StringNoCaseDescending:
-        return textGridSortCell(text, ascii, order, texts);
-    default:
-        break;
-    }
-    const QStringView trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return cell;
-    switch (type) {
-    case ColDataType::Date:
-        // Counted from the date and clock time as written, with no time zone: a local-time
-        // conversion would misplace the repeated hour when summer time ends.
-        if (const auto seconds = dateTimeTextSeconds(trimmed)) {
-            cell.kind = 1;
-            cell.whole = *seconds;
-            return cell;
-        }
-        break;
-    case ColDataType::Currency:
-        if (const auto number = leadingDecimal(trimmed, NumberRule::Cell)) {
-            // An amount too long for 64-bit cents sorts past every other one, and by value among them.
-            constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-            constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-            cell.kind = 1;
-            cell.whole = number->scaled(2, Halves::AwayFromZero).value_or(number->negative ? kMin : kMax);
-            if (cell.whole == kMin || cell.whole == kMax)
-                cell.limitKey = number->limitOrderKey();
-            return cell;
-        }
-        break;
-    case ColDataType::WholeNumber: {
-        // An invoice number with its per-copy letter ("1001B") sorts by the number, then the letter;
-        // text without a number in front counts as 0 followed by that text.
-        const WholeNumberAtStart number = leadingWholeNumber(trimmed);
-        cell.kind = 1;
-        cell.whole = number.value;
-        cell.limitKey = number.limitKey;
-        const QStringView rest = trimmed.sliced(number.end);
-        if (!rest.isEmpty())
-            putSortText(cell, rest, order, texts);
-        return cell;
-    }
-    case ColDataType::Text:
-        // A plain-text cell that is wholly a number sorts by its value, before all text.
-        if (const auto number = wholeDecimal(trimmed, NumberRule::Scientific))
-            return numberGridSortCell(*number);
-        break;
-    }
-    return textGridSortCell(text, ascii, order, texts);
-}
-
-// The cell's text for its sort key. Most cells are short ASCII: they are widened into the caller's
-// buffer, so that only a long or non-ASCII cell costs an allocation. `ascii` tells whether it was
-// plain ASCII.
-QStringView sortKeyText(QByteArrayView bytes, char16_t* buffer, qsizetype capacity, QString& heap, bool& ascii)
-{
-    ascii = false;
-    if (bytes.size() <= capacity) {
-        qsizetype i = 0;
-        for (; i < bytes.size(); ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c >= 0x80)
-                break;
-            buffer[i] = c;
-        }
-        if (i == bytes.size()) {
-            ascii = true;
-            return QStringView(buffer, i);
-        }
-    }
-    heap = QString::fromUtf8(bytes);
-    ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return heap;
-}
-
-// One row's key as the sort looks at it: the kind, the numbers, the first bytes of the text in an
-// encoding that orders as the text's UTF-16 units do (each unit written as UTF-8 writes a code
-// point: one byte below 0x80, up to three above), and where the whole key is. Rows that tie on the
-// numbers and the first sixteen bytes look at the whole text; generated and real titles alike
-// often share their first words, so a short prefix would send most comparisons there.
-enum : std::uint8_t { TextNone = 0, TextUnits = 1, TextAscii = 2, TextAsciiFolded = 3 };
-
-struct SortEntry {
-    std::int64_t whole = 0;
-    std::int64_t decimals = 0;
-    std::uint64_t prefixHi = 0;  // bytes 0-7 of the encoded text, the first in the top bits
-    std::uint64_t prefixLo = 0;  // bytes 8-15
-    std::uint64_t prefix2Hi = 0; // bytes 16-23: ties on the first sixteen look here before the text
-    std::uint64_t prefix2Lo = 0; // bytes 24-31
-    const void* text = nullptr;  // the whole text: ASCII bytes in the row's line, or UTF-16 units
-    std::uint32_t textSize = 0;
-    std::uint32_t limitAt = 0;   // 1 + the index of the number's limit key, 0 when it has none
-    std::uint32_t textAt = 0;    // UTF-16 units: their offset in the keys' SortTexts
-    std::uint8_t kind = 0;
-    std::uint8_t textForm = TextNone;
-    std::uint8_t encodedSize = 0; // the encoded text's bytes, 33 standing for more than 32
-};
-
-// The keys of one column under one order. Keys kept between sorts hold an entry for every row, at
-// the row's slot (SortWork::slots); keys made for one sort of a block of rows hold them by row,
-// `base` being the first row held.
-struct SortKeys {
-    int col = 0;
-    ColDataType type = ColDataType::Text;
-    int orderClass = 0;
-    int base = 0;
-    std::vector<SortEntry> entries;
-    SortTexts texts;
-    std::vector<QString> limits;
-
-    // What the keys hold in memory (a plain ASCII cell's text is read in its row's line).
-    std::size_t bytes() const
-    {
-        std::size_t held = sizeof(SortKeys) + entries.capacity() * sizeof(SortEntry)
-                           + texts.units.capacity() * sizeof(char16_t) + limits.capacity() * sizeof(QString);
-        for (const QString& limit : limits)
-            held += static_cast<std::size_t>(limit.capacity()) * sizeof(char16_t);
-        return held;
-    }
-};
-
-// Orders that prepare the same keys (they differ only in direction).
-int sortOrderClass(SortOrder order)
-{
-    switch (order) {
-    case SortOrder::NumericAscending:
-    case SortOrder::NumericDescending:
-        return 1;
-    case SortOrder::StringAscending:
-    case SortOrder::StringDescending:
-        return 2;
-    case SortOrder::StringNoCaseAscending:
-    case SortOrder::StringNoCaseDescending:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
-inline char16_t foldAscii(char16_t u)
-{
-    return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
-}
-
-// Unit i of an entry's whole text (i < textSize).
-inline char16_t textUnit(const SortEntry& e, std::uint32_t i)
-{
-    switch (e.textForm) {
-    case TextAscii:
-        return static_cast<unsigned char>(static_cast<const char*>(e.text)[i]);
-    case TextAsciiFolded:
-        return foldAscii(static_cast<unsigned char>(static_cast<const char*>(e.text)[i]));
-    default:
-        return static_cast<const char16_t*>(e.text)[i];
-    }
-}
-
-// Up to `count` bytes of the encoded text from byte `offset` on into `bytes` (left as they are past
-// the end); answers the encoded bytes from `offset` on, counted up to `count` + 1.
-std::uint32_t encodedBytesAt(const SortEntry& e, std::uint32_t offset, unsigned char* bytes, std::uint32_t count)
-{
-    if (e.textForm == TextAscii || e.textForm == TextAsciiFolded) {
-        const auto* text = static_cast<const unsigned char*>(e.text);
-        const std::uint32_t end = std::min(e.textSize, offset + count);
-        for (std::uint32_t i = offset; i < end; ++i)
-            bytes[i - offset] = e.textForm == TextAsciiFolded ? static_cast<unsigned char>(foldAscii(text[i])) : text[i];
-        return e.textSize > offset ? std::min(e.textSize - offset, count + 1) : 0;
-    }
-    std::uint32_t at = 0;   // the encoded byte being written
-    const auto put = [&](unsigned char b) {
-        if (at >= offset && at < offset + count)
-            bytes[at - offset] = b;
-        ++at;
-    };
-    for (std::uint32_t i = 0; i < e.textSize && at <= offset + count; ++i) {
-        const char16_t u = textUnit(e, i);
-        if (u < 0x80) {
-            put(static_cast<unsigned char>(u));
-        } else if (u < 0x800) {
-            put(static_cast<unsigned char>(0xC0 | (u >> 6)));
-            put(static_cast<unsigned char>(0x80 | (u & 0x3F)));
-        } else {
-            put(static_cast<unsigned char>(0xE0 | (u >> 12)));
-            put(static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)));
-            put(static_cast<unsigned char>(0x80 | (u & 0x3F)));
-        }
-    }
-    return at > offset ? std::min(at - offset, count + 1) : 0;
-}
-
-std::uint64_t bigEndianWord(const unsigned char* bytes)
-{
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i)
-        word = (word << 8) | bytes[i];
-    return word;
-}
-
-// The first thirty-two bytes of the encoded text into the entry's prefixes, and their count.
-void setPrefix(SortEntry& e)
-{
-    unsigned char bytes[32] = {};
-    e.encodedSize = static_cast<std::uint8_t>(encodedBytesAt(e, 0, bytes, 32));
-    e.prefixHi = bigEndianWord(bytes);
-    e.prefixLo = bigEndianWord(bytes + 8);
-    e.prefix2Hi = bigEndianWord(bytes + 16);
-    e.prefix2Lo = bigEndianWord(bytes + 24);
-}
-
-// The key of one cell, added to `keys`.
-void addSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::vector<char>& unescaped,
-                  char16_t* buffer, qsizetype capacity, QString& heap)
-{
-    const tableline::CellSpan span = tableline::cellOf(line, keys.col);
-    QByteArrayView bytes = span.written();
-    if (span.escaped) {
-        if (unescaped.size() < static_cast<size_t>(span.size))
-            unescaped.resize(static_cast<size_t>(span.size));
-        bytes = QByteArrayView(unescaped.data(), tableline::unescapeInto(unescaped.data(), span));
-    }
-    bool ascii = false;
-    const QStringView text = sortKeyText(bytes, buffer, capacity, heap, ascii);
-    // Only bytes the line holds as they are may stand for the text: an unescaped copy goes.
-    const QByteArrayView asciiBytes = ascii && !span.escaped ? bytes : QByteArrayView();
-    GridSortCell cell = makeGridSortCell(text, asciiBytes, keys.type, order, keys.texts);
-    SortEntry e;
-    e.kind = static_cast<std::uint8_t>(cell.kind);
-    e.whole = cell.whole;
-    e.decimals = cell.decimals;
-    e.textSize = cell.textSize;
-    if (!cell.limitKey.isEmpty()) {
-        keys.limits.push_back(std::move(cell.limitKey));
-        e.limitAt = static_cast<std::uint32_t>(keys.limits.size());
-    }
-    if (cell.ascii) {
-        e.text = cell.ascii;
-        e.textForm = isCaseSensitiveOrder(order) ? TextAscii : TextAsciiFolded;
-    } else if (cell.textSize > 0) {
-        e.textAt = cell.textAt;
-        e.textForm = TextUnits;
-    }
-    keys.entries.push_back(e);
-}
-
-// Points the UTF-16 texts at their buffer, once it holds them all, and sets the prefixes.
-void finishSortKeys(SortKeys& keys)
-{
-    for (SortEntry& e : keys.entries) {
-        if (e.textForm == TextUnits)
-            e.text = keys.texts.units.data() + e.textAt;
-        if (e.textForm != TextNone)
-            setPrefix(e);
-    }
-}
-
-int compareTexts(const SortEntry& a, const SortEntry& b)
-{
-    const std::uint32_t n = std::min(a.textSize, b.textSize);
-    std::uint32_t i = 0;
-    if (a.textForm == b.textForm && (a.textForm == TextAscii || a.textForm == TextAsciiFolded)) {
-        // Two cells of plain ASCII: eight bytes at a time while they are the same (folded or not,
-        // equal bytes are equal letters); the bytes that differ are compared one by one.
-        const auto* x = static_cast<const char*>(a.text);
-        const auto* y = static_cast<const char*>(b.text);
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t u, v;
-            std::memcpy(&u, x + i, 8);
-            std::memcpy(&v, y + i, 8);
-            if (u != v)
-                break;
-        }
-        const bool fold = a.textForm == TextAsciiFolded;
-        for (; i < n; ++i) {
-            char16_t p = static_cast<unsigned char>(x[i]), q = static_cast<unsigned char>(y[i]);
-            if (p != q && fold) {
-                p = foldAscii(p);
-                q = foldAscii(q);
-            }
-            if (p != q)
-                return p < q ? -1 : 1;
-        }
-        return a.textSize == b.textSize ? 0 : (a.textSize < b.textSize ? -1 : 1);
-    }
-    for (; i < n; ++i) {
-        const char16_t x = textUnit(a, i), y = textUnit(b, i);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.textSize == b.textSize ? 0 : (a.textSize < b.textSize ? -1 : 1);
-}
-
-// Sixteen bytes of an entry's encoded text (setPrefix's encoding) from byte `offset` on, as two
-// numbers that order as the bytes do, and how many encoded bytes it has from there (17 standing for
-// "more than sixteen": the rest decides). Past the end the bytes are zero: a text and a longer one
-// holding it tie on the bytes and are told apart by the count.
-struct TextSlice {
-    std::uint64_t hi = 0;
-    std::uint64_t lo = 0;
-    std::uint32_t rest = 0;
-};
-
-TextSlice textSliceAt(const SortEntry& e, std::uint32_t offset)
-{
-    TextSlice slice;
-    if (offset == 16) {
-        // Kept in the entry: the text itself is not read.
-        slice.hi = e.prefix2Hi;
-        slice.lo = e.prefix2Lo;
-        slice.rest = e.encodedSize > 16 ? std::min<std::uint32_t>(e.encodedSize - 16u, 17u) : 0;
-        return slice;
-    }
-    unsigned char bytes[16] = {};
-    slice.rest = encodedBytesAt(e, offset, bytes, 16);
-    slice.hi = bigEndianWord(bytes);
-    slice.lo = bigEndianWord(bytes + 8);
-    return slice;
-}
-
-// Orders rows of text keys that tie on their first sixteen encoded bytes and have more, a run at a
-// time: each pass reads the next sixteen bytes of every row of a run once into a small array and
-// sorts that, so that a long run of titles sharing their first words is not ordered by whole-text
-// comparisons between texts far apart in memory (bytes 16 to 31 are in the entries; only texts
-// tying on those are read). Rows whose texts are equal are ordered by `tie` (the later keys, then
-// the rows' order). `work` is the caller's, kept between runs.
-struct TextRunItem {
-    std::uint64_t hi;
-    std::uint64_t lo;
-    std::uint32_t rest;
-    std::uint32_t row;
-};
-
-template <typename Tie>
-void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const SortEntry* e, bool down, const Tie& tie,
-                    std::vector<TextRunItem>& work)
-{
-    struct Run {
-        std::uint32_t begin, end, offset;
-    };
-    std::vector<Run> runs{{0, count, 16}};
-    while (!runs.empty()) {
-        const Run run = runs.back();
-        runs.pop_back();
-        work.clear();
-        for (std::uint32_t i = run.begin; i < run.end; ++i) {
-            const TextSlice slice = textSliceAt(e[rows[i]], run.offset);
-            work.push_back({slice.hi, slice.lo, slice.rest, rows[i]});
-        }
-        const auto before = [down](const TextRunItem& a, const TextRunItem& b) {
-            if (a.hi != b.hi)
-                return down ? a.hi > b.hi : a.hi < b.hi;
-            if (a.lo != b.lo)
-                return down ? a.lo > b.lo : a.lo < b.lo;
-            return down ? a.rest > b.rest : a.rest < b.rest;
-        };
-        std::sort(work.begin(), work.end(), [&](const TextRunItem& a, const TextRunItem& b) {
-            if (before(a, b))
-                return true;
-            if (before(b, a))
-                return false;
-            // The same bytes: equal texts are put by `tie`; longer ones wait for the next pass.
-            return a.rest <= 16 ? tie(a.row, b.row) : a.row < b.row;
-        });
-        for (std::uint32_t i = 0; i < work.size(); ++i)
-            rows[run.begin + i] = work[i].row;
-        for (std::uint32_t i = 0; i < work.size();) {
-            std::uint32_t j = i + 1;
-            while (j < work.size() && work[j].hi == work[i].hi && work[j].lo == work[i].lo && work[j].rest == work[i].rest)
-                ++j;
-            if (j - i > 1 && work[i].rest > 16)
-                runs.push_back({run.begin + i, run.begin + j, run.offset + 16});
-            i = j;
-        }
-    }
-}
-
-// What a sort works in, kept with the kept keys: sorting a folder back and forth allocates (and
-// faults in) none of it again. It goes when the last kept keys go.
-//
-// The kept keys stay where they were prepared; `slots` says, for each row, where its entry is in
-// each of them, and only it follows the rows through a sort (four bytes a row, however many
-// columns' keys are kept). A sort reads its first key's entries gathered into the rows' order
-// (`entries`) and a later key's through the slots.
-struct SortWork {
-    struct NumberItem {
-        std::int64_t whole;
-        std::uint32_t index;
-        std::uint8_t kind;
-    };
-    // The encoded size up to seventeen: of two texts with the same first sixteen bytes, the one
-    // that ends within them comes first, and two that both end there are equal.
-    struct TextItem {
-        std::uint64_t hi, lo;
-        std::uint32_t index;
-        std::uint8_t kind, size;
-    };
-    std::vector<NumberItem> numbers;
-    std::vector<TextItem> texts;
-    std::vector<std::uint64_t> packed;
-    std::vector<std::uint32_t> order;
-    std::vector<TextRunItem> runs;
-    std::vector<SortEntry> entries;   // the first key's entries of the rows sorted, in their order
-    std::vector<std::uint32_t> slots; // while keys are kept: each row's entry in them
-    bool slotsInOrder = true;         // slots[r] == r: the kept keys are in the rows' order
-};
-
-// The whole order of two keys of one column (ascending).
-int compareSortEntries(const SortEntry& a, const SortEntry& b, const SortKeys& keys)
-{
-    if (a.kind != b.kind)
-        return a.kind < b.kind ? -1 : 1;
-    if (a.kind == 1) {
-        if (a.whole != b.whole)
-            return a.whole < b.whole ? -1 : 1;
-        if (a.decimals != b.decimals)
-            return a.decimals < b.decimals ? -1 : 1;
-        if (a.limitAt != 0 || b.limitAt != 0) {
-            const QString none;
-            const QString& la = a.limitAt ? keys.limits[a.limitAt - 1] : none;
-            const QString& lb = b.limitAt ? keys.limits[b.limitAt - 1] : none;
-            if (const int limit = la.compare(lb, Qt::CaseSensitive))
-                return limit;
-        }
-    } else if (a.kind != 2) {
-        return 0;
-    }
-    // The text: a word's or what follows a whole number ("1001B").
-    if (a.prefixHi != b.prefixHi)
-        return a.prefixHi < b.prefixHi ? -1 : 1;
-    if (a.prefixLo != b.prefixLo)
-        return a.prefixLo < b.prefixLo ? -1 : 1;
-    return compareTexts(a, b);
-}
-
-bool isDescendingOrder(SortOrder order)
-{
-    return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
-        || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
 }
 
 bool isAsciiOnly(QByteArrayView bytes)
@@ -673,7 +136,7 @@ void Grid::UndoRecord::undo()
 {
     stop();
     Grid& grid = m_grid;
-    std::vector<RowData>& rows = grid.m_rows;
+    RowChunks<RowData>& rows = grid.m_rows;
     for (auto e = m_entries.rbegin(); e != m_entries.rend(); ++e) {
         switch (e->kind) {
         case Entry::Replaced:
@@ -687,20 +150,23 @@ void Grid::UndoRecord::undo()
             rows.resize(static_cast<size_t>(e->row));
             break;
         case Entry::Removed: {
-            // One pass that puts each row back at its position between the rows that stayed.
-            std::vector<RowData> merged;
-            merged.reserve(rows.size() + e->rows.size());
-            size_t stayed = 0;
-            for (auto& [position, row] : e->rows) {
-                while (merged.size() < static_cast<size_t>(position))
-                    merged.push_back(std::move(rows[stayed++]));
-                if (row.selSeq)
-                    ++grid.m_selectedCount;
-                merged.push_back(std::move(row));
+            // Top down, each row at its position between the rows that stayed: the rows above it
+            // are all back already. Runs of neighbours go back together.
+            auto& gone = e->rows;
+            for (size_t i = 0; i < gone.size();) {
+                size_t j = i + 1;
+                while (j < gone.size() && gone[j].first == gone[j - 1].first + 1)
+                    ++j;
+                std::vector<RowData> run;
+                run.reserve(j - i);
+                for (size_t k = i; k < j; ++k) {
+                    if (gone[k].second.selSeq)
+                        ++grid.m_selectedCount;
+                    run.push_back(std::move(gone[k].second));
+                }
+                rows.insert(static_cast<size_t>(gone[i].first), std::move(run));
+                i = j;
             }
-            while (stayed < rows.size())
-                merged.push_back(std::move(rows[stayed++]));
-            rows.swap(merged);
             break;
         }
         }
@@ -1312,7 +778,7 @@ void Grid::insertRows(std::vector<RowData> made, int before)
     if (notify)
         beginInsertRows({}, viewAt, viewAt + count - 1);
     dropSortKeys();
-    m_rows.insert(m_rows.begin() + at, std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
+    m_rows.insert(static_cast<size_t>(at), std::move(made));
     m_selCacheValid = false;
     contentChanged();
     if (at < m_rowChanges.fileRows)
@@ -1338,7 +804,7 @@ void Grid::RemoveItem(int row)
         --m_selectedCount;
     dropSortKeys();
     rowsRemoving({row});
-    m_rows.erase(m_rows.begin() + row);
+    m_rows.eraseSorted({row}, [](int, RowData&&) {});
     m_selCacheValid = false;
     contentChanged();
     if (m_row >= Rows())
@@ -1377,32 +843,21 @@ void Grid::removeRows(const std::vector<int>& rows)
         }
     }
     rowsRemoving(going);
-    // Closed up in place from the first row that goes: the rows above it stay where they are, and
-    // a few rows leaving a large grid cost no second array of every row.
+    // Only the chunks of the rows that go close up: a few rows leaving a large grid cost those rows.
     bool droppedSelected = false;
     UndoRecord::Entry* undone = nullptr;
     if (recordingUndo()) {
         undone = &m_undo->m_entries.emplace_back(UndoRecord::Entry{UndoRecord::Entry::Removed, 0, {}, {}});
         undone->rows.reserve(going.size());
     }
-    size_t write = static_cast<size_t>(going.front());
-    size_t next = 0;
-    for (size_t r = write; r < m_rows.size(); ++r) {
-        if (next < going.size() && static_cast<size_t>(going[next]) == r) {
-            ++next;
-            if (m_rows[r].selSeq) {
-                --m_selectedCount;
-                droppedSelected = true;
-            }
-            if (undone)
-                undone->rows.emplace_back(static_cast<int>(r), std::move(m_rows[r]));
-            continue;
+    m_rows.eraseSorted(going, [&](int r, RowData&& row) {
+        if (row.selSeq) {
+            --m_selectedCount;
+            droppedSelected = true;
         }
-        if (write != r)
-            m_rows[write] = std::move(m_rows[r]);
-        ++write;
-    }
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(write), m_rows.end());
+        if (undone)
+            undone->rows.emplace_back(r, std::move(row));
+    });
     contentChanged();
     dropSortKeys();
     if (m_row >= Rows())
@@ -1422,9 +877,9 @@ void Grid::moveRow(int from, int to)
         return;
     recordOther();
     dropSortKeys();
-    RowData row = std::move(m_rows[static_cast<size_t>(from)]);
-    m_rows.erase(m_rows.begin() + from);
-    m_rows.insert(m_rows.begin() + to, std::move(row));
+    std::vector<RowData> moved(1);
+    m_rows.eraseSorted({from}, [&](int, RowData&& row) { moved.front() = std::move(row); });
+    m_rows.insert(static_cast<size_t>(to), std::move(moved));
     contentChanged();
     changesWhole();
     structureChanged();
@@ -1463,287 +918,6 @@ void Grid::removeCol(int col)
     std::iota(order.begin(), order.end(), 0);
     order.erase(order.begin() + col);
     rearrangeCols(order);
-}
-
-// ---- sort ----------------------------------------------------------------------------------
-
-void Grid::Sort(int col, SortOrder order)
-{
-    Sort(m_fixedRows, Rows() - 1, col, order);
-}
-
-void Grid::Sort(int first, int last, int col, SortOrder order)
-{
-    Sort(first, last, std::vector<SortKey>{{col, order}});
-}
-
-void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
-{
-    recordOther();
-    first = std::max(first, 0);
-    last = std::min(last, Rows() - 1);
-    if (last <= first || keys.empty())
-        return;
-    for (const auto& key : keys) {
-        if (key.col < 0 || key.col >= m_cols)
-            throw std::out_of_range("sort column " + std::to_string(key.col) + " is outside the grid");
-    }
-    const auto count = static_cast<std::uint32_t>(last - first + 1);
-    // Keys kept for another set of rows are no keys of these.
-    std::erase_if(m_sortKeys, [this](const auto& kept) { return kept->entries.size() != m_rows.size(); });
-    if (!m_sortWork)
-        m_sortWork = std::make_unique<grd::SortWork>();
-    grd::SortWork& work = *m_sortWork;
-    struct UsedKeys {
-        const grd::SortKeys* keys;
-        const grd::SortEntry* entries;   // by row from the first row sorted, or by slot
-        const std::uint32_t* slots;      // the first row sorted's slot, or null
-        bool descending;
-        const grd::SortEntry& at(std::uint32_t i) const { return slots ? entries[slots[i]] : entries[i]; }
-    };
-    std::vector<UsedKeys> used;
-    std::vector<std::unique_ptr<grd::SortKeys>> made(keys.size());
-    for (size_t k = 0; k < keys.size(); ++k) {
-        if (keys[k].order == SortOrder::None)
-            continue;
-        const grd::SortKeys& prepared = sortKeysFor(keys[k].col, keys[k].order, first, last, made[k]);
-        const bool descending = grd::isDescendingOrder(keys[k].order);
-        if (&prepared == made[k].get())
-            used.push_back({&prepared, prepared.entries.data() + (first - prepared.base), nullptr, descending});
-        else if (work.slotsInOrder)
-            used.push_back({&prepared, prepared.entries.data() + first, nullptr, descending});
-        else
-            used.push_back({&prepared, prepared.entries.data(), work.slots.data() + first, descending});
-    }
-    // The first key is read over and over: its entries are gathered into the rows' order once.
-    if (!used.empty() && used.front().slots) {
-        UsedKeys& front = used.front();
-        work.entries.resize(count);
-        for (std::uint32_t i = 0; i < count; ++i)
-            work.entries[i] = front.at(i);
-        front.entries = work.entries.data();
-        front.slots = nullptr;
-    }
-    // Rows the first key ties on: the later keys decide, then the rows' order (the sort is stable).
-    const auto laterKeysPutFirst = [&](std::uint32_t a, std::uint32_t b) {
-        for (size_t k = 1; k < used.size(); ++k) {
-            if (const int cmp = grd::compareSortEntries(used[k].at(a), used[k].at(b), *used[k].keys))
-                return used[k].descending ? cmp > 0 : cmp < 0;
-        }
-        return a < b;
-    };
-    std::vector<std::uint32_t>& order = work.order;
-    order.resize(count);
-    std::iota(order.begin(), order.end(), 0u);
-    if (!used.empty()) {
-        const grd::SortEntry* const e = used.front().entries;
-        const bool down = used.front().descending;
-        bool numbersOnly = true;
-        bool textsOnly = true;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            numbersOnly = numbersOnly && e[i].kind <= 1 && e[i].decimals == 0 && e[i].limitAt == 0 && e[i].textForm == grd::TextNone;
-            textsOnly = textsOnly && e[i].kind != 1;
-        }
-        // Most columns hold one kind of key: dates and amounts whole numbers, titles and names
-        // texts. Their sorts order a small array of just that (one compare in most steps); only
-        // ties look further.
-        // One key of whole numbers within 2^39 either way (every date in seconds and every
-        // amount in cents a seller meets) over fewer than 2^24 rows: each row's value and its
-        // place make one 64-bit number, and the rows are sorted as plain numbers are. Equal
-        // values keep the rows' order, as the one key's ties do.
-        constexpr std::int64_t kBias = std::int64_t(1) << 39;
-        constexpr std::uint64_t kTop = std::uint64_t(1) << 40;
-        constexpr int kPlaceBits = 24;
-        const bool packable = numbersOnly && used.size() == 1 && count < (1u << kPlaceBits)
-                              && std::all_of(e, e + count, [&](const grd::SortEntry& x) {
-                                     return x.kind == 0 || (x.whole >= -kBias && x.whole <= kBias - 2);
-                                 });
-        if (packable) {
-            std::vector<std::uint64_t>& packed = work.packed;
-            packed.resize(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const auto w = static_cast<std::uint64_t>(e[i].whole + kBias);
-                // Empty cells before every number going up, after them going down.
-                const std::uint64_t v = e[i].kind == 0 ? (down ? kTop - 1 : 0) : (down ? kTop - 2 - w : w + 1);
-                packed[i] = (v << kPlaceBits) | i;
-            }
-            std::sort(packed.begin(), packed.end());
-            for (std::uint32_t i = 0; i < count; ++i)
-                order[i] = static_cast<std::uint32_t>(packed[i] & ((1u << kPlaceBits) - 1));
-        } else if (numbersOnly) {
-            using Item = grd::SortWork::NumberItem;
-            std::vector<Item>& items = work.numbers;
-            items.resize(count);
-            for (std::uint32_t i = 0; i < count; ++i)
-                items[i] = {e[i].whole, i, e[i].kind};
-            std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-                if (a.kind != b.kind)
-                    return down ? a.kind > b.kind : a.kind < b.kind;
-                if (a.whole != b.whole)
-                    return down ? a.whole > b.whole : a.whole < b.whole;
-                return laterKeysPutFirst(a.index, b.index);
-            });
-            for (std::uint32_t i = 0; i < count; ++i)
-                order[i] = items[i].index;
-        } else if (textsOnly) {
-            using Item = grd::SortWork::TextItem;
-            std::vector<Item>& items = work.texts;
-            items.resize(count);
-            for (std::uint32_t i = 0; i < count; ++i)
-                items[i] = {e[i].prefixHi, e[i].prefixLo, i, e[i].kind, std::min<std::uint8_t>(e[i].encodedSize, 17)};
-            const auto before = [down](const Item& a, const Item& b) {
-                if (a.kind != b.kind)
-                    return down ? a.kind > b.kind : a.kind < b.kind;
-                if (a.hi != b.hi)
-                    return down ? a.hi > b.hi : a.hi < b.hi;
-                if (a.lo != b.lo)
-                    return down ? a.lo > b.lo : a.lo < b.lo;
-                return down ? a.size > b.size : a.size < b.size;
-            };
-            // First by the first sixteen bytes alone; the runs that tie on them are put in order
-            // afterwards: equal texts by the later keys, longer ones by the rest of their texts.
-            std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-                if (before(a, b))
-                    return true;
-                if (before(b, a))
-                    return false;
-                return a.index < b.index;
-            });
-            for (std::uint32_t i = 0; i < count; ++i)
-                order[i] = items[i].index;
-            for (std::uint32_t i = 0; i < count;) {
-                std::uint32_t j = i + 1;
-                while (j < count && !before(items[i], items[j]))
-                    ++j;
-                if (j - i > 1 && items[i].size > 16)
-                    grd::orderTiedTexts(order.data() + i, j - i, e, down, laterKeysPutFirst, work.runs);
-                else if (j - i > 1)
-                    std::sort(order.begin() + i, order.begin() + j, laterKeysPutFirst);
-                i = j;
-            }
-        } else {
-            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                if (const int cmp = grd::compareSortEntries(e[a], e[b], *used.front().keys))
-                    return down ? cmp > 0 : cmp < 0;
-                return laterKeysPutFirst(a, b);
-            });
-        }
-    }
-    // Rows saved in another order are another file: a sort that moved any row is a change.
-    if (!std::is_sorted(order.begin(), order.end())) {
-        contentChanged();
-        changesWhole();
-    }
-    // The rows and their slots in the kept keys are gathered into their new order: reads in sorted
-    // order, writes one after the other (a walk of the permutation's cycles would miss the cache on
-    // both). The rows go through a list made for the sort and freed after it.
-    if (!std::is_sorted(order.begin(), order.end())) {
-        {
-            std::vector<RowData> gathered(count);
-            for (std::uint32_t i = 0; i < count; ++i)
-                gathered[i] = std::move(m_rows[first + order[i]]);
-            std::move(gathered.begin(), gathered.end(), m_rows.begin() + first);
-        }
-        if (!m_sortKeys.empty()) {
-            std::vector<std::uint32_t> slots(count);
-            for (std::uint32_t i = 0; i < count; ++i)
-                slots[i] = work.slots[first + order[i]];
-            std::copy(slots.begin(), slots.end(), work.slots.begin() + first);
-            work.slotsInOrder = false;
-        }
-    }
-    keepSortKeysWithinBudget();
-    structureChanged();
-}
-
-const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int last,
-                                       std::unique_ptr<grd::SortKeys>& made)
-{
-    const ColDataType type = m_colData[static_cast<size_t>(col)].type;
-    const int orderClass = grd::sortOrderClass(order);
-    for (auto it = m_sortKeys.begin(); it != m_sortKeys.end(); ++it) {
-        const grd::SortKeys& kept = **it;
-        if (kept.col == col && kept.type == type && kept.orderClass == orderClass) {
-            std::rotate(it, it + 1, m_sortKeys.end());   // the most recently used last
-            return *m_sortKeys.back();
-        }
-    }
-    // Keys for every row are kept for the next sort; a sort of a block prepares only its rows.
-    const bool everyRow = first <= m_fixedRows && last == Rows() - 1;
-    auto keys = std::make_unique<grd::SortKeys>();
-    keys->col = col;
-    keys->type = type;
-    keys->orderClass = orderClass;
-    keys->base = everyRow ? 0 : first;
-    keys->entries.reserve(static_cast<size_t>(last - keys->base + 1));
-    char16_t buffer[256];
-    QString heap;
-    std::vector<char> unescaped;
-    for (int r = keys->base; r <= last; ++r)
-        grd::addSortEntry(*keys, m_rows[static_cast<size_t>(r)].line, order, unescaped, buffer, 256, heap);
-    grd::finishSortKeys(*keys);
-    if (!everyRow) {
-        made = std::move(keys);
-        return *made;
-    }
-    // Kept, each row's entry at its slot: the first keys kept give every row the slot of its place.
-    grd::SortWork& work = *m_sortWork;
-    if (m_sortKeys.empty()) {
-        work.slots.resize(m_rows.size());
-        std::iota(work.slots.begin(), work.slots.end(), 0u);
-        work.slotsInOrder = true;
-    } else if (!work.slotsInOrder) {
-        std::vector<grd::SortEntry>& bySlot = work.entries;
-        bySlot.resize(keys->entries.size());
-        for (size_t r = 0; r < keys->entries.size(); ++r)
-            bySlot[work.slots[r]] = keys->entries[r];
-        keys->entries.swap(bySlot);
-    }
-    m_sortKeys.push_back(std::move(keys));
-    return *m_sortKeys.back();
-}
-
-void Grid::keepSortKeysWithinBudget()
-{
-    std::size_t held = keptSortKeyBytes();
-    auto keep = m_sortKeys.begin();
-    for (; held > m_sortKeyBudget && m_sortKeys.end() - keep > 1; ++keep)
-        held -= (*keep)->bytes();
-    m_sortKeys.erase(m_sortKeys.begin(), keep);
-    if (m_sortKeys.empty())
-        m_sortWork.reset();
-}
-
-void Grid::setSortKeyBudget(std::size_t bytes)
-{
-    m_sortKeyBudget = bytes;
-    keepSortKeysWithinBudget();
-}
-
-std::vector<int> Grid::keptSortKeyColumns() const
-{
-    std::vector<int> cols;
-    for (auto it = m_sortKeys.rbegin(); it != m_sortKeys.rend(); ++it)
-        cols.push_back((*it)->col);
-    return cols;
-}
-
-std::size_t Grid::keptSortKeyBytes() const
-{
-    std::size_t held = 0;
-    for (const auto& keys : m_sortKeys)
-        held += keys->bytes();
-    return held;
-}
-
-void Grid::dropSortKeys(int col)
-{
-    if (col < 0)
-        m_sortKeys.clear();
-    else
-        std::erase_if(m_sortKeys, [col](const auto& keys) { return keys->col == col; });
-    if (m_sortKeys.empty())
-        m_sortWork.reset();
 }
 
 // ---- search --------------------------------------------------------------------------------
@@ -1900,10 +1074,15 @@ int Grid::SelectedRow(int index) const
 
 std::vector<int> Grid::selectionOrder() const
 {
-    std::vector<int> rows = selectedRowsTopDown();
-    std::stable_sort(rows.begin(), rows.end(), [this](int a, int b) {
-        return m_rows[static_cast<size_t>(a)].selSeq < m_rows[static_cast<size_t>(b)].selSeq;
-    });
+    // Each row's place in the selection read once, so that no comparison looks a row up.
+    std::vector<std::pair<std::uint32_t, int>> bySeq;
+    for (int r : selectedRowsTopDown())
+        bySeq.emplace_back(m_rows[static_cast<size_t>(r)].selSeq, r);
+    std::stable_sort(bySeq.begin(), bySeq.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> rows;
+    rows.reserve(bySeq.size());
+    for (const auto& entry : bySeq)
+        rows.push_back(entry.second);
     return rows;
 }
 
@@ -2221,7 +1400,8 @@ std::vector<Grid::ColData> Grid::settingsForLoadedColumns(int cols, const RowByt
 void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
 {
     // Everything that can fail (allocation) happens before the grid is touched.
-    std::vector<RowData> fresh(static_cast<size_t>(std::max(rows, 0)));
+    RowChunks<RowData> fresh;
+    fresh.resize(static_cast<size_t>(std::max(rows, 0)));
     std::vector<ColData> colData = settingsForLoadedColumns(std::max(cols, 0), rows > 0 && !packedRows.empty()
                                                                                     ? packedRows.front()
                                                                                     : RowBytes());
@@ -2230,7 +1410,7 @@ void Grid::replaceAll(int rows, int cols, std::vector<RowBytes>&& packedRows)
     const bool hadSelection = m_selectedCount > 0;
     recordOther();
     dropSortKeys();
-    m_rows.swap(fresh);
+    std::swap(m_rows, fresh);
     m_colData.swap(colData);
     m_cols = std::max(cols, 0);
     contentChanged();

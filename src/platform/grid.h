@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/rowbytes.h"
+#include "platform/rowchunks.h"
 #include "platform/savefile.h"
 #include "platform/twips.h"
 
@@ -24,6 +25,7 @@ struct TableData;
 namespace grid_detail {
 struct SortKeys;
 struct SortWork;
+struct UsedKeys;
 }
 
 // How a column compares its cells when the grid sorts on it.
@@ -407,6 +409,12 @@ private:
     // New column c takes old column from[c] (-1: a new empty column): cells, decorations, settings.
     void rearrangeCols(const std::vector<int>& from);
     void rebuildKeyIndex() const;
+    // A sort's first and last steps (gridsort.cpp; the step between is grid_detail::orderRows): the
+    // keys each sort key reads, prepared or kept (`made` holds those made for this sort alone), and
+    // the rows, with the kept keys' slots, put in the order found.
+    std::vector<grid_detail::UsedKeys> prepareSortKeys(int first, int last, const std::vector<SortKey>& keys,
+                                                       std::vector<std::unique_ptr<grid_detail::SortKeys>>& made);
+    void applySortOrder(int first, const std::vector<std::uint32_t>& order);
     // The prepared sort keys of a column under an order, for rows first..last: kept ones, or
     // prepared now (kept when they cover every row below the fixed rows, else held by `made`).
     const grid_detail::SortKeys& sortKeysFor(int col, SortOrder order, int first, int last,
@@ -443,7 +451,8 @@ private:
     void tellTextsLeaving(int firstRow, int lastRow, int col) const;
     void tellTextsReplaced() const;
 
-    std::vector<RowData> m_rows;
+    // In chunks: rows removed or put between others cost their chunks, not the rows after them.
+    RowChunks<RowData> m_rows;
     std::vector<ColData> m_colData;
     int m_cols = 0;
     int m_fixedRows = 0;

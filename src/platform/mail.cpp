@@ -1,6 +1,7 @@
 #include "platform/mail.h"
 
 #include "platform/curlrun.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 
 #include <QFile>
@@ -199,7 +200,7 @@ MailClientCommand mailclientcommand(const MailMessage& message)
     command.arguments << QStringLiteral("--body") << message.body;
     for (const QString& file : message.attachments)
         command.arguments << QStringLiteral("--attach") << file;
-    command.arguments << QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(message.to, "@"));
+    command.arguments << QStringLiteral("mailto:") + percentEncoded(message.to, "@");
     return command;
 }
 

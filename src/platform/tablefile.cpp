@@ -1,5 +1,6 @@
 #include "platform/tablefile.h"
 
+#include "platform/escapes.h"
 #include "platform/sha256.h"
 
 #include "platform/savefile.h"
@@ -629,26 +630,6 @@ TableData parseTable(const QByteArray& bytes, const QString& fileName)
     return parseTable(bytes, fileName, TableScan::Best);
 }
 
-void appendCommaCell(QByteArray& out, QByteArrayView cell)
-{
-    bool quote = cell.startsWith(' ') || cell.endsWith(' ');
-    for (qsizetype i = 0; i < cell.size() && !quote; ++i) {
-        const char ch = cell[i];
-        quote = ch == ',' || ch == '"' || ch == '\n' || ch == '\r';
-    }
-    if (!quote) {
-        out.append(cell);
-        return;
-    }
-    out.append('"');
-    for (char ch : cell) {
-        if (ch == '"')
-            out.append('"');
-        out.append(ch);
-    }
-    out.append('"');
-}
-
 QByteArray serializeCommaText(const Grid& grid)
 {
     QByteArray out;
@@ -661,19 +642,6 @@ QByteArray serializeCommaText(const Grid& grid)
         out.append("\r\n");
     }
     return out;
-}
-
-QString quotedCommaLine(const QStringList& values)
-{
-    QString line;
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            line.append(QLatin1Char(','));
-        QString value = values[i];
-        value.replace(QLatin1String("\""), QLatin1String("\"\""));
-        line.append(QLatin1Char('"') + value + QLatin1Char('"'));
-    }
-    return line + QStringLiteral("\r\n");
 }
 
 std::vector<QStringList> parseCommaText(const QByteArray& bytes)

@@ -98,16 +98,11 @@ TableData readTableFileRows(const QString& path, const RowLineFilter& keep, qsiz
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
 
-// Comma-separated text, one line per row ending in CR LF: a cell holding a comma, a double quote, a
-// line break or blanks at either end is put in double quotes, with its quotes doubled. Reading takes
-// LF or CR LF line ends and gives every line as one row (a last line without a line end included).
+// Comma-separated text, one line per row ending in CR LF, each cell quoted where appendCommaCell
+// quotes it. Reading takes LF or CR LF line ends and gives every line as one row (a last line
+// without a line end included).
 QByteArray serializeCommaText(const Grid& grid);
-// One cell of such a line appended to `out`, quoted where it needs to be.
-void appendCommaCell(QByteArray& out, QByteArrayView cell);
 std::vector<QStringList> parseCommaText(const QByteArray& bytes);
-// One line of comma-separated text for files whose readers expect every value quoted: each value in
-// double quotes with its quotes doubled, nothing else changed, the line ended by CR LF.
-QString quotedCommaLine(const QStringList& values);
 
 // Why a file that exists cannot be opened for reading (a permission problem: "Permission denied");
 // nothing when it can be, or when there is no file by that name.

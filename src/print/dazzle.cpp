@@ -4,7 +4,6 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "invoice/addresslines.h"
-#include "invoice/invoiceform.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"
 #include "platform/desktop.h"
@@ -164,28 +163,8 @@ std::optional<QString> getlastdcc()
     return lastdccoflog(log.readAll());
 }
 
-void sendtodazzle(invoiceform& window)
+void handtodazzle(const DazzleInvoice& invoice)
 {
-    // The number DAZzle logs for this label is told apart from the last one there now; without
-    // that baseline no number is taken for this invoice later.
-    const std::optional<QString> baseline = getlastdcc();
-    window.dazzlepending = baseline.has_value();
-    window.dazzledcc = baseline.value_or(QString());
-
-    const InvoicePanel panel = window.panel();
-    DazzleInvoice invoice;
-    invoice.invoicenumber = window.invoicenumber;
-    invoice.shipvia = panel.shipvia;
-    const std::vector<int> rows = itemrows(window.items());
-    invoice.description = rows.size() > 1 ? QStringLiteral("See List")
-                          : rows.empty()  ? QString()
-                                          : window.items().text(rows.front(), col::Description);
-    invoice.totalcharges = window.totals().TextMatrix(totalchargesrow, 1);
-    invoice.insurance = window.totals().TextMatrix(insurancerow, 1);
-    invoice.selfinsured = window.selfinsuredticked();
-    invoice.email = panel.email;
-    invoice.address = window.addresstext();
-    invoice.notes = panel.notes;
     const QString package = dazzlepackage(invoice);
 
     const QString dump = g().apppath + QStringLiteral("/Troubleshooting/dazzle.xml");
@@ -207,20 +186,6 @@ void sendtodazzle(invoiceform& window)
                                                : QStringLiteral(" The address is on the clipboard: paste it into DAZzle yourself.")),
                MsgButtons::OkOnly,
                QStringLiteral("DAZzle Not Reached"), MsgIcon::Exclamation);
-    }
-}
-
-void checkdazzleop(invoiceform& window)
-{
-    if (!window.dazzlepending)
-        return;
-    window.dazzlepending = false;
-    const std::optional<QString> number = getlastdcc();
-    // A log that ends inside a record (caught while the program writes it) holds no number: that is
-    // no label's number, and the invoice's Tracking # stays as it is.
-    if (number && !number->isEmpty() && *number != window.dazzledcc) {
-        window.settrackingnumber(*number);
-        window.changed = true;
     }
 }
 

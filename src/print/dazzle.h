@@ -7,8 +7,6 @@
 
 namespace bm {
 
-class invoiceform;
-
 // The hand-off to the outside postage-label program DAZzle: the shown invoice's package as a small
 // XML text (also in \Troubleshooting\dazzle.xml), the package or the address on the clipboard, the
 // program's window brought to the front and its keys typed. DAZzle records each label in its postage
@@ -42,7 +40,9 @@ QString getdazzlefspec();
 // "" for a log that does not exist yet or holds no record.
 std::optional<QString> getlastdcc();
 
-void sendtodazzle(invoiceform& window);
-void checkdazzleop(invoiceform& window);
+// The package handed to DAZzle: kept in \Troubleshooting\dazzle.xml, the package (Premium) or the
+// address on the clipboard, DAZzle's window brought to the front and its keys typed; where DAZzle
+// cannot be reached the seller is told to paste it himself.
+void handtodazzle(const DazzleInvoice& invoice);
 
 } // namespace bm

@@ -4,7 +4,6 @@
 #include "core/recordcolumnkeys.h"
 #include "core/settings.h"
 #include "invoice/addresslines.h"
-#include "invoice/invoiceform.h"
 #include "invoice/invoicerows.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
@@ -140,36 +139,6 @@ void senddocument(const QString& name, const std::function<void(Printer&)>& draw
 }
 
 // ---- what the blocks read ----------------------------------------------------------------------------
-
-PrintedInvoice printedinvoice(const invoiceform& window)
-{
-    PrintedInvoice invoice;
-    const InvoicePanel panel = window.panel();
-    invoice.caption = window.windowTitle();
-    invoice.statusdate = panel.statusdate;
-    invoice.paidvia = panel.paidvia;
-    invoice.shipvia = panel.shipvia;
-    invoice.tracking = panel.tracking;
-    invoice.cardnumber = panel.cardnumber;
-    invoice.address = panel.address;
-    invoice.notes = panel.notes;
-    const Grid& items = window.items();
-    if (items.Rows() > 1) {
-        invoice.email = items.text(1, col::Email);
-        invoice.userid = items.text(1, col::UserID);
-    }
-    for (const int row : itemrows(items)) {
-        if (items.text(row, col::ItemNumber).isEmpty())
-            continue;
-        invoice.items.push_back({items.text(row, col::Qty), items.text(row, col::ItemNumber),
-                                 items.text(row, col::Description), items.text(row, col::SubTotal),
-                                 items.text(row, col::VendorID), items.text(row, col::StockID)});
-    }
-    const Grid& totals = window.totals();
-    for (int r = 0; r < static_cast<int>(invoice.totals.size()) && r < totals.Rows(); ++r)
-        invoice.totals[static_cast<size_t>(r)] = {totals.TextMatrix(r, 0), totals.TextMatrix(r, 1)};
-    return invoice;
-}
 
 // ---- the logo ----------------------------------------------------------------------------------------
 

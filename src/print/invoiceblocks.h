@@ -10,8 +10,6 @@
 
 namespace bm {
 
-class invoiceform;
-
 // The printed invoice, drawn block by block on the printer. Positions are twips from the top-left of
 // the printable area, before the print offsets (settings().printvoffset, printhoffset), which every
 // block adds to every position but the logo's. A text stands by its top-left corner; a block's line
@@ -47,8 +45,6 @@ struct PrintedInvoice {
     // The totals grid's nine rows: label and amount as the grid holds them.
     std::array<std::pair<QString, QString>, 9> totals;
 };
-
-PrintedInvoice printedinvoice(const invoiceform& window);
 
 // ---- the top of the page --------------------------------------------------------------------------
 // Logo, the seller's name (18 points) and address, e-mail and phone (10 points), centred on 6120.

@@ -2,6 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/settings.h"
 #include "dialogs/modaldialogs.h"
 #include "platform/dialogs.h"

@@ -6,8 +6,8 @@
 #include "core/windowstate.h"
 #include "dialogs/modaldialogs.h"
 #include "invoice/addresslines.h"
-#include "invoice/invoiceform.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/printer.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
@@ -401,14 +401,14 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
     return QString();
 }
 
-void priorityIIprint(invoiceform& window)
+QString priorityIIlabel(const QString& address, const QString& invoicenumber, const std::function<void(bool)>& fetching)
 {
     const QString last = uld::firstline(uld::dayfile());
     const QString preset = last.trimmed().isEmpty() ? uld::shipdays().front() : last;
     const QString answer = inputdialog(true, QStringLiteral("Select Day you are Shipping"),
                                        QStringLiteral("Priority Mail Label"), preset, uld::shipdays());
     if (answer.isEmpty())
-        return;
+        return QString();
     try {
         uld::writefile(uld::dayfile(), answer.toLocal8Bit() + "\r\n");
     } catch (const TableFileError&) {
@@ -417,15 +417,11 @@ void priorityIIprint(invoiceform& window)
     const qsizetype index = uld::shipdays().indexOf(answer);
     // A typed day the form does not offer goes as it is; the form then refuses it on its page.
     const QString code = index >= 0 ? QString::number(index + 1) : answer;
-    window.settoolbarenabled(false);
-    const QString number = uspsprioritylabel(window.addresstext(), code, window.panel().invoicenumber);
-    window.settoolbarenabled(true);
+    fetching(true);
+    const QString number = uspsprioritylabel(address, code, invoicenumber);
+    fetching(false);
     windowstate().progress.setValue(0);
-    if (!number.isEmpty()) {
-        window.settrackingnumber(number);
-        window.setshownshipvia(QStringLiteral("Priority Mail"));
-        window.changed = true;
-    }
+    return number;
 }
 
 } // namespace bm

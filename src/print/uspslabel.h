@@ -2,11 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 
 namespace bm {
-
-class invoiceform;
 
 // The priority-mail label with delivery confirmation from the postal service's label form: both
 // addresses in one GET, the label image's address and the confirmation number cut from the answer,
@@ -44,7 +44,9 @@ void printlabelimage(QString imageurl);
 // job and address is not asked for again without the seller's yes (No gives the number noted).
 QString uspsprioritylabel(const QString& address, const QString& day, const QString& job = QString());
 
-// The invoice window's "Priority LabelII".
-void priorityIIprint(invoiceform& window);
+// The invoice window's "Priority LabelII": asks the day of shipping (offering the last one chosen)
+// and makes the label for `address`, `fetching` told true before the request and false after it.
+// The confirmation number, or "" when the seller cancelled or no label was made.
+QString priorityIIlabel(const QString& address, const QString& invoicenumber, const std::function<void(bool)>& fetching);
 
 } // namespace bm

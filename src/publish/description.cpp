@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "listing/postertable.h"
+#include "platform/escapes.h"
 #include "platform/grid.h"
 #include "platform/money.h"
 #include "platform/textdecoding.h"
@@ -38,16 +39,9 @@ QString descriptionmoney(const Grid& poster, int row)
     return formatmoney(Cents::ofCell(cell(poster, row)));
 }
 
-// A value the seller typed as plain text, as it goes into HTML: "&", "<", ">" and both quotes
-// escaped, so that it shows as typed ("Pots & Pans <Set of 3>") in the page's text and in an
-// attribute of either quote, and never ends a tag or starts one of its own.
-QString plaintext(const QString& text)
-{
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
-}
-
 // The tags every template may carry and that need no pictures or description, in the order they
-// are replaced (processdescription replaces these alone). Plain text, escaped: <VENDOR>, <CAT#>,
+// are replaced (processdescription replaces these alone). Plain text, escaped for an attribute of
+// either quote, where a template may put it: <VENDOR>, <CAT#>,
 // <CATALOGUE>, <INV_CATEGORY>, <TITLELINE>, <SUBTITLE> (and in builddescription <PIXNAME1> to
 // <PIXNAME4>). As written: <MISC1> to <MISC5> (the table editor's tables), like <DESCRIPTION>, and
 // the policy, which sellers have always been free to mark up (a line break, a bold word) and which
@@ -63,12 +57,12 @@ std::vector<std::pair<QString, QString>> fieldtags(const Grid& poster)
         {QStringLiteral("<MISC3>"), cell(poster, postrow::Misc1 + 2)},
         {QStringLiteral("<MISC4>"), cell(poster, postrow::Misc1 + 3)},
         {QStringLiteral("<MISC5>"), cell(poster, postrow::Misc5)},
-        {QStringLiteral("<VENDOR>"), plaintext(cell(poster, postrow::Vendor))},
-        {QStringLiteral("<CAT#>"), plaintext(cell(poster, postrow::Catalogue))},
-        {QStringLiteral("<CATALOGUE>"), plaintext(cell(poster, postrow::Catalogue))},
-        {QStringLiteral("<INV_CATEGORY>"), plaintext(cell(poster, kInventoryCategoryRow))},
-        {QStringLiteral("<TITLELINE>"), plaintext(cell(poster, postrow::Title))},
-        {QStringLiteral("<SUBTITLE>"), plaintext(cell(poster, postrow::SubTitle))},
+        {QStringLiteral("<VENDOR>"), htmlAttribute(cell(poster, postrow::Vendor))},
+        {QStringLiteral("<CAT#>"), htmlAttribute(cell(poster, postrow::Catalogue))},
+        {QStringLiteral("<CATALOGUE>"), htmlAttribute(cell(poster, postrow::Catalogue))},
+        {QStringLiteral("<INV_CATEGORY>"), htmlAttribute(cell(poster, kInventoryCategoryRow))},
+        {QStringLiteral("<TITLELINE>"), htmlAttribute(cell(poster, postrow::Title))},
+        {QStringLiteral("<SUBTITLE>"), htmlAttribute(cell(poster, postrow::SubTitle))},
     };
 }
 
@@ -179,7 +173,7 @@ QString picturereference(const Grid& poster, const QString& value)
 
 QString picturehtmlreference(const Grid& poster, const QString& value)
 {
-    return dd::plaintext(picturereference(poster, value));
+    return htmlAttribute(picturereference(poster, value));
 }
 
 QString builddescription(const Grid& poster, const QString& description)
@@ -196,7 +190,7 @@ QString builddescription(const Grid& poster, const QString& description)
             tags.push_back({QStringLiteral("</PIX1>"), picturehtmlreference(poster, dd::cell(poster, row))});
             for (int name = 1; name <= 4; ++name)
                 tags.push_back({QStringLiteral("<PIXNAME%1>").arg(name),
-                                dd::plaintext(dd::cell(poster, postrow::Image1 + name - 1))});
+                                htmlAttribute(dd::cell(poster, postrow::Image1 + name - 1))});
             continue;
         }
         tags.push_back({QStringLiteral("<PIX") + number + QLatin1Char('>'), dd::pictureelement(poster, row)});

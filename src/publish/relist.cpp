@@ -10,6 +10,7 @@
 #include "core/windowstate.h"
 #include "inventory/inventorygrid.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"
 #include "publish/posting.h"

@@ -1,6 +1,7 @@
 #include "publish/sellformbodies.h"
 
 #include "listing/postertable.h"
+#include "platform/escapes.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
 #include "publish/description.h"

@@ -9,6 +9,7 @@
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/grid.h"
 #include "platform/textvalues.h"
 #include "publish/posting.h"

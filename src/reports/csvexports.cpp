@@ -11,6 +11,7 @@
 #include "invoice/addresslines.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"

@@ -10,6 +10,7 @@
 #include "listing/postertable.h"
 #include "listing/postfile.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -134,7 +135,7 @@ public:
                        + QStringLiteral("<TABLE width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"1\">")
                        + kCrLf + QStringLiteral("<TR>");
         for (const QString& name : m_in.fields)
-            page += QStringLiteral("<TD bgcolor=\"#BBF4A6\">") + m_font + QStringLiteral("<B>") + reportpagetext(name)
+            page += QStringLiteral("<TD bgcolor=\"#BBF4A6\">") + m_font + QStringLiteral("<B>") + htmlAttribute(name)
                     + QStringLiteral("</B></font></TD>");
         page += QStringLiteral("</TR>") + kCrLf;
         out.csvRows.push_back(m_in.fields);
@@ -185,7 +186,7 @@ private:
     QString textcell(const QString& value, bool right) const
     {
         return (right ? QStringLiteral("<TD align=\"right\">") : QStringLiteral("<TD align=\"left\">")) + m_font
-               + reportpagetext(value) + QStringLiteral("&#160;</font></TD>");
+               + htmlAttribute(value) + QStringLiteral("&#160;</font></TD>");
     }
 
     // A text box holds its value as its content, escaped, so no value can end it early.
@@ -193,7 +194,7 @@ private:
     {
         return QStringLiteral("<TD align=\"left\"><textarea name=\"desc\" rows=\"") + QString::number(rows)
                + QStringLiteral("\" cols=\"") + QString::number(cols) + QStringLiteral("\" wrap=\"soft\">")
-               + reportpagetext(value) + QStringLiteral("</textarea></TD>");
+               + htmlAttribute(value) + QStringLiteral("</textarea></TD>");
     }
 
     Cell cellof(const QString& name, const Grid& inventory, int row, Grid& listing) const
@@ -241,7 +242,7 @@ private:
             if (picture.isEmpty())
                 return {QStringLiteral("<TD>&#160;</TD>"), QString()};
             const QString address = picturereference(listing, picture);
-            const QString attribute = reportpagetext(address);
+            const QString attribute = htmlAttribute(address);
             return {QStringLiteral("<TD><a href=\"") + attribute + QStringLiteral("\" target=\"_blank\"><img src=\"")
                         + attribute + QStringLiteral("\" width=\"70\" height=\"60\"/></a></TD>"),
                     address};

@@ -4,31 +4,20 @@
 #include "core/helpers.h"
 #include "invoice/htmlinvoice.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/grid.h"
 #include "platform/money.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 #include "reports/reportvalues.h"
 
-#include <QUrl>
-
 #include <optional>
 
 namespace bm {
 
-QString reportpagetext(const QString& text)
-{
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
-}
-
 namespace researchreport_detail {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-QString pageText(const QString& text)
-{
-    return reportpagetext(text);
-}
 
 QString mailtoLink(const QString& address, bool forPage)
 {
@@ -36,8 +25,8 @@ QString mailtoLink(const QString& address, bool forPage)
         return QStringLiteral("<a href=\"mailto:") + address + QStringLiteral("\">") + address
                + QStringLiteral("</a>");
     // The address is a part of a link: percent-encoded for the address, then escaped for the attribute.
-    const QString href = QString::fromLatin1(QUrl::toPercentEncoding(address, "@.+-_~"));
-    return QStringLiteral("<a href=\"mailto:") + pageText(href) + QStringLiteral("\">") + pageText(address)
+    const QString href = percentEncoded(address, "@+");
+    return QStringLiteral("<a href=\"mailto:") + htmlAttribute(href) + QStringLiteral("\">") + htmlAttribute(address)
            + QStringLiteral("</a>");
 }
 
@@ -84,7 +73,7 @@ public:
         ResearchOutput out;
         const QString font = QStringLiteral("<font size=") + QString::number(m_in.fontSize)
                              + QStringLiteral(" face=Tahoma>");
-        const QString title = pageText(m_in.title);
+        const QString title = htmlAttribute(m_in.title);
         QString page;
         page += QStringLiteral("<HTML>") + kCrLf;
         page += QStringLiteral("<BODY topmargin=0 leftmargin=0 rightmargin=0>") + kCrLf;
@@ -92,7 +81,7 @@ public:
         page += QStringLiteral("<TABLE width=100% border=1 cellspacing=0 cellpadding=2>") + kCrLf;
         page += QStringLiteral("<TR>");
         for (const QString& f : m_in.fields)
-            page += QStringLiteral("<TD bgcolor=#BBF4A6>") + font + QStringLiteral(" <B>") + pageText(f)
+            page += QStringLiteral("<TD bgcolor=#BBF4A6>") + font + QStringLiteral(" <B>") + htmlAttribute(f)
                     + QStringLiteral("</TD>");
         page += QStringLiteral("</TR>") + kCrLf;
         out.csvRows.push_back(m_in.fields);
@@ -153,7 +142,7 @@ private:
                 m_totals.quantities[at].add(s);
                 m_totals.added[at] = true;
             }
-            return {pageText(s), s, true};
+            return {htmlAttribute(s), s, true};
         }
         if (field == QLatin1String("Auction End")) {
             QString shown = s;
@@ -164,16 +153,16 @@ private:
             } else if (const std::optional<QDateTime> when = parseDateTimeText(s)) {
                 shown = formatDateTimeText(*when).left(17);
             }
-            return {pageText(shown), shown, false};
+            return {htmlAttribute(shown), shown, false};
         }
         if (field == QLatin1String("UserID")) {
             const QString shown = cut15(s);
-            return {pageText(shown), shown, false};
+            return {htmlAttribute(shown), shown, false};
         }
         if (field == QLatin1String("Email")) {
             if (m_in.truncateEmails) {
                 const QString shown = cut15(s);
-                return {pageText(shown), shown, false};
+                return {htmlAttribute(shown), shown, false};
             }
             return {mailtoLink(s, true), mailtoLink(s, false), false};
         }
@@ -181,7 +170,7 @@ private:
             const QString shown = s.isEmpty() ? QStringLiteral("?") : s;
             m_totals.quantities[at].add(shown);
             m_totals.added[at] = true;
-            return {pageText(shown), shown, true};
+            return {htmlAttribute(shown), shown, true};
         }
         if (isreportmoneyfield(field)) {
             const Cents amount = reportamount(s).value_or(Cents(0));
@@ -194,9 +183,9 @@ private:
             QString shown = s;
             shown.replace(kCrLf, QStringLiteral("|"));
             shown.remove(QLatin1Char('"'));
-            return {pageText(shown), shown, false};
+            return {htmlAttribute(shown), shown, false};
         }
-        return {pageText(s), s, false};
+        return {htmlAttribute(s), s, false};
     }
 
     Cell totalCell(int i) const

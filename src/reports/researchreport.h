@@ -53,9 +53,6 @@ QString researchcsvpath();
 // page written now is opened.
 bool writeresearchfiles(const ResearchOutput& output, bool withCsv);
 
-// The report pages' text of the seller's values: every markup character as an entity (both quotes
-// too, so it may stand in an attribute), line breaks kept.
-QString reportpagetext(const QString& text);
 // Any report's page (UTF-8 with a byte-order mark) and, when rows are given, its CSV file (RFC 4180,
 // one row a line), each written atomically and told naming the file when it cannot be; answers
 // whether the page was written now.

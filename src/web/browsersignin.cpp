@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/textvalues.h"
 #include "web/ebaysignin.h"

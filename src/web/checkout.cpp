@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/recordtotals.h"
 #include "core/settings.h"
+#include "platform/escapes.h"
 #include "platform/transfer.h"
 #include "web/ebaytime.h"
 #include "web/ebayvars.h"

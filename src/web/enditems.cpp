@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
 #include "web/ebaysignin.h"

@@ -3,6 +3,7 @@
 #include "core/curitem.h"
 #include "core/recordcolumnkeys.h"
 #include "core/refreshbook.h"
+#include "platform/escapes.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
 #include "platform/transfer.h"

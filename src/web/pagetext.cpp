@@ -343,28 +343,6 @@ QString parsepagevalue(const QString& page, const QString& key, bool isdate, boo
     return QString();
 }
 
-QString urlencode(QString& text)
-{
-    static const QString encoded = QStringLiteral("\"#@!&$`~^()+[]{}*?%;<>|\\' ");
-    text = pagetext_detail::trimBlanks(text);
-    QString out;
-    out.reserve(text.size() * 3);
-    for (const QChar c : std::as_const(text)) {
-        if (encoded.contains(c))
-            out += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    out.replace(pagetext_detail::kCrLf, QStringLiteral("%0D%0A"));
-    return out;
-}
-
-QString urlencode(const QString& text)
-{
-    QString copy = text;
-    return urlencode(copy);
-}
-
 QString cleanpagetext(QString& text)
 {
     QString s = text;

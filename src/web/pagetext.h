@@ -34,9 +34,6 @@ CutResult cutpagevalue(const QString& page, const QString& m1, const QString& m2
 // Each changes the caller's variable as its reference argument says; the const forms leave a value
 // that cannot be changed alone and answer the same.
 
-// Percent-encoded for an address or a form body; `text` itself is trimmed of blanks at both ends.
-QString urlencode(QString& text);
-QString urlencode(const QString& text);
 // The cleaned text, also left in `text`.
 QString cleanpagetext(QString& text);
 QString cleanpagetext(const QString& text);

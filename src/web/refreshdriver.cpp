@@ -17,6 +17,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/textvalues.h"
 #include "platform/transfer.h"
@@ -558,7 +559,7 @@ void refreshsellerlist()
 
 void afterrefresh()
 {
-    if (settings().autofeedbackdownload == 1 && hooks().communication.downloadfeedbackreceived.filled()) {
+    if (settings().autofeedbackdownload == 1) {
         WebGlobals& wg = webg();
         wg.feedbackidle = false;
         wg.feedbackproblem.clear();

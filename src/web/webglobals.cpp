@@ -4,13 +4,13 @@
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/escapes.h"
 #include "platform/textvalues.h"
 #include "platform/transfer.h"
 #include "web/ebayvars.h"
 #include "web/pagetext.h"
 
 #include <QTimeZone>
-#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -52,7 +52,7 @@ void addForms(QStringList& list, const QString& value)
 {
     if (value.isEmpty())
         return;
-    const QString standard = QString::fromLatin1(QUrl::toPercentEncoding(value));
+    const QString standard = percentEncoded(value);
     const QString ours = urlencode(value);
     QStringList forms = {value, ours, standard};
     for (const QString& encoded : {ours, standard}) {
@@ -63,7 +63,7 @@ void addForms(QStringList& list, const QString& value)
     const QString misread = decodeWindows1252(value.toUtf8());
     for (const QString& text : {value, misread}) {
         forms << text;
-        const QString escaped = text.toHtmlEscaped();
+        const QString escaped = htmlText(text);
         forms << escaped;
         // Escapers differ in how they write the two quotes (&#39; with &#34;, &#x27; with &quot;...).
         for (const char* quote : {"&quot;", "&#34;", "&#034;", "&#x22;"}) {

@@ -142,6 +142,10 @@ TEST_F(ArchiveTest, ACopiedRecordReplacesTheRowOfItsKeyAndAnyOtherIsAppendedInTu
     ASSERT_EQ(month.Rows(), 5);
     EXPECT_EQ(storekit::columnTexts(month, "Item #"), (QStringList{"new", "new", "keyless 1", "keyless 2"}));
     EXPECT_EQ(month.TextMatrix(2, month.colIndexOf(QStringLiteral("Key"))), QStringLiteral("B9"));
+    month.setText(1, QStringLiteral("Key"), QStringLiteral("STRASSE-ÄÖ"));
+    folder.setText(1, QStringLiteral("Key"), QStringLiteral("strasse-äö"));
+    EXPECT_EQ(ArchiveRowCopy(folder, month).copy(1), 1) << "letters beyond ASCII compared without regard to case too";
+    EXPECT_EQ(month.Rows(), 5);
 
     // A grid without a record column is no archive to copy into.
     Grid narrow;

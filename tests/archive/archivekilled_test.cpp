@@ -1,6 +1,7 @@
 #include "archive/archivekit.h"
 
 #include "archive/archiving.h"
+#include "archive/ui/archivesetupform.h"
 #include "core/appfolders.h"
 #include "core/settings.h"
 #include "core/storetransaction.h"

@@ -1,6 +1,6 @@
 #include "archive/archivekit.h"
 
-#include "archive/archivesetupform.h"
+#include "archive/ui/archivesetupform.h"
 #include "archive/archiving.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
@@ -430,8 +430,7 @@ TEST_F(Archiving, NoCommandOrTreeClickRunsWhileTheRunYields)
                         [] { ADD_FAILURE() << "a command ran"; },
                         {},
                         QStringLiteral("test"),
-                        QStringLiteral("probe"),
-                        {}});
+                        QStringLiteral("probe")});
     setYieldProbe([&] {
         if (!isBusy())
             return;

@@ -1,7 +1,7 @@
 #include "buyerskit.h"
 #include "web/webtestenv.h"
 
-#include "buyers/blockedbidderform.h"
+#include "buyers/ui/blockedbidderform.h"
 #include "buyers/blockedbidders.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"

@@ -1,6 +1,6 @@
 #include "buyerskit.h"
 
-#include "buyers/buyerdialogs.h"
+#include "buyers/ui/buyerdialogs.h"
 #include "buyers/buyerfiles.h"
 #include "buyers/cardsecrets.h"
 #include "core/recordgrids.h"

@@ -1,7 +1,7 @@
 #include "buyerskit.h"
 
 #include "buyers/feedbackcomments.h"
-#include "buyers/feedbackforms.h"
+#include "buyers/ui/feedbackforms.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "support/scripteddialoghost.h"

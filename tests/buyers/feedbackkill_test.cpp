@@ -1,6 +1,6 @@
 #include "feedbackkit.h"
 
-#include "buyers/leavefeedback.h"
+#include "buyers/ui/leavefeedback.h"
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "platform/eventloop.h"

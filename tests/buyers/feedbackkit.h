@@ -3,7 +3,7 @@
 #include "buyerskit.h"
 #include "web/webtestenv.h"
 
-#include "buyers/feedbackforms.h"
+#include "buyers/ui/feedbackforms.h"
 #include "core/folderstore.h"
 #include "core/foldertreemodel.h"
 #include "core/globals.h"

@@ -1,9 +1,9 @@
 #include "feedbackkit.h"
 #include "letterkit.h"
 
-#include "buyers/feedbackdownload.h"
-#include "buyers/feedbackforms.h"
-#include "buyers/leavefeedback.h"
+#include "buyers/ui/feedbackdownload.h"
+#include "buyers/ui/feedbackforms.h"
+#include "buyers/ui/leavefeedback.h"
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/foldertreemodel.h"
@@ -212,6 +212,7 @@ TEST_F(FeedbackOnEBay, HostileFeedbackTextsAreShownAsWrittenAndCutWholeIntoTheRe
 TEST_F(FeedbackOnEBay, ARefreshWhoseFeedbackDownloadCannotReadItsPageEndsWithoutTheDoneSound)
 {
     fillbuyershooks();
+    fillbuyerwindowhooks();
     storekit::addRecord(fromgrid(), {{"Item #", "110245770201"}, {"UserID", "camera_doc"}});
     ASSERT_TRUE(savefolder(kCurrent));
     settings().autofeedbackdownload = 1;
@@ -289,6 +290,7 @@ TEST_F(FeedbackOnEBay, ASignInPageIsAnsweredWithAtMostTwoSignInsThenTheDownloadR
 TEST_F(FeedbackOnEBay, TheInvoiceWindowsFeedbackButtonLeavesFeedbackForEachItemAlsoWhenTheSessionEndsMidway)
 {
     fillbuyershooks();
+    fillbuyerwindowhooks();
     // Feedback is due once the buyer was written to.
     storekit::addRecord(fromgrid(), {{"Item #", "110245770205"}, {"UserID", "mid_century_max"}, {"ES", "3"}, {"Key", "1"}});
     storekit::addRecord(fromgrid(), {{"Item #", "110245770210"}, {"UserID", "mid_century_max"}, {"ES", "3"}, {"Key", "2"}});
@@ -328,6 +330,7 @@ TEST_F(FeedbackOnEBay, TheInvoiceWindowsFeedbackButtonLeavesFeedbackForEachItemA
 TEST_F(FeedbackOnEBay, ALeaveFeedbackPageThatKeepsAskingForTheSignInEndsTheRunAfterTwoSignIns)
 {
     fillbuyershooks();
+    fillbuyerwindowhooks();
     storekit::addRecord(fromgrid(), {{"Item #", "110245770205"}, {"UserID", "mid_century_max"}, {"ES", "3"}, {"Key", "1"}});
     sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/leavefeedback"), sim::PageMode::SignedOut);
     invoiceform& form = letterkit::openInvoice();

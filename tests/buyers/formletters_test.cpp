@@ -1,7 +1,8 @@
 #include "buyerskit.h"
 
 #include "buyers/buyershooks.h"
-#include "buyers/formletterform.h"
+#include "buyers/ui/buyerwindowhooks.h"
+#include "buyers/ui/formletterform.h"
 #include "buyers/formletterrows.h"
 #include "core/foldertree.h"
 #include "core/formletters.h"
@@ -81,6 +82,7 @@ protected:
     {
         buyerskit::freshBuyerFolders();
         fillbuyershooks();
+        fillbuyerwindowhooks();
         defaultTable();
     }
     void TearDown() override

@@ -7,7 +7,7 @@
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "core/storetransaction.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicetransfer.h"
 #include "platform/dialogs.h"

@@ -3,13 +3,14 @@
 #include "invoice/recordskit.h"
 
 #include "buyers/buyershooks.h"
+#include "buyers/ui/buyerwindowhooks.h"
 #include "buyers/formletterrows.h"
 #include "buyers/mailsettings.h"
 #include "buyers/sentletters.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicetransfer.h"
@@ -43,6 +44,7 @@ inline void readyForLetters(int smtpPort, const QString& buyer = kBuyer, const Q
     for (const char* sub : {"FormLetters", "Troubleshooting", "Icons"})
         QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
     fillbuyershooks();
+    fillbuyerwindowhooks();
     createdefaultformletters();
     QFile counter(invoicecounterpath());
     if (counter.open(QIODevice::WriteOnly))

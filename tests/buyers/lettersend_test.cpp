@@ -2,7 +2,7 @@
 
 #include "web/webtestenv.h"
 
-#include "buyers/lettersend.h"
+#include "invoice/ui/lettersend.h"
 #include "buyers/mailroutes.h"
 #include "buyers/sentletters.h"
 #include "core/formletters.h"

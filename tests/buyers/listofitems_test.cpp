@@ -1,6 +1,6 @@
 #include "buyerskit.h"
 
-#include "buyers/listofitemsform.h"
+#include "buyers/ui/listofitemsform.h"
 #include "core/appfolders.h"
 #include "core/globals.h"
 #include "support/scripteddialoghost.h"

@@ -2,7 +2,7 @@
 
 #include "web/webtestenv.h"
 
-#include "buyers/emailsetupform.h"
+#include "buyers/ui/emailsetupform.h"
 #include "buyers/mailroutes.h"
 #include "buyers/mailsettings.h"
 #include "core/windowstate.h"
@@ -147,7 +147,7 @@ TEST_F(OwnMail, TheSetUpWindowKeepsTheRouteAndTheServerAndTestsWhatIsApplied)
         return d.result();
     });
     host.expectMessage("Notice", containing(QStringLiteral("limited to 10 emails per day")), MsgResult::Ok);
-    hooks().communication.emailsetupform();
+    showemailsetupform();
     EXPECT_EQ(host.pending(), 0);
     EXPECT_TRUE(settings().emailsetupdone);
     EXPECT_EQ(settings().showmailclient, 0);
@@ -173,7 +173,7 @@ TEST_F(OwnMail, TheSetUpWindowKeepsTheRouteAndTheServerAndTestsWhatIsApplied)
         test::control<QPushButton>(d, "Command3").click();
         return d.result();
     });
-    hooks().communication.emailsetupform();
+    showemailsetupform();
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(settings().showmailclient, 0);
     ASSERT_EQ(server.messages().size(), 1u);

@@ -3,7 +3,7 @@
 #include "feedbackkit.h"
 
 #include "buyers/secondchance.h"
-#include "buyers/secondchanceform.h"
+#include "buyers/ui/secondchanceform.h"
 #include "buyers/underbidders.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"

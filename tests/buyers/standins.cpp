@@ -3,7 +3,7 @@
 #include "support/testenv.h"
 
 #include "buyers/buyerfiles.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 
 #include <QCoreApplication>
 

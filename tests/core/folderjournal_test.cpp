@@ -11,6 +11,7 @@
 #include "core/storetransaction.h"
 #include "platform/clock.h"
 #include "platform/grid.h"
+#include "platform/linescan.h"
 #include "platform/savefile.h"
 #include "platform/sha256.h"
 #include "platform/tablefile.h"
@@ -1022,6 +1023,62 @@ TEST_F(FolderJournal, ReadersFromOutsideTheStoreFindEveryChangeInTheFile)
         copy.commit();
     }
     EXPECT_EQ(fileBytes(g().apppath + QStringLiteral("/Data/undocurrent.dat")), serializeTable(fromgrid()));
+}
+
+// A search reads of a folder only the key row and the rows whose line holds its text; those must be
+// the rows the whole folder holds with its journal applied, as the parts stand after the save and
+// as a start replays them: a replaced row with its new text, a removed row gone though its file
+// still holds it, an added row, escaped and non-ASCII cells.
+TEST_F(FolderJournal, ASearchReadsTheRowsHoldingItsTextAsTheWholeFolderWithItsJournalHoldsThem)
+{
+    Grid& grid = fromgrid();
+    grid.setText(7, QStringLiteral("Status"), QStringLiteral("Journaled \xc3\xa9dition"));
+    grid.setText(3, QStringLiteral("Item #"), QStringLiteral("tab\there \"quoted\" back\\slash"));
+    grid.removeRows({9});
+    addRecord(grid, {{"Key", "99"}, {"Item #", "added one"}, {"Status", "Congratulations Sent"}});
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QString path = fjRawPath(kCurrent);
+    ASSERT_TRUE(folderFileHasJournal(path));
+    ASSERT_TRUE(fileBytes(path).contains("item9\t")) << "the file still holds the removed row";
+
+    const struct {
+        const char* name;
+        QStringList texts;
+    } cases[] = {
+        {"a removed row's text", {"item9"}},
+        {"a replaced row's new text", {"journaled"}},
+        {"a replaced row's old text", {"item7"}},
+        {"an added row", {"ADDED"}},
+        {"an escaped tab, quote and backslash", {"b\there \"q", "k\\s"}},
+        {"a text across two cells", {"item5\t"}},
+        {"a non-ASCII text", {"\xc3\x89dition"}},
+        {"every row", {"congratulations"}},
+        {"no row", {"nobody"}},
+    };
+    for (const bool replayed : {false, true}) {
+        if (replayed) {
+            fjForget();
+            ASSERT_EQ(recoverFolderJournal().files, QStringList{path});
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (replayed ? ", replayed" : ", as saved"));
+            const LineTextScan scan(c.texts);
+            const auto keep = [&scan](QByteArrayView line) { return scan.mayHold(line); };
+            const TableData whole = loadfolderforreport(path);
+            QList<QByteArray> expected;
+            for (size_t r = 0; r < whole.packedRows.size(); ++r)
+                if (r == 0 || keep(whole.packedRows[r].view()))
+                    expected.append(whole.packedRows[r].view().toByteArray());
+            const TableData read = readFolderFileRows(path, keep);
+            QList<QByteArray> rows;
+            for (const RowBytes& row : read.packedRows)
+                rows.append(row.view().toByteArray());
+            EXPECT_EQ(rows, expected);
+            EXPECT_EQ(read.rows, static_cast<int>(expected.size()));
+            EXPECT_EQ(read.cols, whole.cols);
+        }
+        EXPECT_TRUE(folderFileHasJournal(path)) << "reading writes no checkpoint";
+    }
 }
 
 TEST_F(FolderJournal, AFolderLoadedWhileItsCheckpointCannotWriteShowsItsJournaledChangesAndKeepsThem)

@@ -9,6 +9,7 @@
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
+#include "platform/sha256.h"
 #include "platform/tablefile.h"
 #include "core/appfolders.h"
 #include "core/startup.h"
@@ -18,8 +19,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace bm {
 namespace {
@@ -639,6 +643,56 @@ TEST_F(OwedMovesAtStart, EachRecordSavedWithItsNewStatusGoesToItsFolderAndNoOthe
     // A next start finds nothing to do.
     restart();
     EXPECT_EQ(keysIn(paid), QStringList({"4", "1"}));
+}
+
+TEST_F(OwedMovesAtStart, EachNoteAppendsWhatChangedAndTheListReadsAsTheLastPlanOfEachRecord)
+{
+    const QString odd = QStringLiteral("ST-Tab\tand\\line\nfolder");
+    writeowedmoves({current, {{"1", paid}, {"2", paid}, {"a", paid}}});
+    const QByteArray whole = storekit::fileBytes(owedmovespath());
+    // Record 1 stays after all, 2 goes elsewhere, "A" is record "a" by another spelling, 3 is new.
+    appendowedmoves({{"1", QString()}, {"2", shipped}, {"A", odd}, {"3", paid}});
+    const QByteArray appended = storekit::fileBytes(owedmovespath());
+    EXPECT_TRUE(appended.startsWith(whole)) << "what was written stays: the change is appended";
+    EXPECT_EQ(readowedmoves(), (OwedMoves{current, {{"2", shipped}, {"a", odd}, {"3", paid}}}));
+    appendowedmoves({{"2", QString()}});
+    EXPECT_TRUE(storekit::fileBytes(owedmovespath()).startsWith(appended));
+    EXPECT_EQ(readowedmoves(), (OwedMoves{current, {{"a", odd}, {"3", paid}}}));
+
+    // A list an earlier version wrote (a table file) is read as it was.
+    Grid old;
+    old.setCols(3);
+    old.AddItem({"BMOWEDMOVES", "1", current});
+    old.AddItem({"7", paid, QString()});
+    old.AddItem({"8", shipped, QString()});
+    saveTableFile(owedmovespath(), old);
+    EXPECT_EQ(readowedmoves(), (OwedMoves{current, {{"7", paid}, {"8", shipped}}}));
+}
+
+TEST_F(OwedMovesAtStart, AnAppendCutShortByAKillCountsForNothingAndTheNotesBeforeItStand)
+{
+    writeowedmoves({current, {{"1", paid}}});
+    std::vector<std::pair<qint64, OwedMoves>> noted = {{QFileInfo(owedmovespath()).size(), {current, {{"1", paid}}}}};
+    appendowedmoves({{"1", shipped}, {"2", paid}});
+    noted.push_back({QFileInfo(owedmovespath()).size(), {current, {{"1", shipped}, {"2", paid}}}});
+    appendowedmoves({{"2", QString()}, {"3", paid}});
+    noted.push_back({QFileInfo(owedmovespath()).size(), {current, {{"1", shipped}, {"3", paid}}}});
+    const QByteArray bytes = storekit::fileBytes(owedmovespath());
+    for (qint64 cut = noted.front().first; cut <= bytes.size(); ++cut) {
+        SCOPED_TRACE("cut at byte " + std::to_string(cut));
+        storekit::writeBytes(owedmovespath(), bytes.left(cut));
+        // The last note whole within the cut is what the list says.
+        const auto last = std::find_if(noted.rbegin(), noted.rend(), [cut](const auto& n) { return n.first <= cut; });
+        ASSERT_EQ(readowedmoves(), last->second);
+    }
+    // A note whose bytes are whole but are no list of moves is a damaged list, not a cut one.
+    storekit::writeBytes(owedmovespath(), bytes);
+    QFile file(owedmovespath());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    const QByteArray foreign = "no move here\n";
+    file.write("M\t" + QByteArray::number(foreign.size()) + '\t' + sha256hex(foreign) + '\n' + foreign);
+    file.close();
+    EXPECT_THROW(readowedmoves(), TableFileError);
 }
 
 TEST_F(OwedMovesAtStart, AFolderThatCannotTakeItsRecordsKeepsThemWhereTheyAreAndADamagedListIsKeptAside)

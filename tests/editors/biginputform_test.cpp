@@ -2,8 +2,8 @@
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 
-#include "editors/biginputform.h"
-#include "editors/editorshooks.h"
+#include "editors/ui/biginputform.h"
+#include "editors/ui/editorshooks.h"
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
 #include "platform/desktop.h"

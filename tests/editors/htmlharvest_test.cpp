@@ -4,7 +4,7 @@
 #include "support/testenv.h"
 
 #include "core/hooks.h"
-#include "editors/biginputform.h"
+#include "editors/ui/biginputform.h"
 #include "editors/htmlharvest.h"
 #include "ftp/ftpsettings.h"
 #include "listing/postertable.h"

@@ -3,7 +3,7 @@
 #include "support/scripteddialoghost.h"
 
 #include "editors/htmltable.h"
-#include "editors/tableform.h"
+#include "editors/ui/tableform.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "ftp/ftpsettings.h"
-#include "ftp/ftpsetupform.h"
+#include "ftp/ui/ftpsetupform.h"
 
 #include "support/ftpserver.h"
 #include "support/memorysecretstore.h"

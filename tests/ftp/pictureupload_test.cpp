@@ -3,6 +3,7 @@
 #include "ftp/ftphooks.h"
 #include "ftp/ftpsettings.h"
 #include "ftp/pictureupload.h"
+#include "ftp/ui/ftpsetupform.h"
 
 #include "listing/posterwindow.h"
 #include "support/ftpserver.h"
@@ -36,6 +37,7 @@ protected:
     {
         // Filled before the poster opens, as the main window fills them at its start.
         fillftphooks();
+        fillftpwindowhooks();
         PosterWindowTest::SetUp();
         ASSERT_TRUE(server.startError().isEmpty()) << server.startError().toStdString();
         QDir(server.root()).mkpath(QStringLiteral("pics"));

@@ -5,7 +5,7 @@
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
-#include "invoice/defaultsform.h"
+#include "invoice/ui/defaultsform.h"
 #include "invoice/htmlinvoice.h"
 #include "invoice/invoicegrid.h"
 #include "invoice/invoicerows.h"

@@ -8,7 +8,8 @@
 #include "core/statusmoves.h"
 #include "core/windowstate.h"
 #include "invoice/invoiceapply.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
+#include "invoice/ui/openinvoice.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicerun.h"
@@ -36,6 +37,35 @@ using test::ScriptedDialogHost;
 using test::TextMatch;
 
 // ---- invoice numbers -------------------------------------------------------------------------------
+
+TEST(RecordColumnIndex, FindsRowsByTheirWholeCellInAnyLetterCaseAfterRewritesAndAppends)
+{
+    Grid grid;
+    grid.setCols(1);
+    grid.setRows(1);
+    grid.setTextMatrix(0, 0, QStringLiteral("Key"));
+    grid.setColKeysFromRow0();
+    for (const char* key : {"A1", "b2", "a1", "Ärger", "", "A12"})
+        grid.AddItem({QString::fromUtf8(key)});
+    RecordColumnIndex index(u"Key");
+    const struct {
+        const char* text;
+        std::vector<int> rows;
+    } cases[] = {
+        {"a1", {1, 3}}, {"B2", {2}}, {"ÄRGER", {4}}, {"ärger", {4}}, {"A", {}}, {"", {}}, {"a12", {6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(index.rows(grid, QString::fromUtf8(c.text)), c.rows);
+    }
+    // A cell rewritten after the build is found by its new text only; an appended row is found too.
+    grid.setTextMatrix(1, 0, QStringLiteral("Zürich"));
+    index.rowchanged(grid, 1);
+    grid.AddItem({QStringLiteral("ZÜRICH")});
+    EXPECT_EQ(index.rows(grid, QStringLiteral("zürich")), (std::vector<int>{1, 7}));
+    EXPECT_EQ(index.firstrow(grid, QStringLiteral("A1")), 3);
+    EXPECT_EQ(index.firstrow(grid, QStringLiteral("nowhere")), -1);
+}
 
 TEST(InvoiceNumbers, NumbersRunToTheBoundAndGoOnAtOneThousand)
 {
@@ -607,6 +637,9 @@ TEST_F(WriteBack, ARecordMovedTwiceInOneRunGoesOnlyWhereItWasMovedLast)
         InvoiceRun run;
         ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
         ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Item Shipped")));
+        const QString shipped = QStringLiteral("ST-Item Shipped");
+        EXPECT_EQ(readowedmoves(), (OwedMoves{g().currentfolderkey, {{"11", shipped}, {"12", shipped}}}))
+            << "owed where they go last";
         run.commit();
     }
     EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
@@ -623,6 +656,10 @@ TEST_F(WriteBack, ARecordMovedBackToTheShownFoldersStatusStaysThere)
         ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Payment Received")));
         EXPECT_EQ(run.plannedfolder(QStringLiteral("11")), QStringLiteral("ST-Payment Received"));
         ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Congratulations Sent")));
+        EXPECT_FALSE(QFile::exists(owedmovespath())) << "nothing is owed";
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Item Shipped")));
+        EXPECT_EQ(readowedmoves()->moves.size(), 2u) << "owed again";
+        ASSERT_TRUE(writeAnn(QStringLiteral("Item Shipped"), QStringLiteral("Congratulations Sent")));
         run.commit();
     }
     EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);

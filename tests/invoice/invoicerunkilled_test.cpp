@@ -8,9 +8,9 @@
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
 #include "core/storekit.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
-#include "invoice/showinvoices.h"
+#include "invoice/ui/showinvoices.h"
 #include "platform/tablefile.h"
 #include "support/controls.h"
 

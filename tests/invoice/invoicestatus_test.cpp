@@ -3,7 +3,7 @@
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicetotals.h"

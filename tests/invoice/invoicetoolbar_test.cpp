@@ -79,16 +79,23 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
     open();
     const CommandTable& table = form->commands();
     const QStringList own = {"Update Info", "Next", "Close"};
+    // What each command must reach: another subsystem's hook, or the window's letter command.
     std::map<QString, HookBase*> hookOfKey;
+    std::map<QString, std::string> reachOfKey;
     for (const QString& key : table.keys()) {
         SCOPED_TRACE(key.toStdString());
         QAction* control = action(key);
         ASSERT_NE(control, nullptr) << "a command without a control";
-        if (!own.contains(key)) {
-            HookBase* hook = hookOf(table.command(key));
-            ASSERT_NE(hook, nullptr) << table.command(key).procedure.toStdString();
-            hookOfKey[key] = hook;
+        if (own.contains(key))
+            continue;
+        if (table.command(key).procedure == QLatin1String("sendemailprocessing")) {
+            reachOfKey[key] = "sendemailprocessing";
+            continue;
         }
+        HookBase* hook = hookOf(table.command(key));
+        ASSERT_NE(hook, nullptr) << table.command(key).procedure.toStdString();
+        hookOfKey[key] = hook;
+        reachOfKey[key] = hook->fullName();
     }
     EXPECT_EQ(table.keys().size(), 7 + 6 + 5) << "seven buttons, six fixed menu entries, five letters";
 
@@ -98,6 +105,7 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
         if (!hook->filled())
             hook->fillWithProbe([&reached, name = hook->fullName()] { reached.push_back(name); });
     }
+    form->sendemail = [&reached] { reached.push_back("sendemailprocessing"); };
     hooks().communication.isaddressparsable.fill([&reached](const QString&) {
         reached.push_back("communication.isaddressparsable");
         return true;
@@ -106,7 +114,7 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
     form->initialize2();
     invoicekit::putDemoBuyer(items());
     open();
-    for (const auto& [key, hook] : hookOfKey) {
+    for (const auto& [key, reach] : reachOfKey) {
         SCOPED_TRACE(key.toStdString());
         QAction* control = action(key);
         EXPECT_TRUE(control->isEnabled());
@@ -125,8 +133,7 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
                    key);
         else
             click(key.toUtf8().constData());
-        EXPECT_NE(std::find(reached.begin(), reached.end(), hook->fullName()), reached.end())
-            << "did not reach " << hook->fullName();
+        EXPECT_NE(std::find(reached.begin(), reached.end(), reach), reached.end()) << "did not reach " << reach;
         EXPECT_EQ(host.pending(), 0);
     }
 }
@@ -136,7 +143,7 @@ TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
     QStringList ran;
     hooks().printing.printinvoice.fill([&] { ran.append("print invoice"); });
     hooks().printing.printlabel.fill([&] { ran.append("print label"); });
-    hooks().letters.sendemailprocessing.fill([&] { ran.append("send " + invoiceg().emailtype); });
+    form->sendemail = [&] { ran.append("send " + invoiceg().emailtype); };
     hooks().invoicerecords.applyinfotoinvoicegrid.fill([&] { ran.append("apply"); });
     invoicekit::putDemoBuyer(items());
     open();
@@ -462,7 +469,7 @@ TEST_F(Toolbar, TheLabelKindChosenLastIsWhatPrintLabelPrints)
 TEST_F(Toolbar, ALetterWhoseTitleSaysLabelIsSentAsALetter)
 {
     QStringList sent;
-    hooks().letters.sendemailprocessing.fill([&] { sent.append(invoiceg().emailtype); });
+    form->sendemail = [&] { sent.append(invoiceg().emailtype); };
     brindgrid().AddItem({QStringLiteral("Shipping Label Printed"), QStringLiteral("Item Shipped"), QString(), QString()});
     brindgrid().AddItem({QStringLiteral("   "), QStringLiteral("Label Only"), QString(), QString()});
     form->initialize();

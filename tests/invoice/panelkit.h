@@ -2,7 +2,7 @@
 
 #include "invoicekit.h"
 
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "platform/eventloop.h"
 #include "support/controls.h"
 #include "support/waitfor.h"

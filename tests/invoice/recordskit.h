@@ -9,7 +9,7 @@
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicegrid.h"
 #include "invoice/invoicetransfer.h"
-#include "invoice/showinvoices.h"
+#include "invoice/ui/showinvoices.h"
 #include "platform/grid.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"

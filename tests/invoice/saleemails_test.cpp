@@ -4,7 +4,7 @@
 #include "core/recordgrids.h"
 #include "core/recordtotals.h"
 #include "core/settings.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicerows.h"
 #include "invoice/nonebaysale.h"

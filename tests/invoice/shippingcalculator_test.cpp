@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicetotals.h"
-#include "invoice/shippingform.h"
+#include "invoice/ui/shippingform.h"
 #include "platform/gridview.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"

@@ -4,7 +4,7 @@
 
 #include "core/settings.h"
 #include "invoice/congratulated.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"

@@ -207,43 +207,16 @@ TEST_F(PosterWindowTest, CancellingTheTypeSelectorKeepsTheListingTiedToItsInvent
     EXPECT_EQ(listingg().auctiontype, QStringLiteral("Store"));
 }
 
-TEST_F(PosterWindowTest, ScheduledPostOpensTheSchedulingDialogOnceItIsPartOfTheProgram)
+TEST_F(PosterWindowTest, ScheduledPostOpensTheSchedulingDialog)
 {
+    int scheduled = 0;
+    hooks().listing.scheduleform.fill([&] { ++scheduled; });
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
     press("CreateAuction");
-    EXPECT_FALSE(action("ScheduledPost").isEnabled());
-    EXPECT_EQ(action("ScheduledPost").toolTip(), kNotAvailableTip);
-    int scheduled = 0;
-    hooks().listing.scheduleform.fill([&] { ++scheduled; });
-    window->Form_Activate();
     ASSERT_TRUE(action("ScheduledPost").isEnabled());
     press("ScheduledPost");
     EXPECT_EQ(scheduled, 1);
-}
-
-TEST_F(PosterWindowTest, SavingADuplicateUnderTheTitleOfASavedListingAsksBeforeReplacingIt)
-{
-    ScriptedDialogHost host;
-    host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option3"));
-    press("CreateAuction");
-    typeInto(0, QStringLiteral("Lamp"));
-    typeInto(1, QStringLiteral("Brass."));
-    typeInto(postrow::BuyItNow, QStringLiteral("30"), QStringLiteral("30.00"));
-    settings().manualcategory = 1;
-    typeInto(postrow::Category, QStringLiteral("4700"));
-    press("Inventory");
-    const QString path = appFile(QStringLiteral("Post/Data/Lamp__9.dat"));
-    ASSERT_TRUE(QFileInfo::exists(path));
-    const QByteArray original = listing_test::readBytes(path);
-
-    press("Dupe");
-    typeInto(1, QStringLiteral("Copper."));
-    host.expectMessage("Confirm Replace Listing", test::containing(QStringLiteral("Lamp__9.dat")), MsgResult::No);
-    press("Inventory");
-    EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(listing_test::readBytes(path), original) << "the first listing keeps its file";
-    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
 }
 
 } // namespace bm::posterconversions_test

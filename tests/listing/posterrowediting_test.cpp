@@ -61,7 +61,6 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
         {"sub-title", postrow::SubTitle, {{3, 1, ""}}, [] {}, true, {}, "Sub-Title is currently 0 characters"},
         {"a price", postrow::StartingBid, {}, [] {}, true, {}},
         {"the lot size", postrow::LotSize, {}, [] {}, true, {}},
-        {"the description without its editor", postrow::Description, {}, [] {}, true, {}},
         {"the description with its editor", postrow::Description, {{1, 1, "old"}},
          [&] { hooks().publication.biginputform.fill([&] { ++calls; }); }, false, {{1, 1, "old"}}, nullptr, 1},
         {"an empty pic url", postrow::PicUrl, {{17, 1, ""}}, [] {}, true, {{17, 1, "Riroved Ide"}}},

@@ -71,11 +71,9 @@ TEST_F(PosterWindowTest, CreateAuctionChoosesATypeLoadsItsDefaultsAndSwitchingNe
     EXPECT_EQ(test::control<QLabel>(*window, "Panel2").text(), QStringLiteral("Store Auction Defaults Loaded"));
     EXPECT_TRUE(grid().isRowHidden(8)) << "a store item has no Buy It Now row";
     EXPECT_FALSE(grid().isRowHidden(31));
-    for (const char* key : {"SaveDefaults", "Inventory"})
+    for (const char* key : {"SaveDefaults", "PostAuction", "Inventory"})
         EXPECT_TRUE(action(key).isEnabled()) << key;
-    EXPECT_FALSE(action("PostAuction").isEnabled()) << "posting is not part of this version";
-    EXPECT_EQ(action("PostAuction").toolTip(), kNotAvailableTip);
-    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Add to Inventory"));
     EXPECT_EQ(grid().currentIndex().row(), 0);
 
     // The listing was never saved: another cannot replace it.
@@ -84,15 +82,15 @@ TEST_F(PosterWindowTest, CreateAuctionChoosesATypeLoadsItsDefaultsAndSwitchingNe
     EXPECT_EQ(host.pending(), 0);
 
     typeInto(0, QStringLiteral("Blue Vase"));
-    typeInto(1, QStringLiteral("A tall blue vase."));
+    // The description's editor is a window of its own, not part of the listing editor.
+    postgrid().setTextMatrix(postrow::Description, 1, QStringLiteral("A tall blue vase."));
     typeInto(6, QStringLiteral("12.50"));
     settings().manualcategory = 1;
     typeInto(10, QStringLiteral("4700"));
     EXPECT_EQ(cell(10, 2), QStringLiteral("4700")) << "the typed category number is its code";
+    hooks().inventory.addtoinventory.fill([] { listingg().editinventoryrow = 1; });
     press("Inventory");
-    EXPECT_TRUE(QFileInfo::exists(appFile(QStringLiteral("Post/Data/Blue_Vase__7.dat"))));
-    EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
-    EXPECT_EQ(test::control<QLabel>(*window, "Panel2").text(), QStringLiteral("Listing Saved as Blue_Vase__7.dat"));
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Inventory"));
 
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), [](QDialog& selector) {
         EXPECT_TRUE(test::control<QRadioButton>(selector, "Option2").isChecked()) << "it opens on the current type";
@@ -106,7 +104,7 @@ TEST_F(PosterWindowTest, CreateAuctionChoosesATypeLoadsItsDefaultsAndSwitchingNe
     EXPECT_FALSE(grid().isRowHidden(8));
     EXPECT_FALSE(grid().isRowHidden(7));
     EXPECT_TRUE(grid().isRowHidden(31));
-    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
+    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Add to Inventory"));
 }
 
 // The poster destroyed while shown, with a title half typed: the window hides as it goes, and the
@@ -287,9 +285,9 @@ TEST_F(PosterWindowTest, AHugeRowHidingFileIsReadOnlyAtItsStart)
     EXPECT_FALSE(grid().isRowHidden(postrow::Image4));
 }
 
-// A title of a no-break space is cleaned into a blank, which names no listing: the save refuses it
-// instead of writing "__0.dat", the file every such title would share.
-TEST_F(PosterWindowTest, ATitleTypedAsANoBreakSpaceIsMissingAndSavesNothing)
+// A title of a no-break space is cleaned into a blank, which names no listing: the check refuses it
+// before the inventory could write "__0.dat", the file every such title would share.
+TEST_F(PosterWindowTest, ATitleTypedAsANoBreakSpaceIsMissing)
 {
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
@@ -298,10 +296,8 @@ TEST_F(PosterWindowTest, ATitleTypedAsANoBreakSpaceIsMissingAndSavesNothing)
     postgrid().setTextMatrix(postrow::Description, 1, QStringLiteral("A vase."));
     typeInto(postrow::Title, QString(QChar(0xA0)), QStringLiteral(" "), true);
     host.expectMessage("Post Error", "Title Missing !", MsgResult::Ok);
-    press("Inventory");
+    EXPECT_FALSE(validatepost());
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_TRUE(QDir(appFile(QStringLiteral("Post/Data"))).isEmpty());
-    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
 }
 
 TEST_F(PosterWindowTest, EscapeOnlyAsksARunningListingOperationToStop)
@@ -421,8 +417,9 @@ TEST_F(PosterWindowTest, ATypeWhoseDefaultsFailToLoadLeavesThePosterOnTheListing
     for (const auto& [row, col, text] : std::vector<std::tuple<int, int, QString>>{
              {0, 1, "Lamp"}, {1, 1, "Brass."}, {2, 2, "7"}, {4, 1, "1"}, {8, 1, "30.00"}, {10, 2, "4700"}})
         postgrid().setTextMatrix(row, col, text);
+    hooks().inventory.addtoinventory.fill([] { listingg().editinventoryrow = 1; });
     press("Inventory");
-    ASSERT_EQ(action("Inventory").text(), QStringLiteral("Update Listing")) << "saved";
+    ASSERT_EQ(action("Inventory").text(), QStringLiteral("Update Inventory")) << "added";
     writeBytes(defaultsfilepath(*listingtypeoftext(QStringLiteral("Store"))), "not a table");
 
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option2"));
@@ -434,7 +431,7 @@ TEST_F(PosterWindowTest, ATypeWhoseDefaultsFailToLoadLeavesThePosterOnTheListing
     EXPECT_EQ(host.pending(), 0);
 }
 
-TEST_F(PosterWindowTest, SavingRefusesAListingThatFailsItsChecks)
+TEST_F(PosterWindowTest, APastedTitleIsCleanedAndTheListingStillChecked)
 {
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option3"));
@@ -442,59 +439,11 @@ TEST_F(PosterWindowTest, SavingRefusesAListingThatFailsItsChecks)
     // A title pasted with a tab and a line break in it.
     typeInto(0, QStringLiteral("Tab\there\nand"), QStringLiteral("Tab here and"), true);
     host.expectMessage("Post Error", "Description Missing !", MsgResult::Ok);
-    press("Inventory");
+    EXPECT_FALSE(validatepost());
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_TRUE(QDir(appFile(QStringLiteral("Post/Data"))).isEmpty());
-    EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
 }
 
-TEST_F(PosterWindowTest, SavingANewListingNeverReplacesAnotherListingsFile)
-{
-    const struct {
-        const char* name;
-        const char* saved; // the title of the listing saved before
-        const char* typed; // the title of the new one
-    } cases[] = {
-        {"titles the safe-file-name rule joins", "A/B", "A:B"},
-        {"titles apart only in letter case", "Blue Vase", "BLUE VASE"},
-        {"the same title", "Lamp", "Lamp"},
-    };
-    ScriptedDialogHost host;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Grid other;
-        listing_test::fillListing(other, {{0, 1, c.saved}, {1, 1, "The first."}, {2, 2, "7"}, {4, 1, "1"},
-                                          {23, 1, "Auction Item"}, {23, 2, "0"}});
-        const QString path = postfilepath(other);
-        savepostfile(other, path);
-        const QByteArray before = readBytes(path);
-
-        host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
-        press("CreateAuction");
-        typeInto(0, QString::fromUtf8(c.typed));
-        postgrid().setTextMatrix(1, 1, QStringLiteral("The second."));
-        postgrid().setTextMatrix(6, 1, QStringLiteral("5.00"));
-        postgrid().setTextMatrix(10, 2, QStringLiteral("4700"));
-        host.expectMessage("Save Aborted", "Title and Auction Type Matches an Existing Listing", MsgResult::Ok);
-        press("Inventory");
-        EXPECT_EQ(host.pending(), 0);
-        EXPECT_TRUE(readBytes(path) == before) << "the first listing is still in its file";
-        EXPECT_EQ(action("Inventory").text(), QStringLiteral("  Save Listing"));
-
-        // Under a title of its own it is saved, and saved again into its own file.
-        typeInto(0, QString::fromUtf8(c.name));
-        press("Inventory");
-        EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Listing"));
-        typeInto(0, QString::fromUtf8(c.name).toUpper());
-        press("Inventory");
-        EXPECT_EQ(host.pending(), 0);
-        EXPECT_EQ(QDir(appFile(QStringLiteral("Post/Data"))).entryList({postfilename(QString::fromUtf8(c.name), QStringLiteral("0"))},
-                                                                       QDir::Files | QDir::CaseSensitive).size(),
-                  1);
-    }
-}
-
-TEST_F(PosterWindowTest, WithTheInventoryBuiltTheButtonAddsToItUnderItsOwnCaption)
+TEST_F(PosterWindowTest, TheInventoryButtonAddsTheListingAndThenOffersToUpdateIt)
 {
     int added = 0;
     hooks().inventory.addtoinventory.fill([&] {
@@ -537,8 +486,8 @@ TEST_F(PosterWindowTest, EveryToolbarButtonStandsOnTheBarAtTheDefaultSizeInALarg
         }
     };
     everyButtonOnTheBar();
-    // The button's caption changes as the listing is added, saved or updated: it stays on the bar.
-    for (const char* caption : {"Update Inventory", "Update Listing", "  Save Listing", "  Add to Inventory"}) {
+    // The button's caption changes as the listing is added or updated: it stays on the bar.
+    for (const char* caption : {"Update Inventory", "  Add to Inventory"}) {
         SCOPED_TRACE(caption);
         postermodel().toolbar().setCaption(QStringLiteral("Inventory"), QString::fromLatin1(caption));
         ASSERT_TRUE(test::waitFor([&] { return button("Inventory").text().trimmed() == QString::fromLatin1(caption).trimmed(); }, 5000));

@@ -31,7 +31,7 @@ TEST_F(BrowserFind, SearchWebBrowserDocumentFindsTheTextInThePageMatchByMatch)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(browser().navigateAndWait(
         QStringLiteral("data:text/html,<p>Blue vase</p><p>Red cup</p><p>Green vase</p>"), 20000));
-    ASSERT_TRUE(item()->isEnabled()) << "built, not \"Not available yet\"";
+    ASSERT_TRUE(item()->isEnabled());
     ScriptedDialogHost host;
     host.expectInput("Search WebBrowser Document", QStringLiteral("vase"));
     item()->trigger();

@@ -12,7 +12,7 @@
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/windowstate.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainform.h"

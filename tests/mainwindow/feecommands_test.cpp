@@ -98,7 +98,7 @@ TEST_F(FeeCommands, TheFeesMenusItemsOpenTheEbayAndPayPalFeeWindows)
 
 TEST_F(FeeCommands, TheReportsMenusSalesOpensTheSalesWindowBesideTheMainWindowAndTheCloseOfTheProgramClosesIt)
 {
-    ASSERT_TRUE(commandtable().isAvailable(QStringLiteral("salesreport")));
+    ASSERT_TRUE(commandtable().contains(QStringLiteral("salesreport")));
     {
         // Not modal: no box waits on it, the main window stays usable.
         ScriptedDialogHost host;

@@ -1,7 +1,7 @@
 #include "mainwindow/windowkit.h"
 #include "web/webtestenv.h"
 
-#include "buyers/feedbackforms.h"
+#include "buyers/ui/feedbackforms.h"
 #include "core/folderstore.h"
 #include "platform/tablefile.h"
 #include "web/webglobals.h"

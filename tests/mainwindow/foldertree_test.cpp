@@ -1,6 +1,6 @@
 #include "mainwindow/windowkit.h"
 
-#include "buyers/formletterform.h"
+#include "buyers/ui/formletterform.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"

@@ -9,7 +9,7 @@
 #include "core/recordmodel.h"
 #include "core/windowstate.h"
 #include "core/settings.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "mainwindow/iconset.h"
 #include "mainwindow/mainform.h"
 #include "platform/eventloop.h"

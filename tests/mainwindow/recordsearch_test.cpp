@@ -8,8 +8,9 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "platform/clock.h"
+#include "platform/eventloop.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "mainwindow/recordsearch.h"
@@ -267,6 +268,41 @@ TEST_F(RecordSearch, DescriptionsAreSearchedForTheWholeUpperCasedTextInEveryFold
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
 }
 
+// Each folder the walk shows is drawn once, with its matches selected, as the invoice window opens
+// over it (or after the walk): its load lets no event run, so it is not drawn unsorted and then
+// sorted on the way, which costs a redraw of the whole window each time.
+TEST_F(RecordSearch, TheWalkLetsNoEventRunWhileItLoadsTheFoldersItShows)
+{
+    writeDefaultKeyRow(togrid());
+    togrid().setRows(1);
+    for (const char* item : {"s2", "s1"})
+        addRecord(togrid(), {{"Item #", item}, {"UserID", "ann"}, {"Invoice #", item + 1}, {"Key", item}});
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Item Shipped")));
+    writeFolder("Completed", {{"z", "annie"}}, "UserID");
+    writeFolder("Current & Recent", {{"a", "ann"}}, "UserID");
+    setSetting(&Settings::defaultfoldersort, std::int16_t{1});   // by invoice number
+    int yields = 0;
+    setYieldProbe([&yields] { ++yields; });
+    for (const bool byColumn : {true, false}) {
+        SCOPED_TRACE(byColumn ? "column" : "description");
+        calls.clear();
+        yields = 0;
+        if (byColumn)
+            searchcolumn(QStringLiteral("ann"), QStringLiteral("UserID"), true);
+        else
+            searchdescription(QStringLiteral("no such words"), true);
+        EXPECT_EQ(yields, 0);
+    }
+    setYieldProbe({});
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}}));
+    calls.clear();
+    searchcolumn(QStringLiteral("ann"), QStringLiteral("UserID"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}},
+                                               {"ST-Item Shipped", {"s1", "s2"}},
+                                               {"ST-Completed", {"z"}}}))
+        << "each folder sorted as its load sorts it";
+}
+
 TEST_F(RecordSearch, StatusesSharingAFolderFileAreOneFolderToTheWalk)
 {
     // "Paid" and "paid" (an older table) keep their records in one file, Paid.dat, as "Item Shipped"
@@ -495,6 +531,27 @@ TEST_F(RecordSearch, ASearchFindsAJournaledRecordWithoutCheckpointingItsFolder)
     calls.clear();
     searchcolumn(QStringLiteral("5"), QStringLiteral("Invoice #"), true);
     EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}}));
+}
+
+// A record removed through the change journal is gone from the search though its file still holds
+// it; one the journal added is found.
+TEST_F(RecordSearch, ARecordTheJournalRemovedIsNotFoundAndOneItAddedIs)
+{
+    storekit::JournalEverySave journal;
+    journalInvoice777();
+    Grid& paid = togrid();
+    paid.removeRows({paid.FindRow(QStringLiteral("b"), 1, paid.ColIndex(QStringLiteral("Item #")), false, true)});
+    addRecord(paid, {{"Item #", "g"}, {"Invoice #", "778"}, {"Key", "g"}});
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Payment Received")));
+    const QString file = paid.tableFile();
+    ASSERT_TRUE(folderFileHasJournal(file));
+    ASSERT_TRUE(storekit::fileBytes(file).contains("\tb\t")) << "the file still holds the removed record";
+
+    searchcolumn(QStringLiteral("777"), QStringLiteral("Invoice #"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}}));
+    calls.clear();
+    searchcolumn(QStringLiteral("778"), QStringLiteral("Invoice #"), true);
+    EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {}}, {"ST-Payment Received", {"g"}}}));
 }
 
 TEST_F(RecordSearch, ADamagedFolderFileIsShownAsItsLoadShowsItAndTheWalkGoesOn)

@@ -1,6 +1,6 @@
 #include "mainwindow/screenkit.h"
 
-#include "buyers/feedbackforms.h"
+#include "buyers/ui/feedbackforms.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"

@@ -427,12 +427,18 @@ private:
             }
             return modal;
         }
+        // Modeless windows may stand side by side (a progress window beside the window that started
+        // it): one not read yet comes first, else the window on top could hide it from the sweep.
+        QWidget* first = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window != &m_window && window->isVisible() && !(window->windowType() == Qt::ToolTip)
-                && !(window->windowType() == Qt::Popup))
-                return window;
+                && !(window->windowType() == Qt::Popup)) {
+                if (!m_read.contains(window))
+                    return window;
+                first = first ? first : window;
+            }
         }
-        return nullptr;
+        return first;
     }
 
     // Gets past the window the way that changes nothing: a box's answer that backs out, a window
@@ -534,6 +540,9 @@ private:
         ++windowsRead;
         m_read.insert(&window);
         m_current = nullptr;
+        // The seller's next step counts from the window read: the time the screen took to show it is
+        // the read's bound, not the step's.
+        m_sinceAct.restart();
         if (++m_inWalk > 12) {
             failures << where + QStringLiteral(" keeps coming back");
             m_acts.clear();
@@ -550,6 +559,7 @@ private:
         m_inWalk = 0;
         m_acts = walk.acts;
         m_act = 0;
+        m_sinceAct.restart();
         m_read.clear();
     }
 

@@ -84,11 +84,25 @@ std::function<void(QPoint)> typed(const char* key)
     };
 }
 
+// Two clicks on the cell at a double click's pace.
+void doubleClicked(QPoint at)
+{
+    lastInput().start();
+    runTool({u"xdotool"_s, u"mousemove"_s, QString::number(at.x()), QString::number(at.y()), u"click"_s, u"--repeat"_s,
+             u"2"_s, u"1"_s});
+}
+
 // A click on the cell, then a right click on it.
 void rightClicked(QPoint at)
 {
     clickAt(at);
     rightClickAt(at);
+}
+
+// Waits for the box of that title, read off the screen: a walk whose box never came fails.
+Act boxShown(const char* title)
+{
+    return [title](mainform&) { return topWindow(u'"' + QString::fromUtf8(title) + u'"') != nullptr; };
 }
 
 std::function<QTableView*(mainform&)> viewIn(const char* form, const char* name)
@@ -208,6 +222,33 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
                                          },
                                          onCell(viewIn("invoiceform", "totalsgrid"), 1, 1, typed("F2"))}),
         {u"column alignment"_s, {rightClickCaption("Description")}},
+        // A package's tracking asked of a postal site this desktop cannot reach: the box that says so.
+        // Opened with a double click: F2 in the main window is Refresh Data, over the grid's cell too.
+        // The sale's row is the view's first (the grid's first row is its caption row).
+        {u"package tracking"_s, {[](mainform&) {
+                                     fromgrid().setText(1, u"Tracking #"_s, u"9400100000000000000001"_s);
+                                     return true;
+                                 },
+                                 onCell([](mainform& window) -> QTableView* { return window.fromgridView(); }, 0,
+                                        "Tracking #", doubleClicked),
+                                 boxShown("USPS Tracking")}},
+        // The same box asked from the invoice window, a window of its own: its number typed in the Tracking #
+        // box, then a double click on the box's caption.
+        then(select(button("Invoice")), {clickIn("invoiceform", "Text1"),
+                                         [](mainform&) {
+                                             pressKey(u"ctrl+a"_s);
+                                             typeKeys(u"9400100000000000000002"_s);
+                                             return true;
+                                         },
+                                         [](mainform&) {
+                                             QWidget* form = topWindow(u"invoiceform"_s);
+                                             auto* caption = form ? form->findChild<QLabel*>(u"Label8"_s) : nullptr;
+                                             if (!caption || !caption->isVisible())
+                                                 return false;
+                                             doubleClicked(caption->mapToGlobal(caption->rect().center()));
+                                             return true;
+                                         },
+                                         boxShown("USPS Tracking")}),
         // The poster's description and its tables are edited in windows of their own.
         then(node("Create / Post Auction"), {onCell(viewIn("postform", "postgrid"), 1, 1, typed("F2"))}),
         then(node("Create / Post Auction"), {onCell(viewIn("postform", "postgrid"), 70, 1, rightClicked)}),
@@ -222,6 +263,7 @@ TEST_F(WindowSweep, BuyersFeesReportsAndInventoryWindowsPaintAndFit)
     const QStringList unopened =
         unreadForms(sweeper.forms, [&](const QString& form) { return ours.contains(form); }, kGroupANoWalkYet);
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(sweeper.forms.contains(u"\"USPS Tracking\""_s)) << "USPS Tracking not read off the screen";
     qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << sweeper.forms.size() << sweeper.forms.values();
 }
 

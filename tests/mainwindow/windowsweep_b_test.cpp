@@ -11,8 +11,10 @@
 #include "listing/storecategories.h"
 #include "paypal/ui/pppbadform.h"
 #include "print/printjobs.h"
-#include "print/queueruns.h"
+#include "print/ui/queueruns.h"
 #include "publish/listingpreview.h"
+#include "mainwindow/workarea.h"
+#include "web/ebayvars.h"
 #include "listing/postform.h"
 
 #include <QDir>
@@ -20,11 +22,14 @@
 #include <QImage>
 #include <QPrintPreviewDialog>
 #include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace bm::windowsweep_test {
 
-// The poster's dialogs that the inventory's mass edit and format conversion open, the print
-// queue's windows, the printer set-up's custom label and the PayPal processor's windows.
+// The tip of the day, the bookmark box, the poster's dialogs that the inventory's mass edit and
+// format conversion open, the print queue's windows, the printer set-up's custom label and the
+// PayPal processor's windows.
 QStringList groupBForms()
 {
     return {u"advancedshippingform"_s, u"ItemSpecificsForm"_s, u"catselectorform"_s, u"convertform"_s,
@@ -36,11 +41,8 @@ QStringList groupBForms()
 
 namespace {
 
-// Those of the group the sweep has no walk to yet: the toolbar's Bookmark (a page in the browser
-// pane) and the tip at start (the eBay variables table).
-const QStringList kGroupBNoWalkYet = {
-    u"bookmarkform"_s, u"tipform"_s,
-};
+// Those of the group the sweep has no walk to yet.
+const QStringList kGroupBNoWalkYet;
 
 // The picture host set up for the sweep's picture choice is the sweep's alone.
 const bool ftpResetForSweep = [] {
@@ -244,6 +246,111 @@ Walk localPreview()
                  toolIn("postform", "PostAuction"), clickIn("previewselectform", "Command1")});
 }
 
+// The tip of the day as the program shows it at start with Tip of the Day on, once it has an eBay
+// variables table that counts the tips. The table goes again while the tip is open: a walk after it
+// that looked up another key would fetch a whole table first.
+Walk tipAtStart()
+{
+    return {u"tip of the day at start"_s,
+            {[](mainform&) {
+                 Grid& vars = ebayvarsgrid();
+                 vars.Clear();
+                 vars.setCols(6);
+                 vars.setRows(1);
+                 vars.AddItem({u"maxtip"_s, u"120"_s, QString(), QString(), QString(), QString()});
+                 settings().tod = 1;
+                 showtipoftheday();
+                 return true;
+             },
+             [](mainform&) {
+                 if (!topWindow(u"tipform"_s))
+                     return false;
+                 clearebayvars();
+                 return true;
+             }}};
+}
+
+// A web page of this desktop's own: every request gets the same small page.
+class LampsPage
+{
+public:
+    LampsPage()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* request = m_server.nextPendingConnection()) {
+                QObject::connect(request, &QTcpSocket::readyRead, request, [request] {
+                    if (request->property("answered").toBool())
+                        return;
+                    request->setProperty("answered", true);
+                    const QByteArray page = "<html><head><title>Brass Lamps</title></head><body>Lamps</body></html>";
+                    request->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                                   + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+                    request->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString address() const { return u"http://127.0.0.1:%1/lamps.htm"_s.arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
+
+// The page's address typed in the address line, then, once the pane shows the page, the toolbar's
+// Bookmark.
+Walk bookmarkPage(const QString& address)
+{
+    Walk walk = button("Bookmark");
+    walk.acts.insert(walk.acts.begin(),
+                     {[](mainform& window) {
+                          auto* line = window.findChild<QLineEdit*>(u"browsertext"_s);
+                          if (!line || !line->isVisible())
+                              return false;
+                          clickOn(*line);
+                          return true;
+                      },
+                      [address](mainform&) {
+                          pressKey(u"ctrl+a"_s);
+                          typeKeys(address);
+                          return true;
+                      },
+                      [](mainform&) {
+                          pressKey(u"Return"_s);
+                          return true;
+                      },
+                      [address](mainform&) {
+                          return windowstate().status.text() == address
+                                 && hooks().mainwindow.browsertitle() == u"Brass Lamps"_s;
+                      }});
+    return walk;
+}
+
+// The inventory's two items exported into a new file of that name, then an item of the file
+// imported back (that question backed out of).
+Walk exportThenImport()
+{
+    return then(onInventory(node("Export-Import Inventory")),
+                {clickIn("Inventoryioform", "Text1"),
+                 [](mainform&) {
+                     typeKeys(u"lamps"_s);
+                     return true;
+                 },
+                 toolIn("Inventoryioform", "Export"), answerBox("Confirm Export", QMessageBox::Yes),
+                 [](mainform&) {
+                     QWidget* form = topWindow(u"Inventoryioform"_s);
+                     auto* items = form ? form->findChild<QTableView*>(u"iogrid"_s) : nullptr;
+                     if (!items || !items->isEnabled() || items->model()->rowCount() < 2)
+                         return false;
+                     int shown = 0;
+                     while (items->isColumnHidden(shown))
+                         ++shown;
+                     clickOn(*items->viewport(), items->visualRect(items->model()->index(1, shown)).center());
+                     return true;
+                 },
+                 toolIn("Inventoryioform", "Import")});
+}
+
 // A seller who closes the poster while its local preview is open, on a desktop that has not yet had
 // the eBay variables table: the preview goes with the poster and no hidden window keeps the main window
 // from taking clicks (the preview once fetched the table, and ended the program under the poster).
@@ -260,7 +367,8 @@ TEST_F(WindowSweep, ClosingThePosterUnderItsPreviewFreesTheMainWindow)
                           return true;
                       },
                       [&closed](mainform&) {
-                          if (postformloaded() && postformloaded()->isVisible())
+                          // The poster is hidden first and released a moment later, its preview with it.
+                          if (postformloaded())
                               return false;
                           const QWidget* preview = listingpreviewformloaded();
                           EXPECT_FALSE(preview && preview->isVisible()) << "the preview outlives its poster";
@@ -290,9 +398,12 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
     picture.fill(Qt::darkYellow);
     ASSERT_TRUE(QDir().mkpath(g().apppath + QStringLiteral("/Post/Pixes"))
                 && picture.save(g().apppath + QStringLiteral("/Post/Pixes/lamp.jpg")));
+    LampsPage page;
     Walk queue = button("Print");
     queue.acts.insert(queue.acts.begin(), queuedPrintJobs());
     std::vector<Walk> walks = {
+        tipAtStart(),
+        bookmarkPage(page.address()),
         // Without a label type the first toolbar Print opens the printer set-up.
         then(button("Print"), {clickIn("printersetupform", "Command5")}),
         then(queue, {clickIn("queueform", "Command10")}),
@@ -324,6 +435,8 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
             });
             return walk;
         }(),
+        // After the walks that work on the inventory's two items: the export moves them out.
+        exportThenImport(),
         // The questions before anything is printed, sent or downloaded, answered No.
         then(select(button("Invoice")), {toolIn("invoiceform", "Print Invoice")}),
         then(select(button("PPP")), {toolIn("paypalpaymentsform", "Download")}),
@@ -341,10 +454,11 @@ TEST_F(WindowSweep, InventoryPrintQueueAndPayPalWindowsPaintAndFit)
     EXPECT_TRUE(unopened.isEmpty()) << "not read off the screen: " << unopened.join(QStringLiteral(", ")).toStdString();
     // The platform's own print dialogs have no form: read by their titles.
     for (const char* box : {"Print Preview - Avery Labels", "Print", "Page Setup", "Confirm Print Invoice",
-                            "Confirm Download Payments"})
+                            "Confirm Download Payments", "Confirm Export", "Confirm Import"})
         EXPECT_TRUE(sweeper.forms.contains(QLatin1Char('"') + QLatin1String(box) + QLatin1Char('"'))) << box << " not read";
     qInfo() << "windows read:" << sweeper.windowsRead << "forms:" << sweeper.forms.size();
 }
 
 } // namespace
 } // namespace bm::windowsweep_test
+

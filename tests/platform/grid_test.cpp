@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -749,6 +750,117 @@ TEST(GridRows, AddRemoveAndMoveKeepCellsAndCheckBoxes)
     EXPECT_EQ(columnTexts(grid, 0), (QStringList{"new0", "c0", "end0", "b0"}));
     EXPECT_EQ(grid.CellChecked(3, 2), CellCheck::Checked);
     EXPECT_THROW(grid.RemoveItem(4), std::out_of_range);
+}
+
+// Enough rows for the row store's chunks to matter: a name in column 0 ("r" and the row), a number
+// in column 1 that orders the rows otherwise (ties kept in name order by the stable sort).
+constexpr int kLargeRows = 5000;
+
+void fillLarge(Grid& grid, QStringList& names)
+{
+    grid.setCols(2);
+    grid.setRows(kLargeRows);
+    names.clear();
+    for (int r = 0; r < kLargeRows; ++r) {
+        names.append(QStringLiteral("r%1").arg(r, 4, 10, QLatin1Char('0')));
+        grid.setTextMatrix(r, 0, names.back());
+        grid.setTextMatrix(r, 1, QString::number(r * 7919 % 613));
+    }
+}
+
+QStringList namesOf(const Grid& grid, const std::vector<int>& rows)
+{
+    QStringList out;
+    for (int r : rows)
+        out.append(grid.TextMatrix(r, 0));
+    return out;
+}
+
+TEST(GridRows, RemovalsAnywhereInALargeGridKeepTheOtherRowsInOrderWithTheirSelection)
+{
+    std::vector<int> everyRow, allButEnds, run;
+    for (int r = kLargeRows - 1; r >= 0; --r)
+        everyRow.push_back(r);
+    for (int r = 1; r < kLargeRows - 1; ++r)
+        allButEnds.push_back(r);
+    for (int r = 900; r < 3100; ++r)
+        run.push_back(r);
+    const struct {
+        const char* name;
+        std::vector<int> going;   // in the order asked
+    } cases[] = {
+        {"the first row", {0}},
+        {"the last row", {kLargeRows - 1}},
+        {"every row", everyRow},
+        {"rows spread apart, on and beside chunk ends", {4999, 0, 1023, 1024, 2047, 2048, 2500, 17, 1023}},
+        {"a run over several chunks", run},
+        {"all but the first and the last", allButEnds},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        QStringList names;
+        fillLarge(grid, names);
+        grid.setSelectedRows({2500, 1, 1024, kLargeRows - 2});
+        QStringList selectedOrder = namesOf(grid, grid.selectionOrder());
+
+        grid.removeRows(c.going);
+        const std::set<int> going(c.going.begin(), c.going.end());
+        QStringList expected;
+        for (int r = 0; r < kLargeRows; ++r) {
+            if (!going.count(r))
+                expected.append(names[r]);
+        }
+        for (qsizetype i = selectedOrder.size() - 1; i >= 0; --i) {
+            if (!expected.contains(selectedOrder[i]))
+                selectedOrder.removeAt(i);
+        }
+        ASSERT_EQ(columnTexts(grid, 0).join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+        EXPECT_EQ(grid.SelectedRows(), selectedOrder.size());
+        EXPECT_EQ(namesOf(grid, grid.selectionOrder()), selectedOrder);
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(grid.FindRow(expected.back(), 0, 0), expected.size() - 1);
+        }
+
+        // Rows put in and moved where the removal left gaps, then a sort over every row.
+        const int middle = grid.Rows() / 2;
+        grid.AddItems({{QStringLiteral("put a"), QStringLiteral("5")}, {QStringLiteral("put b"), QStringLiteral("-1")}}, middle);
+        expected.insert(middle, QStringLiteral("put a"));
+        expected.insert(middle + 1, QStringLiteral("put b"));
+        grid.AddItem({QStringLiteral("put c"), QStringLiteral("5")});
+        expected.append(QStringLiteral("put c"));
+        grid.moveRow(0, grid.Rows() - 1);
+        expected.move(0, expected.size() - 1);
+        ASSERT_EQ(columnTexts(grid, 0).join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+
+        std::vector<std::pair<int, QString>> byValue;
+        for (int r = 0; r < grid.Rows(); ++r)
+            byValue.emplace_back(grid.TextMatrix(r, 1).toInt(), grid.TextMatrix(r, 0));
+        std::stable_sort(byValue.begin(), byValue.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QStringList expectedSorted;
+        for (const auto& entry : byValue)
+            expectedSorted.append(entry.second);
+        grid.Sort(0, grid.Rows() - 1, 1, SortOrder::NumericAscending);
+        EXPECT_EQ(columnTexts(grid, 0).join(QLatin1Char(' ')), expectedSorted.join(QLatin1Char(' ')));
+    }
+}
+
+TEST(GridUndoRecord, PutsBackRowsRemovedAllOverALargeGrid)
+{
+    Grid grid;
+    QStringList names;
+    fillLarge(grid, names);
+    grid.setSelectedRows({3000, 1023, 1024, 4999});
+    const std::vector<int> selected = grid.selectionOrder();
+    Grid::UndoRecord record(grid, [] { ADD_FAILURE() << "the grid was copied whole"; });
+    grid.removeRows({4999, 0, 1, 2, 1023, 1024, 1025, 2048, 3000});
+    grid.setRows(grid.Rows() - 1500);
+    ASSERT_EQ(grid.Rows(), kLargeRows - 1509);
+
+    record.undo();
+    EXPECT_EQ(columnTexts(grid, 0).join(QLatin1Char(' ')), names.join(QLatin1Char(' ')));
+    EXPECT_EQ(grid.selectionOrder(), selected);
+    EXPECT_EQ(grid.SelectedRows(), 4);
 }
 
 TEST(GridColumns, MoveInsertAndRemoveKeepCellsKeysAndCheckBoxes)

@@ -4,13 +4,15 @@
 
 #include "core/globals.h"
 #include "core/settings.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/desktop.h"
 #include "platform/labelprogram.h"
 #include "platform/tablefile.h"
 #include "print/dazzle.h"
 #include "print/printhooks.h"
+#include "print/ui/invoicewindowprint.h"
+#include "print/ui/printwindowhooks.h"
 #include "support/childwait.h"
 #include "support/scripteddialoghost.h"
 #include "support/waitfor.h"
@@ -155,6 +157,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "needs an X display and xdotool";
         fillprinthooks();
+        fillprintwindowhooks();
         PanelWindow::SetUp();
         invoicekit::putDemoBuyer(items());
         for (int row = 1; row <= 3; ++row)
@@ -263,6 +266,7 @@ protected:
     void SetUp() override
     {
         fillprinthooks();
+        fillprintwindowhooks();
         PanelWindow::SetUp();
         invoicekit::putDemoBuyer(items());
         open();

@@ -6,6 +6,7 @@
 #include "platform/savefile.h"
 #include "print/customlabel.h"
 #include "print/printhooks.h"
+#include "print/ui/printwindowhooks.h"
 #include "print/printjobs.h"
 #include "support/scripteddialoghost.h"
 
@@ -31,6 +32,7 @@ protected:
     void SetUp() override
     {
         fillprinthooks();
+        fillprintwindowhooks();
         PanelWindow::SetUp();
         loadprintjobs();
         resetPrinter();

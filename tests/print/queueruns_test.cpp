@@ -7,12 +7,12 @@
 #include "core/recordgrids.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "print/averylabels.h"
 #include "print/customlabel.h"
 #include "print/printerform.h"
 #include "print/printjobs.h"
-#include "print/queueruns.h"
+#include "print/ui/queueruns.h"
 #include "support/scripteddialoghost.h"
 
 #include <QFile>

@@ -3,13 +3,14 @@
 #include "buyers/addressexport.h"
 #include "buyers/buyerfiles.h"
 #include "core/hooks.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "print/addressqueue.h"
 #include "print/printhooks.h"
+#include "print/ui/printwindowhooks.h"
 #include "print/printjobs.h"
-#include "print/queueform.h"
-#include "print/queueruns.h"
+#include "print/ui/queueform.h"
+#include "print/ui/queueruns.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
 
@@ -243,6 +244,7 @@ protected:
     void SetUp() override
     {
         fillprinthooks();
+        fillprintwindowhooks();
         PanelWindow::SetUp();
         loadprintjobs();
         invoicekit::putDemoBuyer(items());

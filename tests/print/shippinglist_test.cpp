@@ -6,9 +6,9 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "platform/clock.h"
-#include "print/shippinglist.h"
+#include "print/ui/shippinglist.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 

@@ -2,7 +2,7 @@
 
 #include "support/testenv.h"
 
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/printer.h"
 #include "print/printjobs.h"

@@ -5,9 +5,10 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/settings.h"
-#include "invoice/invoiceform.h"
+#include "invoice/ui/invoiceform.h"
 #include "platform/tablefile.h"
 #include "print/printhooks.h"
+#include "print/ui/printwindowhooks.h"
 #include "print/uspslabel.h"
 #include "sim/server.h"
 #include "support/desktopopener.h"
@@ -124,6 +125,7 @@ protected:
     void SetUp() override
     {
         fillprinthooks();
+        fillprintwindowhooks();
         PanelWindow::SetUp();
         resetPrinter();
         resetnetform();

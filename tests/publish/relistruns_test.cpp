@@ -1,5 +1,6 @@
 #include "relistkit.h"
 
+#include "platform/escapes.h"
 #include "postingkit.h"
 
 #include "core/folderstore.h"

@@ -1,6 +1,7 @@
 #include "webtestenv.h"
 
 #include "fakebrowser.h"
+#include "platform/escapes.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/memorysecretstore.h"

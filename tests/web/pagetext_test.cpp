@@ -1,6 +1,7 @@
 #include "webtestenv.h"
 
 #include "platform/clock.h"
+#include "platform/escapes.h"
 #include "web/pagetext.h"
 
 #include <QTimeZone>
@@ -39,20 +40,6 @@ TEST(PageText, NormalizingMakesTagSpellingUniformByPlainReplacement)
         {"page names become a quote, %40 an at sign", QStringLiteral("?a=1&ssPageName=x&sspagename=y %40"),
          QStringLiteral("?a=1\"x\"y @")},
         {"no-break space and tab", QStringLiteral("a\u00A0b\tc"), QStringLiteral("a bc")},
-    });
-}
-
-TEST(PageText, UrlencodeEscapesTheReservedSetAndTrims)
-{
-    expectEachCase(urlencode, {
-        {"blanks at both ends trimmed", QStringLiteral(" a b&c "), QStringLiteral("a%20b%26c")},
-        {"plus encoded, equals kept", QStringLiteral("1+1=2"), QStringLiteral("1%2B1=2")},
-        {"CR LF", QStringLiteral("one\r\ntwo"), QStringLiteral("one%0D%0Atwo")},
-        {"only blanks are trimmed: a closing line break and a leading tab stay",
-         QStringLiteral(" \tline\r\n "), QStringLiteral("\tline%0D%0A")},
-        {"the whole set", QStringLiteral("x\"#@!&$`~^()+[]{}*?%;<>|\\'y"),
-         QStringLiteral("x%22%23%40%21%26%24%60%7E%5E%28%29%2B%5B%5D%7B%7D%2A%3F%25%3B%3C%3E%7C%5C%27y")},
-        {"kept as they are", QStringLiteral("a-b_c.d/e:f,g\u00E9"), QStringLiteral("a-b_c.d/e:f,g\u00E9")},
     });
 }
 

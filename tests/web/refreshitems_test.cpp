@@ -1,4 +1,5 @@
 #include "simclient.h"
+#include "platform/escapes.h"
 #include "webtestenv.h"
 
 #include "core/curitem.h"

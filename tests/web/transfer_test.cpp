@@ -1,5 +1,6 @@
 #include "webtestenv.h"
 
+#include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
 #include "web/pagetext.h"

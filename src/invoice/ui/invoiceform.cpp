@@ -1,0 +1,1172 @@
+#include "invoice/ui/invoiceform.h"
+
+#include "core/commandtable.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordtotals.h"
+#include "core/settings.h"
+#include "core/shippers.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "dialogs/modaldialogs.h"
+#include "invoice/addresslines.h"
+#include "invoice/buyerpanel.h"
+#include "invoice/combinedpayment.h"
+#include "invoice/invoiceglobals.h"
+#include "invoice/invoicegrid.h"
+#include "invoice/invoicenumbers.h"
+#include "invoice/invoicerows.h"
+#include "invoice/invoicescreen.h"
+#include "invoice/invoicespread.h"
+#include "invoice/invoicestatus.h"
+#include "invoice/invoicetaxes.h"
+#include "invoice/invoicetotals.h"
+#include "invoice/ui/lettersend.h"
+#include "invoice/ui/shippingform.h"
+#include "invoice/shippingrules.h"
+#include "invoice/ui/taxrateform.h"
+#include "platform/dialogs.h"
+#include "platform/gridview.h"
+#include "platform/tablefile.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QShortcut>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <utility>
+
+namespace bm {
+namespace invoiceform_detail {
+
+// Tells a committed edit from an abandoned one: the grid raises AfterEdit whenever its editor
+// closes, and only a commit writes the editor's text into the cell.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = editor;
+        return editor;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        m_committed = true;
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+    // Whether the edit that just ended was committed; asking forgets it.
+    bool takeCommitted() { return std::exchange(m_committed, false); }
+    QWidget* openEditor() const { return m_editor.data(); }
+    // Ends an edit still open as a click elsewhere ends it: what was typed is committed.
+    void commitOpenEdit()
+    {
+        if (QWidget* editor = m_editor.data(); editor && editor->isVisible()) {
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+private:
+    mutable bool m_committed = false;
+    mutable QPointer<QWidget> m_editor;
+};
+
+QPointer<invoiceform>& instance()
+{
+    static QPointer<invoiceform> form;
+    return form;
+}
+
+// The program keeps multi-line texts with CR LF between their lines; the boxes show plain lines.
+QString shownText(const QString& kept)
+{
+    QString text = kept;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+// The buttons of the window's toolbar: key, caption, tool tip, and the menu entries (key, text) of
+// a drop-down button.
+struct ToolbarButton {
+    const char* key;
+    const char* caption;
+    const char* tip;
+    std::vector<std::pair<const char*, const char*>> menu;
+    bool dropDown = false;
+};
+
+const std::vector<ToolbarButton>& toolbarButtons()
+{
+    static const std::vector<ToolbarButton> buttons = {
+        {"Update Info", "Update", "Apply Changes to Database", {}},
+        {"Print Invoice", "Print Invoice", "Print Invoice", {{"Condensed", "Condensed Invoice"}}, true},
+        {"Print Label",
+         "Print Label",
+         "Print Mailing Label",
+         {{"Avery Label", "Avery Label"},
+          {"Priority Label", "Priority Mail Label"},
+          {"Priority LabelII", "Priority Mail Label with Free Delivery Confirmation"},
+          {"Addressbook Label", "Add Buyer's Address to Addressbook Queue"},
+          {"Dazzle Label", "Send Address to Dazzle"}},
+         true},
+        {"Send Email", "Send Email", "Send Email", {}, true},
+        {"Feedback", "Feedback", "Leave Feedback", {}},
+        {"Next", "Next Invoice", "Go to Next Pending Invoice", {}},
+        {"Close", "Close", "Cancels Any Subsequent Invoice Operations", {}},
+    };
+    return buttons;
+}
+
+const QString kNoItemText = QStringLiteral("This invoice has no item to put the amount on.");
+
+// The window's Alt keys are commands, never text: a key whose command cannot run just now (its button
+// held back, the toolbar waiting for a cell edit or an update) reaches the box with the focus as a
+// plain key press, which would type its letter into the tracking number or the amount being edited.
+class CommandKeyKeeper : public QObject
+{
+public:
+    CommandKeyKeeper(QWidget* window, QToolBar* toolbar)
+        : QObject(window), m_window(window), m_toolbar(toolbar)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() != Qt::AltModifier)
+            return false;
+        const QKeySequence typed(key->keyCombination());
+        for (const QAction* action : m_toolbar->actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == typed)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QToolBar* m_toolbar;
+};
+
+} // namespace invoiceform_detail
+
+namespace ifd = invoiceform_detail;
+
+QString maskedcardnumber(const QString& number)
+{
+    QString digits;
+    for (QChar c : number) {
+        if (c.isDigit())
+            digits.append(c);
+    }
+    return digits.isEmpty() ? QString() : QStringLiteral("****") + digits.right(4);
+}
+
+invoiceform::invoiceform(QWidget* parent)
+    : QDialog(parent)
+    , sendemail(sendemailprocessing)
+{
+    setupUi(this);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+
+    // The grids show 8-point text, as the record grid does.
+    for (GridView* view : {invoicegrid, totalsgrid}) {
+        QFont font = view->font();
+        font.setPointSize(8);
+        view->setFont(font);
+        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+        view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                              | QAbstractItemView::AnyKeyPressed);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectItems);
+        view->horizontalHeader()->setSectionsMovable(false);
+    }
+    m_itemsDelegate = new ifd::CellDelegate(invoicegrid);
+    m_totalsDelegate = new ifd::CellDelegate(totalsgrid);
+    invoicegrid->setItemDelegate(m_itemsDelegate);
+    totalsgrid->setItemDelegate(m_totalsDelegate);
+    invoicegrid->setGrid(&m_items);
+    totalsgrid->setGrid(&m_totals);
+    m_items.setEditable(true);
+    m_totals.setEditable(true);
+
+    totalsgrid->horizontalHeader()->hide();
+    totalsgrid->setFrameShape(QFrame::NoFrame);
+    totalsgrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    totalsgrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    totalsgrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QPalette totalsPalette = totalsgrid->palette();
+    totalsPalette.setColor(QPalette::Base, kTotalsBackColor);
+    totalsPalette.setColor(QPalette::Window, kTotalsBackColor);
+    totalsgrid->setPalette(totalsPalette);
+    for (QWidget* w : std::initializer_list<QWidget*>{Frame3, Frame4, Label12, Check2, Label7, Check3}) {
+        w->setAutoFillBackground(true);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, kTotalsBackColor);
+        w->setPalette(p);
+    }
+    QPalette notesPalette = Text3->palette();
+    notesPalette.setColor(QPalette::Base, QColor(250, 255, 250));
+    Text3->setPalette(notesPalette);
+    bands->setAlignment(invoicegrid, Qt::AlignLeft);
+    bands->setAlignment(totalsgrid, Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(16, 16));
+    // Room for an address of six lines, no more: the item grid below takes what the window has.
+    Text2->setFixedHeight(6 * Text2->fontMetrics().lineSpacing() + 2 * Text2->frameWidth()
+                          + static_cast<int>(2 * Text2->document()->documentMargin()));
+    bands->setStretchFactor(invoicegrid, 1);
+    // The e-mail box holds a typical address whole; a longer one shows from its start, and the tip
+    // shows all of it.
+    const QFontMetrics emailMetrics = Text4->fontMetrics();
+    const int emailFrame = Text4->sizeHint().width() - 17 * emailMetrics.horizontalAdvance(QLatin1Char('x'));   // its hint holds 17 x
+    Text4->setMinimumWidth(emailMetrics.horizontalAdvance(QStringLiteral("margaret.henderson@example.com")) + emailFrame);
+    connect(Text4, &QLineEdit::textChanged, Text4, &QLineEdit::setToolTip);
+
+    connect(invoicegrid, &GridView::BeforeEdit, this, &invoiceform::invoicegrid_BeforeEdit);
+    connect(invoicegrid, &GridView::AfterEdit, this, &invoiceform::invoicegrid_AfterEdit);
+    connect(invoicegrid, &GridView::AfterUserResize, this, &invoiceform::invoicegrid_AfterUserResize);
+    // The items keep their order: a header click sorts nothing.
+    connect(invoicegrid, &GridView::BeforeSort, this, [](int, int&, bool& cancel) { cancel = true; });
+    connect(totalsgrid, &GridView::BeforeEdit, this, &invoiceform::totalsgrid_BeforeEdit);
+    connect(totalsgrid, &GridView::AfterEdit, this, &invoiceform::totalsgrid_AfterEdit);
+    connect(totalsgrid, &GridView::MouseDown, this, &invoiceform::totalsgrid_MouseDown);
+    totalsgrid->installEventFilter(this);
+    invoicegrid->installEventFilter(this);
+    invoicegrid->viewport()->installEventFilter(this);
+    // The toolbar rests while a cell is edited, and its keys with it; Next and Close still end the
+    // edit as a click elsewhere would and go on, so that what was typed last leaves with the invoice.
+    for (const auto& [sequence, key] : {std::pair{"Alt+N", "Next"}, std::pair{"Alt+X", "Close"}}) {
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromUtf8(sequence)), this);
+        shortcut->setEnabled(false);
+        connect(shortcut, &QShortcut::activated, this, [this, k = QString::fromUtf8(key)] { leaveduringedit(k); });
+        m_editShortcuts.push_back(shortcut);
+    }
+
+    // The panel. The status list's picks come as activations; a typed status is the window's own to
+    // enter (enterstatus): the box's own rule takes a typed entry only when it differs from the list's
+    // current entry, so a status picked and withdrawn before could not be typed again.
+    connect(Combo3, &QComboBox::activated, this, &invoiceform::Combo3_Click);
+    QObject::disconnect(Combo3->lineEdit(), SIGNAL(editingFinished()), Combo3, nullptr);
+    connect(Combo3->lineEdit(), &QLineEdit::textEdited, this, [this] { m_statustyped = true; });
+    // An editable box keeps the focus itself and hands its keys and focus changes to its line
+    // directly, past the line's filters: the desktop's keys are seen on the box, a test's on the line.
+    Combo3->lineEdit()->installEventFilter(this);
+    Combo3->installEventFilter(this);
+    connect(Combo1, &QComboBox::activated, this, &invoiceform::Combo1_Click);
+    connect(Combo2, &QComboBox::activated, this, &invoiceform::Combo2_Click);
+    connect(Check1, &QCheckBox::clicked, this, &invoiceform::Check1_Click);
+    connect(Check2, &QCheckBox::clicked, this, &invoiceform::Check2_Click);
+    connect(Check3, &QCheckBox::clicked, this, &invoiceform::Check3_Click);
+    connect(Text2, &QPlainTextEdit::textChanged, this, &invoiceform::Text2_Change);
+    for (QWidget* w : std::initializer_list<QWidget*>{Text2->viewport(), Label2, Label5, Image1, Label8, Label10, Label12,
+                                                      Text1, Text3, Text4})
+        w->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label5, Image1, Label10, Label12})
+        w->setCursor(Qt::PointingHandCursor);
+
+    new ifd::CommandKeyKeeper(this, Toolbar1);
+
+    // Form_Load
+    loadinvoicescreensettings();
+}
+
+invoiceform::~invoiceform() = default;
+
+// ---- filling the window ---------------------------------------------------------------------------
+
+void invoiceform::initialize()
+{
+    for (QComboBox* box : {Combo1, Combo2, Combo3}) {
+        box->clear();
+        box->setEditText(QString());
+    }
+    for (QLabel* label : {Label5, Label10, Label12})
+        label->clear();
+    Text1->clear();
+    m_items.Clear();
+    m_totals.Clear();
+    loadshipperlist();
+    loadpaymethodlist();
+    initializeinvoicegrid();
+    initializetotalsgrid();
+    initializestatuslist();
+    initializeinvoicebuttons();
+    initializesendmaillist();
+}
+
+void invoiceform::initialize2()
+{
+    // Nothing of an edit of the invoice that went may hold the toolbar back from the next one.
+    enabletoolbar(true);
+    for (QComboBox* box : {Combo1, Combo2, Combo3})
+        box->setEditText(QString());
+    Text1->clear();
+    for (QLabel* label : {Label5, Label10, Label12})
+        label->clear();
+    initializeinvoicegrid();
+    initializetotalsgrid();
+}
+
+void invoiceform::loadshipperlist()
+{
+    Combo2->addItems(shipperlist());
+}
+
+void invoiceform::loadpaymethodlist()
+{
+    Combo1->addItems(paymethodlist());
+}
+
+bool invoiceform::notinstatuslist(const QString& status) const
+{
+    for (int i = 0; i < Combo3->count(); ++i) {
+        if (Combo3->itemText(i) == status)
+            return false;
+    }
+    return true;
+}
+
+void invoiceform::initializestatuslist()
+{
+    const Grid& table = brindgrid();
+    for (int r = 0; r < table.Rows(); ++r) {
+        if (table.Cols() < 2)
+            break;
+        const QString status = table.TextMatrix(r, 1);
+        if (!status.trimmed().isEmpty() && notinstatuslist(status.trimmed()))
+            Combo3->addItem(status);
+    }
+    Combo3->addItem(QStringLiteral("Completed"));
+    Combo3->setEditText(QString());
+}
+
+void invoiceform::initializeinvoicebuttons()
+{
+    const QList<QAction*> old = Toolbar1->actions();
+    Toolbar1->clear();
+    for (QAction* action : old) {
+        delete action->menu();
+        delete action;
+    }
+    registercommands();
+    for (const ifd::ToolbarButton& button : ifd::toolbarButtons()) {
+        const QString key = QString::fromUtf8(button.key);
+        QAction* action = Toolbar1->addAction(QString::fromUtf8(button.caption));
+        action->setObjectName(key);
+        action->setToolTip(QString::fromUtf8(button.tip));
+        action->setData(QString::fromUtf8(button.tip));   // the tip as given, which availability extends
+        // The Alt keys are the buttons' own: a key does exactly what its button does, and nothing
+        // while the button cannot be used.
+        action->setShortcut(m_commands.command(key).shortcut);
+        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        if (button.dropDown) {
+            auto* menu = new QMenu(Toolbar1);
+            for (const auto& [entryKey, text] : button.menu) {
+                QAction* entry = menu->addAction(QString::fromUtf8(text));
+                entry->setObjectName(QString::fromUtf8(entryKey));
+                connect(entry, &QAction::triggered, this,
+                        [this, k = entry->objectName()] { Toolbar1_ButtonMenuClick(k); });
+            }
+            action->setMenu(menu);
+            if (auto* tool = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(action)))
+                tool->setPopupMode(QToolButton::MenuButtonPopup);
+        }
+    }
+    m_heldback.clear();
+    refreshtoolbar();
+}
+
+int invoiceform::itemsininvoice() const
+{
+    return bm::itemsininvoice(m_items);
+}
+
+void invoiceform::setinvoicenumberdisplay()
+{
+    const int first = firstitemrow(m_items);
+    invoicenumber = m_items.text(first > 0 ? first : 1, col::InvoiceNumber);
+    setWindowTitle(invoicenumber.isEmpty() ? QStringLiteral("Invoice # <none>") : QStringLiteral("Invoice # ") + invoicenumber);
+}
+
+void invoiceform::activatestuff()
+{
+    g().dialogcancelled = false;
+    keepfreerowafteritems(m_items);
+    Label7->setText(QString::number(itemsininvoice()) + QStringLiteral(" Item(s)"));
+    setinvoicenumberdisplay();
+    applyshippingrules();
+
+    // The buyer panel comes from the first item.
+    const int first = firstitemrow(m_items);
+    const int head = first > 0 ? first : 1;
+    const QString userid = m_items.text(head, col::UserID).trimmed();
+    Label5->setText(userid);
+    // An empty user ID names no buyer: asked for, it would find an entry of the buyer files whose
+    // user ID is empty.
+    BuyersHooks& buyers = hooks().buyers;
+    const bool buyer = !userid.isEmpty();
+    Label12->setText(buyer ? maskedcardnumber(trimnul(buyers.creditcardnumber(userid))) : QString());
+    const std::optional<QString> stored = buyer ? buyers.addresstext(userid) : std::optional<QString>(QString());
+    // An address book that could not be read says nothing of the address: the box stays empty, and
+    // what the rows say of it (the address flag, the verified letter) is left as it is.
+    addressknown = stored.has_value();
+    QString address = trimnul(stored.value_or(QString()));
+    // An address stored with a line end after its last line shows without it.
+    address = trimBlanks(address).endsWith(QLatin1Char('\r')) ? address.left(address.lastIndexOf(QLatin1Char('\r')))
+                                                                : address;
+    showaddress(address);
+    oldaddress = addresstext();
+
+    calculateinvoicegridtotals();
+    calculatetotalsgridtotals();
+
+    Combo3->setEditText(m_items.text(head, col::Status));
+    m_statustyped = false;
+    Text4->setText(m_items.text(head, col::Email));
+    Text4->setCursorPosition(0);
+    const QString flags = m_items.text(head, col::Flags);
+    const bool verified = flags.contains(QLatin1Char('V'));
+    Check1->setTristate(!addressknown && verified);
+    if (!addressknown && verified)
+        Check1->setCheckState(Qt::PartiallyChecked);
+    else
+        Check1->setChecked(verified && !Text2->toPlainText().isEmpty());
+    const bool selfInsured = flags.contains(QLatin1Char('S'));
+    const bool insured = flags.contains(QLatin1Char('I'));
+    Check2->setChecked(selfInsured || (!insured && settings().defaultselfinsured == 1));
+    Check3->setChecked(flags.contains(QLatin1Char('<')));
+    oldstatus = Combo3->currentText();
+    Image1->setVisible(buyer && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
+    Combo1->setEditText(m_items.text(head, col::PaidVia));
+    Combo2->setEditText(m_items.text(head, col::ShipVia));
+    Label10->setText(m_items.text(head, col::StatusDate));
+    Text1->setText(m_items.text(head, col::TrackingNumber));
+    g().calendardate.clear();
+    isrunning();
+    feedbackstatus();
+    changed = false;
+    Text3->setPlainText(ifd::shownText(m_items.text(head, col::ItemNotes)));
+    applybuyercombinedpayment();
+}
+
+// ---- totals, taxes, charges and payments -------------------------------------------------------
+
+void invoiceform::calculateinvoicegridtotals()
+{
+    bm::calculateinvoicegridtotals(m_items);
+}
+
+void invoiceform::calculatetotalsgridtotals()
+{
+    bm::calculatetotalsgridtotals(m_items, m_totals);
+}
+
+void invoiceform::showtotals()
+{
+    calculateinvoicegridtotals();
+    calculatetotalsgridtotals();
+}
+
+void invoiceform::initializeinvoicegrid()
+{
+    bm::initializeinvoicegrid(m_items);
+    fititemnumbers();
+    invoicegrid->applyColumnLayout();
+    sizegrids();
+}
+
+void invoiceform::fititemnumbers()
+{
+    // "Item #" is never kept: it is as wide as a twelve-digit item number in the grid's font, or as
+    // its default width when that is wider.
+    const int col = m_items.colIndexOf(col::ItemNumber);
+    const Twips needed = pixelsToTwips(invoicegrid->fontMetrics().horizontalAdvance(QStringLiteral("000000000000"))
+                                       + 3 * invoicegrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+    if (m_items.ColWidth(col) < needed)
+        m_items.setColWidth(col, needed);
+}
+
+void invoiceform::initializetotalsgrid()
+{
+    bm::initializetotalsgrid(m_totals);
+    totalsgrid->applyColumnLayout();
+    totalsgrid->setCurrentIndex(m_totals.index(amountpaidrow, 1));
+    settotalsgridwidth();
+    Text3->clear();
+}
+
+void invoiceform::savetotalsgrid()
+{
+    try {
+        bm::savetotalsgrid(m_totals);
+    } catch (const TableFileError& e) {
+        msgbox(QStringLiteral("The labels of the totals could not be saved: %1").arg(QString::fromUtf8(e.what())),
+               MsgButtons::OkOnly, QStringLiteral("Error Saving Invoice Labels"), MsgIcon::Exclamation);
+    }
+}
+
+void invoiceform::settotalsgridwidth()
+{
+    // The labels as wide as the item grid's first four columns, the amounts as its SubTotal, so the
+    // amounts stand under the items' SubTotals.
+    invoicegridwidth(m_items);
+    fititemnumbers();
+    int labels = 0;
+    for (int c = 0; c < 4 && c < m_items.Cols(); ++c)
+        labels += m_items.ColWidth(c).count();
+    m_totals.setColWidth(0, Twips(labels));
+    m_totals.setColWidth(1, m_items.ColWidth(m_items.colIndexOf(col::SubTotal)));
+    invoicegrid->applyColumnLayout();
+    totalsgrid->applyColumnLayout();
+    sizegrids();
+}
+
+void invoiceform::sizegrids()
+{
+    int itemsWidth = 2 * invoicegrid->frameWidth() + invoicegrid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < m_items.Cols(); ++c)
+        itemsWidth += twipsToPixels(m_items.ColWidth(c));
+    invoicegrid->setFixedWidth(itemsWidth);
+    // The two panels above span the item grid, in the proportions of their design widths.
+    const int panelsWidth = itemsWidth - panels->spacing();
+    // Neither narrower than its controls need (the e-mail box holds a typical address whole).
+    const int buyerWidth = panelsWidth * 3492 / (3492 + 3612);
+    Frame1->setFixedWidth(std::max(buyerWidth, Frame1->minimumSizeHint().width()));
+    Frame2->setFixedWidth(std::max(panelsWidth - buyerWidth, Frame2->minimumSizeHint().width()));
+    const int rowHeight = invoicegrid->verticalHeader()->defaultSectionSize();
+    invoicegrid->setMinimumHeight(invoicegrid->horizontalHeader()->sizeHint().height() + 6 * rowHeight
+                                  + 2 * invoicegrid->frameWidth());
+    int totalsWidth = 2 * totalsgrid->frameWidth();
+    for (int c = 0; c < m_totals.Cols(); ++c)
+        totalsWidth += twipsToPixels(m_totals.ColWidth(c));
+    totalsgrid->setFixedSize(totalsWidth, kTotalsRows * totalsgrid->verticalHeader()->defaultSectionSize()
+                                              + 2 * totalsgrid->frameWidth());
+    Form_Resize();
+}
+
+bool invoiceform::applytaxat(Rate stored, QStringView taxKey)
+{
+    DecimalNumber rate = ratedecimal(stored);
+    if (settings().promptfortaxrate == 1) {
+        const std::optional<DecimalNumber> asked = asktaxrate(rate);
+        if (!asked)
+            return false;
+        rate = *asked;
+    }
+    applytax(m_items, taxKey, rate, settings().taxshipping == 1);
+    calculatetotalsgridtotals();
+    return true;
+}
+
+bool invoiceform::applydefaulttax()
+{
+    return applytaxat(settings().salestaxrate, col::SalesTax);
+}
+
+bool invoiceform::applydefaultothertax()
+{
+    // A second tax of 0 is off: nothing is applied and no rate is asked.
+    return settings().othertaxrate != Rate() && applytaxat(settings().othertaxrate, col::OtherCharge);
+}
+
+void invoiceform::clearsalestax()
+{
+    cleartax(m_items, col::SalesTax);
+    calculatetotalsgridtotals();
+}
+
+void invoiceform::clearothertax()
+{
+    cleartax(m_items, col::OtherCharge);
+    calculatetotalsgridtotals();
+}
+
+std::optional<Cents> invoiceform::typedtotal(int row, const QString& title)
+{
+    const std::optional<Cents> amount = totalsamount(m_totals, row);
+    if (!amount)
+        msgbox(QStringLiteral("\"%1\" is beyond the largest amount an invoice can hold.").arg(m_totals.TextMatrix(row, 1)),
+               MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+    return amount;
+}
+
+void invoiceform::spreadtotal(int row, QStringView key, const QString& title)
+{
+    const std::optional<Cents> amount = typedtotal(row, title);
+    if (amount && !spreadcharge(m_items, key, *amount))
+        msgbox(ifd::kNoItemText, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+    showtotals();
+}
+
+void invoiceform::applyshipping()
+{
+    spreadtotal(shippingrow, col::Shipping, QStringLiteral("Error Applying Shipping"));
+}
+
+void invoiceform::applypacking()
+{
+    spreadtotal(packingrow, col::PackingCharge, QStringLiteral("Error Applying Packing Charge"));
+}
+
+void invoiceform::applyinsurance()
+{
+    spreadtotal(insurancerow, col::Insurance, QStringLiteral("Error Applying Insurance Charge"));
+}
+
+void invoiceform::applyothercharge()
+{
+    spreadtotal(othertaxrow, col::OtherCharge, QStringLiteral("Error Applying Other Charge"));
+}
+
+void invoiceform::applyamountpaid()
+{
+    const QString title = QStringLiteral("Error Applying Amount Paid");
+    if (const std::optional<Cents> paid = typedtotal(amountpaidrow, title); paid && !payitems(m_items, *paid))
+        msgbox(itemsininvoice() == 0 ? ifd::kNoItemText
+                                     : QStringLiteral("The payment and the charges together are beyond the largest "
+                                                      "amount an invoice can hold."),
+               MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+    showtotals();
+}
+
+void invoiceform::checkpaidamount()
+{
+    const std::optional<Cents> paid = totalsamount(m_totals, amountpaidrow);
+    const std::optional<Cents> due = totalsamount(m_totals, amountduerow);
+    if (!paid || !due || !(*due > Cents(0)) || *paid != Cents(0))
+        return;
+    const QString answer = inputdialog(false, QStringLiteral("Enter Amount Paid"), QStringLiteral("Payment Received"),
+                                       formatmoney(*due));
+    std::optional<Cents> amount = answer.trimmed().isEmpty() ? Cents(0) : Cents::ofMoneyText(answer);
+    if (!amount) {
+        msgbox(QStringLiteral("\"%1\" is not an amount; nothing was marked paid.").arg(answer), MsgButtons::OkOnly,
+               QStringLiteral("Not an Amount"), MsgIcon::Exclamation);
+        return;
+    }
+    m_totals.setTextMatrix(amountpaidrow, 1, formatmoney(*amount));
+    applyamountpaid();
+}
+
+void invoiceform::applyshippingrules()
+{
+    bm::applyshippingrules(m_items, shippingrulesfromsettings(), invoiceg().combininginvoices, invoicenumber);
+    calculatetotalsgridtotals();
+}
+
+void invoiceform::applybuyercombinedpayment()
+{
+    QString notes = Text3->toPlainText();
+    notes.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const std::optional<CombinedPaymentNote> note = readcombinedpaymentnote(notes);
+    if (!note || combinedpaymentapplied(m_items))
+        return;
+    if (applycombinedpayment(m_items, *note))
+        changed = true;
+    showtotals();
+}
+
+// ---- window settings --------------------------------------------------------------------------------
+
+void invoiceform::loadinvoicescreensettings()
+{
+    const std::optional<InvoiceWindowSize> size = loadinvoicescreensize();
+    if (!size) {
+        adjustSize();
+        return;
+    }
+    QSize pixels(twipsToPixels(size->width), twipsToPixels(size->height));
+    // A size saved on a larger screen still fits this one.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        pixels = pixels.boundedTo(screen->availableSize());
+    resize(pixels.expandedTo(minimumSizeHint()));
+}
+
+void invoiceform::saveinvoicescreensettings()
+{
+    if (isMinimized())
+        return;
+    saveinvoicescreensize({pixelsToTwips(width()), pixelsToTwips(height())});
+}
+
+// ---- the grids' events --------------------------------------------------------------------------------
+
+void invoiceform::enabletoolbar(bool enabled)
+{
+    Toolbar1->setEnabled(enabled);
+    // Only one of a key's two owners listens at a time: both at once would be ambiguous to Qt.
+    for (QShortcut* shortcut : m_editShortcuts)
+        shortcut->setEnabled(!enabled);
+}
+
+void invoiceform::leaveduringedit(const QString& key)
+{
+    if (m_editRow < 0 || m_commandrunning)
+        return;
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
+    // An entry the window refused (an amount that is none) keeps the seller on the invoice.
+    if (Toolbar1->isEnabled())
+        runtoolbarcommand(key, true);
+}
+
+bool invoiceform::typedtextaccepted(const QString& typed)
+{
+    if (typed.trimmed().isEmpty())
+        return true;
+    const std::optional<DecimalNumber> number = wholeDecimal(typed, NumberRule::Cell);
+    if (number && Cents::fromDecimal(*number))
+        return true;
+    msgbox(QStringLiteral("\"%1\" is not an amount. Type an amount such as 1250.50 or $1,250.50; the cell keeps its "
+                          "value.")
+               .arg(typed),
+           MsgButtons::OkOnly, QStringLiteral("Not an Amount"), MsgIcon::Exclamation);
+    return false;
+}
+
+std::vector<QStringList> invoiceform::itemrowtexts() const
+{
+    std::vector<QStringList> rows;
+    for (int r = 0; r < m_items.Rows(); ++r)
+        rows.push_back(m_items.rowTexts(r));
+    return rows;
+}
+
+void invoiceform::putitemrowtexts(const std::vector<QStringList>& rows)
+{
+    for (int r = 0; r < m_items.Rows() && r < static_cast<int>(rows.size()); ++r) {
+        const QStringList& cells = rows[static_cast<size_t>(r)];
+        for (int c = 0; c < m_items.Cols() && c < cells.size(); ++c)
+            m_items.setTextMatrix(r, c, cells[c]);
+    }
+}
+
+void invoiceform::keeprowsbeforeedit()
+{
+    m_rowsBeforeEdit = itemrowtexts();
+    m_totalsFitBeforeEdit = invoicetotalsfit(m_items);
+}
+
+bool invoiceform::editkepttotalscomputable(const QString& typed)
+{
+    // A total that cannot be computed keeps the figure it showed before: the amounts on the screen
+    // would no longer add up. An invoice that already held such an amount is left to the seller.
+    if (!m_totalsFitBeforeEdit || invoicetotalsfit(m_items))
+        return true;
+    putitemrowtexts(m_rowsBeforeEdit);
+    calculatetotalsgridtotals();
+    msgbox(QStringLiteral("\"%1\" takes the invoice beyond the largest amount it can hold; the invoice is as it was.")
+               .arg(typed),
+           MsgButtons::OkOnly, QStringLiteral("Amount Too Large"), MsgIcon::Exclamation);
+    return false;
+}
+
+void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
+{
+    enabletoolbar(false);
+    m_itemsDelegate->takeCommitted();   // what an earlier edit left says nothing about this one
+    m_editRow = row;
+    m_editCol = col;
+    m_editPrepared = false;
+    const QString key = m_items.ColKey(col);
+    if (key == col::ItemNumber) {
+        // Item numbers are not typed over: starting an edit opens the item's page.
+        cancel = true;
+        enabletoolbar(true);
+        const QString number = m_items.TextMatrix(row, col).trimmed();
+        if (!number.isEmpty())
+            hooks().mainwindow.openitempage(number, true);
+        return;
+    }
+    const QString typed = std::exchange(m_typedKey, QString());
+    if (!isitemrow(m_items, row)) {
+        // A further item goes into the first free row, so that no item lies below a gap.
+        const int target = firstfreeitemrow(m_items);
+        if (!hooks().invoicerecords.addnonebayitem(target)) {
+            cancel = true;
+            enabletoolbar(true);
+            return;
+        }
+        changed = true;
+        keepfreerowafteritems(m_items);
+        Label7->setText(QString::number(itemsininvoice()) + QStringLiteral(" Item(s)"));
+        showtotals();
+        applyshippingrules();
+        showtotals();
+        if (target != row) {
+            cancel = true;
+            enabletoolbar(true);
+            if (key != col::SubTotal) {
+                const QModelIndex cell = m_items.index(target - m_items.FixedRows(), col);
+                // The key that started the edit below the gap starts it in the item's row.
+                QTimer::singleShot(0, invoicegrid, [this, view = invoicegrid, cell, typed] {
+                    view->setCurrentIndex(cell);
+                    static_cast<QAbstractItemView*>(view)->edit(cell);
+                    if (auto* line = qobject_cast<QLineEdit*>(m_itemsDelegate->openEditor()); line && !typed.isEmpty())
+                        line->setText(typed);
+                });
+            }
+            return;
+        }
+    }
+    if (key == col::SubTotal) {
+        // The SubTotal is computed.
+        cancel = true;
+        enabletoolbar(true);
+        return;
+    }
+    m_editOld = m_items.TextMatrix(row, col);
+    keeprowsbeforeedit();
+}
+
+void invoiceform::invoicegrid_AfterEdit(int row, int col)
+{
+    m_editRow = m_editCol = -1;
+    if (!m_itemsDelegate->takeCommitted()) {
+        editabandoned(false, row, col);
+        return;
+    }
+    const QString key = m_items.ColKey(col);
+    const QString typed = m_items.TextMatrix(row, col);
+    if ((isMassEditMoneyColumn(key) && !typedtextaccepted(typed))
+        || (key == col::Qty && !quantityaccepted(typed, QStringLiteral("The cell keeps its value.")))) {
+        m_items.setTextMatrix(row, col, m_editOld);
+        enabletoolbar(true);
+        return;
+    }
+    const bool changedBefore = changed;
+    changed = true;
+    enabletoolbar(true);
+    if (key == col::CurrentBid)
+        m_items.setTextMatrix(row, col, formatmoney(typed));
+    showtotals();
+    // Only what changes the Sub Total or the items brings the rules back: a description typed
+    // leaves a shipping amount the seller set alone.
+    if (key == col::Qty || key == col::CurrentBid) {
+        applyshippingrules();
+        showtotals();
+    }
+    if (!editkepttotalscomputable(typed))
+        changed = changedBefore;
+}
+
+void invoiceform::invoicegrid_AfterUserResize(int, int)
+{
+    settotalsgridwidth();
+    saveinvoicegridcolwidths(m_items);
+}
+
+void invoiceform::totalsgrid_BeforeEdit(int row, int col, bool& cancel)
+{
+    enabletoolbar(false);
+    m_totalsDelegate->takeCommitted();
+    m_editRow = row;
+    m_editCol = col;
+    m_editPrepared = false;
+    m_editOld = m_totals.TextMatrix(row, col);
+    const bool label = col == 0;
+    if ((label && row != othertaxrow && row != shippingrow) || row == subtotalrow || row == totalchargesrow
+        || row == amountduerow) {
+        cancel = true;
+        enabletoolbar(true);
+        return;
+    }
+    if (label) {
+        // A label only.
+    } else if (row == salestaxrow) {
+        m_editPrepared = applydefaulttax();
+    } else if (row == othertaxrow) {
+        m_editPrepared = applydefaultothertax();
+    } else if (row == amountpaidrow) {
+        m_totals.setTextMatrix(amountpaidrow, 1, m_totals.TextMatrix(totalchargesrow, 1));
+    }
+    keeprowsbeforeedit();
+}
+
+void invoiceform::totalsgrid_AfterEdit(int row, int col)
+{
+    m_editRow = m_editCol = -1;
+    if (!m_totalsDelegate->takeCommitted()) {
+        editabandoned(true, row, col);
+        return;
+    }
+    if (col == 1 && !typedtextaccepted(m_totals.TextMatrix(row, 1))) {
+        editabandoned(true, row, col);
+        return;
+    }
+    const bool changedBefore = changed;
+    const QString typed = m_totals.TextMatrix(row, col);
+    changed = true;
+    enabletoolbar(true);
+    const bool zero = col == 1 && totalsamount(m_totals, row) == Cents(0);
+    switch (row) {
+    case salestaxrow:
+        if (zero)
+            clearsalestax();
+        else
+            calculatetotalsgridtotals();
+        break;
+    case othertaxrow:
+        if (col == 0)
+            savetotalsgrid();
+        else if (zero)
+            clearothertax();
+        else if (settings().othertaxrate == Rate())
+            applyothercharge();   // no second tax: the amount is a charge of its own
+        else
+            calculatetotalsgridtotals();
+        break;
+    case shippingrow:
+        // A new label changes the label alone.
+        if (col == 0)
+            savetotalsgrid();
+        else
+            applyshipping();
+        break;
+    case packingrow:
+        applypacking();
+        break;
+    case insurancerow:
+        applyinsurance();
+        break;
+    case amountpaidrow:
+        applyamountpaid();
+        break;
+    default:
+        break;
+    }
+    // The rows stay as the edit's start left them, a tax it applied too.
+    if (!editkepttotalscomputable(typed))
+        changed = changedBefore || m_editPrepared;
+}
+
+void invoiceform::editabandoned(bool totalsGrid, int, int)
+{
+    enabletoolbar(true);
+    if (!totalsGrid)
+        return;
+    // A tax the start of the edit applied stays applied: the invoice has changed. Every amount shown
+    // comes from the rows again, so a full payment offered at the start is no longer shown as paid.
+    if (m_editPrepared)
+        changed = true;
+    m_editPrepared = false;
+    calculatetotalsgridtotals();
+}
+
+void invoiceform::totalsgrid_KeyUp(int keycode, int)
+{
+    if (keycode == Qt::Key_Tab) {
+        const QModelIndex current = totalsgrid->currentIndex();
+        if (current.isValid() && current.column() != 1)
+            totalsgrid->setCurrentIndex(m_totals.index(current.row(), 1));
+    }
+}
+
+void invoiceform::totalsgrid_MouseDown(int button, int, int, int y)
+{
+    if (button != 2 || totalsgrid->rowAt(twipsToPixels(Twips(y))) != shippingrow)
+        return;
+    QString address = Text2->toPlainText();
+    address.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    invoiceg().shippingcalczip = shippingcalculatorzip(address, Text3->toPlainText());
+    hooks().invoice.shippingform();
+}
+
+bool invoiceform::eventFilter(QObject* watched, QEvent* event)
+{
+    // The key that may start an edit of the item grid, kept for an edit the window moves to the
+    // first free row; a click starts an edit with nothing typed.
+    if (watched == invoicegrid && event->type() == QEvent::KeyPress)
+        m_typedKey = static_cast<QKeyEvent*>(event)->text();
+    else if (watched == invoicegrid->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_typedKey.clear();
+    if (watched == totalsgrid && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        totalsgrid_KeyUp(key->key(), static_cast<int>(key->modifiers()));
+    }
+    if (panelevent(watched, event))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---- the window's events -----------------------------------------------------------------------------
+
+void invoiceform::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void invoiceform::Form_Resize()
+{
+    // The notes, the card number, the two check boxes and the item count stand in the left part of
+    // the totals grid's label column, clear of its labels, which are right-aligned.
+    if (m_totals.Cols() < 2)
+        return;   // not set up yet
+    const int margin = twipsToPixels(Twips(50));
+    int labelsWidth = 0;
+    for (int r = 0; r < m_totals.Rows(); ++r)
+        labelsWidth = std::max(labelsWidth, totalsgrid->fontMetrics().horizontalAdvance(m_totals.TextMatrix(r, 0)));
+    const int room = twipsToPixels(m_totals.ColWidth(0)) - labelsWidth - 4 * margin;
+    const int checksWidth = std::max({Check2->sizeHint().width(), Check3->sizeHint().width(), Label7->sizeHint().width(),
+                                      Label7->fontMetrics().horizontalAdvance(QStringLiteral("999 Item(s)"))});
+    const int framesWidth = std::max(room - checksWidth - margin, 60);
+    const int height = totalsgrid->height();
+    const int cardHeight = Frame4->sizeHint().height();
+    Frame3->setGeometry(margin, margin, framesWidth, std::max(height - cardHeight - 3 * margin, 40));
+    Frame4->setGeometry(margin, Frame3->geometry().bottom() + 1 + margin, framesWidth, cardHeight);
+    const int checksLeft = Frame3->geometry().right() + 1 + margin;
+    Check2->setGeometry(checksLeft, twipsToPixels(Twips(100)), checksWidth, Check2->sizeHint().height());
+    Label7->setGeometry(checksLeft, Check2->geometry().bottom() + 1 + margin, checksWidth, Label7->sizeHint().height());
+    Check3->setGeometry(checksLeft, Label7->geometry().bottom() + 1 + 2 * margin, checksWidth, Check3->sizeHint().height());
+}
+
+void invoiceform::reject()
+{
+}
+
+void invoiceform::setVisible(bool visible)
+{
+    const QSignalBlocker leaving(visible ? nullptr : Combo3);
+    // Shown again (the modal window for the next invoice), the dialog hands the box that had the focus
+    // a focus-in of its own: that is no seller entering the box.
+    const QScopedValueRollback showing(m_showing, visible);
+    QDialog::setVisible(visible);
+}
+
+void invoiceform::closeEvent(QCloseEvent* event)
+{
+    // Form_QueryUnload. The program unloads the window without a close event (unloadinvoiceform),
+    // so a close event is the seller's close box: it ends the run of invoices, also when a feedback
+    // run refuses it. A click of it while a command runs is no click at all, as on the panel: the
+    // command's yields let it through, and the window it closed would drop what the command goes on
+    // to store.
+    if (m_commandrunning) {
+        event->ignore();
+        return;
+    }
+    if (hooks().web.feedbackrunning()) {
+        g().dialogcancelled = true;
+        event->ignore();
+        return;
+    }
+    // The close box ends the invoice as Close does: what the panel shows (a tracking number typed, a
+    // box ticked) goes into the rows before they are written back, and a changed invoice that was not
+    // written back keeps the window and the run of buyers.
+    enterstatus();
+    commitopenedits();
+    if (!hooks().web.invoicetransfersbusy() && !writtenback()) {
+        event->ignore();
+        return;
+    }
+    g().dialogcancelled = true;
+    if (ifd::instance() == this) {
+        if (!unloadinvoiceform()) {
+            event->ignore();
+            return;
+        }
+    } else if (!Form_Unload()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void invoiceform::commitopenedits()
+{
+    m_itemsDelegate->commitOpenEdit();
+    m_totalsDelegate->commitOpenEdit();
+}
+
+bool invoiceform::Form_Unload()
+{
+    if (hooks().web.invoicetransfersbusy())
+        return false;
+    // The close box takes no focus from a cell still being edited: its edit ends here, so that what
+    // the window shows (an amount typed, a tax its start applied) is what is written back.
+    commitopenedits();
+    try {
+        updateaddress();
+    } catch (const std::exception&) {
+        // The address book reports its own failures; the window still closes.
+    }
+    saveinvoicescreensettings();
+    try {
+        hooks().printing.checkdazzleop();
+    } catch (const std::exception&) {
+    }
+    if (changed)
+        hooks().invoicerecords.applyinfofrominvoicegrid();
+    windowstate().progress.setValue(0);
+    return true;
+}
+
+// ---- the one window -------------------------------------------------------------------------------
+
+invoiceform& getinvoiceform()
+{
+    QPointer<invoiceform>& form = ifd::instance();
+    if (!form) {
+        form = new invoiceform;
+        setinvoicenumberwatcher([](const QString& number) {
+            if (invoiceformloaded() && getinvoiceform().isVisible())
+                setitemcells(getinvoiceform().items(), col::InvoiceNumber, number);
+        });
+    }
+    return *form;
+}
+
+bool invoiceformloaded()
+{
+    return !ifd::instance().isNull();
+}
+
+bool unloadinvoiceform()
+{
+    QPointer<invoiceform>& form = ifd::instance();
+    if (!form)
+        return true;
+    if (!form->Form_Unload())
+        return false;
+    invoiceform* gone = form;
+    form = nullptr;
+    gone->hide();
+    gone->deleteLater();
+    return true;
+}
+
+void fillinvoicehooks()
+{
+    hooks().invoice.unloadinvoiceform.fill([] { unloadinvoiceform(); });
+    hooks().invoice.shippingform.fill(showshippingform);
+}
+
+} // namespace bm

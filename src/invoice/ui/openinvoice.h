@@ -1,0 +1,21 @@
+#pragma once
+
+namespace bm {
+
+// The invoice work on the open invoice window (its item grid and panel), for the commands that drive
+// it; each does nothing while the window is not loaded where it says so.
+
+// A record of the shown folder (fromgrid), a record of togrid ("Item #" as it is) into the window's
+// item grid, and the invoice completed from the shown folder (invoicetransfer.h).
+void transfertoinvoicegrid(int row);
+void transfertogridtoinvoicegrid(int row);
+void searchmatchinginvoices();
+
+// The window's panel into its item rows (invoiceapply.h), with the status date the seller picked in
+// it, else today (kept for the invoice's later applications).
+void applyinfotoinvoicewindow();
+
+// The HTML invoice page (htmlinvoice.h) of the invoice the window shows.
+void writehtmlinvoice();
+
+} // namespace bm

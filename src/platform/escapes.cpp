@@ -1,0 +1,108 @@
+#include "platform/escapes.h"
+
+#include <QUrl>
+
+namespace bm {
+
+namespace {
+
+// Only blanks: a tab or a line break at either end is part of what the seller wrote.
+QString withoutEdgeBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+template <typename Text>
+bool needsQuotes(const Text& cell)
+{
+    if (cell.isEmpty())
+        return false;
+    if (cell.front() == u' ' || cell.back() == u' ')
+        return true;
+    for (const auto ch : cell) {
+        if (ch == u',' || ch == u'"' || ch == u'\n' || ch == u'\r')
+            return true;
+    }
+    return false;
+}
+
+QString quoted(QString text)
+{
+    return u'"' + text.replace(u'"', QLatin1String("\"\"")) + u'"';
+}
+
+} // namespace
+
+QString urlencode(QString& text)
+{
+    static const QString encoded = QStringLiteral("\"#@!&$`~^()+[]{}*?%;<>|\\' ");
+    text = withoutEdgeBlanks(text);
+    QString out;
+    out.reserve(text.size() * 3);
+    for (const QChar c : std::as_const(text)) {
+        if (encoded.contains(c))
+            out += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    out.replace(QLatin1String("\r\n"), QLatin1String("%0D%0A"));
+    return out;
+}
+
+QString urlencode(const QString& text)
+{
+    QString copy = text;
+    return urlencode(copy);
+}
+
+QString percentEncoded(const QString& text, const QByteArray& keep)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
+}
+
+QString htmlText(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString htmlAttribute(const QString& text)
+{
+    return htmlText(text).replace(u'\'', QLatin1String("&#39;"));
+}
+
+void appendCommaCell(QByteArray& out, QByteArrayView cell)
+{
+    if (!needsQuotes(cell)) {
+        out.append(cell);
+        return;
+    }
+    out.append('"');
+    for (const char ch : cell) {
+        if (ch == '"')
+            out.append('"');
+        out.append(ch);
+    }
+    out.append('"');
+}
+
+QString commaCell(const QString& cell)
+{
+    return needsQuotes(cell) ? quoted(cell) : cell;
+}
+
+QString quotedCommaLine(const QStringList& values)
+{
+    QStringList cells;
+    cells.reserve(values.size());
+    for (const QString& value : values)
+        cells << quoted(value);
+    return cells.join(u',') + QLatin1String("\r\n");
+}
+
+} // namespace bm

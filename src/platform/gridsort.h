@@ -1,0 +1,128 @@
+#pragma once
+
+#include "platform/grid.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The grid's sort engine: the keys a sort prepares from the cells, keeps between sorts and orders
+// the rows by. A sort goes in three steps: Grid::prepareSortKeys (the keys each sort key reads,
+// kept or made now), grid_detail::orderRows (the rows' new order from those keys alone) and
+// Grid::applySortOrder (the rows, and the kept keys' slots, put in that order).
+namespace bm::grid_detail {
+
+// Sort keys, computed once per row: a kind (empty < number < text), then the value of that kind.
+// Every number is read by the text-value readers and kept as exact integers: dates as seconds,
+// amounts as cents, invoice numbers as the number itself, and the numbers of plain text as their
+// whole part and their first 18 decimals (so "0.1" and "0.10" tie and nothing passes through a
+// double). Texts compared without regard to letter case are folded once instead of in every
+// comparison, except plain ASCII cells: their key is the cell's own bytes in the row's line, folded
+// as they are compared, so preparing them copies nothing. Other texts go one after another into one
+// buffer (SortTexts), so that preparing a key makes no allocation of its own.
+struct SortTexts {
+    std::u16string units;
+    QStringView at(std::uint32_t offset, std::uint32_t size) const { return {units.data() + offset, size}; }
+};
+
+// One row's key as the sort looks at it: the kind, the numbers, the first bytes of the text in an
+// encoding that orders as the text's UTF-16 units do (each unit written as UTF-8 writes a code
+// point: one byte below 0x80, up to three above), and where the whole key is. Rows that tie on the
+// numbers and the first sixteen bytes look at the whole text; generated and real titles alike
+// often share their first words, so a short prefix would send most comparisons there.
+enum : std::uint8_t { TextNone = 0, TextUnits = 1, TextAscii = 2, TextAsciiFolded = 3 };
+
+struct SortEntry {
+    std::int64_t whole = 0;
+    std::int64_t decimals = 0;
+    std::uint64_t prefixHi = 0;  // bytes 0-7 of the encoded text, the first in the top bits
+    std::uint64_t prefixLo = 0;  // bytes 8-15
+    std::uint64_t prefix2Hi = 0; // bytes 16-23: ties on the first sixteen look here before the text
+    std::uint64_t prefix2Lo = 0; // bytes 24-31
+    const void* text = nullptr;  // the whole text: ASCII bytes in the row's line, or UTF-16 units
+    std::uint32_t textSize = 0;
+    std::uint32_t limitAt = 0;   // 1 + the index of the number's limit key, 0 when it has none
+    std::uint32_t textAt = 0;    // UTF-16 units: their offset in the keys' SortTexts
+    std::uint8_t kind = 0;
+    std::uint8_t textForm = TextNone;
+    std::uint8_t encodedSize = 0; // the encoded text's bytes, 33 standing for more than 32
+};
+
+// The keys of one column under one order. Keys kept between sorts hold an entry for every row, at
+// the row's slot (SortWork::slots); keys made for one sort of a block of rows hold them by row,
+// `base` being the first row held.
+struct SortKeys {
+    int col = 0;
+    ColDataType type = ColDataType::Text;
+    int orderClass = 0;
+    int base = 0;
+    std::vector<SortEntry> entries;
+    SortTexts texts;
+    std::vector<QString> limits;
+
+    // What the keys hold in memory (a plain ASCII cell's text is read in its row's line).
+    std::size_t bytes() const
+    {
+        std::size_t held = sizeof(SortKeys) + entries.capacity() * sizeof(SortEntry)
+                           + texts.units.capacity() * sizeof(char16_t) + limits.capacity() * sizeof(QString);
+        for (const QString& limit : limits)
+            held += static_cast<std::size_t>(limit.capacity()) * sizeof(char16_t);
+        return held;
+    }
+};
+
+struct TextRunItem {
+    std::uint64_t hi;
+    std::uint64_t lo;
+    std::uint32_t rest;
+    std::uint32_t row;
+};
+
+// What a sort works in, kept with the kept keys: sorting a folder back and forth allocates (and
+// faults in) none of it again. It goes when the last kept keys go.
+//
+// The kept keys stay where they were prepared; `slots` says, for each row, where its entry is in
+// each of them, and only it follows the rows through a sort (four bytes a row, however many
+// columns' keys are kept). A sort reads its first key's entries gathered into the rows' order
+// (`entries`) and a later key's through the slots.
+struct SortWork {
+    struct NumberItem {
+        std::int64_t whole;
+        std::uint32_t index;
+        std::uint8_t kind;
+    };
+    // The encoded size up to seventeen: of two texts with the same first sixteen bytes, the one
+    // that ends within them comes first, and two that both end there are equal.
+    struct TextItem {
+        std::uint64_t hi, lo;
+        std::uint32_t index;
+        std::uint8_t kind, size;
+    };
+    std::vector<NumberItem> numbers;
+    std::vector<TextItem> texts;
+    std::vector<std::uint64_t> packed;
+    std::vector<std::uint32_t> order;
+    std::vector<TextRunItem> runs;
+    std::vector<SortEntry> entries;   // the first key's entries of the rows sorted, in their order
+    std::vector<std::uint32_t> slots; // while keys are kept: each row's entry in them
+    bool slotsInOrder = true;         // slots[r] == r: the kept keys are in the rows' order
+};
+
+// One sort key as a sort reads it: its entries by row from the first row sorted, or through the
+// kept keys' slots.
+struct UsedKeys {
+    const SortKeys* keys;
+    const SortEntry* entries;   // by row from the first row sorted, or by slot
+    const std::uint32_t* slots; // the first row sorted's slot, or null
+    bool descending;
+    const SortEntry& at(std::uint32_t i) const { return slots ? entries[slots[i]] : entries[i]; }
+};
+
+// The order of `count` rows under the keys `used` (the first decides, later ones break ties, then
+// the rows' order: the sort is stable) into work.order: work.order[i] is the row (counted from the
+// first row sorted) that goes to place i. Reads only the keys; the grid is not touched.
+void orderRows(const std::vector<UsedKeys>& used, std::uint32_t count, SortWork& work);
+
+} // namespace bm::grid_detail
