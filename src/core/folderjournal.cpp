@@ -814,15 +814,38 @@ bool onlyAddRows(const std::vector<const Part*>& parts)
     return true;
 }
 
-// The file `path` (as `live` says it is) with the journal's parts that count for it applied; throws
-// TableFileError of `misfit` naming the journal when they do not fit it.
-Applied fileWithParts(const QString& path, const LiveFile& live, TableFileError::Kind misfit)
+// The checkpoint of the file `path` (as `live` says it is) from the file and the journal's parts that
+// count for it. Parts that only add rows (a move's target no grid holds) are written after the file's
+// own bytes, which are copied, not parsed: the cost is a copy of the file, not its load. Answers the
+// SHA-256 of the new file when it knows it. Throws TableFileError (Damaged when the parts do not fit
+// the file).
+QByteArray checkpointFromFile(const QString& path, const LiveFile& live)
 {
     const ReadJournal read = readJournal(folderJournalPath());
-    Applied applied = applyParts(read, path, liveParts(read, path, live));
+    const std::vector<const Part*> parts = liveParts(read, path, live);
+    if (!parts.empty() && onlyAddRows(parts)) {
+        const int cols = parts.front()->cols;
+        std::vector<QByteArrayView> lines;
+        for (const Part* part : parts) {
+            if (part->cols != cols)
+                throw TableFileError(TableFileError::Kind::Damaged, folderJournalPath(), QStringLiteral("the folder file has other columns"));
+            const QByteArrayView rows = part->rows;
+            for (qsizetype at = 0; at < rows.size();) {
+                qsizetype end = rows.indexOf('\n', at);
+                if (end < 0)
+                    end = rows.size();
+                lines.push_back(rows.sliced(at + 2, end - at - 2));   // past its "A<TAB>"
+                at = end + 1;
+            }
+        }
+        step(JournalStep::Checkpoint);
+        return saveFolderFileAddingRows(path, cols, lines);
+    }
+    Applied applied = applyParts(read, path, parts);
     if (!applied.problem.isEmpty())
-        throw TableFileError(misfit, folderJournalPath(), applied.problem);
-    return applied;
+        throw TableFileError(TableFileError::Kind::Damaged, folderJournalPath(), applied.problem);
+    writeApplied(applied, path);
+    return {};
 }
 
 // The record grids that held the file as it stood before a checkpoint hold the new one: what they
@@ -944,6 +967,13 @@ FolderJournalMark folderJournalMark(const QString& path)
     if (it == s.live.cend() || it->bytes == 0)
         return {fjd::generation(), 0, {}};
     return {fjd::generation(), it->bytes, it->digest};
+}
+
+QByteArray writtenFolderFileDigest(const QString& path)
+{
+    fjd::State& s = fjd::state();
+    const auto it = s.loaded.constFind(path);
+    return it != s.loaded.cend() && it->first == fileStamp(path) ? it->second : QByteArray();
 }
 
 namespace folderjournal_detail {
@@ -1182,8 +1212,10 @@ void checkpointFolderFile(const QString& path)
             applied.rows = replayed->second.rows;
             fjd::writeApplied(applied, path);
         } else {
-            fjd::Applied applied = fjd::fileWithParts(path, *it, TableFileError::Kind::Damaged);
-            fjd::writeApplied(applied, path);
+            const QByteArray digest = fjd::checkpointFromFile(path, *it);
+            // Known from the write: the next journaled save of the file does not hash it again.
+            if (!digest.isEmpty())
+                s.loaded.insert(path, {fileStamp(path), digest});
         }
         fjd::followCheckpoint(path, stamp);
     } else {

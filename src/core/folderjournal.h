@@ -84,6 +84,9 @@ struct FolderJournalMark {
     bool operator==(const FolderJournalMark&) const = default;
 };
 FolderJournalMark folderJournalMark(const QString& path);
+// The SHA-256 of a folder file as the store last read or wrote it (a load, a checkpoint that copied
+// it), while the file keeps the stamp it had then; else empty.
+QByteArray writtenFolderFileDigest(const QString& path);
 // The path of a folder file as a reader from outside the record store may read it (a search, a
 // report, the archiving, a backup, an undo copy): checkpointed first. A checkpoint that fails leaves
 // the file as it was; the parts stay for the next one.

@@ -717,14 +717,20 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
         move.rollback();
         return false;
     }
-    // The kept keys now include the moved ones and the part that added them; unless the change
-    // checkpointed the folder (its parts passed a quarter of it), which leaves them for another file.
+    // The kept keys now include the moved ones and the part that added them. A change that
+    // checkpointed the folder (its parts passed a quarter of it) wrote a file of exactly those
+    // records: they go on to it, under the digest the checkpoint worked out as it wrote.
     moving.addTo(*kept);
     kept->records += static_cast<qsizetype>(moved.size());
-    kept->mark = folderJournalMark(path);
     setnodecaption(targetKey, static_cast<int>(kept->records));
-    if (fileStamp(path) != stamp)
-        kept.reset();
+    if (fileStamp(path) != stamp) {
+        kept->stamp = fileStamp(path);
+        kept->digest = writtenFolderFileDigest(path);
+        if (kept->digest.isEmpty() || folderFileHasJournal(path))
+            kept.reset();
+    }
+    if (kept)
+        kept->mark = folderJournalMark(path);
     selectfoldernode();
     return true;
 }

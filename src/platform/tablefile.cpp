@@ -761,6 +761,81 @@ void copyFileAtomically(const QString& path, const QString& source)
     });
 }
 
+QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vector<QByteArrayView>& lines,
+                                  const std::function<void()>& beforeCommit)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, in.errorString());
+    const qint64 size = in.size();
+    constexpr qint64 kPiece = qint64(1) << 20;
+    std::vector<char> buffer(static_cast<size_t>(kPiece));
+    // The header is within the first piece; the rows lie between it and the file's last line.
+    const qint64 first = in.read(buffer.data(), kPiece);
+    if (first < 0)
+        throw TableFileError(TableFileError::Kind::Unreadable, path, in.errorString());
+    const QByteArrayView start(buffer.data(), first);
+    const qsizetype eol = start.first(std::min<qsizetype>(first, 257)).indexOf('\n');
+    if (eol < 0)
+        tableDamaged(path, QStringLiteral("it has no table signature"));
+    const TableHeader h = parseTableHeader(start.first(eol), path, size);
+    const QByteArrayView kEnd("END\n");
+    if (h.cols != cols)
+        tableDamaged(path, QStringLiteral("it has other columns than the rows added to it"));
+    if (size - (eol + 1) < kEnd.size() || static_cast<qint64>(h.rows) + static_cast<qint64>(lines.size()) > std::numeric_limits<int>::max())
+        tableDamaged(path, QStringLiteral("its end marker is missing"));
+    Sha256 hash;
+    QByteArray digest;
+    tablefile_detail::saveAtomically(path, [&](auto& out) {
+        const auto put = [&](QByteArrayView bytes) {
+            hash.add(bytes);
+            out(bytes.data(), bytes.size());
+        };
+        put(QByteArray(kTableMagic) + '\t' + QByteArray::number(kTableFileVersion) + '\t'
+            + QByteArray::number(h.rows + static_cast<int>(lines.size())) + '\t' + QByteArray::number(cols) + '\n');
+        // The rows as they are, their line feeds counted: a file whose rows are followed by check-box
+        // lines (or hold other than it says) has more or fewer before its end marker.
+        qint64 rowsLeft = size - (eol + 1) - kEnd.size();
+        qint64 feeds = 0;
+        char last = '\n';
+        QByteArrayView piece = start.sliced(eol + 1);
+        for (;;) {
+            const QByteArrayView rows = piece.first(std::min<qint64>(piece.size(), rowsLeft));
+            if (!rows.isEmpty()) {
+                feeds += std::count(rows.begin(), rows.end(), '\n');
+                last = rows.back();
+                put(rows);
+                rowsLeft -= rows.size();
+            }
+            if (rowsLeft == 0) {
+                // What is left of the piece read is the end marker, or the start of it.
+                QByteArray tail = piece.sliced(rows.size()).toByteArray();
+                const qint64 more = in.read(buffer.data(), kPiece);
+                if (more < 0)
+                    throw TableFileError(TableFileError::Kind::Unreadable, path, in.errorString());
+                tail.append(buffer.data(), more);
+                if (tail != kEnd || feeds != h.rows || last != '\n')
+                    tableDamaged(path, QStringLiteral("it holds more than its rows and their end marker"));
+                break;
+            }
+            const qint64 n = in.read(buffer.data(), kPiece);
+            if (n < 0)
+                throw TableFileError(TableFileError::Kind::Unreadable, path, in.errorString());
+            if (n == 0)
+                tableDamaged(path, QStringLiteral("its end marker is missing"));
+            piece = QByteArrayView(buffer.data(), n);
+        }
+        for (QByteArrayView line : lines) {
+            put(line);
+            put("\n");
+        }
+        put(kEnd);
+        digest = hash.hex();
+        beforeCommit();
+    });
+    return digest;
+}
+
 bool fileHolds(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
