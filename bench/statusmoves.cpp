@@ -1,9 +1,11 @@
 // Moving every tenth record of the shown folder into another folder of the same size (10,000 of
 // 100,000 by default), against the floor any move must pay: reading the target's file and writing
-// both files with a synced streaming write. Also the share of the move spent showing its progress.
+// both files with a synced streaming write; and a second such move into the same folder. Also the
+// share of the move spent showing its progress.
 
 #include "benchsetup.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -148,8 +150,46 @@ void BM_MoveTenPercent(benchmark::State& state)
     bm::installDialogHost(previous);
 }
 
+// A second move of as many records into the same folder, which no grid holds: the seller moving
+// records into one folder through the day. The first move (not timed) left its records in the
+// change journal; the second adds its own without loading the folder.
+void BM_MoveTenPercentAgain(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    bm::UnattendedDialogHost host(
+        [](bm::MsgButtons buttons) { return buttons == bm::MsgButtons::YesNo ? bm::MsgResult::Yes : bm::MsgResult::Ok; });
+    bm::DialogHost* previous = bm::installDialogHost(&host);
+    const auto selectEvery = [](int step) {
+        std::vector<int> rows;
+        for (int r = 1; r < bm::fromgrid().Rows(); r += step)
+            rows.push_back(r);
+        bm::fromgrid().setSelectedRows(rows);
+        return static_cast<int>(rows.size());
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.restoreFiles();
+        bm::g().currentfolderkey = kSource;
+        bm::loadfolder(kSource);
+        selectEvery(kSelectedEvery);
+        bm::updateselectedstatus(kTarget);
+        const int left = bm::fromgrid().Rows() - selectEvery(kSelectedEvery - 1);
+        state.ResumeTiming();
+
+        bm::updateselectedstatus(kTarget);
+
+        state.PauseTiming();
+        if (bm::fromgrid().Rows() != left)
+            state.SkipWithError("the second move did not move every selected record");
+        bm::checkpointFolderFiles();   // the next round starts without a journal
+        state.ResumeTiming();
+    }
+    bm::installDialogHost(previous);
+}
+
 BENCHMARK(BM_MoveFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MoveTenPercent)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MoveTenPercentAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -158,6 +198,8 @@ int main(int argc, char** argv)
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         bm::bench::goalLine(3, "status move of 10% into an equal folder / read target + synced write of both",
                             reporter.ratio("BM_MoveTenPercent", "BM_MoveFloor"), 1.5);
+        bm::bench::goalLine(3, "a second 10% move into the same folder not shown / read target + synced write of both",
+                            reporter.ratio("BM_MoveTenPercentAgain", "BM_MoveFloor"), 1.5);
         bm::bench::goalLine(3, "progress bar updates / the move",
                             moveNs > 0 ? static_cast<double>(progressInMovesNs) / static_cast<double>(moveNs) : -1, 0.02);
     });

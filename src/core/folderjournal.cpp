@@ -4,6 +4,7 @@
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/keptfolderkeys.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "platform/dialogs.h"
@@ -77,12 +78,20 @@ struct State {
     std::map<QString, Replayed> replayed;
 };
 
+// Counts every new reading of the journal (a start, a reset), for FolderJournalMark.
+quint64& generation()
+{
+    static quint64 n = 0;
+    return n;
+}
+
 State& state()
 {
     static State s;
     if (s.apppath != g().apppath) {
         s = State{};
         s.apppath = g().apppath;
+        ++generation();
     }
     return s;
 }
@@ -805,15 +814,38 @@ bool onlyAddRows(const std::vector<const Part*>& parts)
     return true;
 }
 
-// The file `path` (as `live` says it is) with the journal's parts that count for it applied; throws
-// TableFileError of `misfit` naming the journal when they do not fit it.
-Applied fileWithParts(const QString& path, const LiveFile& live, TableFileError::Kind misfit)
+// The checkpoint of the file `path` (as `live` says it is) from the file and the journal's parts that
+// count for it. Parts that only add rows (a move's target no grid holds) are written after the file's
+// own bytes, which are copied, not parsed: the cost is a copy of the file, not its load. Answers the
+// SHA-256 of the new file when it knows it. Throws TableFileError (Damaged when the parts do not fit
+// the file).
+QByteArray checkpointFromFile(const QString& path, const LiveFile& live)
 {
     const ReadJournal read = readJournal(folderJournalPath());
-    Applied applied = applyParts(read, path, liveParts(read, path, live));
+    const std::vector<const Part*> parts = liveParts(read, path, live);
+    if (!parts.empty() && onlyAddRows(parts)) {
+        const int cols = parts.front()->cols;
+        std::vector<QByteArrayView> lines;
+        for (const Part* part : parts) {
+            if (part->cols != cols)
+                throw TableFileError(TableFileError::Kind::Damaged, folderJournalPath(), QStringLiteral("the folder file has other columns"));
+            const QByteArrayView rows = part->rows;
+            for (qsizetype at = 0; at < rows.size();) {
+                qsizetype end = rows.indexOf('\n', at);
+                if (end < 0)
+                    end = rows.size();
+                lines.push_back(rows.sliced(at + 2, end - at - 2));   // past its "A<TAB>"
+                at = end + 1;
+            }
+        }
+        step(JournalStep::Checkpoint);
+        return saveFolderFileAddingRows(path, cols, lines);
+    }
+    Applied applied = applyParts(read, path, parts);
     if (!applied.problem.isEmpty())
-        throw TableFileError(misfit, folderJournalPath(), applied.problem);
-    return applied;
+        throw TableFileError(TableFileError::Kind::Damaged, folderJournalPath(), applied.problem);
+    writeApplied(applied, path);
+    return {};
 }
 
 // The record grids that held the file as it stood before a checkpoint hold the new one: what they
@@ -888,6 +920,7 @@ namespace fjd = folderjournal_detail;
 void resetFolderJournal()
 {
     fjd::State& s = fjd::state();
+    ++fjd::generation();
     s = fjd::State{};
     s.apppath = g().apppath;
     if (QTimer* timer = fjd::idleTimerMade())
@@ -925,6 +958,22 @@ bool folderFileHasJournal(const QString& path)
     fjd::State& s = fjd::state();
     const auto it = s.live.constFind(path);
     return it != s.live.cend() && it->bytes > 0 && it->stamp == fileStamp(path);
+}
+
+FolderJournalMark folderJournalMark(const QString& path)
+{
+    fjd::State& s = fjd::state();
+    const auto it = s.live.constFind(path);
+    if (it == s.live.cend() || it->bytes == 0)
+        return {fjd::generation(), 0, {}};
+    return {fjd::generation(), it->bytes, it->digest};
+}
+
+QByteArray writtenFolderFileDigest(const QString& path)
+{
+    fjd::State& s = fjd::state();
+    const auto it = s.loaded.constFind(path);
+    return it != s.loaded.cend() && it->first == fileStamp(path) ? it->second : QByteArray();
 }
 
 namespace folderjournal_detail {
@@ -1149,6 +1198,9 @@ void checkpointFolderFile(const QString& path)
     if (it == s.live.end())
         return;
     const FileStamp stamp = it->stamp;
+    // Keys kept of the folder that include every part of it (a move's target no grid holds) describe
+    // what the checkpoint writes.
+    KeptFolderKeys* keys = keptFolderKeys(path);
     if (fileStamp(path) == stamp) {
         const auto replayed = s.replayed.find(path);
         if (const Grid* holder = fjd::holderOf(path, stamp)) {
@@ -1160,15 +1212,32 @@ void checkpointFolderFile(const QString& path)
             applied.rows = replayed->second.rows;
             fjd::writeApplied(applied, path);
         } else {
-            fjd::Applied applied = fjd::fileWithParts(path, *it, TableFileError::Kind::Damaged);
-            fjd::writeApplied(applied, path);
+            const QByteArray digest = fjd::checkpointFromFile(path, *it);
+            // Known from the write: the next journaled save of the file does not hash it again.
+            if (!digest.isEmpty())
+                s.loaded.insert(path, {fileStamp(path), digest});
         }
         fjd::followCheckpoint(path, stamp);
+    } else {
+        keys = nullptr;
     }
     s.live.erase(it);
     s.replayed.erase(path);
     if (s.live.isEmpty())
         fjd::removeJournal(s);
+    if (keys) {
+        // They go on to the new file, named by its digest, so that the next move into the folder reads
+        // nothing of it; and the next journaled save of it does not hash it again. Worked out here,
+        // at idle, from the bytes just written; where that fails they are dropped with the next look.
+        try {
+            const FileStamp written = fileStamp(path);
+            keys->digest = fjd::baseDigestOf(path, written);
+            keys->stamp = written;
+            keys->mark = folderJournalMark(path);
+            s.loaded.insert(path, {written, keys->digest});
+        } catch (const TableFileError&) {
+        }
+    }
 }
 
 void checkpointFolderFiles()
@@ -1274,6 +1343,7 @@ FolderJournalRecovery recoverFolderJournal()
 {
     FolderJournalRecovery recovery;
     fjd::State& s = fjd::state();
+    ++fjd::generation();
     fjd::closeJournal(s);
     s.live.clear();
     s.replayed.clear();

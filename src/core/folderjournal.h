@@ -73,6 +73,20 @@ void checkpointFolderFiles();
 void noteFolderFileReplacing(const QString& path);
 // Whether the journal holds parts for the file that are not in it yet.
 bool folderFileHasJournal(const QString& path);
+// What the journal holds for a folder file, as a mark that any other part for it changes (a part of
+// any command, its checkpoint, the journal read again at a start or forgotten): what is known of the
+// folder from its file (the same stamp) and the parts counted up to a mark holds while the mark is
+// the same.
+struct FolderJournalMark {
+    quint64 generation = 0;   // of the program's reading of the journal
+    qint64 bytes = 0;         // of the file's parts that count
+    QByteArray digest;        // of the file they extend
+    bool operator==(const FolderJournalMark&) const = default;
+};
+FolderJournalMark folderJournalMark(const QString& path);
+// The SHA-256 of a folder file as the store last read or wrote it (a load, a checkpoint that copied
+// it), while the file keeps the stamp it had then; else empty.
+QByteArray writtenFolderFileDigest(const QString& path);
 // The path of a folder file as a reader from outside the record store may read it (a search, a
 // report, the archiving, a backup, an undo copy): checkpointed first. A checkpoint that fails leaves
 // the file as it was; the parts stay for the next one.

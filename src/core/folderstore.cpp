@@ -319,7 +319,10 @@ QString folderfilepath(const QString& folderKey, QString* why)
     return checkpointedPath(fsd::folderFileOf(folderKey, why));
 }
 
-void saveGridToFolderFile(const Grid& grid, const QString& path)
+namespace folderstore_detail {
+
+// A read-only folder file is made writable before a save replaces it.
+void makeWritable(const QString& path)
 {
     QFile file(path);
     if (file.exists()) {
@@ -327,8 +330,21 @@ void saveGridToFolderFile(const Grid& grid, const QString& path)
         if (!(perms & QFileDevice::WriteOwner))
             file.setPermissions(perms | QFileDevice::WriteOwner | QFileDevice::WriteUser);
     }
+}
+
+} // namespace folderstore_detail
+
+void saveGridToFolderFile(const Grid& grid, const QString& path)
+{
+    fsd::makeWritable(path);
     noteFolderFileReplacing(path);
     grid.SaveGrid(path);
+}
+
+QByteArray saveFolderFileAddingRows(const QString& path, int cols, const std::vector<QByteArrayView>& lines)
+{
+    fsd::makeWritable(path);
+    return rewriteTableAddingRows(path, cols, lines, [&path] { noteFolderFileReplacing(path); });
 }
 
 bool gridloadedwhole(const Grid& grid)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,10 @@ QString storedfolderfile(const QString& folderKey, QString* why = nullptr);
 // Writes a grid whole to its folder file (a read-only file is made writable first, so that the
 // save replaces it); throws TableFileError.
 void saveGridToFolderFile(const Grid& grid, const QString& path);
+// The folder file with `lines` (rows as the file writes them) added after its rows, written as
+// saveGridToFolderFile writes but from the file's own bytes, which are not parsed; answers the
+// SHA-256 of the new file. Throws TableFileError (Damaged when the file does not have `cols` columns).
+QByteArray saveFolderFileAddingRows(const QString& path, int cols, const std::vector<QByteArrayView>& lines);
 
 // A folder is its file: two folder keys name one folder when their files are one, compared ignoring
 // letter case as files are looked up. Statuses such as "Paid" and "paid", or "Paid Out" and

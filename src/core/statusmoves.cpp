@@ -6,6 +6,7 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/keptfolderkeys.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
@@ -192,6 +193,18 @@ public:
         }
         return true;
     }
+
+    // Whether a folder whose keys are kept may hold one of them; and the kept keys made to include them.
+    bool anyMayBeIn(const KeptFolderKeys& keys) const
+    {
+        return std::any_of(m_keys.begin(), m_keys.end(), [&keys](const auto& k) { return keys.mayHold(k.first); });
+    }
+    void addTo(KeptFolderKeys& keys) const
+    {
+        for (const auto& k : m_keys)
+            keys.add(k.first);
+    }
+    static std::uint64_t hashOf(QByteArrayView key) { return TargetKeyIndex::hashOf(key); }
 
     bool holds(QByteArrayView key) const
     {
@@ -592,13 +605,51 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
     keepTargetIndex(to);
 }
 
-// A move into a folder that no grid holds, without loading it: its file is read once for its key
-// row, its digest and its keys (no grid made of it, no index of them), and the records are added
-// to it by the change journal, in the entry that removes them from the shown folder. False, with
-// nothing changed and no one told, when the move must load the target instead: a record's key is
-// there already (that record is written over, or its holder takes a new key), two records share a
-// key, the file has journal parts of its own, a record cannot be copied or restamped (the loading
-// move tells why), or the journal cannot take the change.
+// The keys of a folder file that no grid holds, read once from it with its key row and digest and
+// kept for the moves after (keptfolderkeys.h). Nothing when it cannot be read whole.
+std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
+{
+    KeptFolderKeys keys;
+    keys.stamp = fileStamp(path);
+    keys.mark = folderJournalMark(path);
+    TableData data;
+    try {
+        data = readTableFile(path, keys.digest);
+    } catch (const TableFileError&) {
+        return std::nullopt;
+    }
+    if (!keys.stamp.exists || fileStamp(path) != keys.stamp || data.packedRows.empty())
+        return std::nullopt;
+    Grid keyRow;
+    keyRow.setCols(data.cols);
+    keyRow.setRows(1);
+    keyRow.setPackedRow(0, data.packedRows[0]);
+    keyRow.setColKeysFromRow0();
+    const int keyCol = keyRow.ColIndex(col::Key);
+    if (keyCol < 0)
+        return std::nullopt;
+    keys.keyRow = data.packedRows[0];
+    keys.cols = data.cols;
+    keys.records = static_cast<qsizetype>(data.packedRows.size()) - 1;
+    keys.reserve(static_cast<size_t>(keys.records));
+    for (size_t r = 1; r < data.packedRows.size(); ++r) {
+        const tableline::CellSpan key = tableline::cellOf(data.packedRows[r], keyCol);
+        const QByteArray unescaped = key.escaped ? tableline::unescaped(key) : QByteArray();
+        const QByteArrayView bytes = key.escaped ? QByteArrayView(unescaped) : key.written();
+        if (!bytes.isEmpty())   // an empty key matches nothing
+            keys.add(MovedKeys::hashOf(bytes));
+    }
+    return keys;
+}
+
+// A move into a folder that no grid holds, without loading it: its keys are known from what was
+// kept of them (read from its file by the first such move, with the journal's parts the moves
+// added since), and the records are added to it by the change journal, in the entry that removes
+// them from the shown folder. False, with nothing changed and no one told, when the move must load
+// the target instead: a record's key may be there already (that record is written over, or its
+// holder takes a new key), two records share a key, the file has journal parts the kept keys do not
+// include, a record cannot be copied or restamped (the loading move tells why), or the journal
+// cannot take the change.
 bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& status, const QString& targetKey,
                             const QString& shownKey)
 {
@@ -606,35 +657,34 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     if (holdsfolder(togrid(), targetKey))
         return false;   // its kept key index answers without reading anything
     const QString path = storedfolderfile(targetKey);
-    if (path.isEmpty() || folderFileHasJournal(path))
+    if (path.isEmpty())
         return false;
-    const FileStamp stamp = fileStamp(path);
-    QByteArray digest;
-    TableData data;
-    try {
-        data = readTableFile(path, digest);
-    } catch (const TableFileError&) {
+    const int keyFrom = from.ColIndex(col::Key);
+    MovedKeys moving;
+    if (keyFrom < 0 || !moving.build(from, keyFrom, selected))
         return false;
-    }
-    if (!stamp.exists || fileStamp(path) != stamp || data.packedRows.empty())
+    std::optional<KeptFolderKeys> kept = takeFolderKeys(path);
+    if (!kept && (folderFileHasJournal(path) || !(kept = readFolderKeys(path))))
+        return false;
+    // Kept again whatever way the move ends: unchanged when nothing went.
+    struct KeepAtEnd {
+        const QString& path;
+        std::optional<KeptFolderKeys>& keys;
+        ~KeepAtEnd()
+        {
+            if (keys)
+                keepFolderKeys(path, std::move(*keys));
+        }
+    } keepAtEnd{path, kept};
+    if (moving.anyMayBeIn(*kept))
         return false;
     Grid added;
-    added.setCols(data.cols);
+    added.setCols(kept->cols);
     added.setRows(1);
-    added.setPackedRow(0, data.packedRows[0]);
+    added.setPackedRow(0, kept->keyRow);
     added.setColKeysFromRow0();
-    const int keyFrom = from.ColIndex(col::Key);
-    const int keyTo = added.ColIndex(col::Key);
-    MovedKeys moving;
-    if (keyFrom < 0 || keyTo < 0 || !moving.build(from, keyFrom, selected))
+    if (added.ColIndex(col::Key) < 0)
         return false;
-    for (size_t r = 1; r < data.packedRows.size(); ++r) {
-        const tableline::CellSpan key = tableline::cellOf(data.packedRows[r], keyTo);
-        if (moving.holds(key.escaped ? QByteArrayView(tableline::unescaped(key)) : key.written()))
-            return false;
-    }
-    const qsizetype targetRecords = static_cast<qsizetype>(data.packedRows.size()) - 1;
-    data = TableData{};
     const RecordRowCopy copier(from, added);
     if (!copier.problem().isEmpty())
         return false;
@@ -661,11 +711,26 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     }
     progress.setValue(0);
     from.removeRows(moved);
+    const FileStamp stamp = kept->stamp;
+    const QByteArray digest = kept->digest;
     if (!move.commitAdding({&added, path, stamp, digest})) {
         move.rollback();
         return false;
     }
-    setnodecaption(targetKey, static_cast<int>(targetRecords) + static_cast<int>(moved.size()));
+    // The kept keys now include the moved ones and the part that added them. A change that
+    // checkpointed the folder (its parts passed a quarter of it) wrote a file of exactly those
+    // records: they go on to it, under the digest the checkpoint worked out as it wrote.
+    moving.addTo(*kept);
+    kept->records += static_cast<qsizetype>(moved.size());
+    setnodecaption(targetKey, static_cast<int>(kept->records));
+    if (fileStamp(path) != stamp) {
+        kept->stamp = fileStamp(path);
+        kept->digest = writtenFolderFileDigest(path);
+        if (kept->digest.isEmpty() || folderFileHasJournal(path))
+            kept.reset();
+    }
+    if (kept)
+        kept->mark = folderJournalMark(path);
     selectfoldernode();
     return true;
 }

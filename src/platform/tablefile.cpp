@@ -761,6 +761,123 @@ void copyFileAtomically(const QString& path, const QString& source)
     });
 }
 
+QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vector<QByteArrayView>& lines,
+                                  const std::function<void()>& beforeCommit)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, in.errorString());
+    const qint64 size = in.size();
+    // Two buffers take turns: one is read into or filled while the other's bytes are hashed.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    std::vector<char> buffers[2] = {std::vector<char>(static_cast<size_t>(kPiece)), std::vector<char>(static_cast<size_t>(kPiece))};
+    int turn = 0;
+    const auto readPiece = [&]() -> QByteArrayView {
+        turn ^= 1;
+        const qint64 n = in.read(buffers[turn].data(), kPiece);
+        if (n < 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, in.errorString());
+        return QByteArrayView(buffers[turn].data(), n);
+    };
+    // The header is within the first piece; the rows lie between it and the file's last line.
+    const QByteArrayView start = readPiece();
+    const qsizetype eol = start.first(std::min<qsizetype>(start.size(), 257)).indexOf('\n');
+    if (eol < 0)
+        tableDamaged(path, QStringLiteral("it has no table signature"));
+    const TableHeader h = parseTableHeader(start.first(eol), path, size);
+    const QByteArrayView kEnd("END\n");
+    if (h.cols != cols)
+        tableDamaged(path, QStringLiteral("it has other columns than the rows added to it"));
+    if (size - (eol + 1) < kEnd.size() || static_cast<qint64>(h.rows) + static_cast<qint64>(lines.size()) > std::numeric_limits<int>::max())
+        tableDamaged(path, QStringLiteral("its end marker is missing"));
+    // The bytes written are hashed on a thread of their own while the copy goes on, a piece after the
+    // one before; waited for before the buffers go, whatever is thrown.
+    Sha256 hash;
+    std::future<void> hashing;
+    struct WaitAtEnd {
+        std::future<void>& f;
+        ~WaitAtEnd()
+        {
+            if (f.valid())
+                f.wait();
+        }
+    } waitAtEnd{hashing};
+    QByteArray digest;
+    tablefile_detail::saveAtomically(path, [&](auto& out) {
+        const auto waitHash = [&] {
+            if (hashing.valid())
+                hashing.get();
+        };
+        // Bytes of buffers[turn], which stay until the other buffer is hashed.
+        const auto putPiece = [&](QByteArrayView bytes) {
+            waitHash();
+            hashing = std::async(std::launch::async, [&hash, bytes] { hash.add(bytes); });
+            out(bytes.data(), bytes.size());
+        };
+        const auto put = [&](QByteArrayView bytes) {
+            waitHash();
+            hash.add(bytes);
+            out(bytes.data(), bytes.size());
+        };
+        put(QByteArray(kTableMagic) + '\t' + QByteArray::number(kTableFileVersion) + '\t'
+            + QByteArray::number(h.rows + static_cast<int>(lines.size())) + '\t' + QByteArray::number(cols) + '\n');
+        // The rows as they are, their line feeds counted: a file whose rows are followed by check-box
+        // lines (or hold other than it says) has more or fewer before its end marker.
+        qint64 rowsLeft = size - (eol + 1) - kEnd.size();
+        qint64 feeds = 0;
+        char last = '\n';
+        QByteArrayView piece = start.sliced(eol + 1);
+        for (;;) {
+            const QByteArrayView rows = piece.first(std::min<qint64>(piece.size(), rowsLeft));
+            if (!rows.isEmpty()) {
+                feeds += std::count(rows.begin(), rows.end(), '\n');
+                last = rows.back();
+                putPiece(rows);
+                rowsLeft -= rows.size();
+            }
+            if (rowsLeft == 0) {
+                // What is left of the piece read is the end marker, or the start of it.
+                QByteArray tail = piece.sliced(rows.size()).toByteArray();
+                tail.append(readPiece().toByteArray());
+                if (tail != kEnd || feeds != h.rows || last != '\n')
+                    tableDamaged(path, QStringLiteral("it holds more than its rows and their end marker"));
+                break;
+            }
+            piece = readPiece();
+            if (piece.isEmpty())
+                tableDamaged(path, QStringLiteral("its end marker is missing"));
+        }
+        // The added rows gathered a buffer at a time (a write each would cost a call each), into the
+        // buffer not being hashed.
+        qsizetype used = 0;
+        const auto flush = [&] {
+            if (used == 0)
+                return;
+            putPiece(QByteArrayView(buffers[turn].data(), used));
+            turn ^= 1;
+            used = 0;
+        };
+        waitHash();
+        for (QByteArrayView line : lines) {
+            if (used + line.size() + 1 > kPiece)
+                flush();
+            if (line.size() + 1 > kPiece) {
+                put(line);
+                put("\n");
+                continue;
+            }
+            std::memcpy(buffers[turn].data() + used, line.data(), static_cast<size_t>(line.size()));
+            used += line.size();
+            buffers[turn][static_cast<size_t>(used++)] = '\n';
+        }
+        flush();
+        put(kEnd);
+        digest = hash.hex();
+        beforeCommit();
+    });
+    return digest;
+}
+
 bool fileHolds(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

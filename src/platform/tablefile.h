@@ -125,6 +125,14 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes);
 bool writeFileIfChanged(const QString& path, const QByteArray& bytes);
 // Whether the file holds exactly these bytes now (false when it cannot be read).
 bool fileHolds(const QString& path, const QByteArray& bytes);
+// Rewrites the table file `path` atomically (as saveTableFile) as itself with `lines` (row lines as
+// the file writes them) added after its rows: its bytes are copied a piece at a time, not parsed,
+// only their line feeds counted against its header. `beforeCommit` runs once the new file is written
+// and before it replaces the old one. Answers the SHA-256 (hex) of the bytes written. Throws
+// TableFileError: Damaged when the file is not a table of `cols` columns whose rows end at its end
+// marker (check-box lines after them included), Unreadable, Unwritable.
+QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vector<QByteArrayView>& lines,
+                                  const std::function<void()>& beforeCommit);
 // Copies the file `source` to `path` atomically, as writeFileAtomically writes; throws
 // TableFileError(Unreadable) naming `source` when it cannot be read, (Unwritable) naming `path`.
 void copyFileAtomically(const QString& path, const QString& source);

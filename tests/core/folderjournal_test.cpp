@@ -499,6 +499,226 @@ TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDo
     }
 }
 
+// A folder that no grid holds takes record after record without being loaded: its keys, read once
+// with the first move, are kept and grow with what the moves add; a move into another folder in
+// between does not lose them. A load, before and after a start, then shows every record once.
+TEST_F(FolderJournal, MovesIntoFoldersNotLoadedOneAfterAnotherNeverLoadThem)
+{
+    const QString shipped = QStringLiteral("ST-Item Shipped");
+    const QStringList paidKeys = writePaid(400);
+    Grid other;
+    writeDefaultKeyRow(other);
+    for (int i = 1; i <= 400; ++i)
+        addRecord(other, {{"Key", QStringLiteral("s%1").arg(i).toUtf8().constData()}, {"Status", "Item Shipped"}});
+    saveTableFile(fjRawPath(shipped), other);
+    const QStringList shippedKeys = columnTexts(other, "Key");
+
+    QStringList toPaid, toShipped;
+    const auto move = [](const std::vector<int>& rows, const QString& target, QStringList& keys) {
+        for (int row : rows)
+            keys.append(fromgrid().text(row, u"Key"));
+        fromgrid().setSelectedRows(rows);
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(target);
+        EXPECT_EQ(togrid().Rows(), 1) << "no folder was loaded for the move";
+    };
+    move({2, 6}, kPaid, toPaid);
+    move({3}, shipped, toShipped);
+    move({8, 9}, kPaid, toPaid);
+    move({1}, kPaid, toPaid);
+    move({4, 5}, shipped, toShipped);
+    EXPECT_EQ(appends, 5);
+    EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 8);
+
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+        if (restarted) {
+            fjForget();
+            recoverFolderJournal();
+        }
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + toPaid);
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(shipped));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), shippedKeys + toShipped);
+        togrid().setRows(1);
+    }
+}
+
+// The checkpoint writes the file the kept keys describe (its file and the moves' parts): they go on
+// to the new file, whose digest it works out, so the next move names the bytes the checkpoint wrote
+// without reading the folder again (bytes put in place under the same stamp are not what it names);
+// whether the checkpoint ran by itself or within the move whose rows passed a quarter of the folder.
+TEST_F(FolderJournal, TheKeysKeptOfAFolderNotLoadedOutliveItsCheckpoint)
+{
+    const struct {
+        const char* name;
+        int paidRecords;
+        std::vector<int> rows;
+        bool checkpointAfter;
+    } cases[] = {{"a checkpoint of its own", 400, {2, 6}, true}, {"the move's checkpoint", 40, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        const QStringList paidKeys = writePaid(c.paidRecords);
+        QStringList moved;
+        for (int row : c.rows)
+            moved.append(fromgrid().text(row, u"Key"));
+        moveToPaid(c.rows);
+        ASSERT_EQ(togrid().Rows(), 1) << "the move did not load the target";
+        if (c.checkpointAfter)
+            checkpointFolderFiles();
+        const QString path = fjRawPath(kPaid);
+        ASSERT_FALSE(folderFileHasJournal(path));
+        const QByteArray written = fileBytes(path);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "X", 1, written.indexOf("\tPaid\t") + 1), 1);
+        ::close(fd);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        ASSERT_NE(fileBytes(path), written);
+
+        moved.append(fromgrid().text(1, u"Key"));
+        moveToPaid({1});
+        EXPECT_EQ(togrid().Rows(), 1) << "no folder was loaded for the move";
+        const QByteArray journal = fileBytes(folderJournalPath());
+        const qsizetype part = journal.lastIndexOf("\nF\tData/Paid.dat\t");
+        ASSERT_GE(part, 0);
+        EXPECT_EQ(journal.mid(part + 1).split('\t').value(2), sha256hex(written));
+        writeBytes(path, written);
+        fjForget();
+        recoverFolderJournal();
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + moved);
+        checkpointFolderFiles();
+        TearDown();
+    }
+}
+
+// The checkpoint of a folder that only gained rows (a move's target no grid holds) copies its file's
+// bytes and puts the added rows after them: it writes what a whole save of the folder writes, in the
+// same run and from a start's replay, and the next move in the same run names the file by the digest
+// of those bytes.
+TEST_F(FolderJournal, TheCheckpointOfAFolderThatOnlyGainedRowsWritesWhatAWholeSaveWrites)
+{
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        writePaid(400);
+        const QString path = fjRawPath(kPaid);
+        // Cells the file writes escaped.
+        fromgrid().setText(2, QStringLiteral("Item #"), QStringLiteral("tab\there, back\\slash"));
+        moveToPaid({2, 6});
+        moveToPaid({1});
+        ASSERT_EQ(togrid().Rows(), 1) << "no move loaded the target";
+        Grid whole;
+        loadFolderFile(whole, path);
+        const QByteArray expected = serializeTable(whole);
+        ASSERT_EQ(whole.Rows(), 404);
+        if (restarted) {
+            fjForget();
+            recoverFolderJournal();
+        }
+        checkpointFolderFiles();
+        EXPECT_EQ(fileBytes(path), expected);
+        EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+
+        moveToPaid({3});
+        if (!restarted) {
+            // The keys kept for the next move name the file by what the copy wrote.
+            const QByteArray journal = fileBytes(folderJournalPath());
+            const qsizetype part = journal.indexOf("\nF\tData/Paid.dat\t");
+            ASSERT_GE(part, 0);
+            EXPECT_EQ(journal.mid(part + 1).split('\t').value(2), sha256hex(expected));
+        }
+        checkpointFolderFiles();
+        EXPECT_EQ(columnTexts(*storekit::readFolderFile(path), "Key").mid(400), QStringList({"2", "6", "1", "5"}));
+        TearDown();
+    }
+}
+
+// Check boxes after a folder file's rows: the checkpoint that would copy its rows and add the
+// moved ones after them (where the check-box lines are) leaves it as it was, and the journal keeps
+// the moved rows.
+TEST_F(FolderJournal, AFolderFileWithMoreThanItsRowsIsNotCheckpointedByACopy)
+{
+    Grid target;
+    writeDefaultKeyRow(target);
+    for (int i = 1; i <= 400; ++i)
+        addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
+    target.setCellChecked(3, 1, CellCheck::Checked);
+    saveTableFile(fjRawPath(kPaid), target);
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    ASSERT_TRUE(oldPaid.contains("\nC\t3\t1\t"));
+    moveToPaid({2, 6});
+    ASSERT_EQ(togrid().Rows(), 1) << "the move did not load the target";
+    EXPECT_ANY_THROW(checkpointFolderFiles());
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid);
+    EXPECT_TRUE(folderFileHasJournal(fjRawPath(kPaid)));
+}
+
+// The keys kept of a folder not loaded count only while its file is the one they were read from and
+// the journal holds for it exactly what the moves added: else the move meets the folder's records as
+// a load finds them, and a record holding a moved key there (another sale) takes a new key.
+TEST_F(FolderJournal, KeysKeptOfAFolderNotLoadedAreNotTrustedOnceItChangedOtherwise)
+{
+    const struct {
+        const char* name;
+        std::function<void()> change;   // puts a record of another sale under key "5" into "Paid"
+    } cases[] = {
+        {"its file put back from elsewhere",
+         [] {
+             checkpointFolderFiles();
+             const std::unique_ptr<Grid> paid = storekit::readFolderFile(fjRawPath(kPaid));
+             addRecord(*paid, {{"Key", "5"}, {"Item #", "other"}, {"Status", "Paid"}});
+             saveTableFile(fjRawPath(kPaid) + ".restored", *paid);
+             ASSERT_TRUE(QFile::remove(fjRawPath(kPaid)));
+             ASSERT_TRUE(QFile::rename(fjRawPath(kPaid) + ".restored", fjRawPath(kPaid)));
+         }},
+        {"a record of it edited where it was shown and saved through the journal",
+         [] {
+             ASSERT_TRUE(loadfolder(kPaid));
+             fromgrid().setText(7, QStringLiteral("Key"), QStringLiteral("5"));
+             fromgrid().setText(7, QStringLiteral("Item #"), QStringLiteral("other"));
+             const int before = static_cast<int>(fileBytes(folderJournalPath()).size());
+             ASSERT_TRUE(savefolder(kPaid));
+             ASSERT_GT(fileBytes(folderJournalPath()).size(), before) << "saved through the journal";
+             ASSERT_TRUE(loadfolder(kCurrent));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        writePaid(400);
+        moveToPaid({2});
+        ASSERT_EQ(togrid().Rows(), 1) << "the first move keeps Paid's keys without loading it";
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        ASSERT_EQ(fromgrid().text(4, u"Key"), QStringLiteral("5"));
+
+        moveToPaid({4});
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(kPaid));
+        const QStringList keys = columnTexts(togrid(), "Key");
+        const QStringList items = columnTexts(togrid(), "Item #");
+        EXPECT_EQ(keys.count(QStringLiteral("5")), 1) << "one record under the key";
+        ASSERT_EQ(items.count(QStringLiteral("other")), 1);
+        EXPECT_EQ(keys[items.indexOf(QStringLiteral("item5"))], QStringLiteral("5"));
+        EXPECT_FALSE(keys[items.indexOf(QStringLiteral("other"))].isEmpty()) << "the other sale took a new key";
+        checkpointFolderFiles();
+        TearDown();
+    }
+}
+
 TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyItsOwnRows)
 {
     // 12 of 40 records: their rows are more than a quarter of the shown folder's file, but all the
@@ -1070,25 +1290,40 @@ protected:
     }
 
     // Runs `command` in a child `runs` times, killed at random moments (a fixed seed: up to
-    // maxDelayUs after the command began or after its append began), and expects the files after
+    // maxDelayUs after the command began or after one of its first stepChoices - 1 steps began), and expects the files after
     // each start to be the old ones or the new ones, the new ones being what the run that was not
-    // killed left. Answers how many runs ended with the new files.
-    int killRuns(const std::function<void()>& command, int runs, int records, unsigned seed, int maxDelayUs = 2500)
+    // killed left. Answers how many runs ended with the new files. A command of two saves gives the
+    // first as `first`: what a run of it alone leaves counts as a clean run's too.
+    int killRuns(const std::function<void()>& command, int runs, int records, unsigned seed, int maxDelayUs = 2500,
+                 const std::function<void()>& first = {}, int stepChoices = 2)
     {
-        auto child = [&command](int steps) {
+        // A run nobody kills, and the files a start after it leaves.
+        const auto cleanRun = [this, records](const std::function<void(int)>& run) {
+            EXPECT_TRUE(storekit::runKilledChild(run, 0, -1));
+            restart();
+            const std::pair<QByteArray, QByteArray> files = filesAfterStart(records);
+            restoreFiles();
+            return files;
+        };
+        auto child = [&command, &first](int steps) {
             tellSteps(steps);
+            if (first)
+                first();
             command();
             _exit(0);
         };
-        EXPECT_TRUE(storekit::runKilledChild(child, 0, -1));
-        restart();
-        const std::pair<QByteArray, QByteArray> changed = filesAfterStart(records);
+        const std::pair<QByteArray, QByteArray> changed = cleanRun(child);
         EXPECT_NE(changed.first, oldCurrent) << "the command changed the folder";
-        restoreFiles();
+        const std::pair<QByteArray, QByteArray> midway = first ? cleanRun([&first](int steps) {
+            tellSteps(steps);
+            first();
+            _exit(0);
+        })
+                                                               : changed;
         std::mt19937 random(seed);
         int after = 0;
         for (int run = 0; run < runs; ++run) {
-            const int stepsToWait = static_cast<int>(random() % 2);
+            const int stepsToWait = static_cast<int>(random() % static_cast<unsigned>(stepChoices));
             const int delayUs = static_cast<int>(random() % static_cast<unsigned>(maxDelayUs));
             SCOPED_TRACE("run " + std::to_string(run) + ": killed " + std::to_string(delayUs) + " us after step "
                          + std::to_string(stepsToWait));
@@ -1096,7 +1331,7 @@ protected:
             restart();
             const std::pair<QByteArray, QByteArray> files = filesAfterStart(records);
             const bool old = files == std::make_pair(oldCurrent, oldPaid);
-            EXPECT_TRUE(old || files == changed) << "a folder file a clean run would not have written";
+            EXPECT_TRUE(old || files == changed || files == midway) << "a folder file a clean run would not have written";
             after += old ? 0 : 1;
             restoreFiles();
         }
@@ -1211,6 +1446,32 @@ TEST_F(FolderJournalKilled, AStatusMoveOfATenthOfTheFolderKilledAtAnyMomentLeave
         },
         // The move and its append take milliseconds: the kills reach past their end too.
         50, 800, 6304, 12000);
+    RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(50 - moved));
+}
+
+// The second move into a folder not loaded adds its records through the keys the first one kept;
+// the two moves' rows pass a quarter of the target (its records are shorter), which the second move
+// then checkpoints by copying the target's file with the moved rows after it: the kills reach into
+// that copy too.
+TEST_F(FolderJournalKilled, ASecondMoveIntoAFolderNotLoadedKilledAtAnyMomentLeavesEveryRecordInExactlyOneFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(writeFolders(400));
+    const auto moveEvery = [](int from, bool checkpoints) {
+        std::vector<int> rows;
+        for (int row = from; row < fromgrid().Rows(); row += 10)
+            rows.push_back(row);
+        fromgrid().setSelectedRows(rows);
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(kPaid);
+        if (holdsfolder(togrid(), kPaid) || !QFileInfo::exists(folderJournalPath()))
+            _exit(3);   // the target was loaded, or nothing saved through the journal
+        if (folderFileHasJournal(fjRawPath(kPaid)) == checkpoints)
+            _exit(5);   // the target was checkpointed by another move than the one meant to
+    };
+    // Killed after the first move's append, the second's, or the target's checkpoint began.
+    const int moved = killRuns([&moveEvery] { moveEvery(3, true); }, 50, 800, 6307, 12000,
+                               [&moveEvery] { moveEvery(1, false); }, 4);
     RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(50 - moved));
 }
 

@@ -3,6 +3,7 @@
 #include "gridtestutil.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
+#include "platform/sha256.h"
 #include "support/filesizelimit.h"
 #include "support/unreadablefile.h"
 #include "support/testenv.h"
@@ -67,6 +68,58 @@ TEST(TableFile, CopiesAFileOfAnySizeByteForByteAndNamesASourceItCannotRead)
         EXPECT_EQ(e.fileName(), missing);
     }
     EXPECT_TRUE(fileBytes(target) == before);
+}
+
+// A table rewritten with rows added after its own copies its bytes a piece (1 MiB) at a time: with
+// its end marker on either side of a piece's edge, and added rows that fill several pieces (one of
+// them longer than a piece), it writes what a save of the table with those rows writes and answers
+// the digest of those bytes. A file with check boxes after its rows, or of other columns, is left as
+// it was, and nothing is committed.
+TEST(TableFile, ATableRewrittenWithRowsAddedIsWhatASaveOfAllItsRowsWrites)
+{
+    const QString path = pathIn(QStringLiteral("added.dat"));
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    Grid extra;
+    fillGrid(extra, kHostileRows);
+    extra.AddItem({QString(600000, QLatin1Char('a')), QString(), QString(), QStringLiteral("3")});
+    extra.AddItem({QString(kPiece + 5, QLatin1Char('b')), QStringLiteral("x"), QString(), QStringLiteral("4")});
+    extra.AddItem({QString(900000, QLatin1Char('c')), QString(), QString(), QStringLiteral("5")});
+    std::vector<QByteArray> lines;
+    for (int r = 1; r < extra.Rows(); ++r) {
+        Grid one;
+        fillGrid(one, {extra.rowTexts(r)});
+        const QByteArray bytes = bm::serializeTable(one);
+        lines.push_back(bytes.mid(bytes.indexOf('\n') + 1).chopped(5));   // its row line, without "\nEND\n"
+    }
+    const std::vector<QByteArrayView> views(lines.begin(), lines.end());
+    for (const qsizetype size : {qsizetype(4096), kPiece - 5, kPiece - 2, kPiece + 1, 2 * kPiece + 3}) {
+        SCOPED_TRACE(size);
+        Grid table;
+        fillGrid(table, kHostileRows);
+        // Padded in its first cell to the size wanted.
+        const qsizetype before = bm::serializeTable(table).size();
+        table.setTextMatrix(1, 3, QString(size - before + 1, QLatin1Char('k')));
+        bm::saveTableFile(path, table);
+        ASSERT_EQ(fileBytes(path).size(), size);
+        for (int r = 1; r < extra.Rows(); ++r)
+            table.AddItem(extra.rowTexts(r));
+        const QByteArray expected = bm::serializeTable(table);
+        int commits = 0;
+        EXPECT_EQ(bm::rewriteTableAddingRows(path, 4, views, [&commits] { ++commits; }), bm::sha256hex(expected));
+        EXPECT_TRUE(fileBytes(path) == expected);
+        EXPECT_EQ(commits, 1);
+    }
+
+    Grid checked;
+    fillGrid(checked, kHostileRows);
+    checked.setCellChecked(2, 1, CellCheck::Checked);
+    bm::saveTableFile(path, checked);
+    const QByteArray old = fileBytes(path);
+    for (const int cols : {4, 5}) {
+        SCOPED_TRACE(cols);
+        EXPECT_THROW(bm::rewriteTableAddingRows(path, cols, views, [] { ADD_FAILURE() << "committed"; }), TableFileError);
+        EXPECT_TRUE(fileBytes(path) == old);
+    }
 }
 
 // A copy the disk refuses part way (the file size limit falls inside the second piece) fails naming
