@@ -28,7 +28,7 @@ class Browser;
 // hooks().invoice.unloadinvoiceform) and is either required or optional:
 // - required: the program cannot do without it; calling it while it is empty throws HookError,
 //   naming it, instead of answering a made-up value;
-// - optional: the subsystem is not part of the program yet or the call may go unanswered; while
+// - optional: the call may go unanswered (the work's own tests run without the windows); while
 //   empty it does nothing, or answers the value given where it is declared.
 // A hook is filled once (filling it again throws HookError): one owner, one answer.
 
@@ -264,8 +264,7 @@ struct MainWindowHooks : HookGroup {
     Hook<void(const QString& itemnumber, bool external)> openitempage{this, "openitempage", Optional};
     Hook<void(int row)> showfeedbackreceived{this, "showfeedbackreceived", Optional};
 
-    // The browser pane and the view modes. Procedures of the window's layout and
-    // browser pane, filled when those are built.
+    // The browser pane and the view modes, filled by the main window.
     Hook<void(const QString& address)> showbrowser{this, "showbrowser", Optional}; // "BROWSER" view on the page
     Hook<void(const QString& address)> navigate{this, "navigate", Optional};       // the pane loads the page
     Hook<void()> browserstop{this, "browserstop", Optional};       // the pane stops loading
@@ -314,7 +313,7 @@ struct WebHooks : HookGroup {
     Hook<bool(QString& item)> readitempage{this, "readitempage", Optional, false};
     // Modal: the eBay user ID and password, under `caption` ("" the window's own).
     Hook<void(const QString& caption)> showuseridform{this, "showuseridform", Optional};
-    // The refresh of seller data, which the auto-refresh countdown starts; filled when it is built.
+    // The refresh of seller data, which the auto-refresh countdown starts.
     Hook<void()> refreshdata{this, "refreshdata", Optional};
     // Whether a refresh of seller data runs now, and the steps that end it (its saving, counting and
     // view restoring) once Stop has cancelled its transfer.
@@ -382,7 +381,7 @@ struct ListingHooks : HookGroup {
     Hook<void()> scheduleform{this, "scheduleform", Optional};
 };
 
-// ---- the inventory (built in part) --------------------------------------------------------------
+// ---- the inventory ----------------------------------------------------------------------------
 struct InventoryHooks : HookGroup {
     InventoryHooks()
         : HookGroup("inventory")
@@ -405,7 +404,7 @@ struct InventoryHooks : HookGroup {
     Hook<QStringList(const QString& title)> stockofitem{this, "stockofitem", Optional, QStringList()};
 };
 
-// ---- the other subsystems, none of them part of the program yet -----------------------------------
+// ---- the listing's publication ------------------------------------------------------------------
 struct PublicationHooks : HookGroup {
     PublicationHooks()
         : HookGroup("publication")

@@ -29,6 +29,17 @@ namespace {
 
 constexpr char kTableMagic[] = "BMTABLE";
 
+// The first line of a table file: its signature, version, rows and columns.
+QByteArray tableHeaderLine(int rows, int cols)
+{
+    QByteArray header = kTableMagic;
+    header.append('\t').append(QByteArray::number(kTableFileVersion));
+    header.append('\t').append(QByteArray::number(rows));
+    header.append('\t').append(QByteArray::number(cols));
+    header.append('\n');
+    return header;
+}
+
 // Eight bytes at once, for the word scanner below.
 constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 
@@ -167,11 +178,7 @@ void writeTable(const Grid& grid, Sink&& sink)
         runLine = nullptr;
     };
 
-    QByteArray header = kTableMagic;
-    header.append('\t').append(QByteArray::number(kTableFileVersion));
-    header.append('\t').append(QByteArray::number(rows));
-    header.append('\t').append(QByteArray::number(cols));
-    header.append('\n');
+    const QByteArray header = tableHeaderLine(rows, cols);
     put(header.constData(), header.size());
 
     const QByteArray emptyRow(std::max(cols - 1, 0), '\t');
@@ -819,8 +826,7 @@ QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vect
             hash.add(bytes);
             out(bytes.data(), bytes.size());
         };
-        put(QByteArray(kTableMagic) + '\t' + QByteArray::number(kTableFileVersion) + '\t'
-            + QByteArray::number(h.rows + static_cast<int>(lines.size())) + '\t' + QByteArray::number(cols) + '\n');
+        put(tableHeaderLine(h.rows + static_cast<int>(lines.size()), cols));
         // The rows as they are, their line feeds counted: a file whose rows are followed by check-box
         // lines (or hold other than it says) has more or fewer before its end marker.
         qint64 rowsLeft = size - (eol + 1) - kEnd.size();
