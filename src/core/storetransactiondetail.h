@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// What the store's transactions (a record store transaction, a set of whole data files) take of
+// its journal: the files a change may name, the file operations of a commit, and the commit through
+// the journal itself.
+namespace bm {
+
+enum class CommitStep;
+
+namespace storetransaction_detail {
+
+// One file of a journaled change: its new content written to the staged path by `stage` (none: it
+// was staged ahead), or, with `remove`, no new content: the file goes.
+struct ChangedFile {
+    QString path;     // absolute
+    QString relative; // "Data/<file>", "Post/Data/<file>" or an archive month file
+    bool remove = false;
+    std::function<void(const QString& staged)> stage;
+    QByteArray sha256;     // hex, of content staged ahead from bytes; empty: read from the staged file
+    bool unsynced = false; // staged ahead without a sync of its own: synced before the commit point
+};
+
+void step(CommitStep s, int index = -1);
+void keepPermissions(const QString& path, const QString& staged);
+bool exists(const QString& path);
+void removeQuietly(const QString& path);
+void stageSecondName(const QString& staged, const QString& source);
+bool isDataFilePath(const QString& relative);
+bool isJournalFilePath(const QString& relative);
+QString relativeToApp(const QString& path);
+QString absolutePath(const QString& relative);
+void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()>& undone,
+                     const std::function<void()>& leftCommitted);
+void finishCommit(const std::vector<ChangedFile>& files);
+
+} // namespace storetransaction_detail
+
+} // namespace bm
