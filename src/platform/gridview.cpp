@@ -1,66 +1,19 @@
+// The grid view: a table view over a Grid that raises the grid control's events, with the frozen
+// columns laid over its left edge; its sort arrow, and where it stands (LeftCol, TopRow).
 #include "platform/gridview.h"
+#include "platform/gridviewdetail.h"
 
-#include "platform/eventloop.h"
-
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDrag>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
-#include <cmath>
 
 namespace bm {
 
 namespace gridview_detail {
-
-int gridMouseButtonCode(Qt::MouseButtons buttons)
-{
-    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) | (buttons & Qt::MiddleButton ? 4 : 0);
-}
-
-int gridShiftCode(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0)
-        | (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
-// Widths (0 hides a column) and row heights (0 hides a row) of the grid on one of its views;
-// columns from `shownCols` on are hidden there. The rows are walked only when `rows` says so;
-// answers whether any row is hidden or of its own height.
-bool applyGridLayout(QTableView& view, const GridView& owner, const Grid& grid, int shownCols, int defaultHeight,
-                     bool rows)
-{
-    for (int c = 0; c < grid.Cols(); ++c) {
-        const Twips width = grid.ColWidth(c);
-        const bool hidden = width == Twips(0) || c >= shownCols;
-        if (view.isColumnHidden(c) != hidden)
-            view.setColumnHidden(c, hidden);
-        const int pixels = owner.columnPixels(c, width);
-        if (!hidden && view.columnWidth(c) != pixels)
-            view.setColumnWidth(c, pixels);
-    }
-    if (!rows)
-        return false;
-    bool ownRows = false;
-    const int fixed = grid.FixedRows();
-    for (int r = fixed; r < grid.Rows(); ++r) {
-        const Twips height = grid.RowHeight(r);
-        const int viewRow = r - fixed;
-        ownRows = ownRows || height != Grid::kDefaultRowHeight;
-        if (view.isRowHidden(viewRow) != (height == Twips(0)))
-            view.setRowHidden(viewRow, height == Twips(0));
-        const int pixels = height > Twips(0) ? twipsToPixels(height) : defaultHeight;
-        if (height != Twips(0) && view.rowHeight(viewRow) != pixels)
-            view.setRowHeight(viewRow, pixels);
-    }
-    return ownRows;
-}
 
 // Whether an editor is a child of this view's viewport: the views share one delegate, so each one
 // hears of the other's editors committing and closing.
@@ -214,19 +167,6 @@ private:
     GridView& m_owner;
 };
 
-// The header section's measure of a caption wrapped onto lines of its words: the section's own
-// measure of it on one line, less that line, plus its widest word.
-int wrappedcaptionwidth(const QHeaderView& header, int col, const QString& caption)
-{
-    QFont bold = header.font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    int widest = 0;
-    for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        widest = std::max(widest, metrics.horizontalAdvance(word));
-    return header.sectionSizeHint(col) - metrics.horizontalAdvance(caption) + widest;
-}
-
 } // namespace gridview_detail
 
 namespace gvd = gridview_detail;
@@ -323,56 +263,6 @@ void GridView::setGrid(Grid* grid)
     });
     applyColumnLayout();
     onGridSelectionChanged();
-}
-
-void GridView::applyColumnLayout()
-{
-    if (!m_grid)
-        return;
-    m_applyingLayout = true;
-    m_gridHasOwnRows =
-        gvd::applyGridLayout(*this, *this, *m_grid, m_grid->Cols(), verticalHeader()->defaultSectionSize(), true);
-    updateFrozenColumns();
-    m_applyingLayout = false;
-}
-
-void GridView::setColumnScales(const QHash<QString, double>& scales)
-{
-    if (scales == m_columnScales)
-        return;
-    m_columnScales = scales;
-    applyColumnLayout();
-}
-
-double GridView::columnScale(int col) const
-{
-    const double scale = m_grid ? m_columnScales.value(m_grid->ColKey(col), 1.0) : 1.0;
-    return scale > 0 ? scale : 1.0;
-}
-
-int GridView::columnPixels(int col, Twips width) const
-{
-    return static_cast<int>(std::lround(width.count() * screenDpi() * columnScale(col) / 1440.0));
-}
-
-Twips GridView::columnTwips(int col, int pixels) const
-{
-    return Twips(static_cast<int>(std::lround(pixels * 1440.0 / (screenDpi() * columnScale(col)))));
-}
-
-int GridView::frozenCount() const
-{
-    return m_grid ? std::clamp(m_grid->FixedCols(), 0, m_grid->Cols()) : 0;
-}
-
-int GridView::frozenWidth() const
-{
-    int width = 0;
-    for (int c = 0; c < frozenCount(); ++c) {
-        if (!isColumnHidden(c))
-            width += columnWidth(c);
-    }
-    return width;
 }
 
 void GridView::updateFrozenColumns()
@@ -530,24 +420,6 @@ int GridView::BottomRow() const
     return m_grid ? viewRow + m_grid->FixedRows() : 0;
 }
 
-void GridView::raiseMouse(const QMouseEvent& event, const QPoint& point, bool press)
-{
-    const int x = pixelsToTwips(point.x()).count();
-    const int y = pixelsToTwips(point.y()).count();
-    const int shift = gvd::gridShiftCode(event.modifiers());
-    if (press)
-        Q_EMIT MouseDown(gvd::gridMouseButtonCode(event.button()), shift, x, y);
-    else
-        Q_EMIT MouseMove(gvd::gridMouseButtonCode(event.buttons()), shift, x, y);
-}
-
-void GridView::raiseClick(const QModelIndex& index)
-{
-    if (m_grid && index.isValid())
-        m_grid->setCol(index.column());
-    Q_EMIT Click();
-}
-
 void GridView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint p = event->position().toPoint();
@@ -566,137 +438,6 @@ void GridView::keyPressEvent(QKeyEvent* event)
         followChosenRow(*event, *m_frozen);
 }
 
-QItemSelectionModel::SelectionFlags GridView::selectionCommand(const QModelIndex& index, const QEvent* event) const
-{
-    return m_givingAnchor ? QItemSelectionModel::NoUpdate : QTableView::selectionCommand(index, event);
-}
-
-void GridView::followChosenRow(const QInputEvent& event, QAbstractItemView& other)
-{
-    // Each view keeps the cell a Shift-extended selection starts from, set by its own clicks and
-    // keys. A click or key without Shift in one view chooses that cell for the other as well, so a
-    // Shift-click or Shift+arrow that follows in either extends from the row last chosen.
-    // An editor the key just opened stays open: moving the cell cursor away and back would close it.
-    if ((event.modifiers() & Qt::ShiftModifier) || state() == QAbstractItemView::EditingState)
-        return;
-    const QModelIndex current = currentIndex();
-    if (!current.isValid() || !m_grid)
-        return;
-    // The other view finds the cell where it shows it: the frozen columns show only theirs.
-    int col = current.column();
-    if (auto* table = qobject_cast<QTableView*>(&other); table && table->isColumnHidden(col)) {
-        col = -1;
-        for (int c = 0; c < m_grid->Cols() && col < 0; ++c)
-            if (!table->isColumnHidden(c))
-                col = c;
-        if (col < 0)
-            return;
-    }
-    // setCurrentIndex sets the cell a selection extends from when it selects nothing; the cell
-    // cursor is then put back, and neither view scrolls meanwhile.
-    const bool ownScroll = hasAutoScroll();
-    const bool otherScroll = other.hasAutoScroll();
-    setAutoScroll(false);
-    other.setAutoScroll(false);
-    m_givingAnchor = true;
-    other.setCurrentIndex(m_grid->index(current.row(), col));
-    if (col != current.column())
-        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-    m_givingAnchor = false;
-    setAutoScroll(ownScroll);
-    other.setAutoScroll(otherScroll);
-}
-
-void GridView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QTableView::mouseDoubleClickEvent(event);
-    Q_EMIT DblClick();
-}
-
-void GridView::mouseMoveEvent(QMouseEvent* event)
-{
-    raiseMouse(*event, event->position().toPoint(), false);
-    if (!followRowDrag(*this, *event))
-        QTableView::mouseMoveEvent(event);
-}
-
-void GridView::armRowDrag(const QAbstractItemView& view, const QMouseEvent& event)
-{
-    m_rowDragFrom.reset();
-    m_rowDragView = nullptr;
-    if (!m_dragsRows || !m_grid || event.button() != Qt::LeftButton
-        || (event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)))
-        return;
-    // The view's own press leaves a selected row's selection as it is (a release without a move
-    // then chooses that row alone), so the rows are still selected when the drag starts.
-    const QPoint at = event.position().toPoint();
-    const QModelIndex index = view.indexAt(at);
-    if (!index.isValid() || !selectionModel() || !selectionModel()->isRowSelected(index.row(), {}))
-        return;
-    m_rowDragFrom = at;
-    m_rowDragView = &view;
-}
-
-bool GridView::followRowDrag(const QAbstractItemView& view, const QMouseEvent& event)
-{
-    if (!m_rowDragFrom || m_rowDragView != &view)
-        return false;
-    if (!(event.buttons() & Qt::LeftButton)) {
-        m_rowDragFrom.reset();
-        return false;
-    }
-    if ((event.position().toPoint() - *m_rowDragFrom).manhattanLength() < QApplication::startDragDistance())
-        return true;
-    m_rowDragFrom.reset();
-    startRowDrag();
-    return true;
-}
-
-void GridView::startRowDrag()
-{
-    const int rows = static_cast<int>(m_grid->selectedRowsTopDown().size());
-    if (rows == 0)
-        return;
-    auto* drag = new QDrag(this);
-    auto* mime = new QMimeData;
-    mime->setData(kRowsMimeType, QByteArray::number(rows));
-    drag->setMimeData(mime);
-    {
-        // The drag runs an event loop of its own until the rows are dropped.
-        YieldScope nested;
-        drag->exec(Qt::MoveAction, Qt::MoveAction);
-    }
-    drag->deleteLater();
-    // The press that began it was let go inside the drag: the view hears of no release.
-    setState(QAbstractItemView::NoState);
-}
-
-bool GridView::askBeforeEdit(const QModelIndex& index, EditTrigger trigger)
-{
-    // Only an edit the seller opens on an editable cell is announced (and may be refused).
-    if (!m_grid || !index.isValid() || !(m_grid->flags(index) & Qt::ItemIsEditable))
-        return true;
-    if (trigger == QAbstractItemView::NoEditTriggers || !(editTriggers() & trigger))
-        return true;
-    bool cancel = false;
-    Q_EMIT BeforeEdit(index.row() + m_grid->FixedRows(), index.column(), cancel);
-    if (cancel)
-        return false;
-    m_editing = index;
-    return true;
-}
-
-void GridView::raiseAfterEdit(QAbstractItemDelegate::EndEditHint hint)
-{
-    if (m_grid && m_editing.isValid()) {
-        const QModelIndex done = m_editing;
-        m_editing = {};
-        m_editReverted = hint == QAbstractItemDelegate::RevertModelCache;
-        Q_EMIT AfterEdit(done.row() + m_grid->FixedRows(), done.column());
-        m_editReverted = false;
-    }
-}
-
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
     // A frozen cell is covered by the frozen columns here (F2 on the cell cursor, an edit the
@@ -704,110 +445,6 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     if (index.isValid() && index.column() < frozenCount() && m_frozen && !m_frozen->isHidden())
         return m_frozen->editForOwner(index, trigger, event);
     return askBeforeEdit(index, trigger) && QTableView::edit(index, trigger, event);
-}
-
-void GridView::commitData(QWidget* editor)
-{
-    if (gvd::ownsEditor(*this, editor))
-        QTableView::commitData(editor);
-}
-
-void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
-{
-    if (!gvd::ownsEditor(*this, editor))
-        return;
-    // The editor closes first and its AfterEdit is raised; only then does the hint run (Tab and
-    // Backtab move to the next cell and open its editor, with its own BeforeEdit). Run in one go, the
-    // next cell's BeforeEdit would come first and AfterEdit would name the next cell.
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    raiseAfterEdit(hint);
-    QTableView::closeEditor(nullptr, hint);
-}
-
-void GridView::scrollContentsBy(int dx, int dy)
-{
-    QTableView::scrollContentsBy(dx, dy);
-    Q_EMIT AfterScroll();
-}
-
-void GridView::onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
-{
-    if (!m_grid || m_syncing)
-        return;
-    m_syncing = true;
-    const int fixed = m_grid->FixedRows();
-    {
-        // One selectionChanged from the grid for the whole change; this view ignores it (m_syncing).
-        const Grid::UpdateGuard guard(*m_grid);
-        for (const QItemSelectionRange& range : deselected) {
-            for (int r = range.top(); r <= range.bottom(); ++r) {
-                if (r + fixed < m_grid->Rows() && !selectionModel()->rowIntersectsSelection(r, {}))
-                    m_grid->setIsSelected(r + fixed, false);
-            }
-        }
-        // Rows newly selected are added in this order, so the grid keeps the order of the clicks.
-        for (const QItemSelectionRange& range : selected) {
-            for (int r = range.top(); r <= range.bottom(); ++r) {
-                if (r + fixed < m_grid->Rows())
-                    m_grid->setIsSelected(r + fixed, true);
-            }
-        }
-        const QModelIndex current = currentIndex();
-        if (current.isValid())
-            m_grid->setRow(current.row() + fixed);
-    }
-    m_syncing = false;
-    Q_EMIT SelChange();
-}
-
-void GridView::onGridSelectionChanged()
-{
-    if (!m_grid || m_syncing || !selectionModel())
-        return;
-    m_syncing = true;
-    QItemSelection selection;
-    const int fixed = m_grid->FixedRows();
-    const int lastCol = model()->columnCount() - 1;
-    const std::vector<int> rows = m_grid->selectedRowsTopDown();
-    // Runs of neighbouring rows become one range: selecting all of 100,000 rows stays one range.
-    for (size_t i = 0; i < rows.size() && lastCol >= 0;) {
-        if (rows[i] < fixed) {
-            ++i;
-            continue;
-        }
-        size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
-            ++j;
-        selection.select(model()->index(rows[i] - fixed, 0), model()->index(rows[j] - fixed, lastCol));
-        i = j + 1;
-    }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    m_syncing = false;
-}
-
-void GridView::onHeaderClicked(int section)
-{
-    if (!m_grid)
-        return;
-    int order = (m_lastSortCol == section && m_lastSortOrder == static_cast<int>(SortOrder::GenericAscending))
-        ? static_cast<int>(SortOrder::GenericDescending)
-        : static_cast<int>(SortOrder::GenericAscending);
-    bool cancel = false;
-    Q_EMIT BeforeSort(section, order, cancel);
-    // A handler may also answer with the order "none", which leaves the rows as they are. Either
-    // way no column is in the order the header's arrow (which the click itself turned) would say.
-    if (cancel || order == static_cast<int>(SortOrder::None)) {
-        clearSortIndicator();
-        return;
-    }
-    m_grid->setCol(section);
-    m_sorting = true;
-    m_grid->Sort(section, static_cast<SortOrder>(order));
-    m_sorting = false;
-    m_lastSortCol = section;
-    m_lastSortOrder = order;
-    showSortIndicator(section, static_cast<SortOrder>(order));
-    Q_EMIT AfterSort(section, order);
 }
 
 void GridView::showSortIndicator(int section, SortOrder order)
@@ -841,83 +478,6 @@ void GridView::clearSortIndicator()
     header->setSortIndicator(-1, Qt::AscendingOrder);
     if (m_frozen)
         m_frozen->followOwner();
-}
-
-void GridView::onSectionMoved(int logical, int oldVisual, int newVisual)
-{
-    if (!m_grid || m_movingSection)
-        return;
-    // The grid's own column order is the truth (files are saved in it and cells are found by key),
-    // so a dragged column moves in the grid and the header goes back to showing it in grid order.
-    m_movingSection = true;
-    horizontalHeader()->moveSection(newVisual, oldVisual);
-    m_movingSection = false;
-    m_grid->moveCol(logical, newVisual);
-    Q_EMIT AfterMoveColumn(logical, newVisual);
-}
-
-void GridView::onSectionResized(int section, int, int newSize)
-{
-    if (!m_grid || m_applyingLayout || section >= m_grid->Cols())
-        return;
-    m_grid->setColWidth(section, columnTwips(section, newSize));
-    Q_EMIT AfterUserResize(-1, section);
-}
-
-QHash<QString, double> columnscalestohold(const GridView& view, const std::vector<std::pair<QString, Twips>>& columns,
-                                          const QHash<QString, int>& leastWidths)
-{
-    const bool wraps = (int(view.horizontalHeader()->defaultAlignment()) & Qt::TextWordWrap) != 0;
-    QHash<QString, double> scales;
-    const QHeaderView& header = *view.horizontalHeader();
-    const Grid* grid = view.grid();
-    if (!grid)
-        return scales;
-    for (const auto& [key, width] : columns) {
-        const int col = grid->ColIndex(key);
-        // The width in pixels of the screen, unrounded, so that the scaled width rounds to no less
-        // than what is needed.
-        const double available = width.count() * screenDpi() / 1440.0;
-        if (col < 0 || available <= 0)
-            continue;
-        // The header's own measure of the section: its caption in bold (the header shows the cell
-        // cursor's column so), or a picture column's picture, with the section's margins. A hidden
-        // section measures nothing.
-        if (header.isSectionHidden(col)) {
-            if (const double kept = view.columnScale(col); kept > 1.0)
-                scales.insert(key, kept);
-            continue;
-        }
-        const int caption = wraps ? gvd::wrappedcaptionwidth(header, col, grid->TextMatrix(0, col))
-                                  : header.sectionSizeHint(col);
-        const int needed = std::max(caption, leastWidths.value(key));
-        if (needed > available)
-            scales.insert(key, needed / available);
-    }
-    return scales;
-}
-
-void fitgridcolumns(GridView& view, Grid& grid)
-{
-    QFont bold = view.font();
-    bold.setBold(true);
-    const QFontMetrics metrics(view.font());
-    const QFontMetrics boldmetrics(bold);
-    // The cell's margins and the header's sort indicator.
-    const int spare = 2 * metrics.averageCharWidth() + 12;
-    for (int c = 0; c < grid.Cols(); ++c) {
-        if (grid.ColWidth(c).count() <= 0)
-            continue;
-        int widest = 0;
-        for (int r = 0; r < grid.Rows(); ++r) {
-            const QPixmap picture = grid.CellPicture(r, c);
-            const int beside = picture.isNull() ? 0 : picture.width() + 4;
-            widest = std::max(widest, beside + (grid.CellFontBold(r, c) ? boldmetrics : metrics).horizontalAdvance(grid.TextMatrix(r, c)));
-        }
-        if (widest + spare > view.columnPixels(c, grid.ColWidth(c)))
-            grid.setColWidth(c, view.columnTwips(c, widest + spare));
-    }
-    view.applyColumnLayout();
 }
 
 } // namespace bm
