@@ -1,4 +1,7 @@
+// Table files: the first line and the rows written from a grid, comma-separated text, whole and
+// partial reads of a file, and atomic saves, among them a folder's rows added without a rewrite.
 #include "platform/tablefile.h"
+#include "platform/tablefiledetail.h"
 
 #include "platform/escapes.h"
 #include "platform/sha256.h"
@@ -9,23 +12,15 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <future>
 #include <limits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#endif
-
 namespace bm {
 
-namespace {
+namespace tablefile_detail {
 
 constexpr char kTableMagic[] = "BMTABLE";
 
@@ -39,9 +34,6 @@ QByteArray tableHeaderLine(int rows, int cols)
     header.append('\n');
     return header;
 }
-
-// Eight bytes at once, for the word scanner below.
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
 
 [[noreturn]] void tableDamaged(const QString& fileName, const QString& detail)
 {
@@ -79,12 +71,6 @@ int splitTableTabs(QByteArrayView line, QByteArrayView* parts, int max)
     return n + 1; // more parts than asked for
 }
 
-struct TableHeader {
-    int rows = 0;
-    int cols = 0;
-    qsizetype bodyStart = 0;
-};
-
 // The first line, without its line end (anything after a line end in `bytes` is not looked at).
 TableHeader parseTableHeader(QByteArrayView bytes, const QString& fileName, qint64 fileSize)
 {
@@ -110,7 +96,7 @@ TableHeader parseTableHeader(QByteArrayView bytes, const QString& fileName, qint
     return h;
 }
 
-} // namespace
+} // namespace tablefile_detail
 
 TableFileError::TableFileError(Kind kind, const QString& fileName, const QString& detail)
     : std::runtime_error((fileName + QStringLiteral(": ") + detail).toStdString())
@@ -245,282 +231,6 @@ QByteArray serializeTable(const Grid& grid)
 }
 
 namespace tablefile_detail {
-
-// Block scanners for the reader's check of a row line: each answers the tabs, and the bytes that
-// need a look of their own (backslashes and carriage returns), of the kWidth bytes at p, the byte
-// at index i standing for bit (i << kShift). They may read past the line: the block has slack.
-#if defined(__SSE2__)
-struct VectorScan {
-    static constexpr int kWidth = 16;
-    static constexpr int kShift = 0;
-    static std::pair<std::uint64_t, std::uint64_t> masks(const char* p)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
-        return {static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')))),
-                static_cast<std::uint32_t>(_mm_movemask_epi8(special))};
-    }
-};
-#endif
-
-// Eight bytes a step in plain C++ for processors without the vector compares: the high bit of each
-// byte that equals the wanted one, exactly (no false hits from neighbouring bytes).
-struct WordScan {
-    static constexpr int kWidth = 8;
-    static constexpr int kShift = 3;
-    static std::uint64_t zeroBytes(std::uint64_t x)
-    {
-        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-        return ~(((x & kLow7) + kLow7) | x | kLow7);
-    }
-    static std::pair<std::uint64_t, std::uint64_t> masks(const char* p)
-    {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            word = __builtin_bswap64(word);   // the first byte in memory becomes the lowest
-        return {zeroBytes(word ^ (kEveryByte * '\t')),
-                zeroBytes(word ^ (kEveryByte * '\r')) | zeroBytes(word ^ (kEveryByte * '\\'))};
-    }
-};
-
-// One byte a step: the reference the block scanners are tested against.
-struct ByteScan {
-    static constexpr int kWidth = 1;
-    static constexpr int kShift = 0;
-    static std::pair<std::uint64_t, std::uint64_t> masks(const char* p)
-    {
-        return {*p == '\t' ? 1u : 0u, (*p == '\r' || *p == '\\') ? 1u : 0u};
-    }
-};
-
-// What the check of one line knows between blocks.
-struct LineCheck {
-    int tabs = 0;
-    bool skipFirst = false;   // the block's first byte is a backslash that an escape used up
-};
-
-// One block of a line's check: false when the line is not a whole row (a bare carriage return, an
-// escape that is broken or unknown; the tabs are counted by the caller's end).
-inline bool checkBlock(LineCheck& check, const char* s, const char* end, std::uint64_t tabs, std::uint64_t specials,
-                       int width, int shift)
-{
-    const qsizetype left = end - s;
-    if (left < width) {
-        const std::uint64_t inLine = (std::uint64_t(1) << (left << shift)) - 1;
-        tabs &= inLine;
-        specials &= inLine;
-    }
-    if (check.skipFirst) {
-        specials &= ~(std::uint64_t(1) << ((1 << shift) - 1));
-        check.skipFirst = false;
-    }
-    while (specials) {
-        const int i = std::countr_zero(specials) >> shift;
-        specials &= specials - 1;
-        if (s[i] == '\r')
-            return false;
-        const char* const next = s + i + 1;
-        if (next >= end)
-            return false;
-        if (*next == '\\') {
-            if (i + 1 < width)
-                specials &= ~(std::uint64_t(1) << (((i + 1) << shift) + (1 << shift) - 1));
-            else
-                check.skipFirst = true;
-        } else if (*next != 't' && *next != 'n' && *next != 'r') {
-            return false;
-        }
-    }
-    check.tabs += std::popcount(tabs);
-    return true;
-}
-
-// Whether [p, end) is a whole row of `cols` cells: cols - 1 tabs and nothing a row may not hold.
-template <typename Scan>
-bool lineIsWholeRow(const char* p, const char* end, int cols)
-{
-    LineCheck check;
-    for (const char* s = p; s < end; s += Scan::kWidth) {
-        const auto [tabs, specials] = Scan::masks(s);
-        if (!checkBlock(check, s, end, tabs, specials, Scan::kWidth, Scan::kShift))
-            return false;
-    }
-    return check.tabs == cols - 1;
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// Thirty-two bytes a step where the processor has them (asked once at run time).
-__attribute__((target("avx2,popcnt,bmi"))) bool lineIsWholeRowWide(const char* p, const char* end, int cols)
-{
-    LineCheck check;
-    const __m256i tab = _mm256_set1_epi8('\t');
-    const __m256i cr = _mm256_set1_epi8('\r');
-    const __m256i backslash = _mm256_set1_epi8('\\');
-    for (const char* s = p; s < end; s += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-        const auto tabs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, tab)));
-        const auto specials = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, cr), _mm256_cmpeq_epi8(v, backslash))));
-        if (!checkBlock(check, s, end, tabs, specials, 32, 0))
-            return false;
-    }
-    return check.tabs == cols - 1;
-}
-
-bool hasWideScan()
-{
-    static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    return wide;
-}
-#endif
-
-enum class RowFault { TooManyCells, TooFewCells, BrokenEscape, UnknownEscape, BareCarriageReturn, CellsWithoutColumns };
-
-[[noreturn, gnu::noinline, gnu::cold]] void rowDamaged(const QString& fileName, int rowNo, int cols, RowFault fault,
-                                                      int cells = 0)
-{
-    switch (fault) {
-    case RowFault::TooManyCells:
-        tableDamaged(fileName, QStringLiteral("row %1 has more than %2 cells").arg(rowNo).arg(cols));
-    case RowFault::TooFewCells:
-        tableDamaged(fileName, QStringLiteral("row %1 has %2 cells instead of %3").arg(rowNo).arg(cells).arg(cols));
-    case RowFault::BrokenEscape:
-        tableDamaged(fileName, QStringLiteral("row %1 ends in a broken escape").arg(rowNo));
-    case RowFault::UnknownEscape:
-        tableDamaged(fileName, QStringLiteral("row %1 holds an unknown escape").arg(rowNo));
-    case RowFault::CellsWithoutColumns:
-        tableDamaged(fileName, QStringLiteral("row %1 has cells in a table without columns").arg(rowNo));
-    case RowFault::BareCarriageReturn:
-        break;
-    }
-    tableDamaged(fileName, QStringLiteral("row %1 holds a bare carriage return").arg(rowNo));
-}
-
-// A line the quick check refused, read byte by byte from its start: the first fault met, named as
-// the seller is told it.
-[[noreturn, gnu::noinline, gnu::cold]] void refuseRow(const QString& fileName, int rowNo, int cols, const char* p,
-                                                     const char* end)
-{
-    int col = 0;
-    for (; p < end; ++p) {
-        if (*p == '\t') {
-            if (col + 1 >= cols)
-                rowDamaged(fileName, rowNo, cols, RowFault::TooManyCells);
-            ++col;
-        } else if (*p == '\r') {
-            rowDamaged(fileName, rowNo, cols, RowFault::BareCarriageReturn);
-        } else if (*p == '\\') {
-            if (p + 1 >= end)
-                rowDamaged(fileName, rowNo, cols, RowFault::BrokenEscape);
-            ++p;
-            if (*p != '\\' && *p != 't' && *p != 'n' && *p != 'r')
-                rowDamaged(fileName, rowNo, cols, RowFault::UnknownEscape);
-        }
-    }
-    rowDamaged(fileName, rowNo, cols, RowFault::TooFewCells, col + 1);
-}
-
-using RowCheck = bool (*)(const char* p, const char* end, int cols);
-
-RowCheck rowCheckFor(TableScan scan)
-{
-    switch (scan) {
-    case TableScan::Best:
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (hasWideScan())
-            return &lineIsWholeRowWide;
-#endif
-        [[fallthrough]];
-    case TableScan::Sixteen:
-#if defined(__SSE2__)
-        return &lineIsWholeRow<VectorScan>;
-#else
-        [[fallthrough]];
-#endif
-    case TableScan::Portable:
-        return &lineIsWholeRow<WordScan>;
-    case TableScan::ByteByByte:
-        break;
-    }
-    return &lineIsWholeRow<ByteScan>;
-}
-
-// A check-box line after the rows of a table of that header.
-TableCheck checkLine(QByteArrayView line, const TableHeader& h, const QString& fileName)
-{
-    QByteArrayView parts[5];
-    int row = 0, col = 0, state = 0;
-    if (splitTableTabs(line, parts, 4) != 4 || parts[0] != QByteArrayView("C") || !parseTableInt(parts[1], row)
-        || !parseTableInt(parts[2], col) || !parseTableInt(parts[3], state) || row >= h.rows || col >= h.cols
-        || state < 1 || state > 2)
-        tableDamaged(fileName, QStringLiteral("a check-box line is unreadable"));
-    return {row, col, static_cast<CellCheck>(state)};
-}
-
-// Every row line of [p, eol) checked as a row of `h`; throws naming row `r`.
-void checkRowLine(const char* p, const char* eol, const TableHeader& h, int r, RowCheck wholeRow, const QString& fileName)
-{
-    if (h.cols == 0) {
-        if (eol != p)
-            rowDamaged(fileName, r, 0, RowFault::CellsWithoutColumns);
-    } else if (!wholeRow(p, eol, h.cols)) {
-        refuseRow(fileName, r, h.cols, p, eol);
-    }
-}
-
-// Reads a whole table from `block`, which holds the file's `size` bytes: the rows become slices of
-// the block, so the grid keeps the file's own bytes. Throws TableFileError(Damaged) naming
-// `fileName` for anything that is not a whole table file.
-TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, TableScan scan)
-{
-    const char* const begin = block.data();
-    const char* const end = begin + size;
-    // A header is a few dozen bytes: a first line longer than this is no table's.
-    constexpr qsizetype kLongestHeader = 256;
-    const char* eol = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(std::min(size, kLongestHeader + 1))));
-    if (!eol)
-        tableDamaged(fileName, QStringLiteral("it has no table signature"));
-    const TableHeader h = parseTableHeader(QByteArrayView(begin, eol - begin), fileName, size);
-    TableData table;
-    table.rows = h.rows;
-    table.cols = h.cols;
-    // The counts fit the file's size, but the rows are only believed as they are read: the list
-    // grows with them, so a header that lies costs nothing.
-    table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
-    const RowCheck wholeRow = rowCheckFor(scan);
-    const char* p = eol + 1;
-    for (int r = 0; r < h.rows; ++r) {
-        eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!eol)
-            tableDamaged(fileName, QStringLiteral("it ends in the middle of row %1").arg(r));
-        checkRowLine(p, eol, h, r, wholeRow, fileName);
-        table.packedRows.push_back(block.slice(p - begin, eol - p));
-        p = eol + 1;
-    }
-    for (;;) {
-        eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!eol)
-            tableDamaged(fileName, QStringLiteral("its end marker is missing"));
-        const QByteArrayView line(p, eol - p);
-        p = eol + 1;
-        if (line == QByteArrayView("END"))
-            break;
-        table.checks.push_back(checkLine(line, h, fileName));
-    }
-    if (p != end)
-        tableDamaged(fileName, QStringLiteral("there is data after its end marker"));
-    // Rows of nothing but tabs are rows of empty cells: kept as empty lines, like the grid's own.
-    const QByteArray emptyRow(std::max(h.cols - 1, 0), '\t');
-    if (h.cols > 1) {
-        for (RowBytes& line : table.packedRows) {
-            if (line.size() == emptyRow.size() && line.view() == QByteArrayView(emptyRow))
-                line = RowBytes();
-        }
-    }
-    return table;
-}
-
 // Reads the whole file into one block, `chunkBytes` at a time.
 // The file's bytes read into one block, handed to `use` with their count.
 template <typename Use>
@@ -545,76 +255,6 @@ auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use)
         have += n;
     }
     return use(block, have);
-}
-
-// readBlock's checks on a file read a chunk at a time into one buffer used again and again: only the
-// kept rows are copied out, so a search's look at a large file costs no block of the file's size
-// (whose fresh pages the system must clear first) and stays in the processor's cache.
-TableData readRowsStreaming(const QString& path, const RowLineFilter& keep, qsizetype chunkBytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    const qint64 fileSize = file.size();
-    chunkBytes = std::max<qsizetype>(chunkBytes, 1);
-    RowBlock buffer(std::max<qsizetype>(2 * chunkBytes, 4096));
-    qsizetype start = 0;   // the first byte not looked at yet
-    qsizetype have = 0;
-    bool atEnd = false;
-    // The next whole line (without its line feed), or an empty optional at the end of the file.
-    const auto nextLine = [&]() -> std::optional<QByteArrayView> {
-        for (;;) {
-            if (const void* eol = std::memchr(buffer.data() + start, '\n', static_cast<size_t>(have - start))) {
-                const QByteArrayView line(buffer.data() + start, static_cast<const char*>(eol) - (buffer.data() + start));
-                start += line.size() + 1;
-                return line;
-            }
-            if (atEnd)
-                return std::nullopt;
-            // Keep the line begun, make room for a chunk more after it.
-            std::memmove(buffer.data(), buffer.data() + start, static_cast<size_t>(have - start));
-            have -= start;
-            start = 0;
-            if (buffer.capacity() - have < chunkBytes)
-                buffer.grow(have + 2 * chunkBytes);
-            const qint64 n = file.read(buffer.data() + have, chunkBytes);
-            if (n < 0)
-                throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-            atEnd = n == 0;
-            have += n;
-        }
-    };
-    const std::optional<QByteArrayView> first = nextLine();
-    if (!first || first->size() > 256)
-        tableDamaged(path, QStringLiteral("it has no table signature"));
-    const TableHeader h = parseTableHeader(*first, path, fileSize);
-    TableData table;
-    table.cols = h.cols;
-    const RowCheck wholeRow = rowCheckFor(TableScan::Best);
-    for (int r = 0; r < h.rows; ++r) {
-        const std::optional<QByteArrayView> line = nextLine();
-        if (!line)
-            tableDamaged(path, QStringLiteral("it ends in the middle of row %1").arg(r));
-        checkRowLine(line->data(), line->data() + line->size(), h, r, wholeRow, path);
-        if (r == 0 || keep(*line))
-            table.packedRows.push_back(RowBytes::copyOf(*line));
-    }
-    for (;;) {
-        const std::optional<QByteArrayView> line = nextLine();
-        if (!line)
-            tableDamaged(path, QStringLiteral("its end marker is missing"));
-        if (*line == QByteArrayView("END"))
-            break;
-        checkLine(*line, h, path);
-    }
-    if (start != have || file.read(buffer.data(), 1) != 0)
-        tableDamaged(path, QStringLiteral("there is data after its end marker"));
-    table.rows = static_cast<int>(table.packedRows.size());
-    // Rows of nothing but tabs are rows of empty cells, as readBlock keeps them.
-    for (RowBytes& line : table.packedRows)
-        if (h.cols > 1 && line.size() == h.cols - 1 && std::all_of(line.data(), line.data() + line.size(), [](char c) { return c == '\t'; }))
-            line = RowBytes();
-    return table;
 }
 
 TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan scan)
@@ -790,13 +430,13 @@ QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vect
     const QByteArrayView start = readPiece();
     const qsizetype eol = start.first(std::min<qsizetype>(start.size(), 257)).indexOf('\n');
     if (eol < 0)
-        tableDamaged(path, QStringLiteral("it has no table signature"));
-    const TableHeader h = parseTableHeader(start.first(eol), path, size);
+        tablefile_detail::tableDamaged(path, QStringLiteral("it has no table signature"));
+    const tablefile_detail::TableHeader h = tablefile_detail::parseTableHeader(start.first(eol), path, size);
     const QByteArrayView kEnd("END\n");
     if (h.cols != cols)
-        tableDamaged(path, QStringLiteral("it has other columns than the rows added to it"));
+        tablefile_detail::tableDamaged(path, QStringLiteral("it has other columns than the rows added to it"));
     if (size - (eol + 1) < kEnd.size() || static_cast<qint64>(h.rows) + static_cast<qint64>(lines.size()) > std::numeric_limits<int>::max())
-        tableDamaged(path, QStringLiteral("its end marker is missing"));
+        tablefile_detail::tableDamaged(path, QStringLiteral("its end marker is missing"));
     // The bytes written are hashed on a thread of their own while the copy goes on, a piece after the
     // one before; waited for before the buffers go, whatever is thrown.
     Sha256 hash;
@@ -826,7 +466,7 @@ QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vect
             hash.add(bytes);
             out(bytes.data(), bytes.size());
         };
-        put(tableHeaderLine(h.rows + static_cast<int>(lines.size()), cols));
+        put(tablefile_detail::tableHeaderLine(h.rows + static_cast<int>(lines.size()), cols));
         // The rows as they are, their line feeds counted: a file whose rows are followed by check-box
         // lines (or hold other than it says) has more or fewer before its end marker.
         qint64 rowsLeft = size - (eol + 1) - kEnd.size();
@@ -846,12 +486,13 @@ QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vect
                 QByteArray tail = piece.sliced(rows.size()).toByteArray();
                 tail.append(readPiece().toByteArray());
                 if (tail != kEnd || feeds != h.rows || last != '\n')
-                    tableDamaged(path, QStringLiteral("it holds more than its rows and their end marker"));
+                    tablefile_detail::tableDamaged(path,
+                                                   QStringLiteral("it holds more than its rows and their end marker"));
                 break;
             }
             piece = readPiece();
             if (piece.isEmpty())
-                tableDamaged(path, QStringLiteral("its end marker is missing"));
+                tablefile_detail::tableDamaged(path, QStringLiteral("its end marker is missing"));
         }
         // The added rows gathered a buffer at a time (a write each would cost a call each), into the
         // buffer not being hashed.
@@ -940,11 +581,6 @@ TableData readTableFile(const QString& path, QByteArray& sha256)
     });
 }
 
-TableData readTableFileRows(const QString& path, const RowLineFilter& keep, qsizetype chunkBytes)
-{
-    return tablefile_detail::readRowsStreaming(path, keep, chunkBytes);
-}
-
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan)
 {
     return tablefile_detail::readTableFromFile(path, chunkBytes, scan);
@@ -956,7 +592,7 @@ std::pair<int, int> readTableFileSize(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
     const QByteArray first = file.readLine(256);
-    const TableHeader h = parseTableHeader(first, path, file.size());
+    const tablefile_detail::TableHeader h = tablefile_detail::parseTableHeader(first, path, file.size());
     return {h.rows, h.cols};
 }
 
