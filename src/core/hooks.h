@@ -298,6 +298,12 @@ struct DialogsHooks : HookGroup {
     // The one-line input window: the text typed, "" when cancelled (empty while nobody fills it).
     Hook<QString(const QString& prompt, const QString& title, const QString& preset)> inputdialog{
         this, "inputdialog", Optional, QString()};
+    // The same window in list mode: one of `choices` or a typed text, "" when cancelled.
+    Hook<QString(const QString& prompt, const QString& title, const QString& preset, const QStringList& choices)>
+        inputchoice{this, "inputchoice", Optional, QString()};
+    // The seller's return address in the multi-line window, kept and saved when applied (a label
+    // that needs it and finds it empty asks for it in the middle of a run).
+    Hook<void()> editselleraddress{this, "editselleraddress", Optional};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------

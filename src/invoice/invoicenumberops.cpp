@@ -7,11 +7,8 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
-#include "dialogs/modaldialogs.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/dialogs.h"
-
-#include <exception>
 
 namespace bm {
 namespace invoicenumberops_detail {
@@ -100,25 +97,25 @@ bool joininvoiceinfolder(const QString& target, int found, const QString& number
     return change.commit();
 }
 
-void addtoexisting()
+} // namespace invoicenumberops_detail
+
+namespace nod = invoicenumberops_detail;
+
+void addselectedtoinvoice(const QString& number)
 {
     Grid& from = fromgrid();
-    const QString number =
-        inputdialog(false, QStringLiteral("Enter Invoice Number to Add Items to"), QStringLiteral("Add to Existing Invoice"),
-                    QString())
-            .trimmed();
     if (number.isEmpty())
         return;
-    if (!yes(QStringLiteral("Add Selected items to Invoice # ") + number + QStringLiteral(" ?"),
+    if (!nod::yes(QStringLiteral("Add Selected items to Invoice # ") + number + QStringLiteral(" ?"),
              QStringLiteral("Confirm Add to Existing Invoice")))
         return;
     StatusLineModel& status = windowstate().status;
     status.setText(QStringLiteral("Searching for Invoice # ") + number);
 
-    const int here = findinvoicerow(from, number);
+    const int here = nod::findinvoicerow(from, number);
     if (here > 0) {
-        const InvoiceFields fields = InvoiceFields::of(from, here);
-        for (int r : selectedrecords(from))
+        const nod::InvoiceFields fields = nod::InvoiceFields::of(from, here);
+        for (int r : nod::selectedrecords(from))
             fields.writeto(from, r, number);
         status.setText(QString());
         hooks().invoicerecords.showinvoices();
@@ -139,7 +136,7 @@ void addtoexisting()
             status.setText(QString());
             return;
         }
-        found = findinvoicerow(togrid(), number);
+        found = nod::findinvoicerow(togrid(), number);
         if (found > 0) {
             target = key;
             break;
@@ -152,7 +149,7 @@ void addtoexisting()
                QStringLiteral("Unable to Find Invoice"), MsgIcon::Exclamation);
         return;
     }
-    const bool moved = joininvoiceinfolder(target, found, number);
+    const bool moved = nod::joininvoiceinfolder(target, found, number);
     togrid().setRows(1);
     if (!moved)
         return;
@@ -160,7 +157,7 @@ void addtoexisting()
     selectfoldernode();
     if (!loadfolder(target))
         return;
-    const int first = findinvoicerow(fromgrid(), number);
+    const int first = nod::findinvoicerow(fromgrid(), number);
     if (first < 1)
         return;
     fromgrid().setSelectedRows({first});
@@ -168,42 +165,36 @@ void addtoexisting()
     hooks().invoicerecords.showinvoices();
 }
 
-} // namespace invoicenumberops_detail
-
-namespace nod = invoicenumberops_detail;
-
-void voidinvoice()
+QString voidinvoicepreset()
 {
-    try {
-        Grid& from = fromgrid();
-        const int cursor = from.Row();
-        const QString preset = from.SelectedRows() > 0 && cursor >= 1 && cursor < from.Rows()
-                                   ? from.text(cursor, col::InvoiceNumber)
-                                   : QString();
-        const QString number =
-            inputdialog(false, QStringLiteral("Enter Invoice Number"), QStringLiteral("VOID INVOICE"), preset);
-        if (number.isEmpty())
-            return;
-        if (!nod::yes(QStringLiteral("Void Invoice #") + number + QStringLiteral(" ?"), QStringLiteral("Confirm Void Invoice")))
-            return;
-        bool blanked = false;
-        for (int r = nod::findinvoicerow(from, number); r > 0; r = nod::findinvoicerow(from, number, r + 1)) {
-            from.setText(r, col::InvoiceNumber, QString());
-            blanked = true;
-        }
-        if (!blanked) {
-            msgbox(QStringLiteral("Invoice #") + number + QStringLiteral(" Not Found"), MsgButtons::OkOnly,
-                   QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
-            return;
-        }
-        // Called voided only once the folder holds it: a failed save has told the seller instead.
-        if (!savefolder(g().currentfolderkey))
-            return;
-        msgbox(QStringLiteral("Invoice #") + number + QStringLiteral(" Voided"), MsgButtons::OkOnly,
-               QStringLiteral("Invoice Voided"), MsgIcon::Information);
-    } catch (const std::exception& e) {
-        showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Voiding Invoice"));
+    const Grid& from = fromgrid();
+    const int cursor = from.Row();
+    return from.SelectedRows() > 0 && cursor >= 1 && cursor < from.Rows() ? from.text(cursor, col::InvoiceNumber)
+                                                                          : QString();
+}
+
+void voidinvoicenumber(const QString& number)
+{
+    Grid& from = fromgrid();
+    if (number.isEmpty())
+        return;
+    if (!nod::yes(QStringLiteral("Void Invoice #") + number + QStringLiteral(" ?"), QStringLiteral("Confirm Void Invoice")))
+        return;
+    bool blanked = false;
+    for (int r = nod::findinvoicerow(from, number); r > 0; r = nod::findinvoicerow(from, number, r + 1)) {
+        from.setText(r, col::InvoiceNumber, QString());
+        blanked = true;
     }
+    if (!blanked) {
+        msgbox(QStringLiteral("Invoice #") + number + QStringLiteral(" Not Found"), MsgButtons::OkOnly,
+               QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
+        return;
+    }
+    // Called voided only once the folder holds it: a failed save has told the seller instead.
+    if (!savefolder(g().currentfolderkey))
+        return;
+    msgbox(QStringLiteral("Invoice #") + number + QStringLiteral(" Voided"), MsgButtons::OkOnly,
+           QStringLiteral("Invoice Voided"), MsgIcon::Information);
 }
 
 void clearinvoicenumbers()
@@ -265,18 +256,6 @@ void combineinvoices()
         from.setText(r, col::InvoiceNumber, number);
     savefolder(g().currentfolderkey);
     nod::opencombined();
-}
-
-void addtoexistinginvoice()
-{
-    if (hooks().archive.archivegridvisible() || fromgrid().SelectedRows() == 0)
-        return;
-    try {
-        nod::addtoexisting();
-    } catch (const std::exception& e) {
-        windowstate().status.setText(QString());
-        showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding to Existing Invoice"));
-    }
 }
 
 } // namespace bm

@@ -6,11 +6,11 @@
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "dialogs/modaldialogs.h"
 #include "invoice/invoicestatus.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -121,7 +121,9 @@ std::optional<std::int32_t> askstartingnumber(std::int64_t highest)
 {
     const QString proposed = highest > 0 ? QString::number(highest + 1) : QStringLiteral("1000");
     for (;;) {
-        const QString typed = inputdialog(false, QStringLiteral("Enter Starting Invoice #"), kSetupTitle, proposed);
+        // Any run may be the first to take a number (a payment, a pasted sale): the window is asked for
+        // wherever it is.
+        const QString typed = hooks().dialogs.inputdialog(QStringLiteral("Enter Starting Invoice #"), kSetupTitle, proposed);
         if (typed.trimmed().isEmpty())
             return std::nullopt;
         const std::optional<std::int32_t> number = startinginvoicenumber(typed);

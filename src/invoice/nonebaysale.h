@@ -6,12 +6,14 @@
 
 namespace bm {
 
-// Invoices for sales made outside eBay, from the menu's "Create I&nvoice for Non-eBay Sale", only in
-// the "Current & Recent" folder. A sale e-mail of another marketplace copied to the clipboard goes to
-// its reader (saleemails.h); any other clipboard text makes a manual sale: one row with the
-// placeholder item "N/A" for a buyer known by the e-mail address the seller types, with a new
-// invoice number, whose invoice opens at once for the seller to fill in the items.
-void createnonebayinvoice();
+// Sales made outside eBay (the menu's "Create I&nvoice for Non-eBay Sale", ui/invoicecommands.h).
+
+// A manual sale: one row in the shown folder with the placeholder item "N/A" for a buyer known by
+// the e-mail address `email`, with a new key and invoice number, selected for its invoice to open.
+// False when no invoice number was issued (the seller was told why, or cancelled the first number)
+// or the folder could not be saved; a folder that takes no new rows throws, before a key or a number
+// is used up.
+bool addmanualsale(const QString& email);
 
 // Whether the seller's answer may stand for an e-mail address: it holds a dot and an at sign,
 // anywhere. Nothing stricter is asked: a buyer outside eBay is known by whatever the seller has.

@@ -6,7 +6,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordtotals.h"
 #include "core/windowstate.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "dialogs/ui/calendarform.h"
 #include "mainwindow/workarea.h"
 #include "platform/desktop.h"

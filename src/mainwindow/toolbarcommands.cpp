@@ -5,7 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "inventory/ui/inventorysearchform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"

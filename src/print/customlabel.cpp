@@ -2,7 +2,7 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "dialogs/modaldialogs.h"
+#include "core/hooks.h"
 #include "invoice/addresslines.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
@@ -192,7 +192,7 @@ bool printcustomlabel(Printer& printer, const QString& address)
         printer.setOrientation(layout.landscape == 1 ? PrintOrientation::Landscape : PrintOrientation::Portrait);
         if (layout.noreturnaddress == 0) {
             if (trimBlanks(g().selleraddress).isEmpty())
-                editselleraddress();
+                hooks().dialogs.editselleraddress();
             if (trimBlanks(g().selleraddress).isEmpty()) {
                 msgbox(QStringLiteral("You need to supply your return address"), MsgButtons::OkOnly,
                        QStringLiteral("Seller Address Not Present"), MsgIcon::Exclamation);

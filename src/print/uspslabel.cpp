@@ -2,9 +2,9 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "dialogs/modaldialogs.h"
 #include "invoice/addresslines.h"
 #include "platform/dialogs.h"
 #include "platform/escapes.h"
@@ -263,7 +263,7 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
         return QString();
     Globals& gl = g();
     if (gl.selleraddress.isEmpty())
-        editselleraddress();
+        hooks().dialogs.editselleraddress();
     if (gl.selleraddress.isEmpty())
         return QString();
     const QString cannot = QStringLiteral("Cannot Find City,State");
@@ -401,12 +401,20 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
     return QString();
 }
 
-QString priorityIIlabel(const QString& address, const QString& invoicenumber, const std::function<void(bool)>& fetching)
+const QStringList& priorityshipdays()
+{
+    return uld::shipdays();
+}
+
+QString priorityshipdaypreset()
 {
     const QString last = uld::firstline(uld::dayfile());
-    const QString preset = last.trimmed().isEmpty() ? uld::shipdays().front() : last;
-    const QString answer = inputdialog(true, QStringLiteral("Select Day you are Shipping"),
-                                       QStringLiteral("Priority Mail Label"), preset, uld::shipdays());
+    return last.trimmed().isEmpty() ? uld::shipdays().front() : last;
+}
+
+QString priorityIIlabel(const QString& address, const QString& invoicenumber, const QString& answer,
+                        const std::function<void(bool)>& fetching)
+{
     if (answer.isEmpty())
         return QString();
     try {

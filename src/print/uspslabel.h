@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -44,9 +45,15 @@ void printlabelimage(QString imageurl);
 // job and address is not asked for again without the seller's yes (No gives the number noted).
 QString uspsprioritylabel(const QString& address, const QString& day, const QString& job = QString());
 
-// The invoice window's "Priority LabelII": asks the day of shipping (offering the last one chosen)
-// and makes the label for `address`, `fetching` told true before the request and false after it.
-// The confirmation number, or "" when the seller cancelled or no label was made.
-QString priorityIIlabel(const QString& address, const QString& invoicenumber, const std::function<void(bool)>& fetching);
+// The invoice window's "Priority LabelII" (ui/invoicewindowprint.h) asks the day of shipping from
+// these days, offering the last one chosen.
+const QStringList& priorityshipdays();
+QString priorityshipdaypreset();
+// Makes the label for `address` to go on the day `answer` (one of priorityshipdays, else sent as
+// typed), remembered as the next preset; `fetching` told true before the request and false after
+// it. The confirmation number, or "" when the answer is empty (the seller cancelled) or no label was
+// made.
+QString priorityIIlabel(const QString& address, const QString& invoicenumber, const QString& answer,
+                        const std::function<void(bool)>& fetching);
 
 } // namespace bm

@@ -6,7 +6,6 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
-#include "dialogs/modaldialogs.h"
 #include "invoice/addresslines.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -138,7 +137,7 @@ Twips printworksheetheader(Printer& p, QString& title, int page)
     return off.v + Twips(720) + h + h;
 }
 
-void printworksheet()
+void printselectedworksheet(const WorksheetTitle& asktitle)
 {
     Grid& grid = fromgrid();
     if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
@@ -160,8 +159,7 @@ void printworksheet()
     const QString folder = g().currentfolderkey.mid(3);
     const QString offered = settings().ebayuserid.toUpper() + QStringLiteral(" - ") + folder + QStringLiteral(" for ")
                             + formatDateText(clock().today());
-    QString title = inputdialog(false, QStringLiteral("Enter Title for this Worksheet"),
-                                QStringLiteral("Worksheet Printout"), offered);
+    QString title = asktitle(offered);
 
     const int first = grid.SelectedRow(0);
     const int last = grid.SelectedRow(grid.SelectedRows() - 1);

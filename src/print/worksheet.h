@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace bm {
 
 // The shipping worksheet: the selected records of the shown folder, sorted by buyer, in blocks of
@@ -15,9 +17,13 @@ namespace bm {
 // under it. Answers where the page's body begins.
 Twips printworksheetheader(Printer& printer, QString& title, int page);
 
-// The Print menu's "&Selected Items (WorkSheet)": asks, takes the title, sorts the selected range by
-// "UserID" and prints. An empty money cell counts as 0; a cell that is no amount, or a printer that
-// fails, abandons the document with the orientation and the grid's row order put back.
-void printworksheet();
+// The title the seller gives the worksheet, offered `offered` (the user ID, the folder and the day).
+using WorksheetTitle = std::function<QString(const QString& offered)>;
+
+// The Print menu's "&Selected Items (WorkSheet)" (ui/worksheetcommand.h): asks, takes the title from
+// `asktitle` once the printer is chosen, sorts the selected range by "UserID" and prints. An empty
+// money cell counts as 0; a cell that is no amount, or a printer that fails, abandons the document
+// with the orientation and the grid's row order put back.
+void printselectedworksheet(const WorksheetTitle& asktitle);
 
 } // namespace bm

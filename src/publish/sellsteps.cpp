@@ -2,9 +2,9 @@
 
 #include "core/configfile.h"
 #include "core/globals.h"
+#include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "dialogs/modaldialogs.h"
 #include "listing/categoryfields.h"
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
@@ -95,9 +95,10 @@ QString postdescription()
 
 QString selectpostcurrency()
 {
-    const QString answer = inputdialog(true, QStringLiteral("Select Currency to Post With"), QStringLiteral("Post Currency"),
-                                       QStringLiteral("U.S. Dollars"),
-                                       {QStringLiteral("U.S. Dollars"), QStringLiteral("Canadian Dollars")});
+    // Asked in the middle of a run, a batch's too: the window is reached wherever the run was started.
+    const QString answer = hooks().dialogs.inputchoice(QStringLiteral("Select Currency to Post With"),
+                                                       QStringLiteral("Post Currency"), QStringLiteral("U.S. Dollars"),
+                                                       {QStringLiteral("U.S. Dollars"), QStringLiteral("Canadian Dollars")});
     g().dialogcancelled = false;
     return answer == QLatin1String("Canadian Dollars") ? QStringLiteral("2") : QStringLiteral("1");
 }

@@ -65,7 +65,6 @@ public:
             m_columns.push_back(input.grid ? input.grid->ColIndex(key) : -1);
         }
         m_userCol = input.grid ? input.grid->ColIndex(u"UserID") : -1;
-        m_notesCol = input.grid ? input.grid->ColIndex(u"Item Notes") : -1;
     }
 
     ResearchOutput build()
@@ -131,7 +130,7 @@ private:
         if (field == QLatin1String("Buyer's Address")) {
             if (userid.isEmpty())
                 return {QStringLiteral("&nbsp"), QString(), false};
-            QString address = shiptoblock(text(row, m_notesCol));
+            QString address = researchshipto(*m_in.grid, row);
             if (address.isEmpty() && m_in.storedAddress)
                 address = m_in.storedAddress(userid);
             return {htmlescaped(address), address, false};
@@ -208,7 +207,6 @@ private:
     const ResearchInput& m_in;
     std::vector<int> m_columns;
     int m_userCol = -1;
-    int m_notesCol = -1;
     Totals m_totals;
 };
 
@@ -234,6 +232,12 @@ QString shiptoblock(const QString& notes)
     if (rest.startsWith(QLatin1Char('\r')))
         rest = rest.mid(2);
     return QStringLiteral("Shipping Address:") + rrd::kCrLf + trimBlanks(rest);
+}
+
+QString researchshipto(const Grid& grid, int row)
+{
+    const int notes = grid.ColIndex(u"Item Notes");
+    return notes >= 0 ? shiptoblock(grid.TextMatrix(row, notes)) : QString();
 }
 
 QString researchtitle(const QString& field, const QString& value, int comparisonIndex)

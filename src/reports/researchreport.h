@@ -14,6 +14,9 @@ class Grid;
 // The ship-to block of a row's "Item Notes": "Shipping Address:", CR LF and everything after the
 // first "SHIP TO:" (any letter case), its line break and surrounding blanks dropped; "" without one.
 QString shiptoblock(const QString& notes);
+// The ship-to block of the "Item Notes" of row `row` of `grid` (the record grid's or the report
+// tool's); "" when the grid has no such column.
+QString researchshipto(const Grid& grid, int row);
 
 // Which page is written: the report tool's (its results, with the criterion as title, "Auction End"
 // as the date alone, notes filtered when \Config\filternotes.cfg exists, and a CSV file) or the main

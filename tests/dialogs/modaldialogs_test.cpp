@@ -1,4 +1,4 @@
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 
 #include "core/appfolders.h"
 #include "core/globals.h"

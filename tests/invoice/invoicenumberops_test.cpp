@@ -5,6 +5,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "invoice/ui/invoicecommands.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicenumberops.h"

@@ -4,6 +4,7 @@
 #include "core/recordgrids.h"
 #include "core/recordtotals.h"
 #include "core/settings.h"
+#include "invoice/ui/invoicecommands.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicerows.h"

@@ -2,6 +2,7 @@
 
 #include "support/testenv.h"
 
+#include "dialogs/ui/dialoghooks.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 
@@ -10,7 +11,8 @@
 namespace bm::test {
 
 // The invoice tests run without a main window and without the web engine; every test starts
-// without an invoice window and with the invoice globals at their starting values.
+// without an invoice window and with the invoice globals at their starting values. The shared small
+// windows the work asks through (the first invoice number) are the real ones.
 const bool invoiceStandIns = useStandIns(MainWindowStandIns | WebStandIns);
 const bool invoiceReset = [] {
     addResetHook([] {
@@ -20,6 +22,8 @@ const bool invoiceReset = [] {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         resetInvoiceGlobals();
+        // After the stand-ins' reset, which empties every hook first.
+        filldialoghooks();
     });
     return true;
 }();

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "print/averylabels.h"
 #include "print/labelsheets.h"
+#include "print/ui/worksheetcommand.h"
 #include "print/worksheet.h"
 #include "support/scripteddialoghost.h"
 

@@ -1,6 +1,6 @@
 #include "printkit.h"
 
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "print/customlabel.h"
 #include "print/ui/printerform.h"
 #include "print/ui/quicklabels.h"

@@ -2,6 +2,7 @@
 
 #include "support/testenv.h"
 
+#include "dialogs/ui/dialoghooks.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/printer.h"
@@ -12,7 +13,8 @@
 namespace bm::test {
 
 // The printing tests run without a main window and without the web engine; every test starts
-// without an invoice window, with an empty print queue and a fresh printer.
+// without an invoice window, with an empty print queue and a fresh printer. The shared small windows
+// the work asks through (the seller's address a label needs) are the real ones.
 const bool printStandIns = useStandIns(MainWindowStandIns | WebStandIns);
 const bool printReset = [] {
     addResetHook([] {
@@ -24,6 +26,8 @@ const bool printReset = [] {
         resetInvoiceGlobals();
         jobsgrid().Clear();
         resetPrinter();
+        // After the stand-ins' reset, which empties every hook first.
+        filldialoghooks();
     });
     return true;
 }();

@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "platform/clock.h"
+#include "print/ui/worksheetcommand.h"
 #include "print/worksheet.h"
 #include "support/scripteddialoghost.h"
 

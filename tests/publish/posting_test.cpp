@@ -5,6 +5,7 @@
 
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
+#include "dialogs/ui/dialoghooks.h"
 #include "platform/tablefile.h"
 #include "listing/postercommands.h"
 #include "listing/postform.h"
@@ -21,6 +22,7 @@
 #include "web/webglobals.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QPushButton>
@@ -410,6 +412,35 @@ TEST_F(PostingRun, APageWithoutItsMarkerAtAnyStepEndsTheRunWithNothingRecorded)
             EXPECT_EQ(postermodel().progress().value(), 0);
         }
     }
+}
+
+// A post to the Canadian site without a currency asks for one in the one-line window's list, in the
+// middle of the run; the choice reaches eBay and is kept, so the next post does not ask again.
+TEST_F(PostingRun, OnTheCanadianSiteTheCurrencyIsChosenFromTheListOnceAndKept)
+{
+    filldialoghooks();
+    sim->updateState([](sim::SimState& w) { w.site = QStringLiteral("CA"); });
+    settings().ebayserver = QStringLiteral("CA");
+    settings().postselectedserver = 1;
+    settings().postcurrency.clear();
+    listing({});
+    {
+        ScriptedDialogHost host;
+        host.expectDialog("inputform", [](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Post Currency"));
+            auto& list = test::control<QComboBox>(d, "Combo1");
+            EXPECT_FALSE(list.isHidden());
+            EXPECT_EQ(list.currentText(), QStringLiteral("U.S. Dollars"));
+            list.setCurrentIndex(list.findText(QStringLiteral("Canadian Dollars")));
+            test::control<QPushButton>(d, "Command1").click();
+            return d.result();
+        });
+        ASSERT_TRUE(postauction()) << dump("Post_Part2.htm").toStdString();
+    }
+    EXPECT_EQ(lastSession().currency, QStringLiteral("2"));
+    EXPECT_EQ(settings().postcurrency, QStringLiteral("2"));
+    ASSERT_TRUE(postauction());
+    EXPECT_EQ(lastSession().currency, QStringLiteral("2"));
 }
 
 TEST_F(PostingRun, ACancelStopsBeforeTheNextStepAndPrePostingStopsBeforeTheLast)

@@ -6,7 +6,7 @@
 #include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"

@@ -8,7 +8,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"

@@ -1,7 +1,7 @@
 #include "dialogs/ui/dialoghooks.h"
 
 #include "core/hooks.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "dialogs/ui/statusform.h"
 
 namespace bm {
@@ -14,6 +14,11 @@ void filldialoghooks()
     hooks().dialogs.inputdialog.fill([](const QString& prompt, const QString& title, const QString& preset) {
         return inputdialog(false, prompt, title, preset);
     });
+    hooks().dialogs.inputchoice.fill(
+        [](const QString& prompt, const QString& title, const QString& preset, const QStringList& choices) {
+            return inputdialog(true, prompt, title, preset, choices);
+        });
+    hooks().dialogs.editselleraddress.fill(editselleraddress);
 }
 
 } // namespace bm

@@ -2,7 +2,8 @@
 
 namespace bm {
 
-// Fills the hooks through which the core opens the status folder editor and order dialog.
+// Fills the hooks through which the work opens the shared small windows (a question, one line or a
+// choice, the seller's address) and the status folder editor.
 void filldialoghooks();
 
 } // namespace bm

@@ -8,7 +8,7 @@
 #include "core/statustable.h"
 #include "core/storetransaction.h"
 #include "dialogs/iconchoice.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"

@@ -5,7 +5,7 @@
 #include "core/recordgrids.h"
 #include "core/globals.h"
 #include "core/toolbarbuttons.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "fees/reportperiod.h"
 #include "fees/reportprint.h"
 #include "fees/salesgrid.h"

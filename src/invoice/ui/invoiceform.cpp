@@ -10,7 +10,7 @@
 #include "core/shippers.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "invoice/addresslines.h"
 #include "invoice/buyerpanel.h"
 #include "invoice/combinedpayment.h"

@@ -9,7 +9,7 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/calendarform.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "invoice/buyerpanel.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicerows.h"

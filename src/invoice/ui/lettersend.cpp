@@ -13,7 +13,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/settings.h"
 #include "core/statustable.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/openinvoice.h"
 #include "invoice/invoiceglobals.h"

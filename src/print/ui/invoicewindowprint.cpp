@@ -1,6 +1,7 @@
 #include "print/ui/invoicewindowprint.h"
 
 #include "core/recordcolumnkeys.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"
 #include "invoice/ui/invoiceform.h"
@@ -82,7 +83,9 @@ void checkdazzleop(invoiceform& window)
 
 void priorityIIprint(invoiceform& window)
 {
-    const QString number = priorityIIlabel(window.addresstext(), window.panel().invoicenumber,
+    const QString day = inputdialog(true, QStringLiteral("Select Day you are Shipping"), QStringLiteral("Priority Mail Label"),
+                                    priorityshipdaypreset(), priorityshipdays());
+    const QString number = priorityIIlabel(window.addresstext(), window.panel().invoicenumber, day,
                                            [&window](bool fetching) { window.settoolbarenabled(!fetching); });
     if (!number.isEmpty()) {
         window.settrackingnumber(number);

@@ -17,8 +17,9 @@ PrintedInvoice printedinvoice(const invoiceform& window);
 void sendtodazzle(invoiceform& window);
 void checkdazzleop(invoiceform& window);
 
-// "Priority LabelII" (uspslabel.h): the toolbar held back while the label is fetched; its number
-// goes into the Tracking # box with "Priority Mail" as the shipping.
+// "Priority LabelII" (uspslabel.h): asks the day of shipping ("Select Day you are Shipping"), then
+// the toolbar is held back while the label is fetched; its number goes into the Tracking # box with
+// "Priority Mail" as the shipping.
 void priorityIIprint(invoiceform& window);
 
 } // namespace bm

@@ -4,7 +4,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/settings.h"
-#include "dialogs/modaldialogs.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/textvalues.h"

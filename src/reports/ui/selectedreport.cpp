@@ -16,12 +16,6 @@
 
 namespace bm {
 
-QString researchshipto(const Grid& grid, int row)
-{
-    const int notes = grid.ColIndex(u"Item Notes");
-    return notes >= 0 ? shiptoblock(grid.TextMatrix(row, notes)) : QString();
-}
-
 void writeresearchreport()
 {
     reportsetupform chooser(reportcolumns());

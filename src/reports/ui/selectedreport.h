@@ -4,11 +4,6 @@
 
 namespace bm {
 
-class Grid;
-
-// The ship-to block of a row's "Item Notes" in the grid (shiptoblock).
-QString researchshipto(const Grid& grid, int row);
-
 // The main window's "&HTML Table for Selected Items" outside the inventory view: the research
 // report's layout chooser as a pure chooser, then the selected records of the grid on the screen
 // (the archive month while it is shown, else the record grid) written as \Reports\Research_Report.htm
