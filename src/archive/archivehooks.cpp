@@ -39,10 +39,6 @@ void fillbackuphooks()
     h.backupdata.fill([](bool atshutdown) { return backupdata(atshutdown); });
     h.restoredata.fill([] { restoredata(); });
     h.datasafebackup.fill([] { datasafebackup(); });
-    h.finishrestore.fill([] {
-        finishrestore();
-        removestalebackupcopies();
-    });
 }
 
 } // namespace bm

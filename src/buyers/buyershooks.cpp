@@ -79,11 +79,9 @@ void fillbuyershooks()
             return QString();
         }
     });
-    b.protectcardfiles.fill(protectcardfiles);
 
     LettersHooks& l = hooks().letters;
     l.namesearch.fill(namesearch);
-    l.createdefaultformletters.fill(createdefaultformletters);
     l.trackpackage.fill(trackpackage);
 
     // The mailing list.

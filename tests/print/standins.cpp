@@ -11,9 +11,9 @@
 
 namespace bm::test {
 
-// The printing tests run without a main window and without the web engine; every test starts
+// The printing tests run without a main window; every test starts
 // without an invoice window, with an empty print queue and a fresh printer.
-const bool printStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+const bool printStandIns = useStandIns(MainWindowStandIns);
 const bool printReset = [] {
     addResetHook([] {
         if (invoiceformloaded()) {
