@@ -36,7 +36,7 @@
 
 #include <sys/stat.h>
 
-namespace bm::startup_test {
+namespace bm::startsequence_test {
 
 using storekit::fileBytes;
 using storekit::writeBytes;
@@ -334,9 +334,9 @@ TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
     EXPECT_EQ(suFiles(), before);
 }
 
-} // namespace bm::startup_test
+} // namespace bm::startsequence_test
 
-namespace bm::startup_test {
+namespace bm::startsequence_test {
 namespace {
 
 // A sound the seller put in is the one that plays, also under a name in other letters (a Sounds
@@ -390,4 +390,4 @@ TEST(Startup, ReadsTheSellersAddressBackAndCountsTheFoldersFromTheirFirstLines)
 }
 
 } // namespace
-} // namespace bm::startup_test
+} // namespace bm::startsequence_test
