@@ -18,7 +18,7 @@ auto groupsOf(Set& set)
     return std::vector<Group>{&set.mainwindow, &set.dialogs,  &set.web,           &set.listing,
                               &set.inventory,  &set.publication, &set.invoice,   &set.invoicerecords,
                               &set.letters,    &set.communication, &set.printing, &set.paypal,
-                              &set.archive,       &set.statuseditor, &set.buyers};
+                              &set.archive,       &set.buyers};
 }
 
 } // namespace hooks_detail

@@ -2,8 +2,8 @@
 
 namespace bm {
 
-// Fills the hooks of the picture host: the start-up's reading of ftp.cfg and the poster's upload
-// (which the posting also calls). The picture chooser is filled by fillftpwindowhooks.
+// Fills the hooks of the picture host: the poster's upload (which the posting also calls) and what
+// the description editor's HTML import asks of it. The picture chooser is filled by fillftpwindowhooks.
 void fillftphooks();
 
 } // namespace bm

@@ -6,7 +6,6 @@
 #include "archive/backup.h"
 #include "buyers/ui/formletterform.h"
 #include "fees/ui/salesform.h"
-#include "netexchange/networkhooks.h"
 #include "paypal/ui/pppbadform.h"
 #include "buyers/buyershooks.h"
 #include "buyers/ui/buyerwindowhooks.h"
@@ -24,7 +23,6 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
-#include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/dialoghooks.h"
 #include "editors/ui/editorshooks.h"
@@ -55,6 +53,7 @@
 #include "mainwindow/recordgridevents.h"
 #include "mainwindow/recordsearch.h"
 #include "mainwindow/recordsort.h"
+#include "mainwindow/startsequence.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/treebinder.h"
@@ -348,7 +347,6 @@ void mainform::fillHooks()
     fillinventoryhooks();
     fillarchivehooks();
     fillbackuphooks();
-    fillnetworkhooks();
     filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();
@@ -360,7 +358,6 @@ void mainform::fillHooks()
     fillpublishwindowhooks();
     fillpaypalhooks();
     fillrelistdatahooks();
-    filllistedjournalhooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
@@ -370,7 +367,6 @@ void mainform::fillHooks()
         m_ending = true;
         QCoreApplication::exit(1);
     });
-    h.setmaincaption.fill([this](const QString& caption) { setWindowTitle(caption); });
     h.resetfromgridscroll.fill([this] { m_fromgridView->scrollToTop(); });
     h.screensizetwips.fill([] {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -385,31 +381,16 @@ void mainform::fillHooks()
         placement.normalState = !isMinimized() && !isMaximized();
         return placement;
     });
-    h.setmainwindowgeometry.fill([this](const WindowGeometry& w) {
-        placewindow(*this, QRect(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width),
-                                 twipsToPixels(w.height)));
-    });
     h.mainwindowminimised.fill([this] { return isMinimized(); });
     // Measured on the window's client area, which holds its size as soon as it is set: the child
     // widgets are laid out only when the window is shown, after the start-up has read these.
     h.mainwindowinnerwidth.fill([this] { return pixelsToTwips(width()).count(); });
-    h.mainwindowinnerheight.fill([this] { return pixelsToTwips(height()).count(); });
     h.fromgridheight.fill([this] {
         if (layout())
             layout()->activate();
         return pixelsToTwips(m_fromgridView->height()).count();
     });
-    h.currentprintername.fill([] { return printer().DeviceName(); });
 
-    h.loadicons.fill([this] {
-        installicons();
-        bm::loadicons(ImageList1, ImageList2);
-        bm::loadotherwindowicons(ImageList3);
-        m_treeBinder->rebuild();
-        m_commandsBinder->refreshPictures(toolbarLayout());
-        m_gridBinder->decoration().invalidate();
-        m_inventoryBinder->decoration().invalidate();
-    });
     h.initbookmarks.fill([] { bm::initbookmarks(); });
     h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
     h.iconlistkeys.fill([this] {
@@ -421,7 +402,6 @@ void mainform::fillHooks()
     h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
     h.gridpicture.fill([this](const QString& key) { return ImageList2.picture(key).toImage(); });
     h.imagelist3picture.fill([this](const QString& key) { return ImageList3.picture(key).toImage(); });
-    h.initgrids.fill([] { bm::initgrids(); });
     // The record grid's own set-up again, for a folder file that brought no key row: the key row as
     // its one fixed row, no frozen columns, and its look.
     h.initfromgrid.fill([this] {
@@ -455,10 +435,7 @@ void mainform::fillHooks()
             QTimer::singleShot(0, m_fromgridView,
                                [this, left] { m_fromgridView->setLeftCol(left); });
     });
-    h.setbrowsersilent.fill([this] { WebBrowser->setSilent(true); });
-    h.hidebrowserpane.fill([this] { WebBrowser->setVisible(false); });
     h.setviewmode.fill([] { bm::setviewmode(); });
-    h.showstartpage.fill([] { bm::showstartpage(); });
     h.applywallpaper.fill([] { bm::applywallpaper(); });
     h.webbrowser.fill([this] { return WebBrowser; });
     // The browser pane as the tree, the toolbar, the menus, the record grid's cells and the browser
@@ -491,6 +468,38 @@ void mainform::fillHooks()
     });
 }
 
+void mainform::setbrowsersilent()
+{
+    WebBrowser->setSilent(true);
+}
+
+void mainform::hidebrowserpane()
+{
+    WebBrowser->setVisible(false);
+}
+
+void mainform::loadicons()
+{
+    installicons();
+    bm::loadicons(ImageList1, ImageList2);
+    bm::loadotherwindowicons(ImageList3);
+    m_treeBinder->rebuild();
+    m_commandsBinder->refreshPictures(toolbarLayout());
+    m_gridBinder->decoration().invalidate();
+    m_inventoryBinder->decoration().invalidate();
+}
+
+void mainform::setmainwindowgeometry(const WindowGeometry& w)
+{
+    placewindow(*this,
+                QRect(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width), twipsToPixels(w.height)));
+}
+
+int mainform::mainwindowinnerheight() const
+{
+    return pixelsToTwips(height()).count();
+}
+
 bool mainform::Form_Load()
 {
     m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
@@ -507,7 +516,7 @@ bool mainform::Form_Load()
     fillHooks();
     // The records come first: no browser engine starts before the grid (or the pane) was painted.
     Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
-    const StartupResult result = initprogram();
+    const StartupResult result = initprogram(this);
     if (result != StartupResult::Ready || m_ending) {
         m_skipshutdownsave = true;
         return false;

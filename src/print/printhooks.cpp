@@ -3,8 +3,6 @@
 #include "core/hooks.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
-#include "print/addressqueue.h"
-#include "print/customlabel.h"
 #include "print/printjobs.h"
 
 namespace bm {
@@ -12,9 +10,6 @@ namespace bm {
 void fillprinthooks()
 {
     PrintingHooks& h = hooks().printing;
-    h.loadprintjobs.fill([] { loadprintjobs(); });
-    h.loadcsvaddressqueue.fill([] { loadcsvaddressqueue(); });
-    h.loadcustomlabel.fill([] { loadcustomlabel(); });
     // The invoice window's label commands queue through here: a queue that could not be written is
     // told, and holds what its file holds.
     h.addprintjob.fill([](const QString& kind, const QString& text, bool quiet) {

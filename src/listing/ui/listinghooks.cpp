@@ -11,7 +11,6 @@ namespace bm {
 void filllistinghooks()
 {
     ListingHooks& h = hooks().listing;
-    h.removeoldspecifics.fill([] { removeoldspecifics(); });
     h.buildshipcalcfields.fill([](const QString& current) { return buildshipcalcfields(current); });
     h.scheduleform.fill([] { showscheduleform(); });
 }
