@@ -27,7 +27,7 @@
 #include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/listedjournal.h"
-#include "publish/massedits.h"
+#include "publish/ui/masseditcommands.h"
 #include "publish/relistdata.h"
 #include "publish/ui/publishwindowhooks.h"
 #include "invoice/ui/invoiceform.h"

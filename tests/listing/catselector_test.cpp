@@ -2,7 +2,7 @@
 
 #include "core/hooks.h"
 #include "core/settings.h"
-#include "listing/catselectorform.h"
+#include "listing/ui/catselectorform.h"
 #include "listing/categoryselector.h"
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"

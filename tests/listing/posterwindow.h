@@ -4,7 +4,7 @@
 #include "support/controls.h"
 #include "support/waitfor.h"
 
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 #include "listing/ui/listinghooks.h"
 #include "platform/gridview.h"
 

@@ -10,6 +10,7 @@
 #include "listing/postertable.h"
 #include "platform/dialogs.h"
 #include "publish/massedits.h"
+#include "publish/ui/masseditcommands.h"
 #include "publish/ui/publishwindowhooks.h"
 #include "support/scripteddialoghost.h"
 

@@ -7,7 +7,7 @@
 #include "core/recordgrids.h"
 #include "platform/tablefile.h"
 #include "listing/postercommands.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 #include "platform/eventloop.h"
 #include "publish/posting.h"
 #include "publish/ui/confirmform.h"

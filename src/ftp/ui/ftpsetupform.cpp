@@ -8,7 +8,7 @@
 #include "ftp/ftpsettings.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
-#include "listing/postingdialogs.h"
+#include "listing/ui/postingdialogs.h"
 
 #include <QFileInfo>
 #include <QPixmap>

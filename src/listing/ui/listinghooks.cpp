@@ -2,7 +2,7 @@
 
 #include "core/hooks.h"
 #include "listing/categoryfields.h"
-#include "listing/catselectorform.h"
+#include "listing/ui/catselectorform.h"
 #include "listing/ui/ebayshipcalcform.h"
 #include "listing/ui/scheduleform.h"
 

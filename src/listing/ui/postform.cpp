@@ -1,14 +1,10 @@
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
-#include "core/windowstate.h"
-#include "listing/advancedshippingform.h"
 #include "listing/categoryfields.h"
-#include "listing/categoryfieldsform.h"
-#include "listing/catselectorform.h"
 #include "listing/listingerrors.h"
 #include "listing/listingglobals.h"
 #include "listing/postdefaults.h"
@@ -18,8 +14,12 @@
 #include "listing/posterprefs.h"
 #include "listing/postertable.h"
 #include "listing/postvalidation.h"
-#include "listing/returnpolicyform.h"
-#include "listing/windowplace.h"
+#include "listing/ui/advancedshippingform.h"
+#include "listing/ui/categoryfieldsform.h"
+#include "listing/ui/catselectorform.h"
+#include "listing/ui/postertoolbar.h"
+#include "listing/ui/returnpolicyform.h"
+#include "listing/ui/windowplace.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
@@ -182,6 +182,9 @@ postform::postform(QWidget* parent)
     });
     connect(&model, &PosterModel::gridPlaced, this, &postform::placeGrid);
     connect(&model, &PosterModel::gridScrolled, this, [this](int topRow) { postgrid->setTopRow(topRow); });
+    connect(&model, &PosterModel::editingEnabled, this, &postform::enableediting);
+    // The unloading deletes this window: nothing of it is touched after the call.
+    connect(&model, &PosterModel::unloadRequested, this, [] { unloadpostform(); });
 
     registerpostercommands();
     buildToolbar();
@@ -201,6 +204,13 @@ postform::~postform()
     postgrid->disconnect(this);
     if (pfm::g_window == this)
         pfm::g_window = nullptr;
+    postermodel().setShown(false);
+}
+
+void postform::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    postermodel().setShown(isVisible());
 }
 
 QPixmap postform::picture(const QString& key) const
@@ -950,17 +960,6 @@ void postform::Toolbar1_ButtonClick(const QString& key)
 void postform::Toolbar1_ButtonMenuClick(const QString& key)
 {
     Toolbar1_ButtonClick(key);
-}
-
-void postform::mFTP_FileTransferProgress(qint64 current, qint64 total)
-{
-    const auto clamp = [](qint64 n) { return static_cast<int>(std::clamp<qint64>(n, 0, INT32_MAX)); };
-    for (ProgressModel* bar : {&postermodel().progress(), &windowstate().progress}) {
-        bar->setMaximum(clamp(total));
-        bar->setMinimum(0);
-        if (total > current)
-            bar->setValue(clamp(current));
-    }
 }
 
 // ---- the one window ----------------------------------------------------------------------------
