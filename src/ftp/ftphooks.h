@@ -3,7 +3,7 @@
 namespace bm {
 
 // Fills the hooks of the picture host: the start-up's reading of ftp.cfg and the poster's upload
-// (which the posting also calls). The picture chooser is filled by fillftpwindowhooks.
+// (which the posting also calls).
 void fillftphooks();
 
 } // namespace bm

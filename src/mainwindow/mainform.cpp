@@ -24,7 +24,6 @@
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/dialoghooks.h"
-#include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/listedjournal.h"
 #include "publish/ui/masseditcommands.h"
@@ -342,12 +341,10 @@ void mainform::fillHooks()
     fillwebwindowhooks();
     filllistinghooks();
     fillftphooks();
-    fillftpwindowhooks();
     fillinventoryhooks();
     fillarchivehooks();
     fillbackuphooks();
     fillnetworkhooks();
-    filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();
     fillinvoicerecordshooks();

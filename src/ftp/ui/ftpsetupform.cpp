@@ -2,7 +2,6 @@
 
 #include "core/busyscope.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "ftp/cftp.h"
 #include "ftp/ftpsettings.h"
@@ -148,11 +147,6 @@ QString choosepicture()
     const QString fileName = QFileInfo(chosen).fileName();
     const QString uploadName = s.ftpautorename == 1 ? makepixname(fileName) : fileName;
     return uploadName + QLatin1Char('|') + chosen;
-}
-
-void fillftpwindowhooks()
-{
-    hooks().publication.choosepicture.fill([](int) { return choosepicture(); });
 }
 
 } // namespace bm

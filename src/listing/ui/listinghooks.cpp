@@ -3,8 +3,6 @@
 #include "core/hooks.h"
 #include "listing/categoryfields.h"
 #include "listing/ui/catselectorform.h"
-#include "listing/ui/ebayshipcalcform.h"
-#include "listing/ui/scheduleform.h"
 
 namespace bm {
 
@@ -13,8 +11,6 @@ void filllistinghooks()
     ListingHooks& h = hooks().listing;
     h.removeoldspecifics.fill([] { removeoldspecifics(); });
     h.unloadcatselectorform.fill([] { unloadcatselectorform(); });
-    h.buildshipcalcfields.fill([](const QString& current) { return buildshipcalcfields(current); });
-    h.scheduleform.fill([] { showscheduleform(); });
 }
 
 } // namespace bm

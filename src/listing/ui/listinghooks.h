@@ -2,10 +2,9 @@
 
 namespace bm {
 
-// Fills the hooks the listing editor owns: the start-up's removal of obsolete item-specifics files,
-// the unloading of the category selector (a preference changed the site), and the shipping
-// calculator and the scheduled post, which the poster, still below the windows, reaches through them.
-// The main window calls it with its own.
+// Fills the hooks the listing editor owns: the start-up's removal of obsolete item-specifics files
+// and the unloading of the category selector (a preference changed the site). The main window calls
+// it with its own.
 void filllistinghooks();
 
 } // namespace bm

@@ -9,7 +9,10 @@
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
 #include "listing/ui/auctiontypeselectorform.h"
+#include "listing/ui/scheduleform.h"
 #include "platform/dialogs.h"
+#include "publish/ui/nextitempreview.h"
+#include "publish/ui/postcommand.h"
 
 namespace bm {
 
@@ -53,14 +56,12 @@ void registerpostercommands()
 {
     CommandTable& table = postercommands();
     table.clear();
-    PublicationHooks& h = hooks().publication;
     pcd::own(QStringLiteral("SaveDefaults"), [] { savepostdefaults(); }, QStringLiteral("savepostdefaults"));
     pcd::own(QStringLiteral("CreateAuction"), CreateAuction_Click, QStringLiteral("selectauctiontype"));
-    pcd::hooked(QStringLiteral("PostAuction"), h.postcurrentitem, [&h] { h.postcurrentitem(); });
-    pcd::hooked(QStringLiteral("Upload Pixes"), h.uploadpostpixes, pcd::uploadPixes);
-    pcd::hooked(QStringLiteral("previewnext"), h.previewnextitem, [&h] { h.previewnextitem(); });
-    ListingHooks& listing = hooks().listing;
-    pcd::hooked(QStringLiteral("ScheduledPost"), listing.scheduleform, [&listing] { listing.scheduleform(); });
+    pcd::own(QStringLiteral("PostAuction"), postcurrentitem, QStringLiteral("postcurrentitem"));
+    pcd::hooked(QStringLiteral("Upload Pixes"), hooks().publication.uploadpostpixes, pcd::uploadPixes);
+    pcd::own(QStringLiteral("previewnext"), previewnextitem, QStringLiteral("previewnextitem"));
+    pcd::own(QStringLiteral("ScheduledPost"), showscheduleform, QStringLiteral("scheduleform"));
     pcd::own(QStringLiteral("Dupe"), Dupe_Click, QStringLiteral("Dupe"));
     pcd::own(QStringLiteral("Convertstore"), converttostore, QStringLiteral("converttostore"));
     pcd::own(QStringLiteral("Convertreg"), converttoreg, QStringLiteral("converttoreg"));

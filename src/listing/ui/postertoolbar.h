@@ -2,8 +2,8 @@
 
 namespace bm {
 
-// The poster's toolbar commands that open a window or end in another subsystem's (the toolbar's
-// state is the work's: listing/postercommands.h).
+// The poster's toolbar commands that open a window or end in another subsystem's windows (the
+// toolbar's state is the work's: listing/postercommands.h).
 
 // Registers every command of the poster's toolbar in its command table (again after a reset of the
 // table).

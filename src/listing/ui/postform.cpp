@@ -2,8 +2,10 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/settings.h"
+#include "editors/ui/biginputform.h"
+#include "editors/ui/tableform.h"
+#include "ftp/ui/ftpsetupform.h"
 #include "listing/categoryfields.h"
 #include "listing/listingerrors.h"
 #include "listing/listingglobals.h"
@@ -17,6 +19,7 @@
 #include "listing/ui/advancedshippingform.h"
 #include "listing/ui/categoryfieldsform.h"
 #include "listing/ui/catselectorform.h"
+#include "listing/ui/ebayshipcalcform.h"
 #include "listing/ui/postertoolbar.h"
 #include "listing/ui/returnpolicyform.h"
 #include "listing/ui/windowplace.h"
@@ -580,7 +583,6 @@ bool postform::startrowedit(int row)
 {
     Grid& grid = bm::postgrid();
     const Settings& s = settings();
-    PublicationHooks& publication = hooks().publication;
     const auto value = [&grid, row] { return grid.TextMatrix(row, kValueCol); };
     const auto setValue = [&grid, row](const QString& text) { grid.setTextMatrix(row, kValueCol, text); };
     const PosterEditor editor = postereditor(grid.TextMatrix(row, kLabelCol));
@@ -597,7 +599,7 @@ bool postform::startrowedit(int row)
     case PosterEditor::Kind::List:
         return startlistedit(row, editor.list);
     case PosterEditor::Kind::Description:
-        publication.biginputform();
+        showbiginputform();
         return false;
     case PosterEditor::Kind::PicUrl: {
         QString next = nextpicurl(value());
@@ -617,7 +619,7 @@ bool postform::startrowedit(int row)
             return true;
         }
         // No picture chosen empties the row, as no answer does.
-        splitintorow(grid, row, publication.choosepicture(row));
+        splitintorow(grid, row, choosepicture());
         QString name = value();
         setValue(cleantext(name));
         return false;
@@ -779,8 +781,7 @@ void postform::postgrid_MouseDown(int button, int, int, int y)
     const int current = postgrid->currentIndex().row();
     try {
         if (current == postrow::ShippingFirst) {
-            ListingHooks& listing = hooks().listing;
-            const QString fields = listing.buildshipcalcfields(grid.TextMatrix(postrow::ShippingFirst, kCodeCol));
+            const QString fields = buildshipcalcfields(grid.TextMatrix(postrow::ShippingFirst, kCodeCol));
             listingg().prepostsessionid.clear();
             if (fields.isEmpty()) {
                 emptyrow(grid, postrow::ShippingFirst);
@@ -794,9 +795,7 @@ void postform::postgrid_MouseDown(int button, int, int, int y)
     }
     try {
         if (current >= postrow::Misc1 && current <= postrow::Misc5) {
-            PublicationHooks& publication = hooks().publication;
-            const QString table =
-                publication.buildhtmltable(grid.TextMatrix(current, kValueCol), current - postrow::TemplateFile);
+            const QString table = buildhtmltable(grid.TextMatrix(current, kValueCol), current - postrow::TemplateFile);
             if (!table.isEmpty()) {
                 listingg().prepostsessionid.clear();
                 grid.setTextMatrix(current, kValueCol, table);
@@ -877,7 +876,7 @@ std::optional<QString> postform::showvaluelist(PosterList list, int row)
         result = entry.result;
         if (entry.choosesPicture) {
             List1->clear();
-            result = hooks().publication.choosepicture(row);
+            result = choosepicture();
         }
     }
     List1->clear();
