@@ -1,7 +1,7 @@
 #include "listing/ui/postertoolbar.h"
 
 #include "core/globals.h"
-#include "core/hooks.h"
+#include "ftp/pictureupload.h"
 #include "listing/listingglobals.h"
 #include "listing/postdefaults.h"
 #include "listing/postercommands.h"
@@ -31,21 +31,14 @@ void own(const QString& key, std::function<void()> handler, const QString& proce
     postercommands().add({key, QString(), QKeySequence(), std::move(handler), {}, kOwner, procedure});
 }
 
-// A command that ends in another subsystem's hook names it as its procedure.
-void hooked(const QString& key, const HookBase& hook, std::function<void()> handler)
-{
-    own(key, std::move(handler), QString::fromStdString(hook.fullName()));
-}
-
 void uploadPixes()
 {
-    PublicationHooks& h = hooks().publication;
-    if (!h.haspixestoupload()) {
+    if (!haspixestoupload()) {
         dialogs().message(QStringLiteral("There are no Pixes to Upload"), QStringLiteral("Upload Aborted"),
                           MsgButtons::OkOnly, MsgIcon::Information);
         return;
     }
-    h.uploadpostpixes();
+    uploadpostpixes();
 }
 
 } // namespace postertoolbar_detail
@@ -59,7 +52,7 @@ void registerpostercommands()
     pcd::own(QStringLiteral("SaveDefaults"), [] { savepostdefaults(); }, QStringLiteral("savepostdefaults"));
     pcd::own(QStringLiteral("CreateAuction"), CreateAuction_Click, QStringLiteral("selectauctiontype"));
     pcd::own(QStringLiteral("PostAuction"), postcurrentitem, QStringLiteral("postcurrentitem"));
-    pcd::hooked(QStringLiteral("Upload Pixes"), hooks().publication.uploadpostpixes, pcd::uploadPixes);
+    pcd::own(QStringLiteral("Upload Pixes"), pcd::uploadPixes, QStringLiteral("uploadpostpixes"));
     pcd::own(QStringLiteral("previewnext"), previewnextitem, QStringLiteral("previewnextitem"));
     pcd::own(QStringLiteral("ScheduledPost"), showscheduleform, QStringLiteral("scheduleform"));
     pcd::own(QStringLiteral("Dupe"), Dupe_Click, QStringLiteral("Dupe"));
