@@ -340,16 +340,6 @@ struct BuyersHooks : HookGroup {
 };
 
 // ---- the listing editor -------------------------------------------------------------------------
-struct ListingHooks : HookGroup {
-    ListingHooks()
-        : HookGroup("listing")
-    {
-    }
-    // The shipping-calculator dialog preset from row 35's code; the new fields, "" when cancelled.
-    Hook<QString(const QString& current)> buildshipcalcfields{this, "buildshipcalcfields", Optional, QString()};
-    // The "Scheduled Post" dialog, modal; it posts the listing at the chosen day and time itself.
-    Hook<void()> scheduleform{this, "scheduleform", Optional};
-};
 
 // ---- the inventory ----------------------------------------------------------------------------
 struct InventoryHooks : HookGroup {
@@ -381,20 +371,10 @@ struct PublicationHooks : HookGroup {
     }
     // After a refresh: the relisted items' rows take what their relisting recorded.
     Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
-    // The poster's commands of the listing publication: posting the listing in the poster, its
-    // pictures' upload (whether any waits; the upload answers "" when every picture it tried
-    // arrived, else the first failure's text), the preview of the next inventory item.
-    Hook<void()> postcurrentitem{this, "postcurrentitem", Optional};
+    // The pictures' upload of the listing in the poster, which the posting runs first: whether any
+    // waits; the upload answers "" when every picture it tried arrived, else the first failure's text.
     Hook<bool()> haspixestoupload{this, "haspixestoupload", Optional, false};
     Hook<QString()> uploadpostpixes{this, "uploadpostpixes", Optional, QString()};
-    Hook<void()> previewnextitem{this, "previewnextitem", Optional};
-    // The description editor over the poster's description (row 1), modal; it writes the row itself.
-    Hook<void()> biginputform{this, "biginputform", Optional};
-    // The picture chooser: the chosen picture's upload name, "|" and its full path; "" when none was chosen.
-    Hook<QString(int row)> choosepicture{this, "choosepicture", Optional, QString()};
-    // The HTML table editor over a <MISC1> to <MISC5> row's text, with that row's table defaults
-    // (n 1 to 5); the new table, "" when cancelled or empty.
-    Hook<QString(const QString& text, int n)> buildhtmltable{this, "buildhtmltable", Optional, QString()};
     // What the description editor's HTML import asks of the FTP settings and picture upload: whether
     // pictures get generated names ("Auto-Rename Files"), whether they are copied to \Post\Upload
     // for the seller's own FTP program instead of being sent (so while no upload is built), the next
@@ -522,7 +502,6 @@ struct Hooks {
     MainWindowHooks mainwindow;
     DialogsHooks dialogs;
     WebHooks web;
-    ListingHooks listing;
     InventoryHooks inventory;
     PublicationHooks publication;
     InvoiceHooks invoice;

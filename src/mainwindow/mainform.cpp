@@ -25,16 +25,14 @@
 #include "core/recordmodel.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/dialoghooks.h"
-#include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/listedjournal.h"
+#include "publish/ui/masseditcommands.h"
 #include "publish/relistdata.h"
-#include "publish/ui/publishwindowhooks.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/showinvoices.h"
 #include "ftp/ftphooks.h"
 #include "ftp/ui/ftpsetupform.h"
-#include "listing/ui/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/archivebinder.h"
 #include "mainwindow/bookmarks.h"
@@ -341,13 +339,10 @@ void mainform::fillHooks()
 {
     fillwebhooks();
     fillwebwindowhooks();
-    filllistinghooks();
     fillftphooks();
-    fillftpwindowhooks();
     fillinventoryhooks();
     fillarchivehooks();
     fillbackuphooks();
-    filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();
     fillinvoicerecordshooks();
@@ -355,7 +350,6 @@ void mainform::fillHooks()
     fillbuyerwindowhooks();
     fillprinthooks();
     fillprintwindowhooks();
-    fillpublishwindowhooks();
     fillpaypalhooks();
     fillrelistdatahooks();
     MainWindowHooks& h = hooks().mainwindow;
