@@ -2,13 +2,10 @@
 
 namespace bm {
 
-// Fills the hooks the archive owns: the archive tree at start-up, the archive view the folder tree
-// opens and the other views hide (its grid, the month it holds, its column layout and default
-// widths, the save of a month after a deletion) and the menu command "&Archive Data". The main
-// window calls it with its own.
+// Fills the hooks the archive owns: the archive tree at start-up and whether the archive view is
+// shown. The main window calls it with its own.
 void fillarchivehooks();
-// Fills the backups' hooks: backupdata, restoredata and
-// datasafebackup, and the start-up's finishrestore.
+// Fills the backups' hooks: restoredata, and the start-up's finishrestore.
 void fillbackuphooks();
 
 } // namespace bm

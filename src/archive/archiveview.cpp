@@ -3,6 +3,8 @@
 #include "archive/archivegrid.h"
 #include "platform/grid.h"
 
+#include <exception>
+
 namespace bm {
 
 void ArchiveView::setShown(bool shown)
@@ -23,6 +25,31 @@ ArchiveView& archiveview()
 {
     static ArchiveView view;
     return view;
+}
+
+Grid* shownarchivegrid()
+{
+    return archiveview().shown() ? &archivegrid() : nullptr;
+}
+
+QString shownarchivefile()
+{
+    return archiveview().shown() ? archiveview().file() : QString();
+}
+
+void hidearchivegrid()
+{
+    archiveview().setShown(false);
+}
+
+void saveshownarchivecolumns()
+{
+    if (archiveview().file().isEmpty())
+        return;
+    try {
+        savearchivecolumns(archivegrid(), archiveview().leftCol());
+    } catch (const std::exception&) {
+    }
 }
 
 void resetArchive()

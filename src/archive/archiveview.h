@@ -5,6 +5,8 @@
 
 namespace bm {
 
+class Grid;
+
 // The archive view as the program sees it: whether the archive grid stands in the record grid's
 // place, the month file it holds whole, and its first scrollable column (the sideways scroll
 // position its column layout keeps). The main window's archive grid view follows it.
@@ -35,6 +37,17 @@ private:
     int m_leftCol = 0;
 };
 ArchiveView& archiveview();
+
+// The archive grid while the view shows it; nullptr while it is hidden.
+Grid* shownarchivegrid();
+// The month file the shown archive grid holds whole; empty while the view is hidden or holds none.
+QString shownarchivefile();
+// The record grid back in the archive grid's place.
+void hidearchivegrid();
+// Writes the shown month's column layout (Archive_Set.cfg) before the view gives way. A month that
+// failed to load has a layout the seller never made, and writes nothing; a failed write keeps the
+// layout the file last held, and the tree click that asked goes on.
+void saveshownarchivecolumns();
 
 // Back to a program that has not shown an archive: the view hidden, the archive grid an empty archive.
 void resetArchive();

@@ -352,6 +352,31 @@ BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid)
     return {BuyerFound::Record, creditcardrecordof(slot.bytes)};
 }
 
+std::optional<QString> buyeraddresstext(const QString& userid)
+{
+    const BuyerLookup<AddressRecord> found = searchaddress(userid);
+    if (found.found == BuyerFound::Unknown)
+        return std::nullopt;
+    return fieldvalue(found.record.address);
+}
+
+std::optional<QString> buyernotestext(const QString& userid)
+{
+    const BuyerLookup<UserNoteRecord> found = searchusernotes(userid);
+    if (found.found == BuyerFound::Unknown)
+        return std::nullopt;
+    return fieldvalue(found.record.notes);
+}
+
+QString buyercardnumber(const QString& userid)
+{
+    try {
+        return fieldvalue(searchcreditcard(userid).record.cardnumber);
+    } catch (const RecordFileError&) {
+        return QString();
+    }
+}
+
 // ---- the magic operations --------------------------------------------------------------------------
 
 void storeaddress(const QString& userid, const QString& address)

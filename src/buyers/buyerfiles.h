@@ -145,6 +145,16 @@ BuyerLookup<AddressRecord> searchaddress(const QString& userid);
 BuyerLookup<UserNoteRecord> searchusernotes(const QString& userid);
 // The card as the file holds it (no secret asked for). Throws RecordFileError.
 BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid);
+// The buyer's stored address (lines joined by CR LF), as the address book holds it; empty for a
+// buyer without one, nothing when the address book could not be read (the seller was told), so that
+// an address not known is never taken for no address and written over.
+std::optional<QString> buyeraddresstext(const QString& userid);
+// The buyer's user note as the notes file holds it (CR LF between lines); empty for none, nothing
+// when the notes file could not be read.
+std::optional<QString> buyernotestext(const QString& userid);
+// The card number as the card file holds it (masked: the number itself is in the secret store),
+// all the invoice window shows of a card; empty for a buyer without a card or an unreadable file.
+QString buyercardnumber(const QString& userid);
 
 // Stores the buyer's address or notes (trimmed; the address filed in the name index too), telling
 // nobody: throws RecordFileError when the file cannot be written. The magic operations below tell

@@ -59,37 +59,10 @@ void fillbuyershooks()
         return QString();
     });
     b.applycreditcard.fill(applycreditcard);
-    b.addresstext.fill([](const QString& userid) -> std::optional<QString> {
-        const BuyerLookup<AddressRecord> found = searchaddress(userid);
-        if (found.found == BuyerFound::Unknown)
-            return std::nullopt;
-        return fieldvalue(found.record.address);
-    });
-    b.usernotestext.fill([](const QString& userid) -> std::optional<QString> {
-        const BuyerLookup<UserNoteRecord> found = searchusernotes(userid);
-        if (found.found == BuyerFound::Unknown)
-            return std::nullopt;
-        return fieldvalue(found.record.notes);
-    });
-    // The masked number of the card file: all the invoice window shows of a card.
-    b.creditcardnumber.fill([](const QString& userid) {
-        try {
-            return fieldvalue(searchcreditcard(userid).record.cardnumber);
-        } catch (const RecordFileError&) {
-            return QString();
-        }
-    });
     b.protectcardfiles.fill(protectcardfiles);
 
     LettersHooks& l = hooks().letters;
-    l.namesearch.fill(namesearch);
     l.createdefaultformletters.fill(createdefaultformletters);
-    l.trackpackage.fill(trackpackage);
-
-    // The mailing list.
-    CommunicationHooks& c = hooks().communication;
-    c.isaddressparsable.fill(isaddressparsable);
-    c.createmailinglist.fill(createmailinglist);
 }
 
 } // namespace bm

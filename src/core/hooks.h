@@ -260,16 +260,13 @@ struct MainWindowHooks : HookGroup {
     // "download", "cash", "help", "exit").
     Hook<QImage(const QString& pictureKey)> imagelist3picture{this, "imagelist3picture", Optional, QImage()};
     // The browser pane's services the record grid's cells use: an item's page (in the pane, or with
-    // external in the seller's browser) and the feedback a buyer left that the feedback file holds.
+    // external in the seller's browser).
     Hook<void(const QString& itemnumber, bool external)> openitempage{this, "openitempage", Optional};
-    Hook<void(int row)> showfeedbackreceived{this, "showfeedbackreceived", Optional};
 
     // The browser pane and the view modes, filled by the main window.
     Hook<void(const QString& address)> showbrowser{this, "showbrowser", Optional}; // "BROWSER" view on the page
     Hook<void(const QString& address)> navigate{this, "navigate", Optional};       // the pane loads the page
     Hook<void()> browserstop{this, "browserstop", Optional};       // the pane stops loading
-    Hook<void()> browserfind{this, "browserfind", Optional};       // the pane's own find box (Ctrl+F)
-    Hook<QString()> browsertitle{this, "browsertitle", Optional, QString()}; // the shown page's title
     // The shown folder's record grid in the work area, the inventory and archive grids hidden.
     Hook<void()> showfromgrid{this, "showfromgrid", Optional};
     // The embedded browser pane, as the web engine's browser sign-in and the unpaid-item pages use
@@ -332,9 +329,6 @@ struct WebHooks : HookGroup {
     Hook<bool(const QString& picture, QString& typed)> typeimagecode{this, "typeimagecode", Optional, false};
     // Signs the transfer controls in to eBay (the clock check first); false when it did not.
     Hook<bool()> ebaysignin{this, "ebaysignin", Optional, false};
-    // Whether the transfers that the invoice window's own commands start (Inet1, Inet7) are still
-    // executing: the invoice window cannot be closed under them.
-    Hook<bool()> invoicetransfersbusy{this, "invoicetransfersbusy", Optional, false};
 };
 
 // ---- buyer communication: the address book, buyer notes and card records ----------
@@ -355,18 +349,6 @@ struct BuyersHooks : HookGroup {
     Hook<QString(const QString& userid, const QString& cardrecord, bool store)> creditcardmagic{
         this, "creditcardmagic", Optional, QString()};
     Hook<void(const QString& userid, const QString& flag)> applycreditcard{this, "applycreditcard", Optional};
-    // The buyer's stored address (lines joined by CR LF), as the address book holds it; empty for a
-    // buyer without one, nothing when the address book could not be read (the seller was told), so
-    // that an address not known is never taken for no address and written over.
-    Hook<std::optional<QString>(const QString& userid)> addresstext{this, "addresstext", Optional,
-                                                                    std::optional<QString>(QString())};
-    // The card number as the card file holds it (masked: the number itself is in the secret store);
-    // empty for a buyer without a card.
-    Hook<QString(const QString& userid)> creditcardnumber{this, "creditcardnumber", Optional, QString()};
-    // The buyer's user note as the notes file holds it (CR LF between lines); empty for none, nothing
-    // when the notes file could not be read.
-    Hook<std::optional<QString>(const QString& userid)> usernotestext{this, "usernotestext", Optional,
-                                                                      std::optional<QString>(QString())};
     // At start-up: card records an earlier version wrote in the clear go masked, their numbers into
     // the secret store.
     Hook<void()> protectcardfiles{this, "protectcardfiles", Optional};
@@ -378,8 +360,6 @@ struct ListingHooks : HookGroup {
         : HookGroup("listing")
     {
     }
-    // Closes the category selector, whose categories belong to the site it was opened for.
-    Hook<void()> unloadcatselectorform{this, "unloadcatselectorform", Optional};
     Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
     // The shipping-calculator dialog preset from row 35's code; the new fields, "" when cancelled.
     Hook<QString(const QString& current)> buildshipcalcfields{this, "buildshipcalcfields", Optional, QString()};
@@ -421,13 +401,6 @@ struct PublicationHooks : HookGroup {
     // At start-up, before any folder is read: what the journal of listed items holds put into the
     // folders, the inventory and the relist data.
     Hook<void()> recoverlistedjournal{this, "recoverlistedjournal", Optional};
-    // The mass operations the "Mass Edit Inventory" dialog hands over to, each on the inventory's
-    // selected items once the dialog has closed.
-    Hook<void()> masseditreturnpolicy{this, "masseditreturnpolicy", Optional};
-    Hook<void()> masseditadvshipping{this, "masseditadvshipping", Optional};
-    Hook<void()> changetemplateselected{this, "changetemplateselected", Optional};
-    Hook<void()> findreplaceform{this, "findreplaceform", Optional};
-    Hook<void()> convertselecteditems{this, "convertselecteditems", Optional};
     // After a refresh: the relisted items' rows take what their relisting recorded.
     Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
     // The poster's commands of the listing publication: posting the listing in the poster, its
@@ -510,11 +483,6 @@ struct CommunicationHooks : HookGroup {
     Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
     // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
     Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
-    Hook<void()> createmailinglist{this, "createmailinglist", Optional};
-    // Leaves feedback for the invoice window's items after asking for its type and comment.
-    Hook<void()> leavefeedbackfrominvoice{this, "leavefeedbackfrominvoice", Optional};
-    // Whether an address yields a first and last name, a city, a two-letter state and a ZIP code.
-    Hook<bool(const QString& address)> isaddressparsable{this, "isaddressparsable", Optional, false};
 };
 
 struct LettersHooks : HookGroup {
@@ -528,14 +496,6 @@ struct LettersHooks : HookGroup {
     Hook<void(const QStringList& titles, const QStringList& statuses, const QString& title, int statusIndex,
               const QString& body, const QString& subject)>
         showformletterform{this, "showformletterform", Optional};
-    // The buyer editors and look-ups the record grid's cells open.
-    Hook<void(const QString& userid)> openfeedbackpage{this, "openfeedbackpage", Optional};
-    Hook<void(const QString& trackingnumber, const QString& carrier)> trackpackage{this, "trackpackage", Optional};
-    Hook<void(int row)> editaddress{this, "editaddress", Optional};
-    Hook<void(int row)> editusernotes{this, "editusernotes", Optional};
-    Hook<void(const QString& userid)> editcreditcard{this, "editcreditcard", Optional};
-    // The user ID of the first buyer of the name index whose name holds the text; empty for none.
-    Hook<QString(const QString& text)> namesearch{this, "namesearch", Optional, QString()};
 };
 
 struct PrintingHooks : HookGroup {
@@ -582,22 +542,9 @@ struct ArchiveHooks : HookGroup {
     {
     }
     Hook<void()> restoredata{this, "restoredata", Optional}; // offers to restore the data files from the backup
-    // On a Sunday, the copy of every \Data\*.dat into \Safe\ (other days nothing).
-    Hook<void()> datasafebackup{this, "datasafebackup", Optional};
-    // The backup offer at shut-down (Yes, No, Cancel): false when the seller cancelled or the backup
-    // failed, which keeps the program running.
-    Hook<bool(bool atShutdown)> backupdata{this, "backupdata", Optional, true};
     Hook<void()> buildarchivetree{this, "buildarchivetree", Optional};
-    // The archive month grid: shown in place of the folder's, its column layout, opening a month.
+    // Whether the archive month grid is shown in place of the folder's.
     Hook<bool()> archivegridvisible{this, "archivegridvisible", Optional, false};
-    Hook<void()> hidearchivegrid{this, "hidearchivegrid", Optional};
-    Hook<void()> savearchivecolumns{this, "savearchivecolumns", Optional};
-    Hook<void(const QString& year, const QString& nodeKey)> openarchive{this, "openarchive", Optional};
-    // The month grid shown (null while there is none), the month file it holds whole (empty while
-    // it holds none: a month that failed to load), and its save to a month file (throws on failure).
-    Hook<Grid*()> archivegrid{this, "archivegrid", Optional, nullptr};
-    Hook<QString()> archivefileshown{this, "archivefileshown", Optional, QString()};
-    Hook<void(const QString& path)> savearchive{this, "savearchive", Optional};
     // At start-up: a restore or a network export that a stopped program left after its switch is finished.
     Hook<void()> finishrestore{this, "finishrestore", Optional};
     Hook<void()> finishnetworkexport{this, "finishnetworkexport", Optional};

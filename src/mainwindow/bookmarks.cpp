@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/windowstate.h"
+#include "mainwindow/workarea.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
@@ -246,7 +247,7 @@ void addbookmark()
     if (!bkd::isAddress(address))
         return;
     FolderTreeModel& tree = windowstate().tree;
-    const QString pageTitle = hooks().mainwindow.browsertitle();
+    const QString pageTitle = browsertitle();
     bookmarkform form;
     try {
         if (bookmarkexists(address)) {

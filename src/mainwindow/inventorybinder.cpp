@@ -1,5 +1,6 @@
 #include "mainwindow/inventorybinder.h"
 
+#include "archive/archiveview.h"
 #include "core/hooks.h"
 #include "core/windowstate.h"
 #include "inventory/inventorycolors.h"
@@ -99,7 +100,7 @@ void InventoryBinder::follow(bool shown)
     if (shown) {
         Hooks& h = hooks();
         if (h.archive.archivegridvisible())
-            h.archive.hidearchivegrid();
+            hidearchivegrid();
     }
     showinrecordgridplace(*m_view, m_fromgridView, shown);
 }

@@ -1,6 +1,9 @@
 #include "mainwindow/mainform.h"
 
+#include "archive/addressbackup.h"
 #include "archive/archivehooks.h"
+#include "archive/archiveview.h"
+#include "archive/backup.h"
 #include "buyers/ui/formletterform.h"
 #include "fees/ui/salesform.h"
 #include "netexchange/networkhooks.h"
@@ -27,7 +30,6 @@
 #include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/listedjournal.h"
-#include "publish/massedits.h"
 #include "publish/relistdata.h"
 #include "publish/ui/publishwindowhooks.h"
 #include "invoice/ui/invoiceform.h"
@@ -359,7 +361,6 @@ void mainform::fillHooks()
     fillpaypalhooks();
     fillrelistdatahooks();
     filllistedjournalhooks();
-    fillmassedithooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
@@ -433,7 +434,7 @@ void mainform::fillHooks()
     h.showfromgrid.fill([this] {
         Hooks& all = hooks();
         if (all.archive.archivegridvisible())
-            all.archive.hidearchivegrid();
+            hidearchivegrid();
         if (all.inventory.inventorygridvisible())
             all.inventory.hideinventorygrid();
         m_fromgridView->setVisible(true);
@@ -466,11 +467,8 @@ void mainform::fillHooks()
     h.navigate.fill([](const QString& address) { bm::navigatebrowser(address); });
     h.openaddress.fill([](const QString& address) { bm::navigatebrowser(address); });
     h.browserstop.fill([] { bm::browserstop(); });
-    h.browserfind.fill([] { bm::browserfind(); });
-    h.browsertitle.fill([] { return bm::browsertitle(); });
     h.browserlocationurl.fill([] { return bm::browserlocation(); });
     h.openitempage.fill([](const QString& itemnumber, bool external) { bm::openitempage(itemnumber, external); });
-    h.showfeedbackreceived.fill([](int row) { bm::showfeedbackreceived(row); });
     h.browservisible.fill([this] { return WebBrowser->isVisible(); });
     h.focustreeview.fill([this] { treeview->setFocus(); });
     h.browserfocus.fill([this] { WebBrowser->takeFocus(); });
@@ -530,9 +528,9 @@ void mainform::Form_Unload(int& cancel)
     mainform_detail::saveFolderAndSettings();
     // At rest every folder file holds every change: the journal goes before the backups read them.
     mainform_detail::runShutdownStep([] { checkpointFolderFiles(); });
-    mainform_detail::runShutdownStep([] { hooks().archive.datasafebackup(); });
+    mainform_detail::runShutdownStep([] { datasafebackup(); });
     bool goOn = true;
-    mainform_detail::runShutdownStep([&goOn] { goOn = hooks().archive.backupdata(true); });
+    mainform_detail::runShutdownStep([&goOn] { goOn = backupdata(true); });
     if (!goOn) {
         cancel = 1;
         return;

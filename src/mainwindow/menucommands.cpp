@@ -2,8 +2,10 @@
 
 #include "archive/addressbackup.h"
 #include "archive/archivegrid.h"
+#include "archive/backup.h"
 #include "archive/ui/archivesetupform.h"
 #include "buyers/addressexport.h"
+#include "buyers/mailinglist.h"
 #include "buyers/mailroutes.h"
 #include "buyers/ui/blockedbidderform.h"
 #include "buyers/ui/emailsetupform.h"
@@ -206,7 +208,7 @@ void registerFileMenu(Registrar& r)
     r.own(s("quickavery"), s("&Avery Label"), none, quickavery_Click, s("quickavery_Click"));
     r.own(s("printreturnaddy"), s("&Sheet of Return Address Labels"), none, printreturnaddresssheet,
           s("printreturnaddresssheet"));
-    r.hooked(s("backdata"), s("&Data Folders and Posting Inventory"), none, h.archive.backupdata, backdata_Click);
+    r.own(s("backdata"), s("&Data Folders and Posting Inventory"), none, backdata_Click, s("backupdata"));
     r.own(s("backaddress"), s("&Address Info"), none, backupaddressinfo, s("backupaddressinfo"));
     r.hooked(s("restoredata"), s("&Data Folders and Posting Inventory"), none, h.archive.restoredata);
     r.own(s("restoreaddress"), s("&Address Info"), none, restoreaddressinfo, s("restoreaddressinfo"));
@@ -217,8 +219,7 @@ void registerFileMenu(Registrar& r)
           autodownloadfeedback_Click, s("autodownloadfeedback_Click"));
     r.own(s("rememberlastfb"), s("Remember Last Feedback Received"), none, rememberlastfb_Click,
           s("rememberlastfb_Click"));
-    r.hooked(s("createmailinglist"), s("&Update Mailing List"), none, h.communication.createmailinglist,
-             createmailinglist_Click);
+    r.own(s("createmailinglist"), s("&Update Mailing List"), none, createmailinglist_Click, s("createmailinglist"));
     r.own(s("delitems"), s("&Delete Selected Items"), none, deleteselected, s("deleteselected"));
     r.own(s("printweb"), s("&WebBrowser Document"), QKeySequence(Qt::CTRL | Qt::Key_P), printbrowserpage,
           s("printbrowserpage"));
@@ -227,7 +228,7 @@ void registerFileMenu(Registrar& r)
     r.own(s("printaveryselected"), s("&Avery Label for Selected Items"), none, queueselectedavery,
           s("queueselectedavery"));
     r.own(s("printinvsel"), s("&Invoice for Selected Items"), none, queueselectedinvoices, s("queueselectedinvoices"));
-    r.hooked(s("searchbrowser"), s("Search &WebBrowser Document"), none, h.mainwindow.browserfind, searchbrowser_Click);
+    r.own(s("searchbrowser"), s("Search &WebBrowser Document"), none, searchbrowser_Click, s("browserfind"));
     r.own(s("cebyinv"), s("Create &eBay Invoice"), QKeySequence(Qt::Key_F12), ebayemailinvoice, s("ebayemailinvoice"));
     r.own(s("createinv"), s("Create I&nvoice for Non-eBay Sale"), none, createnonebayinvoice, s("createnonebayinvoice"));
     r.own(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, showshippingform, s("showshippingform"));
@@ -387,7 +388,7 @@ void backdata_Click()
         showErrorBox(tablefileerrornumber(e), e.message(), QStringLiteral("Error Saving Data"));
         return;
     }
-    hooks().archive.backupdata(false);
+    backupdata(false);
 }
 
 void fbr_Click()
@@ -405,7 +406,7 @@ void fbl_Click()
 void createmailinglist_Click()
 {
     if (mcd::asked(QStringLiteral("Update Mailing List ?"), QStringLiteral("Confirm Update Mailing List")))
-        hooks().communication.createmailinglist();
+        createmailinglist();
 }
 
 void searchbrowser_Click()
@@ -415,7 +416,7 @@ void searchbrowser_Click()
                           QStringLiteral("Browser Not Visible"), MsgButtons::OkOnly, MsgIcon::Exclamation);
         return;
     }
-    hooks().mainwindow.browserfind();
+    browserfind();
 }
 
 void htmlreport_Click()

@@ -1,5 +1,8 @@
 #include "mainwindow/recordgridevents.h"
 
+#include "buyers/packagetracking.h"
+#include "buyers/ui/buyerdialogs.h"
+#include "buyers/ui/feedbackdownload.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -265,33 +268,32 @@ void RecordGridEvents::BeforeEdit(int row, int col, bool& cancel)
         return;
     const QString key = m_grid.ColKey(col);
     const QString userId = m_grid.text(row, col::UserID);
-    LettersHooks& buyers = hooks().letters;
     cancel = true;
     try {
         if (key == col::EI) {
         } else if (key == col::UserID) {
             cancel = false;
             if (!userId.trimmed().isEmpty() && !m_grid.text(row, col::FRS).isEmpty()) {
-                hooks().mainwindow.showfeedbackreceived(row);
+                showfeedbackreceived(row);
             }
         } else if (key == col::Rating) {
             if (!userId.trimmed().isEmpty()) {
-                buyers.openfeedbackpage(userId.trimmed());
+                openfeedbackpage(userId.trimmed());
             }
         } else if (key == col::InvoiceNumber) {
             hooks().invoicerecords.showinvoices();
         } else if (key == col::TrackingNumber) {
-            buyers.trackpackage(m_grid.TextMatrix(row, col), trackingcarrier(m_grid.text(row, col::ShipVia)));
+            trackpackage(m_grid.TextMatrix(row, col), trackingcarrier(m_grid.text(row, col::ShipVia)));
         } else if (key == col::StatusDate) {
             editstatusdate(row);
         } else if (key == col::ItemNumber || key == col::StatusHistory || key == col::AuctionEnd
                    || key == col::DutchBids) {
         } else if (key == col::AI) {
-            buyers.editaddress(row);
+            editaddress(row);
         } else if (key == col::UNI) {
-            buyers.editusernotes(row);
+            editusernotes(row);
         } else if (key == col::CCI) {
-            buyers.editcreditcard(userId);
+            editcreditcard(userId);
         } else if (key == col::Commission) {
             // The seller edits the commission as it is computed now.
             int r = row;

@@ -1,5 +1,6 @@
 #include "mainwindow/recordsearch.h"
 
+#include "buyers/buyerfiles.h"
 #include "core/configfile.h"
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
@@ -349,7 +350,7 @@ void searchentry()
             return;
         QString field = form.field();
         if (field == QLatin1String("Bidder's Name")) {
-            const QString userid = hooks().letters.namesearch(text);
+            const QString userid = namesearch(text);
             if (!userid.isEmpty()) {
                 text = userid;
                 field = QStringLiteral("UserID");

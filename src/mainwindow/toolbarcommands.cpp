@@ -1,5 +1,6 @@
 #include "mainwindow/toolbarcommands.h"
 
+#include "archive/archiveview.h"
 #include "core/busyscope.h"
 #include "core/globals.h"
 #include "core/hooks.h"
@@ -40,7 +41,7 @@ void autorefreshcommand()
     CommandModel& toolbar = windowstate().toolbar;
     const QString& key = commandkeys::AutoRefresh;
     if (hooks().archive.archivegridvisible())
-        hooks().archive.hidearchivegrid();
+        hidearchivegrid();
     if (settings().refreshdisabled == 1) {
         toolbar.setPressed(key, false);
         tbc::refusedMessage(tbc::kRefreshDisabled, QStringLiteral("Refresh Aborted"));
@@ -95,7 +96,7 @@ void refreshdatacommand()
         return;
     }
     if (hooks().archive.archivegridvisible())
-        hooks().archive.hidearchivegrid();
+        hidearchivegrid();
     if (toolbar.isPressed(commandkeys::RefreshData))
         hooks().web.refreshdata();
 }
@@ -134,7 +135,7 @@ void searchcommand()
 {
     Hooks& h = hooks();
     if (h.archive.archivegridvisible())
-        h.archive.hidearchivegrid();
+        hidearchivegrid();
     if (h.inventory.inventorygridvisible())
         searchinventory();
     else

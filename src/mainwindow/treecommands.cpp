@@ -1,5 +1,8 @@
 #include "mainwindow/treecommands.h"
 
+#include "archive/archivegrid.h"
+#include "archive/archivetree.h"
+#include "archive/archiveview.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
 #include "core/commandtable.h"
@@ -30,6 +33,7 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "publish/convertformat.h"
 #include "publish/inventoryposting.h"
 
 #include <QColor>
@@ -96,7 +100,7 @@ void treeview_NodeClick(const QString& clicked)
         // kind) would act on the one shown under the chosen one's name.
         BusyScope scope(BusyScope::Commands::Keep);
         if (hooks().archive.archivegridvisible())
-            hooks().archive.savearchivecolumns();
+            saveshownarchivecolumns();
         doevents();
     }
     if (tcd::busyNow())
@@ -118,7 +122,7 @@ void treeview_NodeClick(const QString& clicked)
         break;
     }
     case NodeKind::ArchiveMonth:
-        hooks().archive.openarchive(windowstate().tree.caption(windowstate().tree.parentKey(key)), key);
+        openarchive(windowstate().tree.caption(windowstate().tree.parentKey(key)), key);
         break;
     case NodeKind::PostingCommand:
         runpostingcommand(key);
@@ -168,7 +172,7 @@ void runpostingcommand(const QString& key)
     } else if (key == QLatin1String("AP-Edit Inventory")) {
         massedititems();
     } else if (key == QLatin1String("AP-Convert")) {
-        h.publication.convertselecteditems();
+        convertselecteditems();
     } else if (key == QLatin1String("AP-Preferences")) {
         showposterprefsform();
     } else if (key == QLatin1String("AP-IO")) {
@@ -230,7 +234,7 @@ void deleteselected()
 
 void deletearchiverecords()
 {
-    if (Grid* grid = hooks().archive.archivegrid())
+    if (Grid* grid = shownarchivegrid())
         deletearchiverecords(*grid);
 }
 
@@ -245,7 +249,7 @@ void deletearchiverecords(Grid& archivegrid)
     // that failed to load leaves other rows, or fewer, in the grid, and none of them is saved
     // under this month's name.
     const auto holdsChosenMonth = [&key, &path] {
-        return tcd::selectedNodeKey() == key && hooks().archive.archivefileshown() == path;
+        return tcd::selectedNodeKey() == key && shownarchivefile() == path;
     };
     if (!holdsChosenMonth())
         return;
@@ -278,7 +282,7 @@ void deletearchiverecords(Grid& archivegrid)
     }
     ws.progress.setValue(0);
     try {
-        hooks().archive.savearchive(path);
+        savearchive(archivegrid, path);
     } catch (const TableFileError& e) {
         // Told, not passed over: the rows are gone from the screen but still in the month file.
         showFailureBox(tablefileerrornumber(e), e.message() + QStringLiteral(" The records stay in the month file."),

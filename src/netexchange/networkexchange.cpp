@@ -102,8 +102,8 @@ bool putbuyertexts(QStringList& cells)
     QString address;
     QString notes;
     if (!userid.isEmpty()) {
-        const std::optional<QString> stored = hooks().buyers.addresstext(userid);
-        const std::optional<QString> note = hooks().buyers.usernotestext(userid);
+        const std::optional<QString> stored = buyeraddresstext(userid);
+        const std::optional<QString> note = buyernotestext(userid);
         if (!stored || !note)
             return false;
         if (!stored->isEmpty())

@@ -1,5 +1,6 @@
 #include "print/printjobs.h"
 
+#include "buyers/buyerfiles.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -144,7 +145,7 @@ void queueselectedavery()
     try {
         for (const int row : rows) {
             const QString userid = fromgrid().text(row, col::UserID);
-            const std::optional<QString> address = hooks().buyers.addresstext(userid);
+            const std::optional<QString> address = buyeraddresstext(userid);
             // An address book that could not be read has told the seller; no guess is queued.
             if (!address)
                 return;

@@ -1,5 +1,6 @@
 #include "print/worksheet.h"
 
+#include "buyers/buyerfiles.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -220,7 +221,7 @@ void printselectedworksheet(const WorksheetTitle& asktitle)
             drawtext(p, invx, y, invoiceno);
             p.setFontBold(false);
 
-            const std::optional<QString> address = hooks().buyers.addresstext(cell(col::UserID));
+            const std::optional<QString> address = buyeraddresstext(cell(col::UserID));
             const AddressLines lines = splitaddress(address.value_or(QString()));
 
             struct Line {

@@ -1,6 +1,5 @@
 #include "publish/massedits.h"
 
-#include "core/hooks.h"
 #include "core/windowstate.h"
 #include "inventory/inventorygrid.h"
 #include "listing/advancedshippingform.h"
@@ -8,7 +7,6 @@
 #include "listing/postertable.h"
 #include "listing/returnpolicyform.h"
 #include "platform/dialogs.h"
-#include "publish/convertformat.h"
 
 #include <optional>
 
@@ -117,15 +115,6 @@ void masseditadvshipping()
     if (!done.saved)
         return;
     reportmassrewrite(done, donemessage(done), QStringLiteral("Mass Edit Advanced Shipping"));
-}
-
-void fillmassedithooks()
-{
-    PublicationHooks& pub = hooks().publication;
-    pub.changetemplateselected.fill([] { changetemplateselected(); });
-    pub.masseditreturnpolicy.fill([] { masseditreturnpolicy(); });
-    pub.masseditadvshipping.fill([] { masseditadvshipping(); });
-    pub.convertselecteditems.fill([] { convertselecteditems(); });
 }
 
 } // namespace bm

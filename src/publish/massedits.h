@@ -34,7 +34,4 @@ void masseditreturnpolicy();
 // "Advanced Shipping Options": the setting built in its dialog, after asking.
 void masseditadvshipping();
 
-// Fills the publication hooks of the mass edits and the format conversion.
-void fillmassedithooks();
-
 } // namespace bm

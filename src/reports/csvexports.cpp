@@ -1,5 +1,6 @@
 #include "reports/csvexports.h"
 
+#include "archive/archiveview.h"
 #include "buyers/buyerfiles.h"
 #include "core/busyscope.h"
 #include "core/globals.h"
@@ -137,7 +138,7 @@ QString datacsvtext(const Grid& grid, const std::vector<int>& rows)
 
 void writedatacsv()
 {
-    Grid* shown = hooks().archive.archivegrid();
+    Grid* shown = shownarchivegrid();
     const Grid& grid = shown ? *shown : fromgrid();
     const std::vector<int> rows = ced::selectedrecords(grid);
     StatusLineModel& status = windowstate().status;

@@ -8,7 +8,6 @@
 #include "web/ebayvars.h"
 #include "web/enditems.h"
 #include "web/itempage.h"
-#include "web/netform.h"
 #include "web/refreshdriver.h"
 
 #include <QColor>
@@ -53,10 +52,6 @@ void fillwebhooks()
     h.openunpaiditem.fill([](const QString& itemnumber) { openunpaiditem(itemnumber); });
     h.readitempage.fill([](QString& item) { return readitempage(item); });
     h.ebaysignin.fill([] { return ebaysignin(); });
-    h.invoicetransfersbusy.fill([] {
-        const netform& net = getnetform();
-        return net.Inet1->StillExecuting() || net.Inet7->StillExecuting();
-    });
     fillrefreshhooks();
 }
 

@@ -93,7 +93,7 @@ TEST_F(ArchiveTree, OpeningAMonthShowsItsRecordsInTheSavedColumnOrder)
     hooks().inventory.hideinventorygrid.replaceForTests([&] { inventoryShown = false; });
     buildarchivetree();
 
-    hooks().archive.openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"));
+    openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"));
     EXPECT_TRUE(archiveview().shown());
     EXPECT_FALSE(inventoryShown);
     EXPECT_EQ(archiveview().file(), monthFile("2024", "Jan"));
@@ -102,8 +102,8 @@ TEST_F(ArchiveTree, OpeningAMonthShowsItsRecordsInTheSavedColumnOrder)
     EXPECT_EQ(archivegrid().TextMatrix(0, 0), QStringLiteral("Item #"));
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("Archive Data - 40 Records"));
     EXPECT_FALSE(isBusy());
-    EXPECT_EQ(hooks().archive.archivegrid(), &archivegrid());
-    EXPECT_EQ(hooks().archive.archivefileshown(), monthFile("2024", "Jan"));
+    EXPECT_EQ(shownarchivegrid(), &archivegrid());
+    EXPECT_EQ(shownarchivefile(), monthFile("2024", "Jan"));
 
     // A month that holds only its key row leaves the status line as it was.
     writeMonth(monthFile("2024", "Feb"), {});
@@ -112,9 +112,9 @@ TEST_F(ArchiveTree, OpeningAMonthShowsItsRecordsInTheSavedColumnOrder)
     EXPECT_EQ(archivegrid().Rows(), 1);
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("before"));
 
-    hooks().archive.hidearchivegrid();
-    EXPECT_EQ(hooks().archive.archivegrid(), nullptr);
-    EXPECT_EQ(hooks().archive.archivefileshown(), QString());
+    hidearchivegrid();
+    EXPECT_EQ(shownarchivegrid(), nullptr);
+    EXPECT_EQ(shownarchivefile(), QString());
 }
 
 TEST_F(ArchiveTree, ANodeThatNamesNoMonthFileOpensNothingAndSaysNothing)
@@ -160,7 +160,7 @@ TEST_F(ArchiveTree, AMonthThatCannotBeReadIsToldAndTheViewHoldsNoMonthWhole)
         EXPECT_TRUE(host.log()[0].text.startsWith(QStringLiteral("Error #62 | "))) << host.log()[0].text.toStdString();
     }
     EXPECT_TRUE(archiveview().shown()) << "the view stays as it was";
-    EXPECT_EQ(hooks().archive.archivefileshown(), QString()) << "but holds no month to save";
+    EXPECT_EQ(shownarchivefile(), QString()) << "but holds no month to save";
     EXPECT_EQ(storekit::fileBytes(broken), QByteArray("BMTABLE\t1\t5\t56\ncut short"));
     EXPECT_FALSE(isBusy());
 }
@@ -170,7 +170,7 @@ TEST_F(ArchiveTree, LeavingAViewWhoseMonthFailedToLoadKeepsTheSellersColumnLayou
     writeMonth(monthFile("2024", "Jan"), {{"1", "Jan-15-2024"}});
     openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"));
     archivegrid().moveCol(archivegrid().ColIndex(QStringLiteral("Description")), 0);
-    hooks().archive.savearchivecolumns();
+    saveshownarchivecolumns();
     const QByteArray layout = storekit::fileBytes(archivesetpath());
     ASSERT_TRUE(layout.startsWith("Description")) << "the seller's layout is saved on leaving a whole month";
 
@@ -192,7 +192,7 @@ TEST_F(ArchiveTree, LeavingAViewWhoseMonthFailedToLoadKeepsTheSellersColumnLayou
         ASSERT_TRUE(archiveview().shown());
         // The tree click that leaves the view saves its layout first: a grid without its month
         // whole has none of the seller's to save.
-        hooks().archive.savearchivecolumns();
+        saveshownarchivecolumns();
         EXPECT_EQ(storekit::fileBytes(archivesetpath()), layout);
     }
 }

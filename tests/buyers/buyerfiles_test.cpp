@@ -292,12 +292,12 @@ TEST_F(BuyerFiles, AFileThatCannotBeReadIsToldAndNeverTakenForNoRecord)
     QDir().mkpath(appFile(QStringLiteral("AddressInfo/jo.dat")));
     ScriptedDialogHost host;
     host.expectMessage("Error SearchAddress", containing(QStringLiteral("Error #75 | ")), MsgResult::Ok);
-    EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("JohnDoe")), std::nullopt);
+    EXPECT_EQ(buyeraddresstext(QStringLiteral("JohnDoe")), std::nullopt);
     host.expectMessage("Error SearchAddress", containing(QStringLiteral("jo.dat")), MsgResult::Ok);
     EXPECT_EQ(addressmagic(QStringLiteral("JohnDoe"), QString(), true), QString());
     host.expectMessage("Error WriteAddress", containing(QStringLiteral("jo.dat")), MsgResult::Ok);
     EXPECT_EQ(addressmagic(QStringLiteral("JohnDoe"), QStringLiteral("John Doe\r\n1 Main St"), false), QString());
-    EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("janedoe")), std::optional<QString>(QString()))
+    EXPECT_EQ(buyeraddresstext(QStringLiteral("janedoe")), std::optional<QString>(QString()))
         << "another buyer's file answers as ever";
 }
 
@@ -310,7 +310,7 @@ TEST_F(BuyerFiles, AFileThatCannotBeReadForItsPermissionsIsToldAndLeftAsItIs)
         const test::UnreadableFile unreadable(appFile(QStringLiteral("AddressInfo/jo.dat")));
         ScriptedDialogHost host;
         host.expectMessage("Error SearchAddress", containing(QStringLiteral("Permission denied")), MsgResult::Ok);
-        EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("JohnDoe")), std::nullopt);
+        EXPECT_EQ(buyeraddresstext(QStringLiteral("JohnDoe")), std::nullopt);
         host.expectMessage("Error WriteAddress", containing(QStringLiteral("jo.dat")), MsgResult::Ok);
         EXPECT_EQ(addressmagic(QStringLiteral("joan"), QStringLiteral("Joan\r\n2 Main St"), false), QString());
     }

@@ -270,11 +270,6 @@ TEST_F(MassEditRunTest, CancelNoAndAHandedOverOperationApplyNothingTyped)
 {
     const QByteArray lamp = readBytes(lampFile);
     const QByteArray records = readBytes(inventorydatafile());
-    QStringList handedOver;
-    hooks().publication.masseditreturnpolicy.fill([&] {
-        EXPECT_EQ(postNumbers(), QStringLiteral("123,-1,,9")) << "nothing was applied before it";
-        handedOver << QStringLiteral("return policy");
-    });
     ScriptedDialogHost host;
     expectEditForm(host, [](QDialog& dialog) {
         type(dialog, "Text8", QStringLiteral("4"));
@@ -289,10 +284,16 @@ TEST_F(MassEditRunTest, CancelNoAndAHandedOverOperationApplyNothingTyped)
         type(dialog, "Text8", QStringLiteral("4"));
         press(dialog, "Command3");
     });
+    // The Return Policy button hands over to the mass edit of the return policy, which asks for it
+    // (and is cancelled) once the dialog has closed.
+    host.expectDialog(QStringLiteral("returnpolicyform"), [](QDialog& dialog) {
+        EXPECT_EQ(postNumbers(), QStringLiteral("123,-1,,9")) << "nothing was applied before it";
+        press(dialog, "Command3");
+        return dialog.result();
+    });
     for (int run = 0; run < 3; ++run)
         massedititems();
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(handedOver, QStringList{"return policy"});
     EXPECT_EQ(readBytes(lampFile), lamp);
     EXPECT_EQ(readBytes(inventorydatafile()), records);
     EXPECT_EQ(postNumbers(), QStringLiteral("123,-1,,9"));
@@ -300,7 +301,7 @@ TEST_F(MassEditRunTest, CancelNoAndAHandedOverOperationApplyNothingTyped)
     // Not while the records are shown.
     inventoryview().setShown(false);
     massedititems();
-    EXPECT_EQ(host.log().size(), 4u);
+    EXPECT_EQ(host.log().size(), 5u);
 }
 
 TEST_F(MassEditRunTest, TheStoreCategoryOfTheSelectedListingsChangesAtOnceAndIsSaved)

@@ -1,5 +1,6 @@
 #include "invoicekit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/configfile.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -11,6 +12,8 @@
 #include "invoice/ui/shiprulesform.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
+#include "platform/transfer.h"
+#include "web/netform.h"
 #include "web/webglobals.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
@@ -28,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTcpServer>
 #include <QTest>
 #include <QToolBar>
 
@@ -129,11 +133,8 @@ TEST_F(InvoiceWindow, TheEmailBoxShowsATypicalAddressWholeInsideItsPanel)
 
 TEST_F(InvoiceWindow, ADemoBuyersRecordsFillThePanelsTheGridsAndTheTotals)
 {
-    hooks().buyers.addresstext.fill([](const QString& userid) {
-        return userid == QLatin1String("tinkerbell_42") ? QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield IL 62704\r")
-                                                        : QString();
-    });
-    hooks().buyers.creditcardnumber.fill([](const QString&) { return QStringLiteral("4111 1111 1111 1234"); });
+    test::keepaddress(QStringLiteral("tinkerbell_42"), QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield IL 62704\r"));
+    test::keepcardnumber(QStringLiteral("tinkerbell_42"), QStringLiteral("4111 1111 1111 1234"));
     hooks().buyers.usernotesmagic.fill([](const QString&, const QString&, bool) { return QStringLiteral("1"); });
     invoicekit::putDemoBuyer(items());
     open();
@@ -175,11 +176,8 @@ TEST_F(InvoiceWindow, TheNextBuyerShowsOnlyWhatHeHasAndHisOwnFlags)
 {
     // The buyer files may hold an entry whose user ID is empty; a sale without a user ID is nobody's.
     const auto known = [](const QString& userid) { return userid == QLatin1String("first") || userid.isEmpty(); };
-    hooks().buyers.addresstext.fill([known](const QString& userid) {
-        return known(userid) ? QStringLiteral("Ann Smith\r\n1 Main St\r\nTown CA 90001") : QString();
-    });
-    hooks().buyers.creditcardnumber.fill(
-        [known](const QString& userid) { return known(userid) ? QStringLiteral("5500000000000004") : QString(); });
+    test::keepaddress(QStringLiteral("first"), QStringLiteral("Ann Smith\r\n1 Main St\r\nTown CA 90001"));
+    test::keepcardnumber(QStringLiteral("first"), QStringLiteral("5500000000000004"));
     hooks().buyers.usernotesmagic.fill([known](const QString& userid, const QString&, bool) {
         return known(userid) ? QStringLiteral("1") : QString();
     });
@@ -688,8 +686,7 @@ TEST_F(InvoiceWindow, ARightClickOnTheShippingRowHandsTheBuyersZipToTheCalculato
         form.reject();
         return form.result();
     });
-    hooks().buyers.addresstext.fill(
-        [](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield IL 62704-1234"); });
+    test::keepaddress(QStringLiteral("tinkerbell_42"), QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield IL 62704-1234"));
     invoicekit::putDemoBuyer(items());
     open();
     GridView& view = totalsView();
@@ -830,9 +827,11 @@ TEST_F(InvoiceWindow, AMinimisedWindowKeepsTheSizeSavedBefore)
 
 TEST_F(InvoiceWindow, TheSellersCloseEndsTheRunAndIsRefusedWhileFeedbackOrATransferRuns)
 {
-    bool transfer = false;
+    // A page the window's own transfer asks for and that never comes.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    Transfer& inet1 = *getnetform().Inet1;
     webg().feedbackidle = false;
-    hooks().web.invoicetransfersbusy.fill([&] { return transfer; });
     invoicekit::putDemoBuyer(items());
     open();
     const auto sellerCloses = [this] { return form->close(); };
@@ -841,10 +840,12 @@ TEST_F(InvoiceWindow, TheSellersCloseEndsTheRunAndIsRefusedWhileFeedbackOrATrans
     EXPECT_TRUE(invoiceformloaded());
     EXPECT_TRUE(form->isVisible());
     webg().feedbackidle = true;
-    transfer = true;
+    inet1.execute(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())), QStringLiteral("GET"));
+    ASSERT_TRUE(inet1.StillExecuting());
     EXPECT_FALSE(sellerCloses());
     EXPECT_TRUE(invoiceformloaded());
-    transfer = false;
+    inet1.Cancel();
+    ASSERT_FALSE(inet1.StillExecuting());
     EXPECT_TRUE(sellerCloses());
     EXPECT_FALSE(invoiceformloaded());
 }

@@ -1,5 +1,6 @@
 #include "panelkit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/hooks.h"
 #include "invoice/invoiceglobals.h"
 #include "support/waitfor.h"
@@ -48,16 +49,14 @@ protected:
 
 TEST_F(LeaveInvoice, AnAddressLeftAsItWasIsNotStoredAgainWhateverLineEndsItWasKeptWith)
 {
-    QString kept;
     QStringList stored;
-    hooks().buyers.addresstext.fill([&kept](const QString&) { return kept; });
     hooks().buyers.addressmagic.fill([&stored](const QString&, const QString& text, bool) {
         stored.append(text);
         return QStringLiteral("1");
     });
     for (const char* text : {"Tina Bell\r\n12 Elm St", "Tina Bell\n12 Elm St", "Tina Bell\r\n12 Elm St\r\n", "Tina Bell\n12 Elm St\n"}) {
         SCOPED_TRACE(text);
-        kept = QString::fromUtf8(text);
+        test::keepaddress(QStringLiteral("tinkerbell_42"), QString::fromUtf8(text));
         stored.clear();
         form->initialize2();
         invoicekit::putDemoBuyer(items());

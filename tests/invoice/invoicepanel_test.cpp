@@ -1,5 +1,6 @@
 #include "panelkit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
@@ -9,6 +10,8 @@
 #include "invoice/invoicetotals.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "web/ebayvars.h"
+#include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
 
@@ -403,7 +406,7 @@ TEST_F(BuyerPanel, AnEditedAddressIsStoredWithoutItsBlankEndsAndANineCharacterOn
 {
     QStringList asked;
     QStringList flagged;
-    hooks().buyers.addresstext.fill([](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St"); });
+    test::keepaddress(QStringLiteral("tinkerbell_42"), QStringLiteral("Tina Bell\r\n12 Elm St"));
     hooks().buyers.addressmagic.fill([&](const QString& user, const QString& text, bool store) {
         asked.append(user + QLatin1Char('|') + text + (store ? "|store" : "|look"));
         return text.isEmpty() ? QString() : QStringLiteral("1");
@@ -439,13 +442,7 @@ TEST_F(BuyerPanel, TickingVerifiedWithoutAnAddressLeavesItUntickedButChanged)
 
 TEST_F(BuyerPanel, CheckAsPaymentAsksTheCheckNumberAndCreditCardOpensTheCardOnlyWithoutOne)
 {
-    int cardDialogs = 0;
-    QString card;
-    hooks().letters.editcreditcard.fill([&](const QString&) {
-        ++cardDialogs;
-        card = QStringLiteral("4111111111111111");
-    });
-    hooks().buyers.creditcardnumber.fill([&](const QString&) { return card; });
+    test::makebuyerfolders();
     invoicekit::putDemoBuyer(items());
     open();
     ScriptedDialogHost host;
@@ -468,28 +465,38 @@ TEST_F(BuyerPanel, CheckAsPaymentAsksTheCheckNumberAndCreditCardOpensTheCardOnly
     EXPECT_EQ(cell(items(), 1, "Check #"), QStringLiteral("1187")) << "cancelled: unchanged";
     EXPECT_EQ(host.pending(), 0);
 
+    // Without a card the card window opens; the card typed is stored and shown.
+    host.expectDialog("ccform", [](QDialog& d) {
+        control<QLineEdit>(d, "Text1").setText(QStringLiteral("4111111111111111"));
+        press(d, "Command1");
+        return d.result();
+    });
     pick(ctl<QComboBox>("Combo1"), QStringLiteral("Credit Card"));
-    EXPECT_EQ(cardDialogs, 1);
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(ctl<QLabel>("Label12").text(), QStringLiteral("****1111"));
     pick(ctl<QComboBox>("Combo1"), QStringLiteral("PayPal"));
-    pick(ctl<QComboBox>("Combo1"), QStringLiteral("Credit Card"));
-    EXPECT_EQ(cardDialogs, 1) << "a card is shown: no dialog";
+    pick(ctl<QComboBox>("Combo1"), QStringLiteral("Credit Card")); // a card is shown: no window (the strict host)
+    host.expectDialog("ccform", [](QDialog& d) {
+        press(d, "Command2");
+        return d.result();
+    });
     clickOn(ctl<QLabel>("Label12"));
-    EXPECT_EQ(cardDialogs, 2) << "the card number opens it";
+    EXPECT_EQ(host.pending(), 0) << "the card number opens it";
 }
 
 TEST_F(BuyerPanel, TheUserIdOpensTheNoteAndANoteEmptiedBlanksItWithoutTouchingATypedAddress)
 {
-    QString note = QStringLiteral("Prefers Tuesday delivery");
+    const QString buyer = QStringLiteral("tinkerbell_42");
+    const auto note = [&buyer] { return buyernotestext(buyer).value_or(QStringLiteral("<unreadable>")); };
+    test::keepusernotes(buyer, QStringLiteral("Prefers Tuesday delivery"));
     QStringList applied;
-    hooks().buyers.usernotestext.fill([&](const QString&) { return note; });
-    hooks().buyers.usernotesmagic.fill([&](const QString&, const QString& text, bool store) {
+    hooks().buyers.usernotesmagic.fill([&](const QString& user, const QString& text, bool store) {
         if (store)
-            note = text;
-        return note.isEmpty() ? QString() : QStringLiteral("1");
+            test::keepusernotes(user, text);
+        return note().isEmpty() ? QString() : QStringLiteral("1");
     });
     hooks().buyers.applyusernotes.fill([&](const QString& user, const QString& flag) { applied.append(user + "=" + flag); });
-    hooks().buyers.addresstext.fill([](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St"); });
+    test::keepaddress(QStringLiteral("tinkerbell_42"), QStringLiteral("Tina Bell\r\n12 Elm St"));
     invoicekit::putDemoBuyer(items());
     open();
     EXPECT_FALSE(ctl<QLabel>("Image1").isHidden());
@@ -507,7 +514,7 @@ TEST_F(BuyerPanel, TheUserIdOpensTheNoteAndANoteEmptiedBlanksItWithoutTouchingAT
     });
     clickOn(ctl<QLabel>("Label5"));
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(note, QString());
+    EXPECT_EQ(note(), QString());
     EXPECT_EQ(column(items(), {1, 2, 3, 4}, "UNR"), (QStringList{"", "", "", ""}));
     EXPECT_EQ(applied, (QStringList{"tinkerbell_42="}));
     EXPECT_TRUE(ctl<QLabel>("Image1").isHidden());
@@ -520,7 +527,7 @@ TEST_F(BuyerPanel, TheUserIdOpensTheNoteAndANoteEmptiedBlanksItWithoutTouchingAT
         return d.result();
     });
     clickOn(ctl<QLabel>("Label5"));
-    EXPECT_EQ(note, QStringLiteral("Pays by check"));
+    EXPECT_EQ(note(), QStringLiteral("Pays by check"));
     EXPECT_EQ(column(items(), {1, 2, 3}, "UNR"), (QStringList{"1", "1", "1"}));
     EXPECT_FALSE(ctl<QLabel>("Image1").isHidden());
 
@@ -530,7 +537,7 @@ TEST_F(BuyerPanel, TheUserIdOpensTheNoteAndANoteEmptiedBlanksItWithoutTouchingAT
         return d.result();
     });
     clickOn(ctl<QLabel>("Image1"));
-    EXPECT_EQ(note, QStringLiteral("Pays by check")) << "closed: nothing stored";
+    EXPECT_EQ(note(), QStringLiteral("Pays by check")) << "closed: nothing stored";
     EXPECT_EQ(applied.size(), 2);
 }
 
@@ -584,22 +591,38 @@ TEST_F(BuyerPanel, TheStatusDateOpensTheCalendarAndTheHistoryBothForEveryItem)
 
 TEST_F(BuyerPanel, TheTrackingCaptionTracksWithTheCarrierOfTheShipVia)
 {
-    QStringList tracked;
-    hooks().letters.trackpackage.fill([&](const QString& number, const QString& carrier) {
-        tracked.append(number + QLatin1Char('|') + carrier);
-    });
+    // The postal service's tracking page is read (here from a port where nothing answers); UPS's
+    // opens in the seller's browser.
+    setPostalSiteForTests(QStringLiteral("http://127.0.0.1:1"));
+    Grid& vars = ebayvarsgrid();
+    vars.Clear();
+    vars.setCols(2);
+    vars.setRows(1);
+    vars.AddItem({QStringLiteral("UPS_url"), QStringLiteral("http://ups.test/?n=[TRACKINGNUMBER]")});
     invoicekit::putDemoBuyer(items());
     open();
+    test::openedUrls().clear();
     auto& tracking = ctl<QLineEdit>("Text1");
     tracking.setText(QStringLiteral("1234"));
-    doubleClickOn(ctl<QLabel>("Label8"));
-    EXPECT_TRUE(tracked.isEmpty()) << "four characters are no tracking number";
+    {
+        ScriptedDialogHost host; // four characters are no tracking number: nothing is asked for
+        doubleClickOn(ctl<QLabel>("Label8"));
+    }
     tracking.setText(QStringLiteral("1Z999AA10123456784"));
-    doubleClickOn(ctl<QLabel>("Label8"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("USPS Tracking", containing(QStringLiteral("The tracking page of 1Z999AA10123456784 could not be read")),
+                           MsgResult::Ok);
+        doubleClickOn(ctl<QLabel>("Label8"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_TRUE(test::openedUrls().empty());
     ctl<QComboBox>("Combo2").setEditText(QStringLiteral("ups ground"));
     doubleClickOn(ctl<QLabel>("Label8"));
-    EXPECT_EQ(tracked, (QStringList{"1Z999AA10123456784|", "1Z999AA10123456784|UPS"}));
+    EXPECT_EQ(test::openedUrls(), (std::vector<QUrl>{QUrl(QStringLiteral("http://ups.test/?n=1Z999AA10123456784"))}));
     EXPECT_FALSE(form->changed);
+    setPostalSiteForTests(QString());
+    clearebayvars();
 }
 
 TEST_F(BuyerPanel, TheAddressCaptionAsksPayPalForTheAddressOfTheFirstAuction)
@@ -645,7 +668,7 @@ TEST_F(BuyerPanel, TheAddressCaptionAsksPayPalForTheAddressOfTheFirstAuction)
 
 TEST_F(BuyerPanel, ADoubleClickOnTheAddressCopiesIt)
 {
-    hooks().buyers.addresstext.fill([](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St"); });
+    test::keepaddress(QStringLiteral("tinkerbell_42"), QStringLiteral("Tina Bell\r\n12 Elm St"));
     invoicekit::putDemoBuyer(items());
     open();
     setClipboardText(QStringLiteral("something else"));

@@ -1,5 +1,6 @@
 #include "panelkit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -70,7 +71,7 @@ protected:
     // The buyer's address as the address book holds it.
     static void buyerHasAnAddress()
     {
-        hooks().buyers.addresstext.fill([](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield IL 62704"); });
+        test::keepaddress(QStringLiteral("tinkerbell_42"), QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield, IL 62704"));
     }
 };
 
@@ -93,6 +94,11 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
             reachOfKey[key] = "sendemailprocessing";
             continue;
         }
+        // Leaving feedback opens its first window.
+        if (table.command(key).procedure == QLatin1String("leavefeedbackfrominvoice")) {
+            reachOfKey[key] = "feedbackselectorform";
+            continue;
+        }
         HookBase* hook = hookOf(table.command(key));
         ASSERT_NE(hook, nullptr) << table.command(key).procedure.toStdString();
         hookOfKey[key] = hook;
@@ -107,10 +113,6 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
             hook->fillWithProbe([&reached, name = hook->fullName()] { reached.push_back(name); });
     }
     form->sendemail = [&reached] { reached.push_back("sendemailprocessing"); };
-    hooks().communication.isaddressparsable.fill([&reached](const QString&) {
-        reached.push_back("communication.isaddressparsable");
-        return true;
-    });
     buyerHasAnAddress();
     form->initialize2();
     invoicekit::putDemoBuyer(items());
@@ -124,6 +126,12 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
         ScriptedDialogHost host;
         if (key == QLatin1String("Condensed"))
             host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::Yes);
+        if (reach == "feedbackselectorform")
+            host.expectDialog(QStringLiteral("feedbackselectorform"), [&reached](QDialog& d) {
+                reached.push_back("feedbackselectorform");
+                d.reject();
+                return d.result();
+            });
         const bool entry = !ctl<QToolBar>("Toolbar1").actions().contains(control);
         if (entry)
             choose(key == QLatin1String("Condensed")                                 ? "Print Invoice"
@@ -576,16 +584,23 @@ TEST_F(Toolbar, ASaleWithoutABuyerHasNoOtherItemsInCongratulationsSent)
 
 TEST_F(Toolbar, TheFeedbackButtonIsLiveWhileAnItemAwaitsFeedback)
 {
-    hooks().communication.leavefeedbackfrominvoice.fill([this] {
-        for (int row : itemrows(items()))
-            items().setText(row, col::FGS, QStringLiteral("1"));
-    });
     invoicekit::putDemoBuyer(items());
     open();
     QAction* feedback = action(QStringLiteral("Feedback"));
     EXPECT_TRUE(feedback->isEnabled());
-    click("Feedback");
-    EXPECT_EQ(column(items(), {1, 2, 3}, "FGS"), (QStringList{"1", "1", "1"}));
+    // The feedback of every item is left meanwhile (the run itself has its tests with the buyers');
+    // after the button's run, cancelled at its first window here, the button follows the items.
+    for (int row : itemrows(items()))
+        items().setText(row, col::FGS, QStringLiteral("1"));
+    {
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("feedbackselectorform"), [](QDialog& d) {
+            d.reject();
+            return d.result();
+        });
+        click("Feedback");
+        EXPECT_EQ(host.pending(), 0);
+    }
     EXPECT_FALSE(feedback->isEnabled()) << "every item has its feedback now";
     EXPECT_TRUE(form->changed);
 

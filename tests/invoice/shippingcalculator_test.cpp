@@ -1,5 +1,6 @@
 #include "panelkit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -52,8 +53,7 @@ protected:
 
 TEST_F(Calculator, FromTheInvoiceItOpensTheSellersBrowserWithTheBuyersZipCode)
 {
-    hooks().buyers.addresstext.fill(
-        [](const QString&) { return QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield IL 62704-1234"); });
+    test::keepaddress(QStringLiteral("tinkerbell_42"), QStringLiteral("Tina Bell\r\n12 Elm St\r\nSpringfield IL 62704-1234"));
     invoicekit::putDemoBuyer(items());
     open();
     ScriptedDialogHost host;

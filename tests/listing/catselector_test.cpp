@@ -351,7 +351,7 @@ TEST_F(CategorySelector, TheUkSiteReadsItsOwnFileAndASiteChangeReadsTheOtherAtTh
 
     // The poster preference or the eBay site preference changes the site and unloads the selector.
     settings().postsite.clear();
-    hooks().listing.unloadcatselectorform();
+    unloadcatselectorform();
     EXPECT_EQ(catselectorformloaded(), nullptr);
     host.expectDialog(QStringLiteral("catselectorform"), inSelector([](QDialog& selector) {
         EXPECT_EQ(topLevelNames(selector), (QStringList{"Pottery & Glass", "Stamps", "apple"}));

@@ -6,6 +6,8 @@
 #include "core/windowstate.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/treecommands.h"
+#include "mainwindow/workarea.h"
+#include "platform/browser.h"
 #include "support/controls.h"
 #include "support/unreadablefile.h"
 
@@ -56,17 +58,14 @@ std::function<int(QDialog&)> answer(const char* button, std::optional<QString> t
 class Bookmarks : public LoadedWindow
 {
 protected:
+    // The pane shows a page of that title, and the status line the address the bookmark takes.
     void showPage(const QString& address, const QString& title)
     {
+        Browser& pane = window->workArea().WebBrowser();
+        pane.showHtml(QStringLiteral("<title>%1</title><p>page</p>").arg(title.toHtmlEscaped()));
+        ASSERT_TRUE(test::waitFor([&] { return !pane.Busy() && (title.isEmpty() || browsertitle() == title); }, 20000));
         windowstate().status.setText(address);
-        pageTitle = title;
     }
-    void SetUp() override
-    {
-        LoadedWindow::SetUp();
-        hooks().mainwindow.browsertitle.replaceForTests([this] { return pageTitle; });
-    }
-    QString pageTitle;
 };
 
 TEST_F(Bookmarks, AFirstStartWritesTheSixDefaultsAndShowsThemByTitle)

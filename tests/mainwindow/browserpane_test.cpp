@@ -829,8 +829,11 @@ TEST_F(BrowserPaneWindow, ClosingTheMainWindowClosesTheTipOfTheDay)
     makefolders();
     g().configloaded = false;
     hooks().mainwindow.mainwindowminimised.fill([] { return false; });
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Backup Data", test::containing(QStringLiteral("Overwriting Existing Backup")), MsgResult::No);
     window->Form_Unload(cancel);
     EXPECT_EQ(cancel, 0);
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_TRUE(test::waitFor([&] { return tip.isNull() || !tip->isVisible(); }, 5000));
 }
 

@@ -1,5 +1,8 @@
 #include "mainwindow/windowkit.h"
+#include "archive/archivekit.h"
 
+#include "archive/archivegrid.h"
+#include "archive/archiveview.h"
 #include "buyers/ui/formletterform.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
@@ -30,6 +33,9 @@
 namespace bm::foldertree_test {
 namespace {
 
+using archive_test::keysIn;
+using archive_test::monthFile;
+using archive_test::writeMonth;
 using test::AnsweringHost;
 using test::containing;
 using test::LoadedWindow;
@@ -178,11 +184,10 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     QStringList calls;
     Hooks& h = hooks();
     h.mainwindow.showbrowser.replaceForTests([&](const QString& a) { calls << "browser " + a; });
-    h.archive.openarchive.replaceForTests(
-        [&](const QString& y, const QString& k) { calls << "archive " + y + " " + k; });
     h.letters.showformletterform.replaceForTests([&](const QStringList&, const QStringList&, const QString& title, int,
                                                      const QString&, const QString&) { calls << "letter " + title; });
     addArchives();
+    writeMonth(monthFile("2025", "Jan"), {{"7", "Jan-05-2025", "100"}});
     const QString folder = statusfoldernodekeys().value(1);
     ASSERT_FALSE(folder.isEmpty());
     const QString letter = windowstate().tree.children(QStringLiteral("Form Letters")).value(0);
@@ -196,8 +201,8 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     treeview_NodeClick(QStringLiteral("ARC-2025|Jan_Archive.dat"));
     for (const char* nothing : {"ARC-2025", "Auction Data", "Archives", "Form Letters", "Bookmarks", "Auction Posting"})
         treeview_NodeClick(QLatin1String(nothing));
-    EXPECT_EQ(calls,
-              (QStringList{"browser " + bookmark, "letter " + letter.mid(3), "archive 2025 ARC-2025|Jan_Archive.dat"}));
+    EXPECT_EQ(calls, (QStringList{"browser " + bookmark, "letter " + letter.mid(3)}));
+    EXPECT_EQ(shownarchivefile(), monthFile("2025", "Jan")) << "the month node opened its month";
     EXPECT_EQ(windowstate().tree.selectedKey(), QStringLiteral("Auction Posting"));
 
     // While busy a click shows nothing.
@@ -207,11 +212,12 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     enabletoolbar();
 
     // With the archive grid shown, its columns are saved before anything else.
-    h.archive.archivegridvisible.replaceForTests([] { return true; });
-    h.archive.savearchivecolumns.replaceForTests([&] { calls << "archive columns"; });
+    ASSERT_TRUE(archiveview().shown());
+    QFile::remove(archivesetpath());
     calls.clear();
     treeview_NodeClick(QStringLiteral("Archives"));
-    EXPECT_EQ(calls, QStringList{"archive columns"});
+    EXPECT_TRUE(QFileInfo::exists(archivesetpath()));
+    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(FolderTree, ANodeWhoseSubsystemIsNotBuiltYetSaysSoOnTheStatusLineWhenClicked)
@@ -313,15 +319,12 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     }
     // The inventory's own answers stand in for themselves here.
     InventoryHooks& inv = hooks().inventory;
-    hooks().publication.convertselecteditems.replaceForTests(
-        [&reached] { reached << QStringLiteral("publication.convertselecteditems"); });
     inv.inventorygridvisible.replaceForTests([&reached] {
         reached << QStringLiteral("inventory.inventorygridvisible");
         return false;
     });
     const std::map<QString, QString> expected = {
         {"AP-Sale", "inventory.inventorygridvisible"},
-        {"AP-Convert", "publication.convertselecteditems"},
     };
     for (const auto& [key, hooksReached] : expected) {
         reached.clear();
@@ -342,6 +345,7 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
         {"AP-Vendors", "vendorform"},
         {"AP-Edit Inventory", "inventoryeditform"},
         {"AP-IO", "Inventoryioform"},
+        {"AP-Convert", "convertform"},
     };
     for (const auto& w : windows) {
         SCOPED_TRACE(w.key);
@@ -458,18 +462,12 @@ TEST_F(FolderTree, DeleteRemovesWhatBelongsToTheSelectedNodesKind)
 TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMonthFile)
 {
     addArchives();
-    Grid archive;
-    archive.setCols(2);
-    archive.setRows(5);
-    archive.setFixedRows(1);
-    for (int r = 1; r < 5; ++r)
-        archive.setTextMatrix(r, 0, QString::number(r));
-    QStringList saved;
-    hooks().archive.archivegrid.replaceForTests([&] { return &archive; });
-    hooks().archive.savearchive.replaceForTests([&](const QString& path) { saved << path; });
-    QString shown = g().apppath + QStringLiteral("/Archive/2023/Jan_Archive.dat");
-    hooks().archive.archivefileshown.replaceForTests([&] { return shown; });
-    windowstate().tree.select(QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    const QString jan = monthFile("2023", "Jan");
+    writeMonth(jan, {{"1", "Jan-02-2023"}, {"2", "Jan-03-2023"}, {"3", "Jan-04-2023"}, {"4", "Jan-05-2023"}});
+    const auto saved = [&jan] { return keysIn(jan).join(QLatin1Char('|')).toStdString(); };
+    treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
+    Grid& archive = archivegrid();
+    ASSERT_EQ(archive.Rows(), 5);
     archive.setSelectedRows({2, 3});
     {
         ScriptedDialogHost host;
@@ -477,16 +475,16 @@ TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMo
         deleteselected();
     }
     EXPECT_EQ(archive.Rows(), 5);
-    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_EQ(saved(), "1|2|3|4");
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Delete Records", "Delete Selected Archive Records ?", MsgResult::Yes);
         deleteselected();
     }
     ASSERT_EQ(archive.Rows(), 3);
-    EXPECT_EQ(archive.TextMatrix(1, 0), QStringLiteral("1"));
-    EXPECT_EQ(archive.TextMatrix(2, 0), QStringLiteral("4"));
-    EXPECT_EQ(saved, QStringList{g().apppath + QStringLiteral("/Archive/2023/Jan_Archive.dat")});
+    EXPECT_EQ(archive.text(1, QStringLiteral("Key")), QStringLiteral("1"));
+    EXPECT_EQ(archive.text(2, QStringLiteral("Key")), QStringLiteral("4"));
+    EXPECT_EQ(saved(), "1|4");
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("Done"));
     EXPECT_EQ(windowstate().progress.value(), 0);
 
@@ -497,7 +495,8 @@ TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMo
     windowstate().tree.select(QStringLiteral("ARC-2023|Jan_Archive.dat"));
     deleteselected();
     EXPECT_EQ(archive.Rows(), 3);
-    EXPECT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved(), "1|4");
+    EXPECT_EQ(keysIn(monthFile("2023", "Mar")), QStringList{"<no file>"});
 
     // March chosen while the grid still holds January (its node opened nothing): no question, and
     // January's rows never go into March's file.
@@ -506,84 +505,36 @@ TEST_F(FolderTree, DeletingArchiveRowsRemovesExactlyTheSelectedOnesAndSavesTheMo
     EXPECT_EQ(archive.Rows(), 3);
     // January failed to load again: the grid holds no month whole, and nothing is saved.
     windowstate().tree.select(QStringLiteral("ARC-2023|Jan_Archive.dat"));
-    shown.clear();
+    archiveview().setFile(QString());
     deleteselected();
-    EXPECT_EQ(saved.size(), 1);
+    EXPECT_EQ(archive.Rows(), 3);
+    EXPECT_EQ(saved(), "1|4");
 }
 
-// The archive's month grid as the archive keeps it: a click on a month node loads its file (one row
-// per line, under a key row) into the grid, and the row delete saves the grid to the file it names.
-class ArchiveStandIn
+// 2023's month files as the archive writes them: January with three records, March with two,
+// their keys naming them ("jan 1"). Answers their paths.
+std::pair<QString, QString> writeJanuaryAndMarch()
 {
-public:
-    ArchiveStandIn()
-    {
-        grid.setCols(1);
-        grid.setRows(1);
-        grid.setFixedRows(1);
-        Hooks& h = hooks();
-        h.archive.archivegridvisible.replaceForTests([] { return true; });
-        h.archive.archivegrid.replaceForTests([this] { return &grid; });
-        h.archive.openarchive.replaceForTests([this](const QString& year, const QString& key) {
-            shownFile = monthPath(year, archivefileofkey(key));
-            const QStringList rows = readRows(shownFile);
-            grid.setRows(1);
-            for (const QString& row : rows)
-                grid.AddItem(QStringList{row});
-        });
-        h.archive.archivefileshown.replaceForTests([this] { return shownFile; });
-        h.archive.savearchive.replaceForTests([](const QString& path) {
-            writeRows(path, [] {
-                QStringList rows;
-                const Grid& g = *hooks().archive.archivegrid();
-                for (int r = 1; r < g.Rows(); ++r)
-                    rows << g.TextMatrix(r, 0);
-                return rows;
-            }());
-        });
-    }
-    static QString monthPath(const QString& year, const QString& file)
-    {
-        return g().apppath + QStringLiteral("/Archive/") + year + QLatin1Char('/') + file;
-    }
-    static QStringList readRows(const QString& path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {QStringLiteral("<no file>")};
-        return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
-    // 2023's month files: January with three rows, March with two. Answers their paths.
-    static std::pair<QString, QString> writeJanuaryAndMarch()
-    {
-        const QString jan = monthPath(QStringLiteral("2023"), QStringLiteral("Jan_Archive.dat"));
-        const QString mar = monthPath(QStringLiteral("2023"), QStringLiteral("Mar_Archive.dat"));
-        writeRows(jan, {"jan 1", "jan 2", "jan 3"});
-        writeRows(mar, {"mar 1", "mar 2"});
-        return {jan, mar};
-    }
-    // The file's rows as one text, "jan 1|jan 2", for readable failures.
-    static std::string rowsOf(const QString& path) { return readRows(path).join(QLatin1Char('|')).toStdString(); }
-    static void writeRows(const QString& path, const QStringList& rows)
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.write((rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    }
-
-    Grid grid;
-    QString shownFile;
-};
+    const QString jan = monthFile("2023", "Jan");
+    const QString mar = monthFile("2023", "Mar");
+    writeMonth(jan, {{"jan 1", "Jan-02-2023"}, {"jan 2", "Jan-03-2023"}, {"jan 3", "Jan-04-2023"}});
+    writeMonth(mar, {{"mar 1", "Mar-02-2023"}, {"mar 2", "Mar-03-2023"}});
+    return {jan, mar};
+}
+// The keys of a month file's records as one text, "jan 1|jan 2", for readable failures.
+std::string rowsOf(const QString& path)
+{
+    return keysIn(path).join(QLatin1Char('|')).toStdString();
+}
 
 TEST_F(FolderTree, ADeleteTakenInANodeClicksYieldNeverSavesOneMonthsRowsAsAnothers)
 {
     addArchives();
-    ArchiveStandIn archive;
-    const auto [jan, mar] = ArchiveStandIn::writeJanuaryAndMarch();
+    const auto [jan, mar] = writeJanuaryAndMarch();
+    Grid& archive = archivegrid();
     treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
-    ASSERT_EQ(archive.grid.Rows(), 4);
-    archive.grid.setSelectedRows({1});
+    ASSERT_EQ(archive.Rows(), 4);
+    archive.setSelectedRows({1});
 
     // The seller chooses March and presses Delete at once: the press is handled in the click's yield,
     // while the grid still holds January.
@@ -596,17 +547,17 @@ TEST_F(FolderTree, ADeleteTakenInANodeClicksYieldNeverSavesOneMonthsRowsAsAnothe
     treeview_NodeClick(QStringLiteral("ARC-2023|Mar_Archive.dat"));
     setYieldProbe({});
     ASSERT_GT(delivered, 0);
-    EXPECT_EQ(ArchiveStandIn::rowsOf(mar), "mar 1|mar 2");
-    EXPECT_EQ(ArchiveStandIn::rowsOf(jan), "jan 1|jan 2|jan 3");
-    ASSERT_EQ(archive.grid.Rows(), 3) << "March is shown";
-    EXPECT_EQ(archive.grid.TextMatrix(1, 0), QStringLiteral("mar 1"));
+    EXPECT_EQ(rowsOf(mar), "mar 1|mar 2");
+    EXPECT_EQ(rowsOf(jan), "jan 1|jan 2|jan 3");
+    ASSERT_EQ(archive.Rows(), 3) << "March is shown";
+    EXPECT_EQ(archive.text(1, QStringLiteral("Key")), QStringLiteral("mar 1"));
 }
 
 TEST_F(FolderTree, APressLetGoAwayFromAMonthNodeNeverLetsDeleteWriteIntoThatMonth)
 {
     addArchives();
-    ArchiveStandIn archive;
-    const auto [jan, mar] = ArchiveStandIn::writeJanuaryAndMarch();
+    const auto [jan, mar] = writeJanuaryAndMarch();
+    Grid& archive = archivegrid();
 
     window->resize(900, 700);
     window->show();
@@ -619,8 +570,8 @@ TEST_F(FolderTree, APressLetGoAwayFromAMonthNodeNeverLetsDeleteWriteIntoThatMont
         return view->visualItemRect(window->treeBinder().item(QLatin1String(key))).center();
     };
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre("ARC-2023|Jan_Archive.dat"));
-    ASSERT_EQ(archive.grid.Rows(), 4) << "January is shown";
-    archive.grid.setSelectedRows({1});
+    ASSERT_EQ(archive.Rows(), 4) << "January is shown";
+    archive.setSelectedRows({1});
 
     // The seller presses on March, slips off the node and lets go below the tree's last node.
     const QPoint off(5, view->viewport()->height() - 3);
@@ -633,8 +584,8 @@ TEST_F(FolderTree, APressLetGoAwayFromAMonthNodeNeverLetsDeleteWriteIntoThatMont
         deleteselected();
     }
     // Whatever the tree counts as chosen, the delete never writes one month's rows into another's file.
-    EXPECT_EQ(ArchiveStandIn::rowsOf(mar), "mar 1|mar 2");
-    EXPECT_TRUE(ArchiveStandIn::rowsOf(jan).ends_with("jan 2|jan 3")) << ArchiveStandIn::rowsOf(jan);
+    EXPECT_EQ(rowsOf(mar), "mar 1|mar 2");
+    EXPECT_TRUE(rowsOf(jan).ends_with("jan 2|jan 3")) << rowsOf(jan);
 }
 
 TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecords)
@@ -649,13 +600,8 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     EXPECT_EQ(fromgrid().FixedRows(), 1);
     EXPECT_EQ(window->fromgridView()->palette().color(QPalette::Highlight), QColor(120, 200, 220));
 
-    bool archiveShown = false;
-    Hooks& h = hooks();
-    h.archive.openarchive.replaceForTests([&](const QString&, const QString&) { archiveShown = true; });
-    h.archive.archivegridvisible.replaceForTests([&] { return archiveShown; });
-    // The window's own showfromgrid hides them through their hooks.
-    h.archive.hidearchivegrid.replaceForTests([&] { archiveShown = false; });
     addArchives();
+    writeMonth(monthFile("2023", "Jan"), {{"1", "Jan-02-2023"}});
     const QString other = statusfoldernodekeys().value(1);
     ASSERT_FALSE(other.isEmpty());
 
@@ -665,9 +611,9 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     EXPECT_EQ(g().currentfolderkey, other);
     EXPECT_FALSE(inventoryview().shown()) << "another folder";
     treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
-    ASSERT_TRUE(archiveShown);
+    ASSERT_TRUE(archiveview().shown());
     treeview_NodeClick(other);
-    EXPECT_FALSE(archiveShown) << "the shown folder again";
+    EXPECT_FALSE(archiveview().shown()) << "the shown folder again";
 
     // So the right press moves the records the seller sees, to the folder chosen.
     Grid& grid = fromgrid();

@@ -115,6 +115,12 @@ protected:
         window.reset();
         setDesktopFolderForTests(QString());
     }
+    // The shown folder's copy in the Data Safe, which closing makes on a Sunday.
+    static QString safeCopyOfShownFolder()
+    {
+        return g().apppath + QStringLiteral("/Safe/") + QFileInfo(folderfilepath(g().currentfolderkey)).fileName();
+    }
+    static void makeItSunday() { clock().setNow(QDateTime(QDate(2024, 3, 17), QTime(18, 0))); }
     void addRecords(int n)
     {
         Grid& grid = fromgrid();
@@ -283,8 +289,7 @@ TEST_F(MainWindowLife, AClosePressedInsideAnOperationsYieldDoesNotRunTheUnloadNe
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     addRecords(2);
-    int backups = 0;
-    hooks().archive.datasafebackup.replaceForTests([&backups] { ++backups; });
+    makeItSunday();
     bool closedInside = true;
     int yields = 0;
     setYieldProbe([&] {
@@ -296,11 +301,14 @@ TEST_F(MainWindowLife, AClosePressedInsideAnOperationsYieldDoesNotRunTheUnloadNe
     ASSERT_GE(yields, 1);
     EXPECT_FALSE(closedInside) << "the close waits until the operation has ended";
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(backups, 0) << "no shut-down step ran inside the operation";
+    // No shut-down step ran inside the operation: no Sunday copy, and no backup question (the
+    // strict host fails on one).
+    EXPECT_FALSE(QFileInfo::exists(safeCopyOfShownFolder()));
 
     host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(backups, 1);
+    EXPECT_TRUE(QFileInfo::exists(safeCopyOfShownFolder()));
+    EXPECT_EQ(host.pending(), 0);
 }
 
 TEST_F(MainWindowLife, HeaderClicksAndRightClicksRunTheSortsAndTheStatusColour)
@@ -419,25 +427,27 @@ TEST_F(MainWindowLife, WhileAutoRefreshRunsTheWindowStaysBusyWithOnlyAutoRefresh
 
 TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsTheWindowOpen)
 {
-    QStringList steps;
-    hooks().archive.datasafebackup.replaceForTests([&steps] {
-        steps.append(QFileInfo::exists(folderfilepath(g().currentfolderkey)) ? QStringLiteral("safe copy after save")
-                                                                             : QStringLiteral("safe copy first"));
-    });
-    bool backupGoesOn = false;
-    hooks().archive.backupdata.replaceForTests([&steps, &backupGoesOn](bool atShutdown) {
-        steps.append(atShutdown ? QStringLiteral("backup offer") : QStringLiteral("backup"));
-        return backupGoesOn;
-    });
+    makeItSunday();
     addRecords(1);
+    const auto safeRows = [] {
+        Grid grid;
+        grid.LoadGrid(safeCopyOfShownFolder());
+        return grid.Rows();
+    };
+    const QString backupQuestion = QStringLiteral("Overwriting Existing Backup ?");
+    host.expectMessage("Confirm Backup Data", containing(backupQuestion), MsgResult::Cancel);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(steps, (QStringList{"safe copy after save", "backup offer"}));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(safeRows(), 2) << "the Sunday copy is made after the shown folder is saved";
     EXPECT_TRUE(window->timers().Timer2.isActive());
 
-    backupGoesOn = true;
+    // The next close runs every step again.
+    ASSERT_TRUE(QFile::remove(safeCopyOfShownFolder()));
+    host.expectMessage("Confirm Backup Data", containing(backupQuestion), MsgResult::No);
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(steps.size(), 4) << "the next close runs every step again";
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(safeRows(), 2);
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -446,11 +456,6 @@ TEST_F(MainWindowLife, ClosingSavesMakesTheSundayCopyAndACancelledBackupKeepsThe
 // folder saved and with the operation half done: the close waits until nothing runs.
 TEST_F(MainWindowLife, ACloseDeliveredInsideALongOperationsYieldKeepsTheWindowOpen)
 {
-    int backups = 0;
-    hooks().archive.backupdata.replaceForTests([&backups](bool) {
-        ++backups;
-        return true;
-    });
     addRecords(2);
     bool closed = true;
     {
@@ -460,12 +465,12 @@ TEST_F(MainWindowLife, ACloseDeliveredInsideALongOperationsYieldKeepsTheWindowOp
         setYieldProbe({});
     }
     EXPECT_FALSE(closed);
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(backups, 0);
+    EXPECT_TRUE(window->isVisible()); // and no backup question inside (the strict host fails on one)
     EXPECT_TRUE(window->timers().Timer2.isActive());
 
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(host.pending(), 0);
     const auto saved = [] {
         Grid grid;
         grid.LoadGrid(folderfilepath(g().currentfolderkey));

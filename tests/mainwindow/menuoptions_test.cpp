@@ -277,7 +277,6 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
 {
     QStringList calls;
     Hooks& h = hooks();
-    h.mainwindow.browserfind.replaceForTests([&] { calls << "find"; });
     h.mainwindow.navigate.replaceForTests([&](const QString& a) { calls << g().viewmode + " " + a.section(QLatin1Char('/'), 3); });
     h.mainwindow.setviewmode.replaceForTests([] {});
     h.web.openunpaiditem.replaceForTests([&](const QString& item) { calls << "dispute " + item; });
@@ -288,6 +287,7 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
         host.expectMessage("Browser Not Visible", "Browser Must be Visible To Search. Change View Mode", MsgResult::Ok);
         choose("searchbrowser");
         g().viewmode = QStringLiteral("SPLIT");
+        host.expectInput("Search WebBrowser Document", std::nullopt); // the pane's own find, cancelled
         choose("searchbrowser");
         host.expectMessage("eBay Mail Log", "No Log File Present", MsgResult::Ok);
         choose("viewemaillog");
@@ -314,7 +314,7 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
     choose("helpcontents");
     choose("userdb");
     choose("vnews");
-    EXPECT_EQ(calls, (QStringList{"find", "dispute 102", "SPLIT Help/help.htm", "BROWSER Help/help.htm",
+    EXPECT_EQ(calls, (QStringList{"dispute 102", "SPLIT Help/help.htm", "BROWSER Help/help.htm",
                                   "BROWSER cgi-bin/yabb/YaBB.cgi", "BROWSER news.htm"}));
     {
         ScriptedDialogHost host;

@@ -1,4 +1,5 @@
 #include "mainwindow/windowkit.h"
+#include "archive/archivekit.h"
 
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -30,10 +31,6 @@ protected:
 
 TEST_F(DestructiveQuestions, AnswerNoWhenEnterIsPressedAndKeepTheirTexts)
 {
-    Grid archive;
-    hooks().archive.archivegrid.replaceForTests([&archive] { return &archive; });
-    hooks().archive.archivefileshown.replaceForTests(
-        [] { return g().apppath + QStringLiteral("/Archive/2024/Jan_Archive.dat"); });
     const struct Case {
         const char* name;
         std::function<void()> prepare;
@@ -59,23 +56,6 @@ TEST_F(DestructiveQuestions, AnswerNoWhenEnterIsPressedAndKeepTheirTexts)
          {{"Confirm Bookmark Delete", nullptr, MsgResult::No}},
          {},
          [] { return windowstate().tree.children(QStringLiteral("Bookmarks")).size() == 6; }},
-        {"delete archive rows",
-         [&archive] {
-             FolderTreeModel& tree = windowstate().tree;
-             tree.addNode(QStringLiteral("Archives"), QStringLiteral("ARC-2024"), QStringLiteral("2024"),
-                          QStringLiteral("archive"));
-             tree.addNode(QStringLiteral("ARC-2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"), QStringLiteral("Jan"),
-                          QStringLiteral("archive"));
-             tree.select(QStringLiteral("ARC-2024|Jan_Archive.dat"));
-             archive.setRows(3);
-             archive.setCols(1);
-             archive.setFixedRows(1);
-             archive.setSelectedRows({1, 2});
-         },
-         "delitems",
-         {{"Confirm Delete Records", "Delete Selected Archive Records ?", MsgResult::No}},
-         {},
-         [&archive] { return archive.Rows() == 3; }},
         {"undo the last refresh",
          {},
          "undoit",
@@ -100,6 +80,27 @@ TEST_F(DestructiveQuestions, AnswerNoWhenEnterIsPressedAndKeepTheirTexts)
              });
          },
          [] { return QFile::exists(g().apppath + QStringLiteral("/Data/Paid_Out.dat")); }},
+        // Last: the month stays shown in the record grid's place.
+        {"delete archive rows",
+         [] {
+             FolderTreeModel& tree = windowstate().tree;
+             tree.addNode(QStringLiteral("Archives"), QStringLiteral("ARC-2024"), QStringLiteral("2024"),
+                          QStringLiteral("archive"));
+             tree.addNode(QStringLiteral("ARC-2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"), QStringLiteral("Jan"),
+                          QStringLiteral("archive"));
+             tree.select(QStringLiteral("ARC-2024|Jan_Archive.dat"));
+             archive_test::writeMonth(archive_test::monthFile("2024", "Jan"),
+                                      {{"1", "Jan-02-2024"}, {"2", "Jan-03-2024"}});
+             openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"));
+             archivegrid().setSelectedRows({1, 2});
+         },
+         "delitems",
+         {{"Confirm Delete Records", "Delete Selected Archive Records ?", MsgResult::No}},
+         {},
+         [] {
+             return archivegrid().Rows() == 3
+                    && archive_test::keysIn(archive_test::monthFile("2024", "Jan")) == QStringList{"1", "2"};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include "core/storekit.h"
 
+#include "buyers/buyerkit.h"
+#include "buyers/feedbackrecords.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -10,7 +12,9 @@
 #include "platform/desktop.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
+#include "web/ebayvars.h"
 #include "web/webglobals.h"
+#include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 
 #include <QApplication>
@@ -253,35 +257,63 @@ TEST_F(GridEvents, EachColumnEitherTakesTheEditOrActsAsAButton)
 {
     const int row = addRecord(fromgrid(), {{"UserID", " buyer1 "}, {"FRS", "5"}, {"Ship Via", "FedEx 2Day"},
                                            {"Tracking #", "Z99"}, {"Item #", "123"}});
+    // The pages the buyer look-ups open: the feedback page in the browser pane, the carrier's
+    // tracking page in the seller's browser.
+    Grid& vars = ebayvarsgrid();
+    vars.Clear();
+    vars.setCols(6);
+    vars.setRows(1);
+    vars.AddItem({QStringLiteral("feedback_url"), QString(), QString(), QStringLiteral("http://fb.test/?u=[USERID]"),
+                  QString(), QString()});
+    vars.AddItem({QStringLiteral("fedex_url"), QStringLiteral("http://fedex.test/?n=[TRACKINGNUMBER]"), QString(),
+                  QString(), QString(), QString()});
+    test::makebuyerfolders();
     QStringList calls;
-    hooks().mainwindow.showfeedbackreceived.replaceForTests([&](int r) { calls << QStringLiteral("feedback %1").arg(r); });
-    hooks().letters.openfeedbackpage.fill([&](const QString& u) { calls << "feedbackpage " + u; });
+    hooks().mainwindow.openaddress.fill([&](const QString& address) { calls << "pane " + address; });
     hooks().invoicerecords.showinvoices.fill([&] { calls << QStringLiteral("invoices"); });
-    hooks().letters.trackpackage.fill([&](const QString& n, const QString& c) { calls << "track " + n + " " + c; });
-    hooks().letters.editaddress.fill([&](int r) { calls << QStringLiteral("address %1").arg(r); });
-    hooks().letters.editusernotes.fill([&](int r) { calls << QStringLiteral("notes %1").arg(r); });
-    hooks().letters.editcreditcard.fill([&](const QString& u) { calls << "card " + u; });
     const struct {
         const char* key;
         bool allowed;
         const char* call;   // what the cell opened; "" for nothing
+        const char* window; // the buyer window it opened (cancelled here); "" for none
     } cases[] = {
-        {"EI", false, ""},          {"UserID", true, "feedback 1"}, {"Rating", false, "feedbackpage buyer1"},
-        {"Invoice #", false, "invoices"}, {"Tracking #", false, "track Z99 FEDEX"}, {"Item #", false, ""},
-        {"Status History", false, ""}, {"Auction End", false, ""}, {"Dutch Bids", false, ""},
-        {"Starting Bid", true, ""}, {"AI", false, "address 1"}, {"UNI", false, "notes 1"},
-        {"CCI", false, "card  buyer1 "}, {"Description", true, ""}, {"Shipping", true, ""},
+        {"EI", false, "", ""},          {"UserID", true, "", ""}, {"Rating", false, "pane http://fb.test/?u=buyer1", ""},
+        {"Invoice #", false, "invoices", ""}, {"Tracking #", false, "browser http://fedex.test/?n=Z99", ""},
+        {"Item #", false, "", ""}, {"Status History", false, "", ""}, {"Auction End", false, "", ""},
+        {"Dutch Bids", false, "", ""}, {"Starting Bid", true, "", ""}, {"AI", false, "", "multientryform"},
+        {"UNI", false, "", "multientryform"}, {"CCI", false, "", "ccform"}, {"Description", true, "", ""},
+        {"Shipping", true, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         calls.clear();
+        test::openedUrls().clear();
+        ScriptedDialogHost host;
+        if (*c.window)
+            host.expectDialog(QString::fromUtf8(c.window), [](QDialog& d) {
+                d.reject();
+                return d.result();
+            });
         EXPECT_EQ(editAllowed(row, c.key), c.allowed);
+        for (const QUrl& url : test::openedUrls())
+            calls << "browser " + url.toString();
         EXPECT_EQ(calls.join(QLatin1Char('|')), QString::fromUtf8(c.call));
+        EXPECT_EQ(host.pending(), 0);
     }
-    calls.clear();
+    clearebayvars();
+    // The UserID cell shows the feedback the buyer left on the item, once the feedback file holds it.
+    ASSERT_TRUE(savefeedbackrecord(QStringLiteral(" buyer1 "), QStringLiteral("123"), QStringLiteral("Fast payment")));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Feedback Received", containing(QStringLiteral("says : Fast payment")), MsgResult::Ok);
+        EXPECT_TRUE(editAllowed(row, "UserID"));
+        EXPECT_EQ(host.pending(), 0);
+    }
     fromgrid().setText(row, QStringLiteral("FRS"), QString());
-    EXPECT_TRUE(editAllowed(row, "UserID"));
-    EXPECT_TRUE(calls.isEmpty()) << "no feedback received: nothing to show";
+    {
+        ScriptedDialogHost host; // no feedback received: nothing to show (the strict host fails on a box)
+        EXPECT_TRUE(editAllowed(row, "UserID"));
+    }
     bool cancel = false;
     events->BeforeEdit(0, col("Rating"), cancel);
     EXPECT_FALSE(cancel) << "the key row is left alone";

@@ -1,5 +1,6 @@
 #include "core/storekit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -684,9 +685,9 @@ TEST_F(RecordSearch, AnEmptyTextSearchesNothingAndDoesNotComeBackEvenKeptOpen)
 TEST_F(RecordSearch, ABiddersNameBecomesTheUserIdTheNameIndexGives)
 {
     writeFolder("Current & Recent", {{"a", "jsmith"}, {"b", "other"}}, "UserID");
-    hooks().letters.namesearch.fill([](const QString& text) {
-        return text == QLatin1String("Smith") ? QStringLiteral("JSMITH") : QString();
-    });
+    // The name index gives the user ID as the address book has it, in other letters than the folder's.
+    test::makebuyerfolders();
+    storeaddress(QStringLiteral("JSMITH"), QStringLiteral("Smith John\r\n1 Main St\r\nTown"));
     ScriptedDialogHost host;
     host.expectDialog("searchform", [](QDialog& d) {
         control<QLineEdit>(d, "Text1").setText(QStringLiteral("Smith"));

@@ -321,7 +321,7 @@ Walk bookmarkPage(const QString& address)
                       },
                       [address](mainform&) {
                           return windowstate().status.text() == address
-                                 && hooks().mainwindow.browsertitle() == u"Brass Lamps"_s;
+                                 && browsertitle() == u"Brass Lamps"_s;
                       }});
     return walk;
 }

@@ -184,9 +184,9 @@ TEST_F(NetworkExchange, ExportedRecordsLeaveTheSenderAndArriveInTheOtherCopyThro
     const QStringList newKeys = column(folderfilepath(kCurrent), "Key") + column(folderfilepath(QStringLiteral("ST-Payment Received")), "Key");
     for (const QString& key : newKeys)
         EXPECT_FALSE(key == "7" || key == "8") << key.toStdString();
-    EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("amy & co")).value_or(QString()),
+    EXPECT_EQ(buyeraddresstext(QStringLiteral("amy & co")).value_or(QString()),
               QStringLiteral("Amy <Smith>\r\n1 Elm St #4"));
-    EXPECT_EQ(hooks().buyers.usernotestext(QStringLiteral("amy & co")).value_or(QString()).trimmed(),
+    EXPECT_EQ(buyernotestext(QStringLiteral("amy & co")).value_or(QString()).trimmed(),
               QStringLiteral("pays \"fast\""));
     // The ended sale is registered, the running one not.
     EXPECT_EQ(column(g().apppath + QStringLiteral("/Data/Ended.dat"), "Item #"), QStringList({"111"}));
@@ -303,7 +303,7 @@ TEST_F(NetworkExchange, BuyerTextsThatCannotBeStoredFailTheImportWholeWithOneMes
     importFile(path, 3);
     EXPECT_EQ(column(folderfilepath(kCurrent), "AR"), QStringList({"1", "1", "1", ""}));
     for (const char* buyer : buyers)
-        EXPECT_EQ(hooks().buyers.addresstext(QLatin1String(buyer)).value_or(QString()), QStringLiteral("1 Elm St"));
+        EXPECT_EQ(buyeraddresstext(QLatin1String(buyer)).value_or(QString()), QStringLiteral("1 Elm St"));
 }
 
 // A file of a later version carries cells this one does not know: importing it would lose them.
@@ -347,8 +347,8 @@ TEST_F(NetworkExchange, ABlankAddressOrNoteInTheFileLeavesTheStoredTextAloneAndT
     const QString path = test::dataHome() + QStringLiteral("/Network.dat");
     saveTableFile(path, net);
     importFile(path, 3);
-    EXPECT_EQ(hooks().buyers.addresstext(QStringLiteral("amy")).value_or(QString()), QStringLiteral("Amy\r\nHere"));
-    EXPECT_EQ(hooks().buyers.usernotestext(QStringLiteral("amy")).value_or(QString()).trimmed(), QStringLiteral("pays fast"));
+    EXPECT_EQ(buyeraddresstext(QStringLiteral("amy")).value_or(QString()), QStringLiteral("Amy\r\nHere"));
+    EXPECT_EQ(buyernotestext(QStringLiteral("amy")).value_or(QString()).trimmed(), QStringLiteral("pays fast"));
     EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"3", "2", "1"}));
     EXPECT_EQ(column(folderfilepath(kCurrent), "AR"), QStringList({"1", "", ""}));
     EXPECT_EQ(column(folderfilepath(kCurrent), "UNR"), QStringList({"1", "", ""}));

@@ -2,6 +2,7 @@
 
 #include "../invoice/recordskit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordcolumnkeys.h"
@@ -189,7 +190,9 @@ TEST_F(PrintFit, ACondensedInvoiceOfManyItemsContinuesOnFurtherSheets)
 TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
 {
     settings().defaultprinter = QString();
-    hooks().buyers.addresstext.fill([](const QString&) -> std::optional<QString> { return kSixLines; });
+    // Six lines, as long as the address book holds (105 characters).
+    const QString bookSixLines = QStringLiteral("Zoë Ångström-Müller\r\nApt 1204, Building C\r\nSociété Générale\r\n"
+                                                "Suite 4500\r\nSan Francisco, CA 94103\r\nUSA");
     for (const Paper& paper : kPapers) {
         for (const int n : {7, 8, 14}) {
             SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(n) + " records");
@@ -200,7 +203,10 @@ TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
             for (int i = 0; i < n; ++i) {
                 const int row = grid.Rows();
                 grid.setRows(row + 1);
-                grid.setText(row, col::UserID, QStringLiteral("buyer_with_a_long_name_%1").arg(i));
+                const QString buyer = QStringLiteral("buyer_with_a_long_name_%1").arg(i);
+                grid.setText(row, col::UserID, buyer);
+                test::keepaddress(buyer, bookSixLines);
+                ASSERT_EQ(buyeraddresstext(buyer), bookSixLines) << "held whole";
                 grid.setText(row, col::ItemNumber, QStringLiteral("1102457702%1").arg(i, 2, 10, QLatin1Char('0')));
                 grid.setText(row, col::Description, kTitle);
                 grid.setText(row, col::Email, QStringLiteral("a.very.long.mailbox.name%1@example-mail.example.net").arg(i));

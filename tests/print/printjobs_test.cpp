@@ -1,5 +1,6 @@
 #include "printkit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
@@ -181,11 +182,9 @@ protected:
                                                 {{"UserID", "tink"}, {"Invoice #", "1001"}},
                                                 {{"UserID", "noaddress"}, {"Invoice #", "  "}},
                                                 {{"UserID", "bob"}, {"Invoice #", "1002"}}});
-        hooks().buyers.addresstext.fill([](const QString& userid) -> std::optional<QString> {
-            if (userid == QLatin1String("noaddress"))
-                return QString(QChar(0)) + QStringLiteral("  ");
-            return userid + QStringLiteral("\r\n1 Main St\r\nTown");
-        });
+        for (const char* buyer : {"tink", "bob"})
+            test::keepaddress(QString::fromUtf8(buyer), QString::fromUtf8(buyer) + QStringLiteral("\r\n1 Main St\r\nTown"));
+        test::keepaddress(QStringLiteral("noaddress"), QString(QChar(0)) + QStringLiteral("  "));
         fromgrid().setSelectedRows({1, 2, 3, 4});
     }
 };

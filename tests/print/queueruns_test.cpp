@@ -2,6 +2,7 @@
 
 #include "../invoice/recordskit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/foldertree.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -40,10 +41,8 @@ protected:
         settings().averylabeltype = k5160;
         settings().labelposition = 1;
         settings().defaultprinter = QStringLiteral("Office Laser");
-        hooks().buyers.addresstext.fill([this](const QString& userid) -> std::optional<QString> {
-            openwhenread.push_back(printer().documentOpen());
-            return book.value(userid);
-        });
+        for (const char* buyer : {"ann", "bob", "cy"})
+            test::keepaddress(QString::fromUtf8(buyer), book.value(QString::fromUtf8(buyer)));
     }
     void TearDown() override { customlabellayout() = CustomLabelLayout(); }
 
@@ -87,12 +86,10 @@ protected:
         return names;
     }
 
-    QMap<QString, QString> book{{"ann", "Buyer Ann\r\n1 Oak St\r\nSpringfield, IL 62701"},
-                                {"bob", "Buyer Bob\r\n2 Elm St\r\nDayton, OH 45402"},
-                                {"cy", "Buyer Cy\r\n3 Ash St\r\nReno, NV 89501"},
-                                {"nobook", ""}};
-    // For each address read from the book: whether a document was open (something drawn) then.
-    std::vector<bool> openwhenread;
+    // The address book ("nobook" has no address in it).
+    const QMap<QString, QString> book{{"ann", "Buyer Ann\r\n1 Oak St\r\nSpringfield, IL 62701"},
+                                      {"bob", "Buyer Bob\r\n2 Elm St\r\nDayton, OH 45402"},
+                                      {"cy", "Buyer Cy\r\n3 Ash St\r\nReno, NV 89501"}};
 };
 
 TEST_F(QueueRuns, EachRunOfAnEmptyKindSaysSoAndPrintsNothing)
@@ -133,16 +130,16 @@ TEST_F(QueueRuns, TheAveryRunTellsOfAnAddressNoLabelHoldsBeforeItPrintsAnything)
         return TextExtent{Twips(static_cast<int>(text.size()) * font.size.count() / 2), Twips(400)};
     });
     resetPrinter();
-    book.insert(QStringLiteral("six"), QStringLiteral("Buyer Six\r\n1\r\n2\r\n3\r\n4\r\nUSA"));
+    test::keepaddress(QStringLiteral("six"), QStringLiteral("Buyer Six\r\n1\r\n2\r\n3\r\n4\r\nUSA"));
     queue("Avery", {"ann", "six", "bob"});
     ScriptedDialogHost host;
     host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes);
     choosePosition(host, 0, 0);
     host.expectMessage("Print Label Error",
                        "The address of \"Buyer Six\" does not fit on a 5160 label, even in the smallest type. It was not printed.",
-                       MsgResult::Ok);
+                       MsgResult::Ok)
+        .whenShown([] { EXPECT_FALSE(printer().documentOpen()) << "told before anything is drawn"; });
     printaveryqueue();
-    EXPECT_EQ(openwhenread, (std::vector<bool>{false, false, false}));
     ASSERT_EQ(tall.printed().size(), 1u);
     const QStringList printed = printkit::texts(tall.printed().front());
     EXPECT_TRUE(printed.contains(QStringLiteral("Buyer Ann")));
@@ -178,7 +175,7 @@ TEST_F(QueueRuns, AnAveryRunThatDoesNotGoOutKeepsItsJobsAndTheSheetPosition)
 // job stays queued. A run of nothing else sends no page and uses no label.
 TEST_F(QueueRuns, AnAddressWithNothingToPrintTakesNoLabelAndStaysQueued)
 {
-    book.insert(QStringLiteral("blank"), QStringLiteral("\r\n \r\n"));
+    test::keepaddress(QStringLiteral("blank"), QStringLiteral("\u00ad\r\n\u00ad")); // soft hyphens: kept, drawn as nothing
     queue("Avery", {"blank", "ann"});
     {
         ScriptedDialogHost host;
@@ -208,7 +205,7 @@ TEST_F(QueueRuns, APriorityLabelWhoseAddressHasNothingToPrintIsRefusedAndStaysQu
 {
     customlabellayout().layoutsaved = true;
     ASSERT_EQ(customlabellayout().noreturnaddress, 0) << "the return block prints";
-    book.insert(QStringLiteral("blank"), QStringLiteral("\r\n \r\n"));
+    test::keepaddress(QStringLiteral("blank"), QStringLiteral("\u00ad\r\n\u00ad")); // soft hyphens: kept, drawn as nothing
     queue("Priority", {"blank", "ann"});
     {
         ScriptedDialogHost host;

@@ -2,6 +2,7 @@
 
 #include "../invoice/recordskit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
@@ -90,10 +91,7 @@ protected:
     {
         recordskit::freshRecords();
         bm::clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
-        hooks().buyers.addresstext.fill([](const QString& userid) -> std::optional<QString> {
-            return userid == QLatin1String("tink") ? QStringLiteral("Tinker & Bell\r\n12 Elm St\r\nReno, NV 89501")
-                                                   : QString();
-        });
+        test::keepaddress(QStringLiteral("tink"), QStringLiteral("Tinker & Bell\r\n12 Elm St\r\nReno, NV 89501"));
         recordskit::showFolder(
             QStringLiteral("Paid"),
             {{{"Item #", "4500123401"}, {"Description", "Brass <clock>"}, {"Qty", "1"}, {"Current Bid", "24.50"},

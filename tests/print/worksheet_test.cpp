@@ -2,6 +2,7 @@
 
 #include "../invoice/recordskit.h"
 
+#include "buyers/buyerkit.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "platform/clock.h"
@@ -28,11 +29,6 @@ protected:
         settings().defaultprinter = QStringLiteral("Office Laser");
         settings().ebayuserid = QStringLiteral("jo_seller");
         bm::clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
-        hooks().buyers.addresstext.fill([](const QString& userid) -> std::optional<QString> {
-            if (userid == QLatin1String("nobook"))
-                return QString();
-            return QStringLiteral("Name %1\r\nStreet %1\r\nCity, ST 10101").arg(userid);
-        });
     }
     // `n` records of buyers named backwards, so the sort shows; each with a sales tax of 12.5.
     static void records(int n)
@@ -44,6 +40,7 @@ protected:
             grid.setRows(row + 1);
             const QString user = QStringLiteral("buyer%1").arg(QChar(u'z' - i));
             grid.setText(row, col::UserID, user);
+            test::keepaddress(user, QStringLiteral("Name %1\r\nStreet %1\r\nCity, ST 10101").arg(user));
             grid.setText(row, col::ItemNumber, QStringLiteral("45001%1").arg(i));
             grid.setText(row, col::Description, QStringLiteral("Item of ") + user);
             grid.setText(row, col::CurrentBid, QStringLiteral("10.00"));

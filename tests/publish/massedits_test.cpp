@@ -276,7 +276,6 @@ TEST_F(SavedListings, AdvancedShippingReplacesTheFlatChargesAfterAsking)
 // cancelled, nothing typed in it is applied, and no question of its own follows.
 TEST_F(SavedListings, TheMassEditDialogsButtonsHandOverToTheEdits)
 {
-    fillmassedithooks();
     fillpublishwindowhooks();
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("inventoryeditform"), [](QDialog& d) {

@@ -166,6 +166,8 @@ std::optional<ScriptedDialogHost::Expectation> ScriptedDialogHost::take(PromptKi
         if (next.kind == kind && next.title.matches(title) && next.text.matches(text)) {
             Expectation met = std::move(m_queue.front());
             m_queue.pop_front();
+            if (met.whenShown)
+                met.whenShown();
             return met;
         }
     }
@@ -179,6 +181,15 @@ std::optional<ScriptedDialogHost::Expectation> ScriptedDialogHost::take(PromptKi
     ADD_FAILURE() << "Unexpected " << promptKindName(kind).toStdString() << ": title \"" << title.toStdString()
                   << "\", text \"" << text.toStdString() << "\"; expected " << expected;
     return std::nullopt;
+}
+
+ScriptedDialogHost& ScriptedDialogHost::whenShown(std::function<void()> check)
+{
+    if (m_queue.empty())
+        ADD_FAILURE() << "whenShown without an expected prompt";
+    else
+        m_queue.back().whenShown = std::move(check);
+    return *this;
 }
 
 MsgResult ScriptedDialogHost::message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon,

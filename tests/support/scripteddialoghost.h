@@ -76,6 +76,9 @@ public:
     // The action receives the window instead of the user: it fills in controls, presses buttons and
     // answers what QDialog::exec() would have answered.
     ScriptedDialogHost& expectDialog(const QString& objectName, std::function<int(QDialog&)> action);
+    // Runs `check` when the prompt expected last is shown, before it is answered: what the program
+    // had done by then.
+    ScriptedDialogHost& whenShown(std::function<void()> check);
 
     // Every prompt shown so far, expected or not, in order.
     const std::vector<ShownPrompt>& log() const { return m_log; }
@@ -103,6 +106,7 @@ private:
         std::optional<QColor> colorAnswer;
         std::optional<QFont> fontAnswer;
         std::function<int(QDialog&)> action;
+        std::function<void()> whenShown;
     };
 
     static Expectation expectation(PromptKind kind, const TextMatch& title, const TextMatch& text);

@@ -1,6 +1,7 @@
 #include "webtestenv.h"
 
 #include "support/controls.h"
+#include "listing/catselectorform.h"
 #include "web/ui/ebayprefsform.h"
 
 #include <QCheckBox>
@@ -108,13 +109,14 @@ TEST_F(EbayPrefs, OneDayWarnsAndAnUnknownServerIsSavedAsTheRegularOne)
 
 TEST_F(EbayPrefs, PostingToTheSelectedServerIsConfirmedTheFirstTimeOnly)
 {
-    int selectorsClosed = 0;
-    hooks().listing.unloadcatselectorform.fill([&selectorsClosed] { ++selectorsClosed; });
+    // A category selector open for the site the setting leaves.
+    loadcatselectorform();
+    ASSERT_NE(catselectorformloaded(), nullptr);
     openAndPress([](QDialog& dialog) { control<QCheckBox>(dialog, "Check5").click(); }, "Command1", [this] {
         host.expectMessage("Confirm Post to Server Selected", containing("Are you sure"), MsgResult::No);
     });
     EXPECT_EQ(settings().postselectedserver, 0);
-    EXPECT_EQ(selectorsClosed, 1);
+    EXPECT_EQ(catselectorformloaded(), nullptr) << "the selector is closed";
 
     openAndPress([](QDialog& dialog) { control<QCheckBox>(dialog, "Check5").click(); }, "Command1", [this] {
         host.expectMessage("Confirm Post to Server Selected", containing("Are you sure"), MsgResult::Yes);

@@ -12,14 +12,9 @@ namespace bm {
 void fillbuyerwindowhooks()
 {
     LettersHooks& l = hooks().letters;
-    l.editaddress.fill(editaddress);
-    l.editusernotes.fill(editusernotes);
-    l.editcreditcard.fill(editcreditcard);
     l.showformletterform.fill(showformletterform);
-    l.openfeedbackpage.fill(openfeedbackpage);
 
     CommunicationHooks& c = hooks().communication;
-    c.leavefeedbackfrominvoice.fill(leavefeedbackfrominvoice);
     c.downloadfeedbackreceived.fill(downloadfeedbackreceived);
     c.unloadfeedbackform.fill(unloadfeedbackform);
 }

@@ -8,6 +8,8 @@
 #include "listing/posteredits.h"
 #include "listing/storecatform.h"
 #include "platform/dialogs.h"
+#include "publish/massedits.h"
+#include "publish/ui/findreplaceform.h"
 #include "platform/eventloop.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
@@ -106,15 +108,14 @@ inventoryeditform::inventoryeditform(QWidget* parent)
     connect(Command6, &QPushButton::clicked, this, &inventoryeditform::Command6_Click);
     connect(Command7, &QPushButton::clicked, this, [] { editstorecategory(false); });
     connect(Command9, &QPushButton::clicked, this, [] { editstorecategory(true); });
-    PublicationHooks& pub = hooks().publication;
-    const std::pair<QPushButton*, Hook<void()>*> handovers[] = {
-        {Command3, &pub.masseditreturnpolicy},
-        {Command10, &pub.masseditadvshipping},
-        {Command4, &pub.changetemplateselected},
-        {Command8, &pub.findreplaceform},
+    const std::pair<QPushButton*, void (*)()> handovers[] = {
+        {Command3, masseditreturnpolicy},
+        {Command10, masseditadvshipping},
+        {Command4, changetemplateselected},
+        {Command8, showfindreplaceform},
     };
-    for (const auto& [button, hook] : handovers)
-        connect(button, &QPushButton::clicked, this, [this, hook] { handOver([hook] { (*hook)(); }); });
+    for (const auto& [button, operation] : handovers)
+        connect(button, &QPushButton::clicked, this, [this, operation] { handOver(operation); });
     Form_Load();
 }
 

@@ -1,5 +1,6 @@
 #include "invoice/ui/invoiceform.h"
 
+#include "buyers/buyerfiles.h"
 #include "core/commandtable.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -30,7 +31,9 @@
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
 #include "platform/tablefile.h"
+#include "platform/transfer.h"
 #include "print/ui/invoicewindowprint.h"
+#include "web/netform.h"
 #include "web/webglobals.h"
 
 #include <QCheckBox>
@@ -94,6 +97,14 @@ private:
     mutable bool m_committed = false;
     mutable QPointer<QWidget> m_editor;
 };
+
+// Whether the transfers that the window's own commands start (Inet1, Inet7) are still executing:
+// the window cannot be closed under them.
+bool transfersbusy()
+{
+    const netform& net = getnetform();
+    return net.Inet1->StillExecuting() || net.Inet7->StillExecuting();
+}
 
 QPointer<invoiceform>& instance()
 {
@@ -436,8 +447,8 @@ void invoiceform::activatestuff()
     // user ID is empty.
     BuyersHooks& buyers = hooks().buyers;
     const bool buyer = !userid.isEmpty();
-    Label12->setText(buyer ? maskedcardnumber(trimnul(buyers.creditcardnumber(userid))) : QString());
-    const std::optional<QString> stored = buyer ? buyers.addresstext(userid) : std::optional<QString>(QString());
+    Label12->setText(buyer ? maskedcardnumber(trimnul(buyercardnumber(userid))) : QString());
+    const std::optional<QString> stored = buyer ? buyeraddresstext(userid) : std::optional<QString>(QString());
     // An address book that could not be read says nothing of the address: the box stays empty, and
     // what the rows say of it (the address flag, the verified letter) is left as it is.
     addressknown = stored.has_value();
@@ -1085,7 +1096,7 @@ void invoiceform::closeEvent(QCloseEvent* event)
     // written back keeps the window and the run of buyers.
     enterstatus();
     commitopenedits();
-    if (!hooks().web.invoicetransfersbusy() && !writtenback()) {
+    if (!ifd::transfersbusy() && !writtenback()) {
         event->ignore();
         return;
     }
@@ -1110,7 +1121,7 @@ void invoiceform::commitopenedits()
 
 bool invoiceform::Form_Unload()
 {
-    if (hooks().web.invoicetransfersbusy())
+    if (ifd::transfersbusy())
         return false;
     // The close box takes no focus from a cell still being edited: its edit ends here, so that what
     // the window shows (an amount typed, a tax its start applied) is what is written back.

@@ -1,5 +1,9 @@
 #include "invoice/ui/invoiceform.h"
 
+#include "buyers/addressexport.h"
+#include "buyers/buyerfiles.h"
+#include "buyers/packagetracking.h"
+#include "buyers/ui/buyerdialogs.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -345,9 +349,9 @@ void invoiceform::Label12_Click()
     const QString userid = Label5->text();
     if (userid.isEmpty())
         return;
-    hooks().letters.editcreditcard(userid);
+    editcreditcard(userid);
     g().dialogcancelled = false;
-    const QString number = trimnul(hooks().buyers.creditcardnumber(userid));
+    const QString number = trimnul(buyercardnumber(userid));
     Label12->setText(maskedcardnumber(number));
     // The items carry the card flag back with them: the flag the editor set on the shown folder's
     // rows is not written over by the invoice's own.
@@ -359,7 +363,7 @@ void invoiceform::Label8_DblClick()
     const QString number = Text1->text();
     if (number.size() <= 4)
         return;
-    hooks().letters.trackpackage(number, invoicetrackingcarrier(Combo2->currentText()));
+    trackpackage(number, invoicetrackingcarrier(Combo2->currentText()));
 }
 
 void invoiceform::Label10_MouseDown(int button)
@@ -423,7 +427,7 @@ void invoiceform::addtoaddressbookque()
     const QString address = addresstext();
     if (userid.isEmpty() || address.trimmed().isEmpty())
         return;
-    if (!hooks().communication.isaddressparsable(address)) {
+    if (!isaddressparsable(address)) {
         msgbox(QStringLiteral("Cannot Parse this Address. Correct and Retry"), MsgButtons::OkOnly,
                QStringLiteral("Faulty Address"), MsgIcon::Exclamation);
         return;
@@ -515,7 +519,7 @@ void invoiceform::notesaction()
     BuyersHooks& buyers = hooks().buyers;
     // A note that cannot be read is never written over with what the seller typed into an empty box.
     try {
-        const std::optional<QString> stored = buyers.usernotestext(userid);
+        const std::optional<QString> stored = buyernotestext(userid);
         if (!stored)
             return;   // the notes file could not be read (the seller was told)
         const QString old = stored->trimmed();

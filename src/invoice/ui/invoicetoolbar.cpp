@@ -1,5 +1,6 @@
 #include "invoice/ui/invoiceform.h"
 
+#include "buyers/ui/leavefeedback.h"
 #include "core/commandtable.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -47,8 +48,8 @@ void invoiceform::registercommands()
     own("Addressbook Label", "", "addtoaddressbookque", [this] { addtoaddressbookque(); });
     hooked("Dazzle Label", "", h.printing.sendtodazzle, [this] { labelcommand(QStringLiteral("Dazzle Label")); });
     own("Send Email", "Alt+S", "sendemailprocessing", [this] { sendemail(); });
-    hooked("Feedback", "", h.communication.leavefeedbackfrominvoice, [this] {
-        hooks().communication.leavefeedbackfrominvoice();
+    own("Feedback", "", "leavefeedbackfrominvoice", [this] {
+        leavefeedbackfrominvoice();
         changed = true;
         feedbackstatus();
     });

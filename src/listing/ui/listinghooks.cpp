@@ -12,7 +12,6 @@ void filllistinghooks()
 {
     ListingHooks& h = hooks().listing;
     h.removeoldspecifics.fill([] { removeoldspecifics(); });
-    h.unloadcatselectorform.fill([] { unloadcatselectorform(); });
     h.buildshipcalcfields.fill([](const QString& current) { return buildshipcalcfields(current); });
     h.scheduleform.fill([] { showscheduleform(); });
 }

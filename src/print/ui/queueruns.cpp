@@ -1,4 +1,5 @@
 #include "print/ui/invoicewindowprint.h"
+#include "buyers/buyerfiles.h"
 #include "print/ui/queueruns.h"
 
 #include "core/busyscope.h"
@@ -46,7 +47,7 @@ const QString kLabelErrorTitle = QStringLiteral("Error Printing Avery Labels");
 // for a buyer without one. Nothing when the address book could not be read (the seller was told).
 std::optional<QString> bookaddress(const QString& userid)
 {
-    const std::optional<QString> text = hooks().buyers.addresstext(userid);
+    const std::optional<QString> text = buyeraddresstext(userid);
     if (!text)
         return std::nullopt;
     return trimBlanks(trimnul(*text));

@@ -1,5 +1,6 @@
 #include "print/ui/shippinglist.h"
 
+#include "buyers/buyerfiles.h"
 #include "core/busyscope.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -146,7 +147,7 @@ ShippingListInvoice fromwindow(const QString& number)
             item.field = items.text(r, col::StockID).trimmed();
         invoice.items.push_back(item);
     }
-    const std::optional<QString> note = hooks().buyers.usernotestext(invoice.userid);
+    const std::optional<QString> note = buyernotestext(invoice.userid);
     if (note)
         invoice.buyernote = trimBlanks(*note);
     return invoice;

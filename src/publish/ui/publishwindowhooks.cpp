@@ -1,7 +1,6 @@
 #include "publish/ui/publishwindowhooks.h"
 
 #include "core/hooks.h"
-#include "publish/ui/findreplaceform.h"
 #include "publish/ui/nextitempreview.h"
 #include "publish/ui/postcommand.h"
 
@@ -12,7 +11,6 @@ void fillpublishwindowhooks()
     PublicationHooks& h = hooks().publication;
     h.postcurrentitem.fill([] { postcurrentitem(); });
     h.previewnextitem.fill([] { previewnextitem(); });
-    h.findreplaceform.fill([] { showfindreplaceform(); });
 }
 
 } // namespace bm

@@ -1,5 +1,6 @@
 #include "reports/ui/selectedreport.h"
 
+#include "archive/archiveview.h"
 #include "buyers/buyerfiles.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -30,7 +31,7 @@ void writeresearchreport()
     windowstate().status.setText(QStringLiteral("Writing HTML Report..."));
     doevents();
     // The rows the seller sees selected: the archive month while it is shown in the record grid's place.
-    Grid* shown = hooks().archive.archivegrid();
+    Grid* shown = shownarchivegrid();
     const Grid& grid = shown ? *shown : fromgrid();
     ResearchInput input;
     input.kind = ResearchKind::SelectedRecords;

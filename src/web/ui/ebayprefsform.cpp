@@ -4,6 +4,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "dialogs/ui/modaldialogs.h"
+#include "listing/catselectorform.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
@@ -180,7 +181,7 @@ void Ebayprefsform::Command4_Click()
 void Ebayprefsform::Check5_Click()
 {
     // The category selector shows the categories of the site it was opened for.
-    hooks().listing.unloadcatselectorform();
+    unloadcatselectorform();
 }
 
 void showebayprefsform()
