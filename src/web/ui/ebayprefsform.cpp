@@ -1,7 +1,6 @@
 #include "web/ui/ebayprefsform.h"
 
 #include "core/configfile.h"
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "listing/catselectorform.h"
