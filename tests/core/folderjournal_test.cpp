@@ -665,6 +665,38 @@ TEST_F(FolderJournal, AFolderFileWithMoreThanItsRowsIsNotCheckpointedByACopy)
     EXPECT_TRUE(folderFileHasJournal(fjRawPath(kPaid)));
 }
 
+// A folder file with check boxes, which only a whole save writes, takes moved records as a loaded
+// folder does: it opens afterwards, in the same run and after a start, with its records, its check
+// box and the moved records once each.
+TEST_F(FolderJournal, AFolderFileWithCheckBoxesOpensWithTheRecordsMovedIntoIt)
+{
+    Grid target;
+    writeDefaultKeyRow(target);
+    for (int i = 1; i <= 400; ++i)
+        addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
+    target.setCellChecked(3, 1, CellCheck::Checked);
+    saveTableFile(fjRawPath(kPaid), target);
+    const QStringList paidKeys = columnTexts(target, "Key");
+    moveToPaid({2, 6});
+    moveToPaid({1});
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+        if (restarted) {
+            fjForget();
+            recoverFolderJournal();
+        }
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + QStringList({"2", "6", "1"}));
+        EXPECT_EQ(togrid().CellChecked(3, 1), CellCheck::Checked);
+    }
+    checkpointFolderFiles();
+    const std::unique_ptr<Grid> paid = storekit::readFolderFile(fjRawPath(kPaid));
+    EXPECT_EQ(columnTexts(*paid, "Key"), paidKeys + QStringList({"2", "6", "1"}));
+    EXPECT_EQ(paid->CellChecked(3, 1), CellCheck::Checked);
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+}
+
 // The keys kept of a folder not loaded count only while its file is the one they were read from and
 // the journal holds for it exactly what the moves added: else the move meets the folder's records as
 // a load finds them, and a record holding a moved key there (another sale) takes a new key.
