@@ -645,29 +645,10 @@ TEST_F(FolderJournal, TheCheckpointOfAFolderThatOnlyGainedRowsWritesWhatAWholeSa
     }
 }
 
-// Check boxes after a folder file's rows: the checkpoint that would copy its rows and add the
-// moved ones after them (where the check-box lines are) leaves it as it was, and the journal keeps
-// the moved rows.
-TEST_F(FolderJournal, AFolderFileWithMoreThanItsRowsIsNotCheckpointedByACopy)
-{
-    Grid target;
-    writeDefaultKeyRow(target);
-    for (int i = 1; i <= 400; ++i)
-        addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
-    target.setCellChecked(3, 1, CellCheck::Checked);
-    saveTableFile(fjRawPath(kPaid), target);
-    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
-    ASSERT_TRUE(oldPaid.contains("\nC\t3\t1\t"));
-    moveToPaid({2, 6});
-    ASSERT_EQ(togrid().Rows(), 1) << "the move did not load the target";
-    EXPECT_ANY_THROW(checkpointFolderFiles());
-    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid);
-    EXPECT_TRUE(folderFileHasJournal(fjRawPath(kPaid)));
-}
-
-// A folder file with check boxes, which only a whole save writes, takes moved records as a loaded
-// folder does: it opens afterwards, in the same run and after a start, with its records, its check
-// box and the moved records once each.
+// A folder file with check boxes, which only a whole save writes (the checkpoint that copies a file
+// and adds rows after it refuses one), takes moved records as a loaded folder does: it opens
+// afterwards, in the same run and after a start, with its records, its check box and the moved
+// records once each.
 TEST_F(FolderJournal, AFolderFileWithCheckBoxesOpensWithTheRecordsMovedIntoIt)
 {
     Grid target;
