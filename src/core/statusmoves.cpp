@@ -649,8 +649,8 @@ std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
 // them from the shown folder. False, with nothing changed and no one told, when the move must load
 // the target instead: a record's key may be there already (that record is written over, or its
 // holder takes a new key), two records share a key, the file has journal parts the kept keys do not
-// include or check boxes, a record cannot be copied or restamped (the loading move tells why), or the journal
-// cannot take the change.
+// include, the file has check boxes, a record cannot be copied or restamped (the loading move tells
+// why), or the journal cannot take the change.
 bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& status, const QString& targetKey,
                             const QString& shownKey)
 {
