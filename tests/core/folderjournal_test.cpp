@@ -678,6 +678,33 @@ TEST_F(FolderJournal, AFolderFileWithCheckBoxesOpensWithTheRecordsMovedIntoIt)
     EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
 }
 
+// A folder file whose moved-in records wait in the journal, put back by the seller as a copy of
+// itself (the same bytes under another inode and time, as a copy to another disk and back leaves
+// it), still holds them: its load in the same run shows them, and the checkpoint writes them.
+TEST_F(FolderJournal, AFolderFilePutBackAsACopyOfItselfKeepsTheRecordsTheJournalHoldsForIt)
+{
+    const QStringList paidKeys = writePaid(400);
+    moveToPaid({2, 6});
+    ASSERT_EQ(togrid().Rows(), 1) << "the move did not load the target";
+    const QString path = fjRawPath(kPaid);
+    const QByteArray bytes = fileBytes(path);
+    ASSERT_TRUE(QFile::rename(path, path + ".away"));
+    writeBytes(path, bytes);
+    ASSERT_TRUE(QFile::remove(path + ".away"));
+
+    const QStringList moved{"2", "6"};
+    ASSERT_TRUE(loadtogrid(kPaid));
+    QStringList keys = columnTexts(togrid(), "Key");
+    EXPECT_EQ(keys.mid(0, paidKeys.size()), paidKeys);
+    EXPECT_EQ(keys.mid(paidKeys.size()), moved);
+    togrid().setRows(1);
+    checkpointFolderFiles();
+    keys = columnTexts(*storekit::readFolderFile(path), "Key");
+    EXPECT_EQ(keys.mid(0, paidKeys.size()), paidKeys);
+    EXPECT_EQ(keys.mid(paidKeys.size()), moved);
+    EXPECT_FALSE(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key").contains(moved.front()));
+}
+
 // The keys kept of a folder not loaded count only while its file is the one they were read from and
 // the journal holds for it exactly what the moves added: else the move meets the folder's records as
 // a load finds them, and a record holding a moved key there (another sale) takes a new key.
