@@ -56,6 +56,7 @@ struct LiveFile {
     FileStamp stamp;     // of the folder file the parts extend
     qint64 bytes = 0;    // of those parts
     QByteArray digest;   // of that file's bytes (what the parts name it by)
+    FileStamp other;     // a file in its place found to hold other bytes (not hashed again)
 };
 
 // A folder file with its parts applied by the start's replay, kept until a load or the checkpoint
@@ -218,6 +219,8 @@ QByteArray stampText(const FileStamp& s)
            + QByteArray::number(s.modifiedNs);
 }
 
+QByteArray hashOfFile(const QString& path, const FileStamp& stamp);
+
 // The digest of the folder file a part extends: the one its parts already name while it is the same
 // file, else worked out from its bytes (once after each load or rewrite of a large folder: a read of
 // the file from the cache, several times cheaper than the rewrite the journal saves).
@@ -230,6 +233,12 @@ QByteArray baseDigestOf(const QString& path, const FileStamp& stamp)
     const auto loaded = s.loaded.constFind(path);
     if (loaded != s.loaded.cend() && loaded->first == stamp)
         return loaded->second;
+    return hashOfFile(path, stamp);
+}
+
+// The SHA-256 of the file's bytes as they are under `stamp`. Throws TableFileError(Unreadable).
+QByteArray hashOfFile(const QString& path, const FileStamp& stamp)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
@@ -249,6 +258,29 @@ QByteArray baseDigestOf(const QString& path, const FileStamp& stamp)
     if (fileStamp(path) != stamp)
         throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it changed while it was read"));
     return hash.hex();
+}
+
+// Whether the folder file at `path` is still the one `live`'s parts extend: the file of their stamp,
+// or a copy of it put in its place (the same bytes under another inode and time: a copy to another
+// disk and back, a sync tool), known by their digest as a start knows it; the parts then name the
+// copy's stamp. Any other file is not theirs.
+bool extendsFile(const QString& path, LiveFile& live)
+{
+    const FileStamp now = fileStamp(path);
+    if (now == live.stamp)
+        return true;
+    if (!now.exists || live.digest.isEmpty() || now.size != live.stamp.size || now == live.other)
+        return false;
+    try {
+        if (hashOfFile(path, now) != live.digest) {
+            live.other = now;
+            return false;
+        }
+    } catch (const TableFileError&) {
+        return false;
+    }
+    live.stamp = now;
+    return true;
 }
 
 // One entry of `payload` appended and synced; the journal ends as it did when that fails (thrown).
@@ -946,7 +978,7 @@ void noteFolderFileReplacing(const QString& path)
 {
     fjd::State& s = fjd::state();
     const auto it = s.live.find(path);
-    if (it == s.live.end() || it->stamp != fileStamp(path))
+    if (it == s.live.end() || !fjd::extendsFile(path, *it))
         return;
     if (it->digest.isEmpty())
         it->digest = fjd::baseDigestOf(path, it->stamp);   // replayed from a journal that named it by its stamp
@@ -956,8 +988,8 @@ void noteFolderFileReplacing(const QString& path)
 bool folderFileHasJournal(const QString& path)
 {
     fjd::State& s = fjd::state();
-    const auto it = s.live.constFind(path);
-    return it != s.live.cend() && it->bytes > 0 && it->stamp == fileStamp(path);
+    const auto it = s.live.find(path);
+    return it != s.live.end() && it->bytes > 0 && fjd::extendsFile(path, *it);
 }
 
 FolderJournalMark folderJournalMark(const QString& path)
@@ -1197,11 +1229,12 @@ void checkpointFolderFile(const QString& path)
     const auto it = s.live.find(path);
     if (it == s.live.end())
         return;
-    const FileStamp stamp = it->stamp;
     // Keys kept of the folder that include every part of it (a move's target no grid holds) describe
     // what the checkpoint writes.
     KeptFolderKeys* keys = keptFolderKeys(path);
-    if (fileStamp(path) == stamp) {
+    const bool extended = fjd::extendsFile(path, *it);
+    const FileStamp stamp = it->stamp;
+    if (extended) {
         const auto replayed = s.replayed.find(path);
         if (const Grid* holder = fjd::holderOf(path, stamp)) {
             // The grid is the file with its parts: today's save of it is the checkpoint.
@@ -1311,10 +1344,10 @@ TableData loadfolderforreport(const QString& path)
 TableData readFolderFileRows(const QString& path, const std::function<bool(QByteArrayView line)>& keep)
 {
     fjd::State& s = fjd::state();
-    const auto live = s.live.constFind(path);
-    const FileStamp stamp = live == s.live.cend() ? FileStamp() : fileStamp(path);
-    if (live == s.live.cend() || stamp != live->stamp)
+    const auto live = s.live.find(path);
+    if (live == s.live.end() || !fjd::extendsFile(path, *live))
         return readTableFileRows(path, keep);
+    const FileStamp stamp = live->stamp;
     TableData out;
     // The rows the parts left are slices of the file's and the journal's blocks: those kept are
     // shared, not copied, and a start's replay held in memory stays there for the folder's load.
@@ -1524,12 +1557,10 @@ FolderJournalRecovery recoverFolderJournal()
 bool loadFolderFileWithJournal(Grid& grid, const QString& path)
 {
     fjd::State& s = fjd::state();
-    const auto live = s.live.constFind(path);
-    if (live == s.live.cend())
+    const auto live = s.live.find(path);
+    if (live == s.live.end() || !fjd::extendsFile(path, *live))
         return false;
-    const FileStamp stamp = fileStamp(path);
-    if (stamp != live->stamp)
-        return false;
+    const FileStamp stamp = live->stamp;
     std::vector<RowBytes> rows;
     int cols = 0;
     const auto replayed = s.replayed.find(path);
