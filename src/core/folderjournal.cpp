@@ -186,6 +186,12 @@ QByteArray baseDigestOf(const QString& path, const FileStamp& stamp)
     const auto loaded = s.loaded.constFind(path);
     if (loaded != s.loaded.cend() && loaded->first == stamp)
         return loaded->second;
+    return hashOfFile(path, stamp);
+}
+
+// The SHA-256 of the file's bytes as they are under `stamp`. Throws TableFileError(Unreadable).
+QByteArray hashOfFile(const QString& path, const FileStamp& stamp)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
@@ -205,6 +211,29 @@ QByteArray baseDigestOf(const QString& path, const FileStamp& stamp)
     if (fileStamp(path) != stamp)
         throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it changed while it was read"));
     return hash.hex();
+}
+
+// Whether the folder file at `path` is still the one `live`'s parts extend: the file of their stamp,
+// or a copy of it put in its place (the same bytes under another inode and time: a copy to another
+// disk and back, a sync tool), known by their digest as a start knows it; the parts then name the
+// copy's stamp. Any other file is not theirs.
+bool extendsFile(const QString& path, LiveFile& live)
+{
+    const FileStamp now = fileStamp(path);
+    if (now == live.stamp)
+        return true;
+    if (!now.exists || live.digest.isEmpty() || now.size != live.stamp.size || now == live.other)
+        return false;
+    try {
+        if (hashOfFile(path, now) != live.digest) {
+            live.other = now;
+            return false;
+        }
+    } catch (const TableFileError&) {
+        return false;
+    }
+    live.stamp = now;
+    return true;
 }
 
 // One entry of `payload` appended and synced; the journal ends as it did when that fails (thrown).
@@ -273,7 +302,7 @@ void noteFolderFileReplacing(const QString& path)
 {
     fjd::State& s = fjd::state();
     const auto it = s.live.find(path);
-    if (it == s.live.end() || it->stamp != fileStamp(path))
+    if (it == s.live.end() || !fjd::extendsFile(path, *it))
         return;
     if (it->digest.isEmpty())
         it->digest = fjd::baseDigestOf(path, it->stamp);   // replayed from a journal that named it by its stamp
@@ -283,8 +312,8 @@ void noteFolderFileReplacing(const QString& path)
 bool folderFileHasJournal(const QString& path)
 {
     fjd::State& s = fjd::state();
-    const auto it = s.live.constFind(path);
-    return it != s.live.cend() && it->bytes > 0 && it->stamp == fileStamp(path);
+    const auto it = s.live.find(path);
+    return it != s.live.end() && it->bytes > 0 && fjd::extendsFile(path, *it);
 }
 
 FolderJournalMark folderJournalMark(const QString& path)

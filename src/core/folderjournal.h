@@ -33,7 +33,9 @@ struct TableData;
 // the end). Positions are rows of the file as the part's earlier rows left it; the key, the row's
 // "Key" cell as the file writes it, is checked against the row found there. Before a file with
 // parts is replaced by one that holds them (a checkpoint, a whole save), an entry "M" file digest
-// stamp says so: the parts before it are in any later file. An entry whose length or checksum does not
+// stamp says so: the parts before it are in any later file. A file put in the place of one with
+// parts is still theirs while it holds the same bytes (a copy of it put back), in a run as at a
+// start; a file of other bytes is not. An entry whose length or checksum does not
 // hold (the tail a kill cut short) ends what is read. Version 1 entries (the file by its device,
 // inode, size and time written) are still read.
 QString folderJournalPath();

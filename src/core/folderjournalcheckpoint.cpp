@@ -118,11 +118,12 @@ void checkpointFolderFile(const QString& path)
     const auto it = s.live.find(path);
     if (it == s.live.end())
         return;
-    const FileStamp stamp = it->stamp;
     // Keys kept of the folder that include every part of it (a move's target no grid holds) describe
     // what the checkpoint writes.
     KeptFolderKeys* keys = keptFolderKeys(path);
-    if (fileStamp(path) == stamp) {
+    const bool extended = fjd::extendsFile(path, *it);
+    const FileStamp stamp = it->stamp;
+    if (extended) {
         const auto replayed = s.replayed.find(path);
         if (const Grid* holder = fjd::holderOf(path, stamp)) {
             // The grid is the file with its parts: today's save of it is the checkpoint.

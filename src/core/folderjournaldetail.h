@@ -46,6 +46,7 @@ struct LiveFile {
     FileStamp stamp;     // of the folder file the parts extend
     qint64 bytes = 0;    // of those parts
     QByteArray digest;   // of that file's bytes (what the parts name it by)
+    FileStamp other;     // a file in its place found to hold other bytes (not hashed again)
 };
 
 // A folder file with its parts applied by the start's replay, kept until a load or the checkpoint
@@ -127,6 +128,8 @@ void closeJournal(State& s);
 void removeJournal(State& s);
 void cutJournal(const QString& path, qsizetype wholeBytes);
 QByteArray baseDigestOf(const QString& path, const FileStamp& stamp);
+QByteArray hashOfFile(const QString& path, const FileStamp& stamp);
+bool extendsFile(const QString& path, LiveFile& live);
 void writeCheckpoint(const Grid& grid, const QString& path);
 void forgetHeldFile(Grid& grid);
 

@@ -358,10 +358,10 @@ TableData loadfolderforreport(const QString& path)
 TableData readFolderFileRows(const QString& path, const std::function<bool(QByteArrayView line)>& keep)
 {
     fjd::State& s = fjd::state();
-    const auto live = s.live.constFind(path);
-    const FileStamp stamp = live == s.live.cend() ? FileStamp() : fileStamp(path);
-    if (live == s.live.cend() || stamp != live->stamp)
+    const auto live = s.live.find(path);
+    if (live == s.live.end() || !fjd::extendsFile(path, *live))
         return readTableFileRows(path, keep);
+    const FileStamp stamp = live->stamp;
     TableData out;
     // The rows the parts left are slices of the file's and the journal's blocks: those kept are
     // shared, not copied, and a start's replay held in memory stays there for the folder's load.
@@ -571,12 +571,10 @@ FolderJournalRecovery recoverFolderJournal()
 bool loadFolderFileWithJournal(Grid& grid, const QString& path)
 {
     fjd::State& s = fjd::state();
-    const auto live = s.live.constFind(path);
-    if (live == s.live.cend())
+    const auto live = s.live.find(path);
+    if (live == s.live.end() || !fjd::extendsFile(path, *live))
         return false;
-    const FileStamp stamp = fileStamp(path);
-    if (stamp != live->stamp)
-        return false;
+    const FileStamp stamp = live->stamp;
     std::vector<RowBytes> rows;
     int cols = 0;
     const auto replayed = s.replayed.find(path);

@@ -606,7 +606,8 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
 }
 
 // The keys of a folder file that no grid holds, read once from it with its key row and digest and
-// kept for the moves after (keptfolderkeys.h). Nothing when it cannot be read whole.
+// kept for the moves after (keptfolderkeys.h). Nothing when it cannot be read whole, or when it has
+// check boxes: only a whole save writes those, so such a folder is loaded to take the records.
 std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
 {
     KeptFolderKeys keys;
@@ -618,7 +619,7 @@ std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
     } catch (const TableFileError&) {
         return std::nullopt;
     }
-    if (!keys.stamp.exists || fileStamp(path) != keys.stamp || data.packedRows.empty())
+    if (!keys.stamp.exists || fileStamp(path) != keys.stamp || data.packedRows.empty() || !data.checks.empty())
         return std::nullopt;
     Grid keyRow;
     keyRow.setCols(data.cols);
@@ -648,8 +649,8 @@ std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
 // them from the shown folder. False, with nothing changed and no one told, when the move must load
 // the target instead: a record's key may be there already (that record is written over, or its
 // holder takes a new key), two records share a key, the file has journal parts the kept keys do not
-// include, a record cannot be copied or restamped (the loading move tells why), or the journal
-// cannot take the change.
+// include, the file has check boxes, a record cannot be copied or restamped (the loading move tells
+// why), or the journal cannot take the change.
 bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& status, const QString& targetKey,
                             const QString& shownKey)
 {

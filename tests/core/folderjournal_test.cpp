@@ -645,10 +645,11 @@ TEST_F(FolderJournal, TheCheckpointOfAFolderThatOnlyGainedRowsWritesWhatAWholeSa
     }
 }
 
-// Check boxes after a folder file's rows: the checkpoint that would copy its rows and add the
-// moved ones after them (where the check-box lines are) leaves it as it was, and the journal keeps
-// the moved rows.
-TEST_F(FolderJournal, AFolderFileWithMoreThanItsRowsIsNotCheckpointedByACopy)
+// A folder file with check boxes, which only a whole save writes (the checkpoint that copies a file
+// and adds rows after it refuses one), takes moved records as a loaded folder does: it opens
+// afterwards, in the same run and after a start, with its records, its check box and the moved
+// records once each.
+TEST_F(FolderJournal, AFolderFileWithCheckBoxesOpensWithTheRecordsMovedIntoIt)
 {
     Grid target;
     writeDefaultKeyRow(target);
@@ -656,13 +657,52 @@ TEST_F(FolderJournal, AFolderFileWithMoreThanItsRowsIsNotCheckpointedByACopy)
         addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
     target.setCellChecked(3, 1, CellCheck::Checked);
     saveTableFile(fjRawPath(kPaid), target);
-    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
-    ASSERT_TRUE(oldPaid.contains("\nC\t3\t1\t"));
+    const QStringList paidKeys = columnTexts(target, "Key");
+    moveToPaid({2, 6});
+    moveToPaid({1});
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+        if (restarted) {
+            fjForget();
+            recoverFolderJournal();
+        }
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + QStringList({"2", "6", "1"}));
+        EXPECT_EQ(togrid().CellChecked(3, 1), CellCheck::Checked);
+    }
+    checkpointFolderFiles();
+    const std::unique_ptr<Grid> paid = storekit::readFolderFile(fjRawPath(kPaid));
+    EXPECT_EQ(columnTexts(*paid, "Key"), paidKeys + QStringList({"2", "6", "1"}));
+    EXPECT_EQ(paid->CellChecked(3, 1), CellCheck::Checked);
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+}
+
+// A folder file whose moved-in records wait in the journal, put back by the seller as a copy of
+// itself (the same bytes under another inode and time, as a copy to another disk and back leaves
+// it), still holds them: its load in the same run shows them, and the checkpoint writes them.
+TEST_F(FolderJournal, AFolderFilePutBackAsACopyOfItselfKeepsTheRecordsTheJournalHoldsForIt)
+{
+    const QStringList paidKeys = writePaid(400);
     moveToPaid({2, 6});
     ASSERT_EQ(togrid().Rows(), 1) << "the move did not load the target";
-    EXPECT_ANY_THROW(checkpointFolderFiles());
-    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid);
-    EXPECT_TRUE(folderFileHasJournal(fjRawPath(kPaid)));
+    const QString path = fjRawPath(kPaid);
+    const QByteArray bytes = fileBytes(path);
+    ASSERT_TRUE(QFile::rename(path, path + ".away"));
+    writeBytes(path, bytes);
+    ASSERT_TRUE(QFile::remove(path + ".away"));
+
+    const QStringList moved{"2", "6"};
+    ASSERT_TRUE(loadtogrid(kPaid));
+    QStringList keys = columnTexts(togrid(), "Key");
+    EXPECT_EQ(keys.mid(0, paidKeys.size()), paidKeys);
+    EXPECT_EQ(keys.mid(paidKeys.size()), moved);
+    togrid().setRows(1);
+    checkpointFolderFiles();
+    keys = columnTexts(*storekit::readFolderFile(path), "Key");
+    EXPECT_EQ(keys.mid(0, paidKeys.size()), paidKeys);
+    EXPECT_EQ(keys.mid(paidKeys.size()), moved);
+    EXPECT_FALSE(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key").contains(moved.front()));
 }
 
 // The keys kept of a folder not loaded count only while its file is the one they were read from and

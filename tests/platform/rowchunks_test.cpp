@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -71,6 +72,46 @@ TEST(RowChunks, AFewElementsRemovedOrPutBetweenOthersMoveTheirChunksNotEveryElem
     EXPECT_EQ(values(rows), expected);
     for (size_t i : {size_t(0), size_t(49999), size_t(50001), expected.size() - 1, size_t(1024), size_t(77777)})
         EXPECT_EQ(rows[i].value, expected[i]) << "at " << i;
+}
+
+// A range permuted takes the order given, whether every chunk is full (as appended or loaded), a
+// removal left them uneven, or an insert grew the last chunk past its size; the elements around the
+// range stay where they are.
+TEST(RowChunks, APermutedRangeTakesTheOrderGivenWhateverTheChunksHold)
+{
+    enum class Shape { Full, Uneven, LastGrown };
+    for (const Shape shape : {Shape::Full, Shape::Uneven, Shape::LastGrown}) {
+        SCOPED_TRACE(static_cast<int>(shape));
+        RowChunks<Counted> rows;
+        std::vector<int> expected;
+        for (int i = 0; i < 5000; ++i) {
+            rows.pushBack(Counted(i));
+            expected.push_back(i);
+        }
+        if (shape == Shape::Uneven) {
+            rows.eraseSorted({10, 2000, 2001}, [](int, Counted&&) {});
+            expected.erase(expected.begin() + 2000, expected.begin() + 2002);
+            expected.erase(expected.begin() + 10);
+        } else if (shape == Shape::LastGrown) {
+            std::vector<Counted> made;
+            for (int i = 0; i < 900; ++i) {
+                made.emplace_back(-1 - i);
+                expected.push_back(-1 - i);
+            }
+            rows.insert(rows.size(), std::move(made));
+        }
+        const std::size_t first = 1;
+        const std::size_t count = expected.size() - 2;
+        std::vector<std::uint32_t> order(count);
+        for (std::size_t i = 0; i < count; ++i)
+            order[i] = static_cast<std::uint32_t>((count - 1 - i + 7) % count);
+        std::vector<int> want = expected;
+        for (std::size_t i = 0; i < count; ++i)
+            want[first + i] = expected[first + order[i]];
+        rows.permute(first, order);
+        EXPECT_EQ(values(rows), want);
+        EXPECT_EQ(rows[2500].value, want[2500]);
+    }
 }
 
 } // namespace
