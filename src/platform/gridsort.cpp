@@ -437,10 +437,10 @@ void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const UsedKeys& ke
     struct Run {
         std::uint32_t begin, end, offset;
     };
-    std::vector<Run> runs{{0, count, 16}};
-    while (!runs.empty()) {
-        const Run run = runs.back();
-        runs.pop_back();
+    // Most runs are a few titles told apart by their next sixteen bytes: the list of runs still to
+    // order (which allocates) is only made for those that tie on those too.
+    std::vector<Run> runs;
+    for (Run run{0, count, 16};; run = runs.back(), runs.pop_back()) {
         work.clear();
         for (std::uint32_t i = run.begin; i < run.end; ++i) {
             const TextSlice slice = textSliceAt(key.at(rows[i]), run.offset);
@@ -471,6 +471,8 @@ void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const UsedKeys& ke
                 runs.push_back({run.begin + i, run.begin + j, run.offset + 16});
             i = j;
         }
+        if (runs.empty())
+            return;
     }
 }
 
