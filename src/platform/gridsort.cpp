@@ -317,10 +317,12 @@ constexpr std::int64_t kPackBias = std::int64_t(1) << 39;
 constexpr std::uint64_t kPackTop = std::uint64_t(1) << 40;
 constexpr int kPlaceBits = 24;
 
-// The keys' packed values (SortKeys::packed), once the entries are in their places; none when more
-// entries than a few fixed rows' are not whole numbers.
-void packSortKeys(SortKeys& keys)
+// What a sort looks at before the entries, once they are in their places: whether any is a number,
+// and the keys' packed values (SortKeys::packed), none when more entries than a few fixed rows' are
+// not whole numbers.
+void summariseSortKeys(SortKeys& keys)
 {
+    keys.anyNumber = std::any_of(keys.entries.begin(), keys.entries.end(), [](const SortEntry& e) { return e.kind == 1; });
     constexpr std::size_t kOthersAllowed = 8;
     std::size_t others = 0;
     keys.packed.resize(keys.entries.size());
@@ -529,28 +531,41 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
     std::iota(order.begin(), order.end(), 0u);
     if (!used.empty()) {
         const bool down = used.front().descending;
-        // One pass over the first key's entries: the kinds they hold, and the first sixteen bytes
-        // of each, which is all a sort of texts reads of most of them.
         using TextItem = SortWork::TextItem;
         std::vector<TextItem>& textItems = work.texts;
-        textItems.resize(count);
-        bool numbersOnly = true;
-        bool textsOnly = true;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const SortEntry& x = used.front().at(i);
-            numbersOnly = numbersOnly && x.kind <= 1 && x.decimals == 0 && x.limitAt == 0 && x.textForm == TextNone;
-            textsOnly = textsOnly && x.kind != 1;
-            textItems[i] = {x.prefixHi, x.prefixLo, i, x.kind, std::min<std::uint8_t>(x.encodedSize, 17)};
-        }
-        // Other sorts read the first key over and over: its entries are gathered into the rows'
-        // order once.
-        if (!textsOnly && used.front().slots) {
-            UsedKeys& front = used.front();
-            work.entries.resize(count);
+        const auto textItemOf = [](const SortEntry& x, std::uint32_t i) {
+            return TextItem{x.prefixHi, x.prefixLo, i, x.kind, std::min<std::uint8_t>(x.encodedSize, 17)};
+        };
+        bool numbersOnly = false;
+        bool textsOnly = !used.front().keys->anyNumber;
+        if (textsOnly) {
+            // A column of texts is sorted by the first sixteen bytes of each: they are read once,
+            // through the slots, and the entries are not gathered.
+            textItems.resize(count);
             for (std::uint32_t i = 0; i < count; ++i)
-                work.entries[i] = front.at(i);
-            front.entries = work.entries.data();
-            front.slots = nullptr;
+                textItems[i] = textItemOf(used.front().at(i), i);
+        } else {
+            // Other sorts read the first key over and over: its entries are gathered into the
+            // rows' order once.
+            if (used.front().slots) {
+                UsedKeys& front = used.front();
+                work.entries.resize(count);
+                for (std::uint32_t i = 0; i < count; ++i)
+                    work.entries[i] = front.at(i);
+                front.entries = work.entries.data();
+                front.slots = nullptr;
+            }
+            const SortEntry* const g = used.front().entries;
+            numbersOnly = textsOnly = true;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                numbersOnly = numbersOnly && g[i].kind <= 1 && g[i].decimals == 0 && g[i].limitAt == 0 && g[i].textForm == TextNone;
+                textsOnly = textsOnly && g[i].kind != 1;
+            }
+            if (textsOnly && !numbersOnly) {
+                textItems.resize(count);
+                for (std::uint32_t i = 0; i < count; ++i)
+                    textItems[i] = textItemOf(g[i], i);
+            }
         }
         const SortEntry* const e = used.front().entries;
         // Most columns hold one kind of key: dates and amounts whole numbers, titles and names
@@ -722,7 +737,7 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
         grd::addSortEntry(*keys, m_rows[static_cast<size_t>(r)].line, order, unescaped, buffer, 256, heap);
     grd::finishSortKeys(*keys);
     if (!everyRow) {
-        grd::packSortKeys(*keys);
+        grd::summariseSortKeys(*keys);
         made = std::move(keys);
         return *made;
     }
@@ -739,7 +754,7 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
             bySlot[work.slots[r]] = keys->entries[r];
         keys->entries.swap(bySlot);
     }
-    grd::packSortKeys(*keys);
+    grd::summariseSortKeys(*keys);
     m_sortKeys.push_back(std::move(keys));
     return *m_sortKeys.back();
 }

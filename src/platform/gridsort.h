@@ -67,6 +67,7 @@ struct SortKeys {
     // entries' order. A sort by this key alone reads these eight bytes a row instead of the entry.
     static constexpr std::uint64_t kPackedNone = ~std::uint64_t(0);
     std::vector<std::uint64_t> packed;
+    bool anyNumber = true;   // false: every entry is empty or a text, whatever rows a sort takes
 
     // What the keys hold in memory (a plain ASCII cell's text is read in its row's line).
     std::size_t bytes() const

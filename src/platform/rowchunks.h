@@ -156,49 +156,24 @@ public:
     }
 
     // Elements first .. first + order.size() - 1 take, in place i, the element that stood at
-    // first + order[i]. The chunks the block touches are made again, whole chunks of kChunk, each
-    // element moved once straight into its new place: reads in the new order through a list of
-    // where each element is (no lookup per element, the next ones fetched ahead), writes one after
-    // the other. The elements of the first and last chunks outside the block keep their places.
-    // Everything that may fail to allocate is allocated before the first element moves.
+    // first + order[i]: reads in the new order through a list of where each element is (no lookup
+    // per element), writes one after the other.
     void permute(std::size_t first, const std::vector<std::uint32_t>& order)
     {
-        const std::size_t count = order.size();
-        if (count == 0)
-            return;
         std::vector<T*> at;
-        at.reserve(count);
-        forRange(first, count, [&](T& value) { at.push_back(&value); });
-        const auto [c0, before] = chunkOf(first);
-        const auto [c1, last] = chunkOf(first + count - 1);
-        const std::size_t after = m_chunks[c1].size() - last - 1;
-        const std::size_t total = before + count + after;
-        std::vector<std::vector<T>> made((total + kChunk - 1) / kChunk);
-        for (std::size_t k = 0; k < made.size(); ++k)
-            made[k].reserve(std::min(kChunk, total - k * kChunk));
-        const std::size_t chunks = m_chunks.size() - (c1 - c0 + 1) + made.size();
-        m_chunks.reserve(chunks);
-        m_starts.reserve(chunks);
-        auto into = made.begin();
-        const auto put = [&](T&& value) {
-            if (into->size() == kChunk)
-                ++into;
-            into->push_back(std::move(value));
-        };
-        for (std::size_t o = 0; o < before; ++o)
-            put(std::move(m_chunks[c0][o]));
+        at.reserve(order.size());
+        forRange(first, order.size(), [&](T& value) { at.push_back(&value); });
+        std::vector<T> gathered;
+        gathered.reserve(order.size());
+        // The rows read are far apart: each is fetched a few rows ahead.
         constexpr std::size_t kAhead = 32;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i + kAhead < count)
-                __builtin_prefetch(at[order[i + kAhead]], 1);
-            put(std::move(*at[order[i]]));
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i + kAhead < order.size())
+                __builtin_prefetch(at[order[i + kAhead]]);
+            gathered.push_back(std::move(*at[order[i]]));
         }
-        for (std::size_t o = last + 1; o < m_chunks[c1].size(); ++o)
-            put(std::move(m_chunks[c1][o]));
-        const auto chunkAt = [this](std::size_t i) { return m_chunks.begin() + static_cast<std::ptrdiff_t>(i); };
-        m_chunks.erase(chunkAt(c0), chunkAt(c1 + 1));
-        m_chunks.insert(chunkAt(c0), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
-        renumber(c0);
+        auto next = gathered.begin();
+        forRange(first, order.size(), [&](T& value) { value = std::move(*next++); });
     }
 
     // Walks every element in order (range for).
