@@ -310,6 +310,59 @@ void finishSortKeys(SortKeys& keys)
     }
 }
 
+// One key of whole numbers packs into the top 40 bits of a 64-bit number, the row's place into the
+// low 24: the rows are then sorted as plain numbers are, equal values keeping the rows' order as
+// the one key's ties do.
+constexpr std::int64_t kPackBias = std::int64_t(1) << 39;
+constexpr std::uint64_t kPackTop = std::uint64_t(1) << 40;
+constexpr int kPlaceBits = 24;
+
+// What a sort looks at before the entries, once they are in their places: whether any is a number,
+// and the keys' packed values (SortKeys::packed), none when more entries than a few fixed rows' are
+// not whole numbers.
+void summariseSortKeys(SortKeys& keys)
+{
+    keys.anyNumber = std::any_of(keys.entries.begin(), keys.entries.end(), [](const SortEntry& e) { return e.kind == 1; });
+    constexpr std::size_t kOthersAllowed = 8;
+    std::size_t others = 0;
+    keys.packed.resize(keys.entries.size());
+    for (std::size_t i = 0; i < keys.entries.size(); ++i) {
+        const SortEntry& e = keys.entries[i];
+        const bool whole = e.kind == 0
+                           || (e.kind == 1 && e.decimals == 0 && e.limitAt == 0 && e.textForm == TextNone
+                               && e.whole >= -kPackBias && e.whole <= kPackBias - 2);
+        // Empty cells before every number going up.
+        keys.packed[i] = !whole ? SortKeys::kPackedNone : e.kind == 0 ? 0 : static_cast<std::uint64_t>(e.whole + kPackBias) + 1;
+        if (!whole && ++others > kOthersAllowed) {
+            keys.packed.clear();
+            keys.packed.shrink_to_fit();
+            return;
+        }
+    }
+}
+
+// The order of `count` rows by one key of packed whole numbers into `work.order`; false (nothing
+// done) when a row's entry is not one.
+bool orderRowsPacked(const UsedKeys& key, std::uint32_t count, SortWork& work)
+{
+    const std::vector<std::uint64_t>& values = key.keys->packed;
+    if (values.empty() || count >= (1u << kPlaceBits))
+        return false;
+    std::vector<std::uint64_t>& packed = work.packed;
+    packed.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t v = values[key.slotOf(i)];
+        if (v == SortKeys::kPackedNone)
+            return false;
+        // Going down, the same places mirrored: empty cells after every number.
+        packed[i] = ((key.descending ? kPackTop - 1 - v : v) << kPlaceBits) | i;
+    }
+    std::sort(packed.begin(), packed.end());
+    for (std::uint32_t i = 0; i < count; ++i)
+        work.order[i] = static_cast<std::uint32_t>(packed[i] & ((1u << kPlaceBits) - 1));
+    return true;
+}
+
 int compareTexts(const SortEntry& a, const SortEntry& b)
 {
     const std::uint32_t n = std::min(a.textSize, b.textSize);
@@ -380,19 +433,19 @@ TextSlice textSliceAt(const SortEntry& e, std::uint32_t offset)
 // tying on those are read). Rows whose texts are equal are ordered by `tie` (the later keys, then
 // the rows' order). `work` is the caller's, kept between runs.
 template <typename Tie>
-void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const SortEntry* e, bool down, const Tie& tie,
+void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const UsedKeys& key, bool down, const Tie& tie,
                     std::vector<TextRunItem>& work)
 {
     struct Run {
         std::uint32_t begin, end, offset;
     };
-    std::vector<Run> runs{{0, count, 16}};
-    while (!runs.empty()) {
-        const Run run = runs.back();
-        runs.pop_back();
+    // Most runs are a few titles told apart by their next sixteen bytes: the list of runs still to
+    // order (which allocates) is only made for those that tie on those too.
+    std::vector<Run> runs;
+    for (Run run{0, count, 16};; run = runs.back(), runs.pop_back()) {
         work.clear();
         for (std::uint32_t i = run.begin; i < run.end; ++i) {
-            const TextSlice slice = textSliceAt(e[rows[i]], run.offset);
+            const TextSlice slice = textSliceAt(key.at(rows[i]), run.offset);
             work.push_back({slice.hi, slice.lo, slice.rest, rows[i]});
         }
         const auto before = [down](const TextRunItem& a, const TextRunItem& b) {
@@ -420,6 +473,8 @@ void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const SortEntry* e
                 runs.push_back({run.begin + i, run.begin + j, run.offset + 16});
             i = j;
         }
+        if (runs.empty())
+            return;
     }
 }
 
@@ -459,7 +514,7 @@ bool isDescendingOrder(SortOrder order)
 
 } // namespace
 
-void orderRows(const std::vector<UsedKeys>& used, std::uint32_t count, SortWork& work)
+void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
 {
     // Rows the first key ties on: the later keys decide, then the rows' order (the sort is stable).
     const auto laterKeysPutFirst = [&](std::uint32_t a, std::uint32_t b) {
@@ -471,43 +526,52 @@ void orderRows(const std::vector<UsedKeys>& used, std::uint32_t count, SortWork&
     };
     std::vector<std::uint32_t>& order = work.order;
     order.resize(count);
+    if (used.size() == 1 && orderRowsPacked(used.front(), count, work))
+        return;
     std::iota(order.begin(), order.end(), 0u);
     if (!used.empty()) {
-        const SortEntry* const e = used.front().entries;
         const bool down = used.front().descending;
-        bool numbersOnly = true;
-        bool textsOnly = true;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            numbersOnly = numbersOnly && e[i].kind <= 1 && e[i].decimals == 0 && e[i].limitAt == 0 && e[i].textForm == TextNone;
-            textsOnly = textsOnly && e[i].kind != 1;
+        using TextItem = SortWork::TextItem;
+        std::vector<TextItem>& textItems = work.texts;
+        const auto textItemOf = [](const SortEntry& x, std::uint32_t i) {
+            return TextItem{x.prefixHi, x.prefixLo, i, x.kind, std::min<std::uint8_t>(x.encodedSize, 17)};
+        };
+        bool numbersOnly = false;
+        bool textsOnly = !used.front().keys->anyNumber;
+        if (textsOnly) {
+            // A column of texts is sorted by the first sixteen bytes of each: they are read once,
+            // through the slots, and the entries are not gathered.
+            textItems.resize(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                textItems[i] = textItemOf(used.front().at(i), i);
+        } else {
+            // Other sorts read the first key over and over: its entries are gathered into the
+            // rows' order once.
+            if (used.front().slots) {
+                UsedKeys& front = used.front();
+                work.entries.resize(count);
+                for (std::uint32_t i = 0; i < count; ++i)
+                    work.entries[i] = front.at(i);
+                front.entries = work.entries.data();
+                front.slots = nullptr;
+            }
+            const SortEntry* const g = used.front().entries;
+            numbersOnly = textsOnly = true;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                numbersOnly = numbersOnly && g[i].kind <= 1 && g[i].decimals == 0 && g[i].limitAt == 0 && g[i].textForm == TextNone;
+                textsOnly = textsOnly && g[i].kind != 1;
+            }
+            if (textsOnly && !numbersOnly) {
+                textItems.resize(count);
+                for (std::uint32_t i = 0; i < count; ++i)
+                    textItems[i] = textItemOf(g[i], i);
+            }
         }
+        const SortEntry* const e = used.front().entries;
         // Most columns hold one kind of key: dates and amounts whole numbers, titles and names
         // texts. Their sorts order a small array of just that (one compare in most steps); only
         // ties look further.
-        // One key of whole numbers within 2^39 either way (every date in seconds and every
-        // amount in cents a seller meets) over fewer than 2^24 rows: each row's value and its
-        // place make one 64-bit number, and the rows are sorted as plain numbers are. Equal
-        // values keep the rows' order, as the one key's ties do.
-        constexpr std::int64_t kBias = std::int64_t(1) << 39;
-        constexpr std::uint64_t kTop = std::uint64_t(1) << 40;
-        constexpr int kPlaceBits = 24;
-        const bool packable = numbersOnly && used.size() == 1 && count < (1u << kPlaceBits)
-                              && std::all_of(e, e + count, [&](const SortEntry& x) {
-                                     return x.kind == 0 || (x.whole >= -kBias && x.whole <= kBias - 2);
-                                 });
-        if (packable) {
-            std::vector<std::uint64_t>& packed = work.packed;
-            packed.resize(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const auto w = static_cast<std::uint64_t>(e[i].whole + kBias);
-                // Empty cells before every number going up, after them going down.
-                const std::uint64_t v = e[i].kind == 0 ? (down ? kTop - 1 : 0) : (down ? kTop - 2 - w : w + 1);
-                packed[i] = (v << kPlaceBits) | i;
-            }
-            std::sort(packed.begin(), packed.end());
-            for (std::uint32_t i = 0; i < count; ++i)
-                order[i] = static_cast<std::uint32_t>(packed[i] & ((1u << kPlaceBits) - 1));
-        } else if (numbersOnly) {
+        if (numbersOnly) {
             using Item = SortWork::NumberItem;
             std::vector<Item>& items = work.numbers;
             items.resize(count);
@@ -523,11 +587,8 @@ void orderRows(const std::vector<UsedKeys>& used, std::uint32_t count, SortWork&
             for (std::uint32_t i = 0; i < count; ++i)
                 order[i] = items[i].index;
         } else if (textsOnly) {
-            using Item = SortWork::TextItem;
-            std::vector<Item>& items = work.texts;
-            items.resize(count);
-            for (std::uint32_t i = 0; i < count; ++i)
-                items[i] = {e[i].prefixHi, e[i].prefixLo, i, e[i].kind, std::min<std::uint8_t>(e[i].encodedSize, 17)};
+            using Item = TextItem;
+            std::vector<Item>& items = textItems;
             const auto before = [down](const Item& a, const Item& b) {
                 if (a.kind != b.kind)
                     return down ? a.kind > b.kind : a.kind < b.kind;
@@ -553,7 +614,7 @@ void orderRows(const std::vector<UsedKeys>& used, std::uint32_t count, SortWork&
                 while (j < count && !before(items[i], items[j]))
                     ++j;
                 if (j - i > 1 && items[i].size > 16)
-                    orderTiedTexts(order.data() + i, j - i, e, down, laterKeysPutFirst, work.runs);
+                    orderTiedTexts(order.data() + i, j - i, used.front(), down, laterKeysPutFirst, work.runs);
                 else if (j - i > 1)
                     std::sort(order.begin() + i, order.begin() + j, laterKeysPutFirst);
                 i = j;
@@ -608,7 +669,6 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
 std::vector<grd::UsedKeys> Grid::prepareSortKeys(int first, int last, const std::vector<SortKey>& keys,
                                                  std::vector<std::unique_ptr<grd::SortKeys>>& made)
 {
-    const auto count = static_cast<std::uint32_t>(last - first + 1);
     grd::SortWork& work = *m_sortWork;
     std::vector<grd::UsedKeys> used;
     for (size_t k = 0; k < keys.size(); ++k) {
@@ -622,15 +682,6 @@ std::vector<grd::UsedKeys> Grid::prepareSortKeys(int first, int last, const std:
             used.push_back({&prepared, prepared.entries.data() + first, nullptr, descending});
         else
             used.push_back({&prepared, prepared.entries.data(), work.slots.data() + first, descending});
-    }
-    // The first key is read over and over: its entries are gathered into the rows' order once.
-    if (!used.empty() && used.front().slots) {
-        grd::UsedKeys& front = used.front();
-        work.entries.resize(count);
-        for (std::uint32_t i = 0; i < count; ++i)
-            work.entries[i] = front.at(i);
-        front.entries = work.entries.data();
-        front.slots = nullptr;
     }
     return used;
 }
@@ -686,6 +737,7 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
         grd::addSortEntry(*keys, m_rows[static_cast<size_t>(r)].line, order, unescaped, buffer, 256, heap);
     grd::finishSortKeys(*keys);
     if (!everyRow) {
+        grd::summariseSortKeys(*keys);
         made = std::move(keys);
         return *made;
     }
@@ -702,6 +754,7 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
             bySlot[work.slots[r]] = keys->entries[r];
         keys->entries.swap(bySlot);
     }
+    grd::summariseSortKeys(*keys);
     m_sortKeys.push_back(std::move(keys));
     return *m_sortKeys.back();
 }

@@ -61,12 +61,20 @@ struct SortKeys {
     std::vector<SortEntry> entries;
     SortTexts texts;
     std::vector<QString> limits;
+    // Where (nearly) every entry is an empty cell or a whole number within 2^39 either way (every
+    // date in seconds and every amount in cents a seller meets): each entry's ascending place among
+    // them as one number, kPackedNone for an entry that is neither (a header row's text), in the
+    // entries' order. A sort by this key alone reads these eight bytes a row instead of the entry.
+    static constexpr std::uint64_t kPackedNone = ~std::uint64_t(0);
+    std::vector<std::uint64_t> packed;
+    bool anyNumber = true;   // false: every entry is empty or a text, whatever rows a sort takes
 
     // What the keys hold in memory (a plain ASCII cell's text is read in its row's line).
     std::size_t bytes() const
     {
         std::size_t held = sizeof(SortKeys) + entries.capacity() * sizeof(SortEntry)
-                           + texts.units.capacity() * sizeof(char16_t) + limits.capacity() * sizeof(QString);
+                           + texts.units.capacity() * sizeof(char16_t) + limits.capacity() * sizeof(QString)
+                           + packed.capacity() * sizeof(std::uint64_t);
         for (const QString& limit : limits)
             held += static_cast<std::size_t>(limit.capacity()) * sizeof(char16_t);
         return held;
@@ -118,11 +126,16 @@ struct UsedKeys {
     const std::uint32_t* slots; // the first row sorted's slot, or null
     bool descending;
     const SortEntry& at(std::uint32_t i) const { return slots ? entries[slots[i]] : entries[i]; }
+    // Where row i's entry is in keys->entries (and keys->packed).
+    std::size_t slotOf(std::uint32_t i) const
+    {
+        return slots ? slots[i] : static_cast<std::size_t>(entries - keys->entries.data()) + i;
+    }
 };
 
 // The order of `count` rows under the keys `used` (the first decides, later ones break ties, then
 // the rows' order: the sort is stable) into work.order: work.order[i] is the row (counted from the
 // first row sorted) that goes to place i. Reads only the keys; the grid is not touched.
-void orderRows(const std::vector<UsedKeys>& used, std::uint32_t count, SortWork& work);
+void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work);
 
 } // namespace bm::grid_detail

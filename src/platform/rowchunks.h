@@ -165,8 +165,13 @@ public:
         forRange(first, order.size(), [&](T& value) { at.push_back(&value); });
         std::vector<T> gathered;
         gathered.reserve(order.size());
-        for (std::uint32_t from : order)
-            gathered.push_back(std::move(*at[from]));
+        // The rows read are far apart: each is fetched a few rows ahead.
+        constexpr std::size_t kAhead = 32;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i + kAhead < order.size())
+                __builtin_prefetch(at[order[i + kAhead]]);
+            gathered.push_back(std::move(*at[order[i]]));
+        }
         auto next = gathered.begin();
         forRange(first, order.size(), [&](T& value) { value = std::move(*next++); });
     }

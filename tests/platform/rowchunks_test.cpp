@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
@@ -111,6 +114,78 @@ TEST(RowChunks, APermutedRangeTakesTheOrderGivenWhateverTheChunksHold)
         rows.permute(first, order);
         EXPECT_EQ(values(rows), want);
         EXPECT_EQ(rows[2500].value, want[2500]);
+    }
+}
+
+// A sort puts a block of elements in a new order: chunks of any size (a last chunk grown past a
+// whole chunk by rows added at the end, one grown in the middle, small ones left by removals), a
+// block that starts or ends inside a chunk.
+TEST(RowChunks, APermutedBlockTakesItsNewOrderWhateverTheChunks)
+{
+    constexpr int kChunk = static_cast<int>(RowChunks<Counted>::kChunk);
+    const auto build = [](RowChunks<Counted>& rows, std::vector<int>& model, int appended,
+                          std::vector<std::pair<int, int>> inserts, std::vector<int> erased) {
+        for (int i = 0; i < appended; ++i) {
+            rows.pushBack(Counted(i));
+            model.push_back(i);
+        }
+        int next = appended;
+        for (const auto& [at, count] : inserts) {
+            std::vector<Counted> made;
+            for (int i = 0; i < count; ++i) {
+                made.emplace_back(next);
+                model.insert(model.begin() + at + i, next++);
+            }
+            rows.insert(static_cast<std::size_t>(at), std::move(made));
+        }
+        rows.eraseSorted(erased, [](int, Counted&&) {});
+        for (auto it = erased.rbegin(); it != erased.rend(); ++it)
+            model.erase(model.begin() + *it);
+    };
+    const struct {
+        const char* name;
+        int appended;
+        std::vector<std::pair<int, int>> inserts;
+        std::vector<int> erased;
+        int first;
+        int fromEnd;   // elements left after the block
+    } cases[] = {
+        {"whole, chunks full but the last", 5 * kChunk + 7, {}, {}, 0, 0},
+        {"all but a fixed first, last chunk grown past a chunk", 3 * kChunk, {{3 * kChunk, kChunk + 300}}, {}, 1, 0},
+        {"a middle chunk grown, block ending inside the last", 4 * kChunk, {{kChunk + 5, kChunk + 900}}, {}, 1, 10},
+        {"chunks shrunk by removals", 4 * kChunk, {}, {3, kChunk + 1, kChunk + 2, 3 * kChunk - 1}, 2, 3},
+        {"inside one chunk", 3 * kChunk, {}, {}, kChunk + 10, kChunk + 100},
+        {"one element", 2 * kChunk, {}, {}, 5, 2 * kChunk - 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowChunks<Counted> rows;
+        std::vector<int> model;
+        build(rows, model, c.appended, c.inserts, c.erased);
+        const auto count = static_cast<std::uint32_t>(model.size()) - c.first - c.fromEnd;
+        // A scrambled order that sends elements across every chunk.
+        std::vector<std::uint32_t> order(count);
+        std::iota(order.begin(), order.end(), 0u);
+        std::shuffle(order.begin(), order.end(), std::mt19937(count));
+        std::vector<int> expected = model;
+        for (std::uint32_t i = 0; i < count; ++i)
+            expected[c.first + i] = model[c.first + order[i]];
+
+        rows.permute(static_cast<std::size_t>(c.first), order);
+        ASSERT_EQ(rows.size(), expected.size());
+        EXPECT_EQ(values(rows), expected);
+        for (std::size_t i : {std::size_t(0), std::size_t(c.first), expected.size() / 2, expected.size() - 1})
+            EXPECT_EQ(rows[i].value, expected[i]) << "at " << i;
+        // Later changes find their places: the chunks' first positions are right.
+        std::vector<Counted> made;
+        made.emplace_back(-1);
+        rows.insert(expected.size() - 1, std::move(made));
+        expected.insert(expected.end() - 1, -1);
+        rows.eraseSorted({0}, [](int, Counted&&) {});
+        expected.erase(expected.begin());
+        EXPECT_EQ(values(rows), expected);
+        for (std::size_t i = 0; i < expected.size(); i += 97)
+            ASSERT_EQ(rows[i].value, expected[i]) << "at " << i;
     }
 }
 
