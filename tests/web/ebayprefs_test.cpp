@@ -1,7 +1,7 @@
 #include "webtestenv.h"
 
 #include "support/controls.h"
-#include "listing/catselectorform.h"
+#include "listing/ui/catselectorform.h"
 #include "web/ui/ebayprefsform.h"
 
 #include <QCheckBox>

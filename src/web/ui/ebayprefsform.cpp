@@ -3,7 +3,7 @@
 #include "core/configfile.h"
 #include "core/settings.h"
 #include "dialogs/ui/modaldialogs.h"
-#include "listing/catselectorform.h"
+#include "listing/ui/catselectorform.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
