@@ -239,7 +239,6 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> initbookmarks{this, "initbookmarks", Optional};
     // Start-up steps of the window's other parts.
     Hook<void()> setviewmode{this, "setviewmode", Optional};
-    Hook<void()> applywallpaper{this, "applywallpaper", Optional};
     // The keys of the tree's icon list in list order, and the picture of one (null when it has none;
     // an image, which programs without a window system can hold too).
     Hook<QStringList()> iconlistkeys{this, "iconlistkeys", Optional, QStringList()};
@@ -371,22 +370,6 @@ struct PublicationHooks : HookGroup {
     }
     // After a refresh: the relisted items' rows take what their relisting recorded.
     Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
-    // The pictures' upload of the listing in the poster, which the posting runs first: whether any
-    // waits; the upload answers "" when every picture it tried arrived, else the first failure's text.
-    Hook<bool()> haspixestoupload{this, "haspixestoupload", Optional, false};
-    Hook<QString()> uploadpostpixes{this, "uploadpostpixes", Optional, QString()};
-    // What the description editor's HTML import asks of the FTP settings and picture upload: whether
-    // pictures get generated names ("Auto-Rename Files"), whether they are copied to \Post\Upload
-    // for the seller's own FTP program instead of being sent (so while no upload is built), the next
-    // generated name for a file name, and the upload of pictures (each its local path and its upload
-    // name) over one connection that it opens and closes, telling its own failures; and the copy of
-    // one picture into \Post\Upload under its upload name (true when it is there), telling its failure.
-    Hook<bool()> ftpautorename{this, "ftpautorename", Optional, false};
-    Hook<bool()> ftpownclient{this, "ftpownclient", Optional, true};
-    Hook<QString(const QString& name)> makepixname{this, "makepixname", Optional, QString()};
-    Hook<void(const QList<QPair<QString, QString>>& pictures)> uploadpictures{this, "uploadpictures", Optional};
-    Hook<bool(const QString& uploadname, const QString& sourcepath)> copytouploadfolder{this, "copytouploadfolder",
-                                                                                        Optional, false};
 };
 
 struct InvoiceHooks : HookGroup {

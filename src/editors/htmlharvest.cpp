@@ -2,7 +2,8 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
+#include "ftp/ftpsettings.h"
+#include "ftp/pictureupload.h"
 #include "listing/postertable.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
@@ -206,7 +207,6 @@ Harvest harvestreferences(const QString& page, const QString& folder, const QStr
 
 QString harvesthtmlpixes(const QString& path)
 {
-    PublicationHooks& publication = hooks().publication;
     Harvest harvest;
     try {
         QFile file(path);
@@ -216,8 +216,8 @@ QString harvesthtmlpixes(const QString& path)
         const QString page = QString::fromLatin1(file.readAll());
         const QString imagehost = postgrid().TextMatrix(postrow::ImageHostUrl, kValueCol);
         std::function<QString(const QString&)> rename;
-        if (publication.ftpautorename())
-            rename = [&publication](const QString& name) { return publication.makepixname(name); };
+        if (ftpsettings().ftpautorename == 1)
+            rename = makepixname;
         harvest = harvestreferences(page, QFileInfo(path).absolutePath(), imagehost, rename);
     } catch (const std::exception& e) {
         showFailureBox(9, QString::fromUtf8(e.what()), QStringLiteral("Error Parsing HTML"));
@@ -245,10 +245,10 @@ QString harvesthtmlpixes(const QString& path)
         msgbox(QStringLiteral("These pictures of the page were not found and are not sent:\n")
                    + missing.join(QLatin1Char('\n')),
                MsgButtons::OkOnly, QStringLiteral("Pictures Not Found"), MsgIcon::Exclamation);
-    if (publication.ftpownclient()) {
+    if (ftpsettings().ftpownclient != 0) {
         int moved = 0;
         for (const HarvestedPicture& picture : std::as_const(present))
-            moved += publication.copytouploadfolder(picture.uploadname, picture.localpath) ? 1 : 0;
+            moved += copytouploadfolder(picture.uploadname, picture.localpath) ? 1 : 0;
         msgbox(QString::number(moved) + QStringLiteral(" Files Moved to Upload Folder"), MsgButtons::OkOnly,
                QStringLiteral("Files Moved"), MsgIcon::Information);
     } else if (!present.isEmpty()
@@ -258,7 +258,7 @@ QString harvesthtmlpixes(const QString& path)
         QList<QPair<QString, QString>> pictures;
         for (const HarvestedPicture& picture : std::as_const(present))
             pictures.append({picture.localpath, picture.uploadname});
-        publication.uploadpictures(pictures);
+        uploadpictures(pictures);
     }
     return harvest.text;
 }

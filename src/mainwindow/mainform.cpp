@@ -31,7 +31,6 @@
 #include "publish/relistdata.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/showinvoices.h"
-#include "ftp/ftphooks.h"
 #include "ftp/ui/ftpsetupform.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/archivebinder.h"
@@ -339,7 +338,6 @@ void mainform::fillHooks()
 {
     fillwebhooks();
     fillwebwindowhooks();
-    fillftphooks();
     fillinventoryhooks();
     fillarchivehooks();
     fillbackuphooks();
@@ -430,7 +428,6 @@ void mainform::fillHooks()
                                [this, left] { m_fromgridView->setLeftCol(left); });
     });
     h.setviewmode.fill([] { bm::setviewmode(); });
-    h.applywallpaper.fill([] { bm::applywallpaper(); });
     h.webbrowser.fill([this] { return WebBrowser; });
     // The browser pane as the tree, the toolbar, the menus, the record grid's cells and the browser
     // sign-in reach it.

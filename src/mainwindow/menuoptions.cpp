@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "mainwindow/workarea.h"
 #include "paypal/ui/paypalpaymentsform.h"
 #include "platform/dialogs.h"
 
@@ -97,14 +98,14 @@ void checkupdate_Click()
 void wallpapercentered_Click()
 {
     mod::flip(&Settings::wallpapercentered);
-    hooks().mainwindow.applywallpaper();
+    applywallpaper();
 }
 
 void nowallp_Click()
 {
     windowstate().menus.setChecked(QStringLiteral("nowallp"), true);
     setSetting(&Settings::wallpaperpath, QString());
-    hooks().mainwindow.applywallpaper();
+    applywallpaper();
 }
 
 // The Priority Mail label items: the UPS sheet excludes the other three.

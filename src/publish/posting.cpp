@@ -3,12 +3,12 @@
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
 #include "core/recordtotals.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "ftp/pictureupload.h"
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
@@ -298,7 +298,7 @@ bool postauction(const PostReview& review)
         p.picturesnotsent.clear();
         p.troublepage.clear();
         std::optional<pst::UnsentPicturesLeftOut> leftout;
-        const QString failure = hooks().publication.uploadpostpixes();
+        const QString failure = uploadpostpixes();
         // An item must not go live with a picture the host does not have: a batch posts
         // nothing (it names the item at its end), the seller at the poster decides.
         if (!failure.isEmpty() && !pst::unsentpictures(postgrid()).isEmpty()) {

@@ -1,9 +1,9 @@
 #include "listing/listingkit.h"
 #include "support/controls.h"
+#include "support/ftphost.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 
-#include "core/hooks.h"
 #include "editors/ui/biginputform.h"
 #include "editors/htmlharvest.h"
 #include "ftp/ftpsettings.h"
@@ -33,9 +33,10 @@ protected:
         ListingTest::SetUp();
         initpostgrid();
         postgrid().setTextMatrix(postrow::ImageHostUrl, 1, kHost);
-        // The picture host's copy into the upload folder, as the assembled program has it.
-        hooks().publication.copytouploadfolder.fill(
-            [](const QString& name, const QString& source) { return copytouploadfolder(name, source); });
+        // The seller's own FTP program, pictures under their own names: the import copies them into
+        // the upload folder.
+        ftpsettings().ftpownclient = 1;
+        ftpsettings().ftpautorename = 0;
     }
     QByteArray uploaded(const QString& name)
     {
@@ -87,41 +88,32 @@ TEST_F(HtmlHarvest, OwnClientCopiesThePagesPicturesThatExistIntoTheUploadFolderO
 
 TEST_F(HtmlHarvest, TheUploadSendsRenamedPicturesThatExistAfterAsking)
 {
-    QList<QPair<QString, QString>> sent;
-    int calls = 0;
-    int counter = 0;
-    PublicationHooks& h = hooks().publication;
-    h.ftpownclient.fill([] { return false; });
-    h.ftpautorename.fill([] { return true; });
-    h.makepixname.fill(
-        [&](const QString& name) { return QStringLiteral("bmk_%1%2").arg(++counter).arg(name.right(4)); });
-    h.uploadpictures.fill([&](const QList<QPair<QString, QString>>& pictures) {
-        ++calls;
-        sent = pictures;
-    });
+    test::LocalFtpServer server;
+    ASSERT_TRUE(server.startError().isEmpty()) << server.startError().toStdString();
+    test::useFtpHost(server);
+    ftpsettings().ftpownclient = 0;
+    ftpsettings().ftpautorename = 1;
+    const auto onHost = [&server] { return test::everythingUnder(server.root() + QStringLiteral("/pics")); };
     ScriptedDialogHost host;
     host.expectMessage("Pictures Not Found", containing(QStringLiteral("folder.jpg")), MsgResult::Ok);
     host.expectMessage("Confirm Upload Pixes", "Upload Pixes ?", MsgResult::Yes);
     const QString text = harvesthtmlpixes(kSite + QStringLiteral("/page.html"));
     EXPECT_TRUE(text.contains(QStringLiteral("src=\"") + kHost + QStringLiteral("bmk_2.jpg\"")));
-    ASSERT_EQ(calls, 1);
-    const QString data = QStringLiteral(BM_TEST_DATA);
-    const QList<QPair<QString, QString>> expected = {
-        {kSite + QStringLiteral("/back.gif"), QStringLiteral("bmk_1.gif")},
-        {kSite + QStringLiteral("/images/photo.jpg"), QStringLiteral("bmk_2.jpg")},
-        {data + QStringLiteral("/pics/up.jpg"), QStringLiteral("bmk_3.jpg")},
-        {data + QStringLiteral("/pics/up.jpg"), QStringLiteral("bmk_4.jpg")},
-        {kSite + QStringLiteral("/my photo.jpg"), QStringLiteral("bmk_5.jpg")},
-        {kSite + QStringLiteral("/sound.wav"), QStringLiteral("bmk_8.wav")},
-    };
-    EXPECT_EQ(sent, expected);
+    // Every reference got the next generated name, the missing pictures too; only files that are
+    // there went, the one met twice under two names twice.
+    const QString pics = server.root() + QStringLiteral("/pics/");
+    EXPECT_EQ(onHost(), QStringList({QStringLiteral("bmk_1.gif"), QStringLiteral("bmk_2.jpg"), QStringLiteral("bmk_3.jpg"),
+                                     QStringLiteral("bmk_4.jpg"), QStringLiteral("bmk_5.jpg"), QStringLiteral("bmk_8.wav")}));
+    EXPECT_EQ(listing_test::readBytes(pics + QStringLiteral("bmk_1.gif")), QByteArray("GIF89a-back"));
+    EXPECT_EQ(listing_test::readBytes(pics + QStringLiteral("bmk_2.jpg")), QByteArray("JPEG-photo"));
+    EXPECT_EQ(listing_test::readBytes(pics + QStringLiteral("bmk_4.jpg")), QByteArray("JPEG-up"));
     EXPECT_TRUE(uploadFolder().isEmpty());
 
     // No keeps the pictures here and still gives the rewritten text.
     host.expectMessage("Pictures Not Found", TextMatch(), MsgResult::Ok);
     host.expectMessage("Confirm Upload Pixes", "Upload Pixes ?", MsgResult::No);
     EXPECT_TRUE(harvesthtmlpixes(kSite + QStringLiteral("/page.html")).contains(kHost + QStringLiteral("bmk_9.gif")));
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(onHost().size(), 6);
 }
 
 TEST_F(HtmlHarvest, FileAddressesAreTakenFromTheirPaths)

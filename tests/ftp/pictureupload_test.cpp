@@ -1,17 +1,15 @@
 #include "editors/htmlharvest.h"
 #include "ftp/cftp.h"
-#include "ftp/ftphooks.h"
 #include "ftp/ftpsettings.h"
 #include "ftp/pictureupload.h"
 #include "ftp/ui/ftpsetupform.h"
 
 #include "listing/posterwindow.h"
-#include "support/ftpserver.h"
+#include "support/ftphost.h"
 #include "support/memorysecretstore.h"
 #include "support/testenv.h"
 
 #include "core/busyscope.h"
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "listing/postermodel.h"
@@ -29,33 +27,19 @@ using listing_test::readBytes;
 using test::ScriptedDialogHost;
 using test::TextMatch;
 
-// The poster with the picture host's hooks, a real FTP server as the host and a listing begun.
+// The poster with a real FTP server as the host and a listing begun.
 class PictureUploadTest : public PosterWindowTest
 {
 protected:
     void SetUp() override
     {
-        // Filled before the poster opens, as the main window fills them at its start.
-        fillftphooks();
         PosterWindowTest::SetUp();
         ASSERT_TRUE(server.startError().isEmpty()) << server.startError().toStdString();
-        QDir(server.root()).mkpath(QStringLiteral("pics"));
-        FtpSettings& s = ftpsettings();
-        s.ftphost = server.host();
-        s.ftpusername = server.user();
-        s.ftppassword = server.password();
-        s.ftpremotedir = QStringLiteral("pics");
-        s.ftpsetupdone = true;
+        test::useFtpHost(server);
         ScriptedDialogHost host;
         host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
         press("CreateAuction");
     }
-    void TearDown() override
-    {
-        PosterWindowTest::TearDown();
-        resetHooks();
-    }
-
     // A picture file of its own bytes under the application's Pixes folder.
     QString picture(const QString& name, Qt::GlobalColor colour)
     {

@@ -10,9 +10,11 @@
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/menucommands.h"
 #include "mainwindow/menuoptions.h"
+#include "mainwindow/workarea.h"
 #include "platform/grid.h"
 
 #include <QAction>
+#include <QImage>
 
 namespace bm::menuoptions_test {
 namespace {
@@ -209,17 +211,21 @@ TEST_F(MenuOptions, TheUpsSheetExcludesTheOtherPriorityMailLabelItems)
     EXPECT_EQ(configLine(83), QStringLiteral("False"));
 }
 
-TEST_F(MenuOptions, NoWallpaperStaysCheckedAndEmptiesThePicture)
+TEST_F(MenuOptions, NoWallpaperStaysCheckedAndTakesThePictureAway)
 {
-    int applied = 0;
-    hooks().mainwindow.applywallpaper.replaceForTests([&] { ++applied; });
-    settings().wallpaperpath = QStringLiteral("/pictures/wood.png");
-    windowstate().menus.setChecked(QStringLiteral("nowallp"), false);
+    const QString picture = test::dataHome() + QStringLiteral("/wood.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkYellow);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    settings().wallpaperpath = picture;
+    choose("wallpapercentered");
+    ASSERT_TRUE(WorkArea::current()->hasWallpaper());
+    EXPECT_FALSE(checked("nowallp"));
     choose("nowallp");
     choose("nowallp");
     EXPECT_TRUE(checked("nowallp"));
     EXPECT_TRUE(settings().wallpaperpath.isEmpty());
-    EXPECT_EQ(applied, 2);
+    EXPECT_FALSE(WorkArea::current()->hasWallpaper());
 }
 
 TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirst)

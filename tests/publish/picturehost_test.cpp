@@ -1,12 +1,11 @@
 #include "inventorybatchkit.h"
 
-#include "ftp/ftphooks.h"
 #include "ftp/ftpsettings.h"
 #include "listing/ui/postform.h"
 #include "publish/inventoryposting.h"
 #include "publish/ui/postcommand.h"
 #include "support/controls.h"
-#include "support/ftpserver.h"
+#include "support/ftphost.h"
 #include "support/scripteddialoghost.h"
 
 #include <QAction>
@@ -32,7 +31,6 @@ protected:
     {
         InventoryBatch::SetUp();
         resetftpsettings();
-        fillftphooks();
         QDir().mkpath(g().apppath + QStringLiteral("/Post/Pixes"));
     }
     void TearDown() override
@@ -41,17 +39,10 @@ protected:
         resetftpsettings();
         InventoryBatch::TearDown();
     }
-    // The picture settings point at the host's folder "pics", with a wrong password when one is given.
     static void useHost(const test::LocalFtpServer& host, const QString& password = QString())
     {
         ASSERT_TRUE(host.startError().isEmpty()) << host.startError().toStdString();
-        QDir(host.root()).mkpath(QStringLiteral("pics"));
-        FtpSettings& s = ftpsettings();
-        s.ftphost = host.host();
-        s.ftpusername = host.user();
-        s.ftppassword = password.isEmpty() ? host.password() : password;
-        s.ftpremotedir = QStringLiteral("pics");
-        s.ftpsetupdone = true;
+        test::useFtpHost(host, password);
     }
     static QStringList onHost(const test::LocalFtpServer& host)
     {

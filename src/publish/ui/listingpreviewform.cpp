@@ -2,7 +2,7 @@
 
 #include "core/casefile.h"
 #include "core/globals.h"
-#include "core/hooks.h"
+#include "ftp/pictureupload.h"
 #include "listing/ui/postform.h"
 #include "listing/postertable.h"
 #include "listing/ui/postingdialogs.h"
@@ -49,9 +49,8 @@ namespace lpd = listingpreviewform_detail;
 
 void previewlisting()
 {
-    PublicationHooks& h = hooks().publication;
-    if (h.haspixestoupload())
-        h.uploadpostpixes();
+    if (haspixestoupload())
+        uploadpostpixes();
     const QString page = previewsafe(listingpreviewpage(postgrid()));
     const QString path = lpd::writepreview(page);
     loadlistingpreviewform().showpreview(path, page);
