@@ -122,7 +122,6 @@ void chooseviewmode(const QString& mode)
 
 void printcommand()
 {
-    Hooks& h = hooks();
     if (g().selleraddress.isEmpty())
         editselleraddress();
     if (settings().averylabeltype.isEmpty())

@@ -1177,7 +1177,7 @@ TEST_F(FolderJournal, ASearchReadsTheRowsHoldingItsTextAsTheWholeFolderWithItsJo
         {"an added row", {"ADDED"}},
         {"an escaped tab, quote and backslash", {"b\there \"q", "k\\s"}},
         {"a text across two cells", {"item5\t"}},
-        {"a non-ASCII text", {"\xc3\x89dition"}},
+        {"a non-ASCII text", {"\xc3\x89" "dition"}},
         {"every row", {"congratulations"}},
         {"no row", {"nobody"}},
     };
