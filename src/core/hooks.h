@@ -506,17 +506,6 @@ struct PrintingHooks : HookGroup {
     Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
     Hook<void()> loadprintjobs{this, "loadprintjobs", Optional}; // the print queue, during the grid set-up
     Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
-    // The invoice window's printing: the invoice (condensed while settings().condensedinvoice is 1),
-    // the label of the kind invoiceg().labeltype, a job queued for later ("Avery", "Priority" or
-    // "Invoice" for a user ID or invoice number; `quiet`: without asking), a Priority Mail label at
-    // once, the label with free delivery confirmation and the DAZzle hand-off.
-    Hook<void()> printinvoice{this, "printinvoice", Optional};
-    Hook<void()> printcondensedinvoice{this, "printcondensedinvoice", Optional};
-    Hook<void()> printlabel{this, "printlabel", Optional};
-    Hook<void(const QString& kind, const QString& text, bool quiet)> addprintjob{this, "addprintjob", Optional};
-    Hook<void(const QString& address)> confirmprioritylabel{this, "confirmprioritylabel", Optional};
-    Hook<void()> priorityIIprint{this, "priorityIIprint", Optional};
-    Hook<void()> sendtodazzle{this, "sendtodazzle", Optional};
 };
 
 // ---- PayPal payments -----------------------------------------------------------------------------

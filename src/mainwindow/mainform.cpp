@@ -11,7 +11,6 @@
 #include "buyers/buyershooks.h"
 #include "buyers/ui/buyerwindowhooks.h"
 #include "print/printhooks.h"
-#include "print/ui/printwindowhooks.h"
 #include "platform/printer.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
@@ -356,7 +355,6 @@ void mainform::fillHooks()
     fillbuyershooks();
     fillbuyerwindowhooks();
     fillprinthooks();
-    fillprintwindowhooks();
     fillpublishwindowhooks();
     fillpaypalhooks();
     fillrelistdatahooks();

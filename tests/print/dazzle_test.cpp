@@ -12,7 +12,6 @@
 #include "print/dazzle.h"
 #include "print/printhooks.h"
 #include "print/ui/invoicewindowprint.h"
-#include "print/ui/printwindowhooks.h"
 #include "support/childwait.h"
 #include "support/scripteddialoghost.h"
 #include "support/waitfor.h"
@@ -157,7 +156,6 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "needs an X display and xdotool";
         fillprinthooks();
-        fillprintwindowhooks();
         PanelWindow::SetUp();
         invoicekit::putDemoBuyer(items());
         for (int row = 1; row <= 3; ++row)
@@ -266,7 +264,6 @@ protected:
     void SetUp() override
     {
         fillprinthooks();
-        fillprintwindowhooks();
         PanelWindow::SetUp();
         invoicekit::putDemoBuyer(items());
         open();

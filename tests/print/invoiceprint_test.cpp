@@ -6,7 +6,6 @@
 #include "platform/savefile.h"
 #include "print/customlabel.h"
 #include "print/printhooks.h"
-#include "print/ui/printwindowhooks.h"
 #include "print/printjobs.h"
 #include "support/scripteddialoghost.h"
 
@@ -32,7 +31,6 @@ protected:
     void SetUp() override
     {
         fillprinthooks();
-        fillprintwindowhooks();
         PanelWindow::SetUp();
         loadprintjobs();
         resetPrinter();

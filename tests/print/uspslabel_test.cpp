@@ -8,7 +8,6 @@
 #include "invoice/ui/invoiceform.h"
 #include "platform/tablefile.h"
 #include "print/printhooks.h"
-#include "print/ui/printwindowhooks.h"
 #include "print/uspslabel.h"
 #include "sim/server.h"
 #include "support/desktopopener.h"
@@ -125,7 +124,6 @@ protected:
     void SetUp() override
     {
         fillprinthooks();
-        fillprintwindowhooks();
         PanelWindow::SetUp();
         resetPrinter();
         resetnetform();
