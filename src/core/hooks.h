@@ -460,14 +460,8 @@ struct InvoiceRecordsHooks : HookGroup {
     // Copies the invoice window's panel (status, date, notes, payment, shipping, address flag, flag
     // letters) into each of its item rows.
     Hook<void()> applyinfotoinvoicegrid{this, "applyinfotoinvoicegrid", Optional};
-    // The next invoice number from the counter (while the invoice window is shown, also written into
-    // "Invoice #" of each of its item rows); empty when no number could be given.
-    Hook<QString()> getnextinvoicenumber{this, "getnextinvoicenumber", Optional, QString()};
     // \Invoices\<number>.htm of the invoice the window shows.
     Hook<void()> writehtmlinvoice{this, "writehtmlinvoice", Optional};
-    // Whether the "Congratulations Sent" folder, as the opener of invoices loaded it, holds a row of
-    // the buyer.
-    Hook<bool(const QString& userid)> wascongratulated{this, "wascongratulated", Optional, false};
     Hook<void()> defaultsform{this, "defaultsform", Optional};
 };
 

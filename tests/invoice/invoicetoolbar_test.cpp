@@ -7,7 +7,9 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "invoice/congratulated.h"
 #include "invoice/invoiceglobals.h"
+#include "invoice/invoicenumbers.h"
 #include "invoice/invoicetotals.h"
 #include "platform/labelprogram.h"
 #include "platform/printer.h"
@@ -52,6 +54,8 @@ protected:
         writeFileAtomically(log, QByteArray(50, ' '));
         writeFileAtomically(g().apppath + QStringLiteral("/Config/DazzleLocation.cfg"), log.toLocal8Bit() + "\r\n");
         setwindowtoolfortests(QStringLiteral("/bin/false"));
+        // The invoice counter gave 1000 last: an update numbers the invoice without a question.
+        writeFileAtomically(invoicecounterpath(), invoicecounterbytes(1000));
     }
     void TearDown() override
     {
@@ -60,11 +64,11 @@ protected:
     }
     // The box each print command shows first for the demo buyer, whose invoice has no number yet and
     // whose label kind is not chosen: the print work's own answer, noted in `ran` as `note`.
-    static void expectPrintInvoice(ScriptedDialogHost& host, QStringList& ran, const char* note = "print invoice")
+    static void expectPrintInvoice(ScriptedDialogHost& host, QStringList& ran)
     {
         host.expectMessage("Invoice Not Created", "First you Must Update Status or Send Email to Create an Invoice.",
                            MsgResult::Ok)
-            .whenShown([&ran, note] { ran.append(QString::fromUtf8(note)); });
+            .whenShown([&ran] { ran.append("print invoice"); });
     }
     static void expectPrintLabel(ScriptedDialogHost& host, QStringList& ran)
     {
@@ -239,15 +243,20 @@ TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
         altKey(Qt::Key_U);   // the update with the status the invoice has
     }
     EXPECT_EQ(ran, (QStringList{"print invoice", "print label", "send Congratulatory", "apply"}));
+    ASSERT_EQ(form->invoicenumber, QStringLiteral("1001"));
 
-    // Wherever the seller types in the window, the key reaches the command once.
+    // Wherever the seller types in the window, the key reaches the command once: numbered now, the
+    // invoice is printed once the seller agrees.
+    g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St\r\nAnytown, CA 90210");
     for (const char* name : {"Text3", "Text1", "Text4", "Combo3", "Combo1", "invoicegrid", "totalsgrid", "Check2", "Text2"}) {
         SCOPED_TRACE(name);
         ran.clear();
         form->findChild<QWidget*>(QString::fromUtf8(name))->setFocus(Qt::TabFocusReason);
         settle();
         ScriptedDialogHost host;
-        expectPrintInvoice(host, ran);
+        host.expectMessage("Confirm Print Invoice", "Print Invoice ?", MsgResult::No).whenShown([&ran] {
+            ran.append("print invoice");
+        });
         altKey(Qt::Key_I);
         EXPECT_EQ(ran, QStringList{"print invoice"});
     }
@@ -627,11 +636,8 @@ TEST_F(Toolbar, TheSellerIsToldOfTheBuyersOtherSalesWhenTheInvoiceOpens)
     panelkit::fillRecordFolder(fromgrid(), {{{"UserID", "tinkerbell_42"}, {"Key", "501"}, {"ES", "3"}},
                                          {{"UserID", "Tinkerbell_42"}, {"Key", "777"}, {"ES", "0"}},
                                          {{"UserID", "someone_else"}, {"Key", "778"}, {"ES", "3"}}});
-    QStringList congratulated;
-    hooks().invoicerecords.wascongratulated.fill([&](const QString& user) {
-        congratulated.append(user);
-        return true;
-    });
+    // "Congratulations Sent" as the opener of invoices loaded it holds another sale of the buyer.
+    panelkit::fillRecordFolder(checkcongratsgrid(), {{{"UserID", "Tinkerbell_42"}, {"Key", "601"}}});
     invoicekit::putDemoBuyer(items());
     ScriptedDialogHost host;
     host.expectMessage("Winning Bidder Notice", "\"tinkerbell_42\" is Winning Bidder on Other Running Auctions",
@@ -640,35 +646,29 @@ TEST_F(Toolbar, TheSellerIsToldOfTheBuyersOtherSalesWhenTheInvoiceOpens)
     form->seeifwinningotheritems();
     form->seeifincongrats();
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(congratulated, (QStringList{"tinkerbell_42"}));
 
     // A numbered invoice: neither.
     items().setText(1, col::InvoiceNumber, QStringLiteral("1001"));
     form->seeifwinningotheritems();
     form->seeifincongrats();
-    EXPECT_EQ(congratulated.size(), 1);
+    EXPECT_EQ(host.log().size(), 2u);
+    emptycongratsgrid();
 }
 
 TEST_F(Toolbar, ASaleWithoutABuyerHasNoOtherItemsInCongratulationsSent)
 {
     // "Congratulations Sent" as the opener loaded it: a sale of the buyer, and one of nobody (a sale
     // added by hand before its buyer was known).
-    Grid congratulated;
-    panelkit::fillRecordFolder(congratulated, {{{"UserID", "tinkerbell_42"}, {"Key", "601"}}, {{"Key", "602"}}});
-    QStringList asked;
-    hooks().invoicerecords.wascongratulated.fill([&](const QString& user) {
-        asked.append(user);
-        return congratulated.FindRow(user, 1, congratulated.colIndexOf(col::UserID)) > 0;
-    });
+    panelkit::fillRecordFolder(checkcongratsgrid(), {{{"UserID", "tinkerbell_42"}, {"Key", "601"}}, {{"Key", "602"}}});
     for (const char* userid : {"", "   "}) {
         SCOPED_TRACE(std::string("user ID \"") + userid + "\"");
         form->initialize2();
         putRecord(items(), {{"Item #", "N/A"}, {"Qty", "1"}, {"Current Bid", "5.00"}, {"UserID", userid}});
-        ScriptedDialogHost host;   // no message expected
+        ScriptedDialogHost host;
         form->seeifincongrats();
-        EXPECT_EQ(host.pending(), 0);
+        EXPECT_TRUE(host.log().empty()) << "an empty user ID names no buyer: the sale of nobody is not his";
     }
-    EXPECT_TRUE(asked.isEmpty()) << "an empty user ID names no buyer to look up";
+    emptycongratsgrid();
 }
 
 TEST_F(Toolbar, TheFeedbackButtonIsLiveWhileAnItemAwaitsFeedback)

@@ -124,7 +124,7 @@ TEST_F(RecordGridWindow, TheInvoiceAndBuyerCellsOpenTheInvoiceAndTheBuyersWindow
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(invoiced, QStringLiteral("41"));
     EXPECT_EQ(opened, (QStringList{"Address for : ann", "Notes : ann", "Credit Card Info"}));
-    EXPECT_TRUE(hooks().invoicerecords.getnextinvoicenumber.filled());
+    EXPECT_TRUE(hooks().invoicerecords.showinvoices.filled());
     EXPECT_TRUE(hooks().buyers.protectcardfiles.filled());
 }
 
