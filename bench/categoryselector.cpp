@@ -6,7 +6,7 @@
 #include "core/globals.h"
 #include "listing/categoryfile.h"
 #include "listing/categoryselector.h"
-#include "listing/catselectorform.h"
+#include "listing/ui/catselectorform.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 

@@ -73,7 +73,7 @@ TenYears& data()
     return d;
 }
 
-class GridSink final : public bm::ReportSearchSink
+class GridSink
 {
 public:
     explicit GridSink(bm::ReportCriterion c)
@@ -81,15 +81,20 @@ public:
     {
         bm::initializereportgrid(grid);
     }
-    bm::ReportCriterion criterion() override { return m_criterion; }
-    void counted(long long) override {}
-    bool yieldAndCheckStop() override { return false; }
-    void matched(const std::vector<QByteArrayView>& row) override
+    bm::ReportSearchSink callbacks()
     {
-        grid.setRows(grid.Rows() + 1);
-        grid.setRowCells(grid.Rows() - 1, row);
+        return {
+            .criterion = [this] { return m_criterion; },
+            .counted = [](long long) {},
+            .yieldAndCheckStop = [] { return false; },
+            .matched =
+                [this](const std::vector<QByteArrayView>& row) {
+                    grid.setRows(grid.Rows() + 1);
+                    grid.setRowCells(grid.Rows() - 1, row);
+                },
+            .unreadable = [](const QString&, const QString&) {},
+        };
     }
-    void unreadable(const QString&, const QString&) override {}
     bm::Grid grid;
 
 private:
@@ -125,7 +130,7 @@ void runSearch(benchmark::State& state, const bm::ReportCriterion& criterion)
     for (auto _ : state) {
         GridSink sink(criterion);
         bm::Grid::UpdateGuard guard(sink.grid);
-        bm::runreportsearch(data().files, bm::DateBasis::AuctionEnd, kTenYears, sink);
+        bm::runreportsearch(data().files, bm::DateBasis::AuctionEnd, kTenYears, sink.callbacks());
         matches = sink.grid.Rows() - 1;
     }
     state.counters["matches"] = static_cast<double>(matches);
@@ -148,7 +153,7 @@ bm::Grid& matches()
         auto* made = new GridSink(kHundredThousand);
         {
             bm::Grid::UpdateGuard guard(made->grid);
-            bm::runreportsearch(data().files, bm::DateBasis::AuctionEnd, kTenYears, *made);
+            bm::runreportsearch(data().files, bm::DateBasis::AuctionEnd, kTenYears, made->callbacks());
         }
         std::printf("results grid: %d matches\n", made->grid.Rows() - 1);
         return made;

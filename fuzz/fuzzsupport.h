@@ -66,14 +66,12 @@ inline void setUp(int* argc, char*** argv)
                                       QStringLiteral("http://postal.invalid"), QStringLiteral("http://ups.invalid")});
     setUrlOpener([](const QUrl&) { return true; });
     // The main window's answers the settings files ask for while they are read and written (a line
-    // absent from config.cfg takes its value from the window's size or the printer; Screen.cfg places
-    // the window): fixed ones, there is no window.
+    // absent from config.cfg takes its value from the window's size; Screen.cfg is written from its
+    // place): fixed ones, there is no window.
     MainWindowHooks& window = hooks().mainwindow;
     window.screensizetwips.fill([] { return QSize(19200, 14400); });
-    window.setmainwindowgeometry.fill([](const WindowGeometry&) {});
     window.mainwindowplacement.fill([] { return MainWindowPlacement{}; });
     window.mainwindowminimised.fill([] { return false; });
-    window.currentprintername.fill([] { return QStringLiteral("Fuzz Printer"); });
     window.mainwindowinnerwidth.fill([] { return 12000; });
     window.fromgridheight.fill([] { return 4000; });
 }

@@ -18,10 +18,6 @@ void fillbackuphooks()
 {
     ArchiveHooks& h = hooks().archive;
     h.restoredata.fill([] { restoredata(); });
-    h.finishrestore.fill([] {
-        finishrestore();
-        removestalebackupcopies();
-    });
 }
 
 } // namespace bm

@@ -59,10 +59,6 @@ void fillbuyershooks()
         return QString();
     });
     b.applycreditcard.fill(applycreditcard);
-    b.protectcardfiles.fill(protectcardfiles);
-
-    LettersHooks& l = hooks().letters;
-    l.createdefaultformletters.fill(createdefaultformletters);
 }
 
 } // namespace bm

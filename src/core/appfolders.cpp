@@ -389,7 +389,6 @@ WindowGeometry loadscreencfg()
         if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
             geometry = parsescreencfg(*bytes, geometry);
     }
-    hooks().mainwindow.setmainwindowgeometry(geometry);
     return geometry;
 }
 

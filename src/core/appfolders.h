@@ -66,7 +66,7 @@ QByteArray screencfgbytes(const WindowGeometry& geometry);
 // Only a window in its normal state, at least 4000 twips wide and high, with left and top at most
 // 3000 twips, is written; otherwise the old file stays.
 bool screencfgsavable(const MainWindowPlacement& placement);
-// Gives the main window its stored place (or the default place) and answers it.
+// The main window's stored place (or the default place), for the start-up to give the window.
 WindowGeometry loadscreencfg();
 // Writes the main window's place when screencfgsavable; failures are ignored.
 void savescreencfg();

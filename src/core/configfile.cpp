@@ -335,7 +335,7 @@ bool storeForGood(const QString& secret, const QString& password)
 
 QString currentPrinterForConfig()
 {
-    return hooks().mainwindow.currentprintername();
+    return printer().DeviceName();
 }
 
 QString computedAbsent(const QString& absent)
@@ -783,7 +783,6 @@ void loadconfig()
     if (movedAny)
         cfd::writeConfigFileNow();
 
-    loadscreencfg();
     Q_EMIT settingChanges().reloaded();
 }
 

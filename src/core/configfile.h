@@ -84,7 +84,7 @@ QString configfilepath();
 bool saveconfig();
 
 // Reads config.cfg into the settings (or gives them the first-start values when there is none),
-// fills in the passwords from the secret store, sets configloaded and reads Screen.cfg. A password
+// fills in the passwords from the secret store and sets configloaded. A password
 // still stored in the file by an older version moves to the secret store, and the file is
 // rewritten at once without it. Throws std::runtime_error when config.cfg exists but cannot be read.
 void loadconfig();

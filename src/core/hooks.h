@@ -213,15 +213,11 @@ struct MainWindowHooks : HookGroup {
     {
     }
     // What the start-up, the geometry file and config.cfg read from the window and write to it.
-    Hook<void(const QString& caption)> setmaincaption{this, "setmaincaption", Required};
     Hook<QSize()> screensizetwips{this, "screensizetwips", Required};
     Hook<MainWindowPlacement()> mainwindowplacement{this, "mainwindowplacement", Required};
-    Hook<void(const WindowGeometry& geometry)> setmainwindowgeometry{this, "setmainwindowgeometry", Required};
     Hook<bool()> mainwindowminimised{this, "mainwindowminimised", Required};
     Hook<int()> mainwindowinnerwidth{this, "mainwindowinnerwidth", Required};   // twips
-    Hook<int()> mainwindowinnerheight{this, "mainwindowinnerheight", Required}; // twips
     Hook<int()> fromgridheight{this, "fromgridheight", Required};               // twips of the record grid
-    Hook<QString()> currentprintername{this, "currentprintername", Required};
     // The record grid back to its top-left cell (a folder was loaded into it).
     Hook<void()> resetfromgridscroll{this, "resetfromgridscroll", Required};
     // Saves the shown folder and the settings before the program ends on an error it cannot go on from.
@@ -242,12 +238,7 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> groupsort{this, "groupsort", Optional}; // end-state group sort of fromgrid
     Hook<void()> initbookmarks{this, "initbookmarks", Optional};
     // Start-up steps of the window's other parts.
-    Hook<void()> setbrowsersilent{this, "setbrowsersilent", Optional};
-    Hook<void()> hidebrowserpane{this, "hidebrowserpane", Optional};
-    Hook<void()> loadicons{this, "loadicons", Optional};
-    Hook<void()> initgrids{this, "initgrids", Optional};
     Hook<void()> setviewmode{this, "setviewmode", Optional};
-    Hook<void()> showstartpage{this, "showstartpage", Optional};
     Hook<void()> applywallpaper{this, "applywallpaper", Optional};
     // The keys of the tree's icon list in list order, and the picture of one (null when it has none;
     // an image, which programs without a window system can hold too).
@@ -309,9 +300,6 @@ struct WebHooks : HookGroup {
         : HookGroup("web")
     {
     }
-    Hook<void()> updateebayclock{this, "updateebayclock", Required}; // ebayclock := now moved to eBay time
-    Hook<void()> applyinetsettings{this, "applyinetsettings", Required};
-    Hook<void()> loadebayvars{this, "loadebayvars", Required};
     // Fills curitem from the item's page; false when the page could not be read (curitem unchanged).
     Hook<bool(QString& item)> readitempage{this, "readitempage", Optional, false};
     // Modal: the eBay user ID and password, under `caption` ("" the window's own).
@@ -349,23 +337,9 @@ struct BuyersHooks : HookGroup {
     Hook<QString(const QString& userid, const QString& cardrecord, bool store)> creditcardmagic{
         this, "creditcardmagic", Optional, QString()};
     Hook<void(const QString& userid, const QString& flag)> applycreditcard{this, "applycreditcard", Optional};
-    // At start-up: card records an earlier version wrote in the clear go masked, their numbers into
-    // the secret store.
-    Hook<void()> protectcardfiles{this, "protectcardfiles", Optional};
 };
 
 // ---- the listing editor -------------------------------------------------------------------------
-struct ListingHooks : HookGroup {
-    ListingHooks()
-        : HookGroup("listing")
-    {
-    }
-    Hook<void()> removeoldspecifics{this, "removeoldspecifics", Optional};
-    // The shipping-calculator dialog preset from row 35's code; the new fields, "" when cancelled.
-    Hook<QString(const QString& current)> buildshipcalcfields{this, "buildshipcalcfields", Optional, QString()};
-    // The "Scheduled Post" dialog, modal; it posts the listing at the chosen day and time itself.
-    Hook<void()> scheduleform{this, "scheduleform", Optional};
-};
 
 // ---- the inventory ----------------------------------------------------------------------------
 struct InventoryHooks : HookGroup {
@@ -375,7 +349,6 @@ struct InventoryHooks : HookGroup {
     }
     Hook<void()> initinventorygrid{this, "initinventorygrid", Optional};
     Hook<void()> loadinventorygrid{this, "loadinventorygrid", Optional};
-    Hook<void()> loadcategorycolors{this, "loadcategorycolors", Optional};
     // Which record grid the work area shows: the inventory's in place of the shown folder's.
     Hook<bool()> inventorygridvisible{this, "inventorygridvisible", Optional, false};
     Hook<void()> hideinventorygrid{this, "hideinventorygrid", Optional}; // the record grid shows again
@@ -396,27 +369,12 @@ struct PublicationHooks : HookGroup {
         : HookGroup("publication")
     {
     }
-    Hook<void()> loadftpconfig{this, "loadftpconfig", Optional};
-    Hook<void()> initrelistgrid{this, "initrelistgrid", Optional};
-    // At start-up, before any folder is read: what the journal of listed items holds put into the
-    // folders, the inventory and the relist data.
-    Hook<void()> recoverlistedjournal{this, "recoverlistedjournal", Optional};
     // After a refresh: the relisted items' rows take what their relisting recorded.
     Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
-    // The poster's commands of the listing publication: posting the listing in the poster, its
-    // pictures' upload (whether any waits; the upload answers "" when every picture it tried
-    // arrived, else the first failure's text), the preview of the next inventory item.
-    Hook<void()> postcurrentitem{this, "postcurrentitem", Optional};
+    // The pictures' upload of the listing in the poster, which the posting runs first: whether any
+    // waits; the upload answers "" when every picture it tried arrived, else the first failure's text.
     Hook<bool()> haspixestoupload{this, "haspixestoupload", Optional, false};
     Hook<QString()> uploadpostpixes{this, "uploadpostpixes", Optional, QString()};
-    Hook<void()> previewnextitem{this, "previewnextitem", Optional};
-    // The description editor over the poster's description (row 1), modal; it writes the row itself.
-    Hook<void()> biginputform{this, "biginputform", Optional};
-    // The picture chooser: the chosen picture's upload name, "|" and its full path; "" when none was chosen.
-    Hook<QString(int row)> choosepicture{this, "choosepicture", Optional, QString()};
-    // The HTML table editor over a <MISC1> to <MISC5> row's text, with that row's table defaults
-    // (n 1 to 5); the new table, "" when cancelled or empty.
-    Hook<QString(const QString& text, int n)> buildhtmltable{this, "buildhtmltable", Optional, QString()};
     // What the description editor's HTML import asks of the FTP settings and picture upload: whether
     // pictures get generated names ("Auto-Rename Files"), whether they are copied to \Post\Upload
     // for the seller's own FTP program instead of being sent (so while no upload is built), the next
@@ -484,22 +442,11 @@ struct LettersHooks : HookGroup {
         : HookGroup("letters")
     {
     }
-    Hook<void()> createdefaultformletters{this, "createdefaultformletters", Optional};
     // The form-letter editor, not modal: its title list, status list (the last entry empty), the
     // title edited, the status entry to select (-1: none), the body and the subject.
     Hook<void(const QStringList& titles, const QStringList& statuses, const QString& title, int statusIndex,
               const QString& body, const QString& subject)>
         showformletterform{this, "showformletterform", Optional};
-};
-
-struct PrintingHooks : HookGroup {
-    PrintingHooks()
-        : HookGroup("printing")
-    {
-    }
-    Hook<void()> loadcsvaddressqueue{this, "loadcsvaddressqueue", Optional};
-    Hook<void()> loadprintjobs{this, "loadprintjobs", Optional}; // the print queue, during the grid set-up
-    Hook<void()> loadcustomlabel{this, "loadcustomlabel", Optional};
 };
 
 // ---- PayPal payments -----------------------------------------------------------------------------
@@ -514,9 +461,6 @@ struct PaypalHooks : HookGroup {
     // for a store item, `store` not empty, else through its checkout page); "" when not found.
     Hook<QString(const QString& userid, const QString& itemnumber, const QString& store)> getitempaypaladdress{
         this, "getitempaypaladdress", Optional, QString()};
-    // At start-up, before the first folder is shown: the payments a processing run recorded before
-    // the program stopped reach their records (once).
-    Hook<void()> finishpaymentjournal{this, "finishpaymentjournal", Optional};
 };
 
 struct ArchiveHooks : HookGroup {
@@ -528,36 +472,20 @@ struct ArchiveHooks : HookGroup {
     Hook<void()> buildarchivetree{this, "buildarchivetree", Optional};
     // Whether the archive month grid is shown in place of the folder's.
     Hook<bool()> archivegridvisible{this, "archivegridvisible", Optional, false};
-    // At start-up: a restore or a network export that a stopped program left after its switch is finished.
-    Hook<void()> finishrestore{this, "finishrestore", Optional};
-    Hook<void()> finishnetworkexport{this, "finishnetworkexport", Optional};
-};
-
-// The status folder editor and order dialog, windows of the core's own (src/dialogs), which sit
-// above the core because they are widgets.
-struct StatusEditorHooks : HookGroup {
-    StatusEditorHooks()
-        : HookGroup("statuseditor")
-    {
-    }
-    Hook<void(int tableRow)> showstatusform{this, "showstatusform", Optional}; // modal, on that row (-1: none)
 };
 
 struct Hooks {
     MainWindowHooks mainwindow;
     DialogsHooks dialogs;
     WebHooks web;
-    ListingHooks listing;
     InventoryHooks inventory;
     PublicationHooks publication;
     InvoiceHooks invoice;
     InvoiceRecordsHooks invoicerecords;
     LettersHooks letters;
     CommunicationHooks communication;
-    PrintingHooks printing;
     PaypalHooks paypal;
     ArchiveHooks archive;
-    StatusEditorHooks statuseditor;
     BuyersHooks buyers;
 
     // Every group, and every hook of every group, in the order declared.

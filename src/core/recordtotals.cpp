@@ -309,8 +309,8 @@ std::optional<BidAmount> bidAmountOf(const Grid& grid, int row, int esCol, int s
 class KeptBidTotals final : public KeptRowCount
 {
 public:
-    // The totals of `grid`; empty when they must be summed row by row.
-    std::optional<std::pair<Cents, Cents>> totals(Grid& grid)
+    // The active and winning sums of `grid`; empty when they must be summed row by row.
+    std::optional<std::pair<Cents, Cents>> keptSums(Grid& grid)
     {
         if (!follow(grid) || m_large > 0)
             return std::nullopt;
@@ -396,10 +396,10 @@ QString bidTotalsText(const Grid& grid)
 QString keptBidTotalsText(Grid& grid)
 {
     rtd::KeptBidTotals& kept = rtd::keptBidTotals();
-    const std::optional<std::pair<Cents, Cents>> totals = kept.totals(grid);
+    const std::optional<std::pair<Cents, Cents>> sums = kept.keptSums(grid);
     if (kept.bad())
         return rtd::kBadTotals;
-    return totals ? rtd::bidTotalsLine(totals->first, totals->second) : bidTotalsText(grid);
+    return sums ? rtd::bidTotalsLine(sums->first, sums->second) : bidTotalsText(grid);
 }
 
 void showbidtotals()

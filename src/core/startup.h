@@ -6,6 +6,7 @@
 
 namespace bm {
 
+// How the program's start-up (initprogram, in the main window's folder) ended.
 enum class StartupResult {
     Ready,          // every step ran; the main window may be shown
     Declined,       // the disclaimer was declined: end without saving anything
@@ -19,10 +20,6 @@ class StartupStepEnded : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The program's one start-up procedure, run by the main window's load event while the window is
-// still hidden. Steps of subsystems that sit above the core run through hooks().
-StartupResult initprogram();
 
 // The window caption: the product name and a notice ending with the current year.
 QString maincaption();

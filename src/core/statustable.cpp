@@ -286,7 +286,7 @@ int statusTableRow(const Grid& table, const QString& status)
     return -1;
 }
 
-void editstatusfolders()
+std::optional<int> statusrowtoedit()
 {
     const Grid& table = brindgrid();
     QString status;
@@ -308,8 +308,8 @@ void editstatusfolders()
         }
     }
     if (status.isEmpty())
-        return;
-    hooks().statuseditor.showstatusform(statusTableRow(table, status));
+        return std::nullopt;
+    return statusTableRow(table, status);
 }
 
 bool deleteStatusFolderFileIfUnused(const Grid& table, const QString& status, int removedRow)

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -48,8 +49,11 @@ void initstatusfolders();
 // Saves the table and rebuilds the folder tree. Throws TableFileError when the table cannot be
 // saved; the tree is then untouched.
 void reloadfoldersetup();
-// Opens the status folder editor on the status of the selected tree node.
-void editstatusfolders();
+// The status-table row the status folder editor opens on: the status of the selected tree node
+// (the first status for "Current & Recent" or a node that is no status folder, "Address Requested"
+// when no node is selected; -1 when that status is not in the table); nothing when the table holds
+// no status to open.
+std::optional<int> statusrowtoedit();
 
 // The first row whose status cell is exactly `status`, or -1.
 int statusTableRow(const Grid& table, const QString& status);

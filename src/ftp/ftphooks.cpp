@@ -9,7 +9,6 @@ namespace bm {
 void fillftphooks()
 {
     PublicationHooks& h = hooks().publication;
-    h.loadftpconfig.fill([] { loadftpconfig(); });
     h.haspixestoupload.fill([] { return haspixestoupload(); });
     h.uploadpostpixes.fill([] { return uploadpostpixes(); });
     // The description editor's HTML import names, copies and sends its pictures as the poster does.

@@ -2,8 +2,8 @@
 
 namespace bm {
 
-// Fills the hooks of the picture host: the start-up's reading of ftp.cfg and the poster's upload
-// (which the posting also calls). The picture chooser is filled by fillftpwindowhooks.
+// Fills the hooks of the picture host: the upload of the poster's pictures that the posting runs
+// first, and what the description editor's HTML import asks of it.
 void fillftphooks();
 
 } // namespace bm

@@ -9,8 +9,6 @@
 #include "ftp/ftpsettings.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
-#include "listing/postform.h"
-#include "listing/postingdialogs.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
@@ -23,8 +21,7 @@ namespace pictureupload_detail {
 
 bool posterVisible()
 {
-    const postform* window = postformloaded();
-    return window && window->isVisible();
+    return postermodel().shown();
 }
 
 // A step's text: in the poster's status panel while the seller sees the poster, else in the main
@@ -39,8 +36,7 @@ void showStatus(const QString& text)
 
 void enablePoster(bool on)
 {
-    if (postform* window = postformloaded())
-        window->enableediting(on);
+    postermodel().enableEditing(on);
 }
 
 // The FTP client's last failure, in a box when `tell`; its text either way.
@@ -70,7 +66,7 @@ cFTP& posterftp()
         auto* client = new cFTP();
         QObject::connect(client, &cFTP::FileTransferProgress, client, [](qint64 current, qint64 total) {
             // Loading the poster here would make its window in the middle of a batch's run.
-            postform::mFTP_FileTransferProgress(current, total);
+            mFTP_FileTransferProgress(current, total);
         });
         return client;
     }();

@@ -1,7 +1,6 @@
 #include "inventory/inventoryhooks.h"
 
 #include "core/hooks.h"
-#include "inventory/inventorycolors.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/inventoryposter.h"
@@ -14,7 +13,6 @@ void fillinventoryhooks()
     InventoryHooks& h = hooks().inventory;
     h.initinventorygrid.fill([] { initinventorygrid(); });
     h.loadinventorygrid.fill([] { loadinventorygrid(); });
-    h.loadcategorycolors.fill([] { loadcategorycolors(); });
     h.inventorygridvisible.fill([] { return inventoryview().shown(); });
     h.hideinventorygrid.fill([] { inventoryview().setShown(false); });
     h.updateinventoryup.fill([] { updateinventoryup(); });

@@ -12,7 +12,6 @@
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
-#include "listing/postform.h"
 #include "listing/postvalidation.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
@@ -171,7 +170,7 @@ void addtoinventory()
     }
 }
 
-void editinventoryitem(int row, bool batch)
+bool loadinventorylisting(int row, const std::function<void()>& beforeFill)
 {
     ListingGlobals& lg = listingg();
     lg.editinventoryrow = row;
@@ -181,20 +180,19 @@ void editinventoryitem(int row, bool batch)
     inventoryg().editinventoryname.clear();
     try {
         if (row < 1 || row >= inventory.Rows())
-            return;
+            return false;
         const QString item = invcell(inventory, row, invcol::Item);
         const QString type = invcell(inventory, row, invcol::Type);
         inventoryg().editinventoryname = inventorylistingname(item, type);
         const QString path = inventorylistingpath(item, type);
         if (!QFileInfo::exists(path))
-            return;
+            return false;
         const ListingType& listingType = listingtypeforopening(inventorytypecode(type));
         lg.auctiontype = listingType.text;
         lg.postformat = listingType.text;
         lg.prepostsessionid.clear();
-        // The window is made before its listing is filled in: making it sets an empty listing up.
-        if (!batch)
-            loadpostform();
+        if (beforeFill)
+            beforeFill();
         Grid& listing = postgrid();
         initpostgrid(listing);
         loadpostfile(listing, path);
@@ -230,14 +228,10 @@ void editinventoryitem(int row, bool batch)
         for (const int hidden : {postrow::ItemSpecifics, 60, 54, 51})
             hideposterrow(listing, hidden);
 
-        if (batch)
-            return;
-        const postform* shown = postformloaded();
-        if (!shown || !shown->isVisible())
-            showpostform();
-        setinventorybuttonuntied();
+        return true;
     } catch (const std::exception& e) {
         showlistingerror(e, QStringLiteral("Error Editing Auction"), KeepDamaged::No);
+        return false;
     }
 }
 

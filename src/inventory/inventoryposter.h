@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace bm {
 
 // The inventory and the poster: a listing made in the poster enters the inventory with the poster's
@@ -34,12 +36,13 @@ void writeinventoryrecord(Grid& inventory, int row, const Grid& listing, const Q
 // inventory saved. The poster's status bar tells "New Inventory Item Added" or "Inventory Updated".
 void addtoinventory();
 
-// Opens the listing of inventory row `row` in the poster: the file named by its "Item" and "Type"
-// loaded, the record's stock, cost, vendor, category and (when filled) prices written over the
-// listing's, the rows of its type shown, and the poster's button set to update the item. Without
-// `batch` the poster is shown modally (when it is not already shown) and the call returns when it is
-// closed; with `batch` nothing is shown. A row whose listing file is missing only sets
-// editinventoryrow. A failure shows "Error Editing Auction".
-void editinventoryitem(int row, bool batch);
+// Loads the listing of inventory row `row` into the poster grid: the file named by its "Item" and
+// "Type" loaded, the record's stock, cost, vendor, category and (when filled) prices written over the
+// listing's, the rows of its type shown, and the poster's button set to update the item; no window is
+// shown (the poster's own command, editinventoryitem, shows it). `beforeFill` runs once the file is
+// known to be there, before the grid is filled: the poster window is made there, since making it sets
+// an empty listing up. A row whose listing file is missing only sets editinventoryrow. False when
+// nothing was loaded; a failure shows "Error Editing Auction".
+bool loadinventorylisting(int row, const std::function<void()>& beforeFill = {});
 
 } // namespace bm

@@ -2,52 +2,18 @@
 
 #include "core/globals.h"
 #include "core/hooks.h"
-#include "listing/auctiontypeselectorform.h"
 #include "listing/listingglobals.h"
-#include "listing/listingtypes.h"
-#include "listing/postdefaults.h"
-#include "listing/posterconversions.h"
 #include "listing/postermodel.h"
-#include "listing/postertable.h"
 #include "platform/dialogs.h"
 
 namespace bm {
 
 namespace postercommands_detail {
 
-const QString kOwner = QStringLiteral("listing");
 const QString kAddCaption = QStringLiteral("  Add to Inventory");
 
 // The five buttons that need a listing type.
 const char* const kTypeButtons[] = {"SaveDefaults", "PostAuction", "Inventory", "ScheduledPost", "Dupe"};
-
-void forgotToSave()
-{
-    dialogs().message(QStringLiteral("You forgot to save current Auction!"), QStringLiteral("Operation Aborted"),
-                      MsgButtons::OkOnly, MsgIcon::Exclamation);
-}
-
-void own(const QString& key, std::function<void()> handler, const QString& procedure)
-{
-    postercommands().add({key, QString(), QKeySequence(), std::move(handler), {}, kOwner, procedure});
-}
-
-// A command that ends in another subsystem's hook names it as its procedure.
-void hooked(const QString& key, const HookBase& hook, std::function<void()> handler)
-{
-    own(key, std::move(handler), QString::fromStdString(hook.fullName()));
-}
-
-void uploadPixes()
-{
-    PublicationHooks& h = hooks().publication;
-    if (!h.haspixestoupload()) {
-        dialogs().message(QStringLiteral("There are no Pixes to Upload"), QStringLiteral("Upload Aborted"),
-                          MsgButtons::OkOnly, MsgIcon::Information);
-        return;
-    }
-    h.uploadpostpixes();
-}
 
 } // namespace postercommands_detail
 
@@ -57,25 +23,6 @@ CommandTable& postercommands()
 {
     static CommandTable table;
     return table;
-}
-
-void registerpostercommands()
-{
-    CommandTable& table = postercommands();
-    table.clear();
-    PublicationHooks& h = hooks().publication;
-    pcd::own(QStringLiteral("SaveDefaults"), [] { savepostdefaults(); }, QStringLiteral("savepostdefaults"));
-    pcd::own(QStringLiteral("CreateAuction"), CreateAuction_Click, QStringLiteral("selectauctiontype"));
-    pcd::hooked(QStringLiteral("PostAuction"), h.postcurrentitem, [&h] { h.postcurrentitem(); });
-    pcd::hooked(QStringLiteral("Upload Pixes"), h.uploadpostpixes, pcd::uploadPixes);
-    pcd::hooked(QStringLiteral("previewnext"), h.previewnextitem, [&h] { h.previewnextitem(); });
-    ListingHooks& listing = hooks().listing;
-    pcd::hooked(QStringLiteral("ScheduledPost"), listing.scheduleform, [&listing] { listing.scheduleform(); });
-    pcd::own(QStringLiteral("Dupe"), Dupe_Click, QStringLiteral("Dupe"));
-    pcd::own(QStringLiteral("Convertstore"), converttostore, QStringLiteral("converttostore"));
-    pcd::own(QStringLiteral("Convertreg"), converttoreg, QStringLiteral("converttoreg"));
-    pcd::own(QStringLiteral("Convertfixed"), converttofixed, QStringLiteral("converttofixed"));
-    pcd::own(QStringLiteral("Inventory"), Inventory_Click, QStringLiteral("addtoinventory"));
 }
 
 void initpostertoolbar()
@@ -114,77 +61,6 @@ bool checkadd()
     if (!toolbar.isEnabled(inventory))
         return true;
     return toolbar.caption(inventory) != pcd::kAddCaption;
-}
-
-bool selectauctiontype()
-{
-    ListingGlobals& lg = listingg();
-    PosterModel& model = postermodel();
-    const QString inventory = QStringLiteral("Inventory");
-    const QString caption = model.toolbar().caption(inventory);
-    const QString tooltip = model.tooltip(inventory);
-    setinventorybuttonuntied();
-    bool chosen = false;
-    {
-        auctiontypeselectorform selector;
-        const QString shown = lg.auctiontype;
-        selector.preset(lg.auctiontype);
-        g().dialogcancelled = false;
-        dialogs().exec(selector);
-        chosen = !g().dialogcancelled;
-        if (chosen) {
-            lg.auctiontype = selector.chosentype();
-            // Defaults that failed to load changed nothing in the grid: it still shows the listing
-            // of the type before, which is checked and saved as what it is.
-            if (loadpostdefaults()) {
-                lg.listingfile.clear();
-            } else {
-                lg.auctiontype = shown;
-                chosen = false;
-            }
-            enablepostertoolbar();
-            model.placeGrid(postrow::Title, 0);
-        }
-        g().dialogcancelled = false;
-    }   // the selector unloads here, which leaves dialogcancelled set, as every unloading does
-    if (!chosen) {
-        // Nothing was started: the listing shown stays tied to its inventory item.
-        model.toolbar().setCaption(inventory, caption);
-        model.setTooltip(inventory, tooltip);
-    }
-    return chosen;
-}
-
-void CreateAuction_Click()
-{
-    if (!checkadd()) {
-        pcd::forgotToSave();
-        return;
-    }
-    ListingGlobals& lg = listingg();
-    const QString edittitle = lg.edittitle;
-    const int editinventoryrow = lg.editinventoryrow;
-    lg.edittitle.clear();
-    lg.prepostsessionid.clear();
-    lg.editinventoryrow = 0;
-    if (!selectauctiontype()) {
-        lg.edittitle = edittitle;
-        lg.editinventoryrow = editinventoryrow;
-    }
-}
-
-void Dupe_Click()
-{
-    if (!checkadd()) {
-        pcd::forgotToSave();
-        return;
-    }
-    ListingGlobals& lg = listingg();
-    lg.editinventoryrow = 0;
-    // The copy is a listing of its own: posting it must not finish the original's pre-posted session.
-    lg.prepostsessionid.clear();
-    setinventorybuttonuntied();
-    postermodel().placeGrid(postrow::Title, 0);
 }
 
 void Inventory_Click()

@@ -2,6 +2,8 @@
 
 #include "core/resourcetable.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace bm {
@@ -92,10 +94,31 @@ void PosterModel::scrollGrid(int topRow)
     Q_EMIT gridScrolled(topRow);
 }
 
+void PosterModel::enableEditing(bool on)
+{
+    Q_EMIT editingEnabled(on);
+}
+
+void PosterModel::unloadWindow()
+{
+    Q_EMIT unloadRequested();
+}
+
 PosterModel& postermodel()
 {
     static PosterModel model;
     return model;
+}
+
+void mFTP_FileTransferProgress(qint64 current, qint64 total)
+{
+    const auto clamp = [](qint64 n) { return static_cast<int>(std::clamp<qint64>(n, 0, INT32_MAX)); };
+    for (ProgressModel* bar : {&postermodel().progress(), &windowstate().progress}) {
+        bar->setMaximum(clamp(total));
+        bar->setMinimum(0);
+        if (total > current)
+            bar->setValue(clamp(current));
+    }
 }
 
 } // namespace bm

@@ -22,8 +22,9 @@ struct PosterToolbarItem {
 const std::vector<PosterToolbarItem>& postertoolbaritems();
 
 // The poster window's state that the listing procedures write and the window shows: the toolbar's
-// buttons (enabled, caption, tooltip), the status bar's second panel, the upload progress bar, and
-// where the grid's cursor and top row go. Procedures never hold the window.
+// buttons (enabled, caption, tooltip), the status bar's second panel, the upload progress bar, where
+// the grid's cursor and top row go, whether the seller may edit, and whether the window is shown.
+// Procedures never hold the window.
 class PosterModel : public QObject
 {
     Q_OBJECT
@@ -48,20 +49,37 @@ public:
     void placeGrid(int row, int topRow);
     // The grid scrolled so that `topRow` is its top row.
     void scrollGrid(int topRow);
+    // The toolbar and the grid of a loaded poster taken out of (or given back to) the seller's hands.
+    void enableEditing(bool on);
+    // The loaded poster unloaded, as its close box would: its place saved, the listing emptied. Nothing
+    // when none is loaded.
+    void unloadWindow();
+
+    // Whether the poster window is shown (the window tells it): a hidden poster is a batch's, which
+    // shows no box of its steps.
+    bool shown() const { return m_shown; }
+    void setShown(bool shown) { m_shown = shown; }
 
 Q_SIGNALS:
     void tooltipChanged(const QString& key);
     void statusTextChanged(const QString& text);
     void gridPlaced(int row, int topRow);
     void gridScrolled(int topRow);
+    void editingEnabled(bool on);
+    void unloadRequested();
 
 private:
     CommandModel m_toolbar;
     QHash<QString, QString> m_tooltips;
     QString m_statusText;
     ProgressModel m_progress;
+    bool m_shown = false;
 };
 
 PosterModel& postermodel();
+
+// The poster's FTP client's progress during an upload, on the poster's bar and the main window's
+// (their models: no poster window needs to be loaded for it, a batch's upload runs without one).
+void mFTP_FileTransferProgress(qint64 current, qint64 total);
 
 } // namespace bm

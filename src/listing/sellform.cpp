@@ -1,7 +1,7 @@
 #include "listing/sellform.h"
 
 #include "core/globals.h"
-#include "listing/postform.h"
+#include "listing/postermodel.h"
 #include "platform/dialogs.h"
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
@@ -13,7 +13,7 @@ namespace bm {
 
 QString postpart1()
 {
-    const auto posterShown = [] { return postformloaded() && postformloaded()->isVisible(); };
+    const auto posterShown = [] { return postermodel().shown(); };
     int failures = 0;
     while (true) {
         const QString address = sitefix(getebayvar(QStringLiteral("post_part1"), 1));

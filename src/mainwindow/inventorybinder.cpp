@@ -7,9 +7,9 @@
 #include "inventory/inventoryedit.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
-#include "inventory/inventoryposter.h"
 #include "inventory/inventorysearch.h"
 #include "inventory/restock.h"
+#include "inventory/ui/editinventoryitem.h"
 #include "inventory/ui/restockform.h"
 #include "inventory/ui/vendorform.h"
 #include "inventory/vendors.h"
@@ -117,7 +117,7 @@ void InventoryBinder::BeforeEdit(int row, int col, bool& cancel)
         break;
     case InventoryEditStart::Poster:
         cancel = true;
-        editinventoryitem(row, false);
+        editinventoryitem(row);
         break;
     case InventoryEditStart::Vendor:
         cancel = true;

@@ -6,11 +6,9 @@
 #include "archive/backup.h"
 #include "buyers/ui/formletterform.h"
 #include "fees/ui/salesform.h"
-#include "netexchange/networkhooks.h"
 #include "paypal/ui/pppbadform.h"
 #include "buyers/buyershooks.h"
 #include "buyers/ui/buyerwindowhooks.h"
-#include "print/printhooks.h"
 #include "platform/printer.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
@@ -23,19 +21,16 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
-#include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/dialoghooks.h"
-#include "editors/ui/editorshooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/listedjournal.h"
+#include "publish/ui/masseditcommands.h"
 #include "publish/relistdata.h"
-#include "publish/ui/publishwindowhooks.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/showinvoices.h"
 #include "ftp/ftphooks.h"
 #include "ftp/ui/ftpsetupform.h"
-#include "listing/ui/listinghooks.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/archivebinder.h"
 #include "mainwindow/bookmarks.h"
@@ -54,6 +49,7 @@
 #include "mainwindow/recordgridevents.h"
 #include "mainwindow/recordsearch.h"
 #include "mainwindow/recordsort.h"
+#include "mainwindow/startsequence.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/treebinder.h"
@@ -341,24 +337,17 @@ void mainform::fillHooks()
 {
     fillwebhooks();
     fillwebwindowhooks();
-    filllistinghooks();
     fillftphooks();
-    fillftpwindowhooks();
     fillinventoryhooks();
     fillarchivehooks();
     fillbackuphooks();
-    fillnetworkhooks();
-    filleditorshooks();
     filldialoghooks();
     fillinvoicehooks();
     fillinvoicerecordshooks();
     fillbuyershooks();
     fillbuyerwindowhooks();
-    fillprinthooks();
-    fillpublishwindowhooks();
     fillpaypalhooks();
     fillrelistdatahooks();
-    filllistedjournalhooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
@@ -368,7 +357,6 @@ void mainform::fillHooks()
         m_ending = true;
         QCoreApplication::exit(1);
     });
-    h.setmaincaption.fill([this](const QString& caption) { setWindowTitle(caption); });
     h.resetfromgridscroll.fill([this] { m_fromgridView->scrollToTop(); });
     h.screensizetwips.fill([] {
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -383,31 +371,16 @@ void mainform::fillHooks()
         placement.normalState = !isMinimized() && !isMaximized();
         return placement;
     });
-    h.setmainwindowgeometry.fill([this](const WindowGeometry& w) {
-        placewindow(*this, QRect(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width),
-                                 twipsToPixels(w.height)));
-    });
     h.mainwindowminimised.fill([this] { return isMinimized(); });
     // Measured on the window's client area, which holds its size as soon as it is set: the child
     // widgets are laid out only when the window is shown, after the start-up has read these.
     h.mainwindowinnerwidth.fill([this] { return pixelsToTwips(width()).count(); });
-    h.mainwindowinnerheight.fill([this] { return pixelsToTwips(height()).count(); });
     h.fromgridheight.fill([this] {
         if (layout())
             layout()->activate();
         return pixelsToTwips(m_fromgridView->height()).count();
     });
-    h.currentprintername.fill([] { return printer().DeviceName(); });
 
-    h.loadicons.fill([this] {
-        installicons();
-        bm::loadicons(ImageList1, ImageList2);
-        bm::loadotherwindowicons(ImageList3);
-        m_treeBinder->rebuild();
-        m_commandsBinder->refreshPictures(toolbarLayout());
-        m_gridBinder->decoration().invalidate();
-        m_inventoryBinder->decoration().invalidate();
-    });
     h.initbookmarks.fill([] { bm::initbookmarks(); });
     h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
     h.iconlistkeys.fill([this] {
@@ -419,7 +392,6 @@ void mainform::fillHooks()
     h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
     h.gridpicture.fill([this](const QString& key) { return ImageList2.picture(key).toImage(); });
     h.imagelist3picture.fill([this](const QString& key) { return ImageList3.picture(key).toImage(); });
-    h.initgrids.fill([] { bm::initgrids(); });
     // The record grid's own set-up again, for a folder file that brought no key row: the key row as
     // its one fixed row, no frozen columns, and its look.
     h.initfromgrid.fill([this] {
@@ -453,10 +425,7 @@ void mainform::fillHooks()
             QTimer::singleShot(0, m_fromgridView,
                                [this, left] { m_fromgridView->setLeftCol(left); });
     });
-    h.setbrowsersilent.fill([this] { WebBrowser->setSilent(true); });
-    h.hidebrowserpane.fill([this] { WebBrowser->setVisible(false); });
     h.setviewmode.fill([] { bm::setviewmode(); });
-    h.showstartpage.fill([] { bm::showstartpage(); });
     h.applywallpaper.fill([] { bm::applywallpaper(); });
     h.webbrowser.fill([this] { return WebBrowser; });
     // The browser pane as the tree, the toolbar, the menus, the record grid's cells and the browser
@@ -489,6 +458,38 @@ void mainform::fillHooks()
     });
 }
 
+void mainform::setbrowsersilent()
+{
+    WebBrowser->setSilent(true);
+}
+
+void mainform::hidebrowserpane()
+{
+    WebBrowser->setVisible(false);
+}
+
+void mainform::loadicons()
+{
+    installicons();
+    bm::loadicons(ImageList1, ImageList2);
+    bm::loadotherwindowicons(ImageList3);
+    m_treeBinder->rebuild();
+    m_commandsBinder->refreshPictures(toolbarLayout());
+    m_gridBinder->decoration().invalidate();
+    m_inventoryBinder->decoration().invalidate();
+}
+
+void mainform::setmainwindowgeometry(const WindowGeometry& w)
+{
+    placewindow(*this,
+                QRect(twipsToPixels(w.left), twipsToPixels(w.top), twipsToPixels(w.width), twipsToPixels(w.height)));
+}
+
+int mainform::mainwindowinnerheight() const
+{
+    return pixelsToTwips(height()).count();
+}
+
 bool mainform::Form_Load()
 {
     m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
@@ -505,7 +506,7 @@ bool mainform::Form_Load()
     fillHooks();
     // The records come first: no browser engine starts before the grid (or the pane) was painted.
     Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
-    const StartupResult result = initprogram();
+    const StartupResult result = initprogram(this);
     if (result != StartupResult::Ready || m_ending) {
         m_skipshutdownsave = true;
         return false;

@@ -22,6 +22,7 @@ class RunningCopyLock;
 class StatusBinder;
 class TreeBinder;
 class WorkArea;
+struct WindowGeometry;
 
 // The main window: the form of mainform.ui (folder tree, record grid, toolbar, menu bar, status
 // bar, browser pane), one binder per area that ties its widgets to the window-state models, and its
@@ -55,6 +56,16 @@ public:
     // True when a step ended the program on an error it could not go on from.
     bool endedOnError() const { return m_ending; }
     MainTimers& timers() const { return *m_timers; }
+
+    // The window's own steps of the start-up (initprogram), taken while it is still hidden.
+    void setbrowsersilent();
+    void hidebrowserpane();
+    // The pictures of the tree, the toolbar and the grids, installed first where they are missing.
+    void loadicons();
+    void setmainwindowgeometry(const WindowGeometry& geometry);
+    // Measured on the window's client area, which holds its size as soon as it is set: the child
+    // widgets are laid out only when the window is shown, after the start-up has read it.
+    int mainwindowinnerheight() const; // twips
 
     // The record grid's own events: a header click (block sort, group sort on "EI") and a right
     // click on a record cell ("Rating", "UserID": the feedback sorts; "Status": its colour). Grid

@@ -33,6 +33,7 @@
 #include "fees/ui/summaryform.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "dialogs/ui/statusconfigform.h"
+#include "dialogs/ui/statusform.h"
 #include "ftp/ui/ftpsetupform.h"
 #include "inventory/inventorygrid.h"
 #include "invoice/invoicenumberops.h"
@@ -244,8 +245,7 @@ void registerEditMenu(Registrar& r)
 {
     Hooks& h = hooks();
     const QKeySequence none;
-    r.hooked(s("editstatus"), s("S&tatus Folders (Add/Remove)"), none, h.statuseditor.showstatusform,
-             [] { editstatusfolders(); });
+    r.own(s("editstatus"), s("S&tatus Folders (Add/Remove)"), none, editstatusfolders, s("editstatusfolders"));
     r.hooked(s("editformltr"), s("&FormLetters"), none, h.letters.showformletterform, [] {
         QString none;
         editformletter(none);

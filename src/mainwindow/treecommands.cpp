@@ -23,8 +23,8 @@
 #include "inventory/ui/vendorform.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
-#include "listing/postform.h"
-#include "listing/storecatform.h"
+#include "listing/ui/postform.h"
+#include "listing/ui/storecatform.h"
 #include "listing/ui/posterprefsform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
@@ -35,6 +35,7 @@
 #include "platform/tablefile.h"
 #include "publish/convertformat.h"
 #include "publish/inventoryposting.h"
+#include "publish/ui/masseditcommands.h"
 
 #include <QColor>
 

@@ -13,7 +13,6 @@ void fillpaypalhooks()
     h.getitempaypaladdress.fill([](const QString& userid, const QString& itemnumber, const QString& store) {
         return getitempaypaladdress(userid, itemnumber, store);
     });
-    h.finishpaymentjournal.fill([] { finishpaymentjournal(); });
 }
 
 } // namespace bm

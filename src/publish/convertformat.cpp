@@ -5,8 +5,6 @@
 #include "inventory/inventoryposter.h"
 #include "inventory/massedit.h"
 #include "listing/postertable.h"
-#include "listing/postingdialogs.h"
-#include "listing/storecatform.h"
 #include "platform/dialogs.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
@@ -74,61 +72,6 @@ QString convertlistingformat(Grid& listing, const FormatConversion& to, const QS
     listing.setTextMatrix(StartingBid, kValueCol, prices.start);
     listing.setTextMatrix(BuyItNow, kValueCol, prices.binprice);
     return inventorytypeoflisting(listing);
-}
-
-void convertselecteditems()
-{
-    if (!inventoryselectionshown())
-        return;
-    const ConvertChoice choice = showconvertform();
-    FormatConversion to{QString(), QString(), choice.duration, choice.factor, QString()};
-    switch (choice.format) {
-    case 1:
-        to.type = QStringLiteral("Regular");
-        to.code = QStringLiteral("0");
-        break;
-    case 2:
-        to.type = QStringLiteral("Fixed Price");
-        to.code = QStringLiteral("9");
-        break;
-    case 3:
-        to.type = QStringLiteral("Store");
-        to.code = QStringLiteral("7");
-        to.storecategory = choosestorecategory();
-        if (to.storecategory.isEmpty())
-            return;
-        break;
-    default:
-        return;
-    }
-    if (dialogs().message(QStringLiteral("Convert Selected Items to ") + to.type + QStringLiteral(" Auction Format?"),
-                          QStringLiteral("Confirm Convert Items"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
-    const MassRewrite done = rewriteselectedlistings(
-        QStringLiteral("the format conversion"), [&](Grid& listing, int row, const QString&, ListingRewrite& step) {
-            Grid& inventory = inventorygrid();
-            const QString item = invcell(inventory, row, invcol::Item);
-            // Of the target format already, or its title is taken there by another item.
-            if (inventoryrowoffile(inventory, item, to.type, -1) >= 0) {
-                step.save = false;
-                return;
-            }
-            ConvertedPrices prices;
-            const QString type = convertlistingformat(listing, to, invcell(inventory, row, invcol::StartPrice),
-                                                      invcell(inventory, row, invcol::BinPrice), prices);
-            step.path = inventorylistingpath(item, type);
-            step.saved = [&inventory, row, type, prices] {
-                setinvcell(inventory, row, invcol::Type, type);
-                setinvcell(inventory, row, invcol::StartPrice, prices.start);
-                setinvcell(inventory, row, invcol::BinPrice, prices.binprice);
-            };
-        });
-    if (!done.saved)
-        return;
-    reportmassrewrite(done,
-                      QStringLiteral("Converted Auction Format for %1 of %2 Selected Items").arg(done.changed).arg(done.selected),
-                      QStringLiteral("Conversion Applied"));
 }
 
 } // namespace bm

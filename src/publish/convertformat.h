@@ -34,8 +34,5 @@ ConvertedPrices convertedprices(const FormatConversion& to, const QString& start
 QString convertlistingformat(Grid& listing, const FormatConversion& to, const QString& startprice,
                              const QString& binprice, ConvertedPrices& prices);
 
-// The command: the dialog, the store category for a store target, the question, then every selected
-// item converted. Only while the inventory is shown with a selection.
-void convertselecteditems();
 
 } // namespace bm

@@ -15,7 +15,7 @@
 #include "inventory/inventoryposter.h"
 #include "listing/listingglobals.h"
 #include "listing/postfile.h"
-#include "listing/postform.h"
+#include "listing/postermodel.h"
 #include "listing/postertable.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
@@ -106,7 +106,7 @@ Listing loadlisting(int row)
     initpostgrid();
     listingg().auctiontype = auctiontypeof(invcell(inventory, row, invcol::Type));
     listingg().editinventoryrow = row;
-    editinventoryitem(row, true);
+    loadinventorylisting(row);
     return Listing::Loaded;
 }
 
@@ -115,7 +115,7 @@ Listing loadlisting(int row)
 void endofbatch()
 {
     listingg().editinventoryrow = 0;
-    unloadpostform();
+    postermodel().unloadWindow();
     isrunninggrid().setRows(0);
     webg().postinginprogress = false;
     g().dialogcancelled = false;

@@ -2,7 +2,6 @@
 
 #include "core/folderstore.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/recordkeys.h"
 #include "core/recordmodel.h"
 #include "core/storetransaction.h"
@@ -542,11 +541,6 @@ void recoverlistedjournal()
     // A file that could not be read keeps every line for the next start.
     if (!tables.unreadable())
         journal.rewrite(waiting);
-}
-
-void filllistedjournalhooks()
-{
-    hooks().publication.recoverlistedjournal.fill([] { recoverlistedjournal(); });
 }
 
 } // namespace bm

@@ -158,6 +158,4 @@ QStringList listedjournaltitles();
 // (the journal stays).
 void recoverlistedjournal();
 
-void filllistedjournalhooks();
-
 } // namespace bm

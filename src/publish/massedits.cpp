@@ -2,13 +2,9 @@
 
 #include "core/windowstate.h"
 #include "inventory/inventorygrid.h"
-#include "listing/advancedshippingform.h"
 #include "listing/postercommands.h"
 #include "listing/postertable.h"
-#include "listing/returnpolicyform.h"
 #include "platform/dialogs.h"
-
-#include <optional>
 
 namespace bm {
 
@@ -72,49 +68,6 @@ void changetemplateselected()
         return;
     reportmassrewrite(done, QStringLiteral("Changed Template for %1 of %2 Selected Items").arg(done.changed).arg(done.selected),
                QStringLiteral("Inventory Changes Applied"));
-}
-
-void masseditreturnpolicy()
-{
-    if (!inventoryselectionshown())
-        return;
-    // The details start from the listing the poster holds (none before it was first opened), so
-    // that a text typed there need not be typed again.
-    const Grid& poster = postgrid();
-    const std::optional<ReturnPolicyChoice> choice = askreturnpolicy(
-        poster.Rows() > postrow::ReturnPolicy && poster.Cols() > kValueCol
-            ? poster.TextMatrix(postrow::ReturnPolicy, kValueCol)
-            : QString());
-    if (!choice)
-        return;
-    const MassRewrite done =
-        rewriteselecteditems(QStringLiteral("the return policy edit"), [&](Grid& listing, int, const QString&) {
-            setreturnpolicy(listing, choice->text, choice->policy);
-        });
-    if (!done.saved)
-        return;
-    reportmassrewrite(done, donemessage(done), QStringLiteral("Mass Edit Return Policy"));
-}
-
-void masseditadvshipping()
-{
-    if (!inventoryselectionshown())
-        return;
-    // Two items: the dialog then asks the charge of each further item too.
-    const QString fragment = buildadvshipfields(2, QString());
-    if (fragment.isEmpty())
-        return;
-    if (dialogs().message(QStringLiteral("Apply Advanced Shipping Options to Selected Item(s)?"),
-                          QStringLiteral("Confirm Mass Edit Advanced Shipping"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
-    const MassRewrite done =
-        rewriteselecteditems(QStringLiteral("the advanced shipping edit"), [&](Grid& listing, int, const QString&) {
-            setadvancedshipping(listing, fragment);
-        });
-    if (!done.saved)
-        return;
-    reportmassrewrite(done, donemessage(done), QStringLiteral("Mass Edit Advanced Shipping"));
 }
 
 } // namespace bm

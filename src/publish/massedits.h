@@ -29,9 +29,5 @@ void setadvancedshipping(Grid& listing, const QString& fragment);
 
 // "Change Template File": the template chosen (or, when the file dialog is cancelled, none) after asking.
 void changetemplateselected();
-// "Return Policy": the policy chosen in the "Return Policy" dialog, preset with the poster's text.
-void masseditreturnpolicy();
-// "Advanced Shipping Options": the setting built in its dialog, after asking.
-void masseditadvshipping();
 
 } // namespace bm

@@ -12,8 +12,6 @@
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
-#include "listing/postform.h"
-#include "listing/postingdialogs.h"
 #include "listing/sellform.h"
 #include "platform/dialogs.h"
 #include "platform/money.h"
@@ -43,8 +41,8 @@ const QString kCurrentFolder = QStringLiteral("ST-Current & Recent");
 // The poster's toolbar and grid while a run from the poster goes on.
 void enableposter(bool on)
 {
-    if (postform* window = postformloaded(); window && window->isVisible())
-        window->enableediting(on);
+    if (postervisible())
+        postermodel().enableEditing(on);
 }
 
 // What every run puts back at its end, whichever way it ended.
@@ -172,8 +170,7 @@ void resetPostingGlobals()
 
 bool postervisible()
 {
-    const postform* window = postformloaded();
-    return window && window->isVisible();
+    return postermodel().shown();
 }
 
 void posterstatus(const QString& text)

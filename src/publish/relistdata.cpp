@@ -171,7 +171,6 @@ void applyrelistdata()
 void fillrelistdatahooks()
 {
     PublicationHooks& h = hooks().publication;
-    h.initrelistgrid.fill([] { initrelistgrid(); });
     h.applyrelistdata.fill([] { applyrelistdata(); });
 }
 

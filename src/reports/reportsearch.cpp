@@ -65,7 +65,7 @@ private:
 class FileSearch
 {
 public:
-    FileSearch(DateBasis basis, const ReportPeriod& period, ReportSearchSink& sink, ReportSearchOutcome& outcome,
+    FileSearch(DateBasis basis, const ReportPeriod& period, const ReportSearchSink& sink, ReportSearchOutcome& outcome,
                long long& lastYield, ReportCriterion& criterion)
         : m_basis(basis)
         , m_period(period)
@@ -186,7 +186,7 @@ private:
     std::vector<QByteArrayView> m_row;
     DateBasis m_basis;
     const ReportPeriod& m_period;
-    ReportSearchSink& m_sink;
+    const ReportSearchSink& m_sink;
     ReportSearchOutcome& m_outcome;
     long long& m_lastYield;
     ReportCriterion& m_criterion;
@@ -235,7 +235,7 @@ QStringList reportsearchfiles(const ReportPeriod& period)
 }
 
 ReportSearchOutcome runreportsearch(const QStringList& files, DateBasis basis, const ReportPeriod& period,
-                                    ReportSearchSink& sink)
+                                    const ReportSearchSink& sink)
 {
     ReportSearchOutcome outcome;
     long long lastYield = 0;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace bm {
@@ -15,23 +16,21 @@ namespace bm {
 // From to the year after To (the year taken from the year node's caption).
 QStringList reportsearchfiles(const ReportPeriod& period);
 
-// What the search run asks of the window that runs it.
-class ReportSearchSink
-{
-public:
-    virtual ~ReportSearchSink() = default;
+// What the search run asks of the window that runs it, as callbacks the window fills: the run calls
+// each one and knows nothing of the window.
+struct ReportSearchSink {
     // The criterion as the window shows it now: a change made during the run applies to the records
     // tested after it.
-    virtual ReportCriterion criterion() = 0;
+    std::function<ReportCriterion()> criterion;
     // The records searched so far (counted only when their date and quantity can be read).
-    virtual void counted(long long itemsSearched) = 0;
+    std::function<void(long long itemsSearched)> counted;
     // Lets the event loop run; answers true when the seller asked the run to stop.
-    virtual bool yieldAndCheckStop() = 0;
+    std::function<bool()> yieldAndCheckStop;
     // One matching record as a result row: the UTF-8 text of each result column, valid during the
     // call.
-    virtual void matched(const std::vector<QByteArrayView>& resultRow) = 0;
+    std::function<void(const std::vector<QByteArrayView>& resultRow)> matched;
     // A file that could not be read: the seller is told, naming it, and the run goes on.
-    virtual void unreadable(const QString& path, const QString& why) = 0;
+    std::function<void(const QString& path, const QString& why)> unreadable;
 };
 
 enum class DateBasis { AuctionEnd, StatusDate };
@@ -48,6 +47,6 @@ inline constexpr int kReportYieldEvery = 256;
 // record is tested on read from them; a record whose "Qty" is 7 or more characters or whose date
 // cell is no date is passed over uncounted. Nothing is written.
 ReportSearchOutcome runreportsearch(const QStringList& files, DateBasis basis, const ReportPeriod& period,
-                                    ReportSearchSink& sink);
+                                    const ReportSearchSink& sink);
 
 } // namespace bm

@@ -46,9 +46,6 @@ void fillwebhooks()
 {
     installsecretmasking();
     WebHooks& h = hooks().web;
-    h.updateebayclock.fill([] { updateebayclock(); });
-    h.applyinetsettings.fill([] { applyinetsettings(); });
-    h.loadebayvars.fill([] { loadebayvars(); });
     h.openunpaiditem.fill([](const QString& itemnumber) { openunpaiditem(itemnumber); });
     h.readitempage.fill([](QString& item) { return readitempage(item); });
     h.ebaysignin.fill([] { return ebaysignin(); });

@@ -13,8 +13,7 @@ void webOpenVendorPage(const QString& path);
 // Saves what must be saved, then ends the program.
 void webEndProgram();
 
-// Fills the web engine's own hooks (hooks().web: updateebayclock, applyinetsettings, loadebayvars),
-// so that initprogram runs them; the main window calls it when it fills its hooks.
+// Fills the web engine's own hooks (hooks().web); the main window calls it when it fills its hooks.
 void fillwebhooks();
 
 } // namespace bm

@@ -187,7 +187,7 @@ protected:
         fillhooks();
         setCommitProbe({});
         ScriptedDialogHost host;
-        ASSERT_EQ(initprogram(), StartupResult::Ready);
+        ASSERT_EQ(initprogram(nullptr), StartupResult::Ready);
     }
 
     static QStringList leftovers()

@@ -5,9 +5,9 @@
 
 namespace bm::test {
 
-// The archive's tests run without a main window and without the web engine; every test starts with
+// The archive's tests run without a main window; every test starts with
 // the archive view hidden and an empty archive grid.
-const bool archiveStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+const bool archiveStandIns = useStandIns(MainWindowStandIns);
 const bool archiveReset = [] {
     addResetHook([] { resetArchive(); });
     return true;

@@ -447,7 +447,6 @@ TEST_F(BuyerFiles, CardFilesWrittenInTheClearAreProtectedAtStartUpOnce)
     QDir().mkpath(appFile(QStringLiteral("CreditCardData")));
     const QString path = appFile(QStringLiteral("CreditCardData/jo.dat"));
     storekit::writeBytes(path, clearCardFile());
-    hooks().buyers.protectcardfiles.fill(protectcardfiles);
     ASSERT_EQ(storekit::startProgram(true), StartupResult::Ready);
     ASSERT_EQ(appFile(QStringLiteral("CreditCardData/jo.dat")), path);
 

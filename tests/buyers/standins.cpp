@@ -9,9 +9,9 @@
 
 namespace bm::test {
 
-// The buyer files' tests run without a main window and without the web engine; every test starts
+// The buyer files' tests run without a main window; every test starts
 // with empty buyer buffers and no invoice window.
-const bool buyersStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+const bool buyersStandIns = useStandIns(MainWindowStandIns);
 const bool buyersReset = [] {
     addResetHook([] {
         resetBuyerGlobals();

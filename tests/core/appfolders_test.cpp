@@ -163,16 +163,13 @@ TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
         EXPECT_EQ(parsescreencfg(c.bytes, defaults), c.expected);
     }
 
-    // Loading applies the result to the main window; a missing file gives the default place.
+    // Loading reads the file over the default place; a missing file gives the default place.
     afFreshInstall();
     makefolders();
-    test::StandInWindow& window = test::standInWindow();
-    window.screenTwips = QSize(20000, 15000);
+    test::standInWindow().screenTwips = QSize(20000, 15000);
     EXPECT_EQ(loadscreencfg(), defaults);
-    EXPECT_EQ(window.geometries, std::vector<WindowGeometry>{defaults});
     writeBytes(afConfig("Screen.cfg"), "5\r\n6\r\n");
     EXPECT_EQ(loadscreencfg(), afGeometry(5, 6, 18000, 12750));
-    EXPECT_EQ(window.geometries.back(), afGeometry(5, 6, 18000, 12750));
 }
 
 TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)

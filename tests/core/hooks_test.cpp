@@ -12,15 +12,14 @@ TEST(Hooks, ARequiredHookThatNothingFilledIsAnErrorNamingIt)
 {
     resetHooks(); // without this test program's stand-ins
     try {
-        hooks().mainwindow.setmaincaption(QStringLiteral("Brindlemark"));
+        hooks().mainwindow.endProgram();
         ADD_FAILURE() << "an empty required hook answered";
     } catch (const HookError& e) {
-        EXPECT_NE(std::string(e.what()).find("mainwindow.setmaincaption"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("mainwindow.endProgram"), std::string::npos) << e.what();
     }
     // Never a made-up answer, whatever the hook returns.
     EXPECT_THROW(hooks().mainwindow.mainwindowminimised(), HookError);
-    EXPECT_THROW(hooks().mainwindow.currentprintername(), HookError);
-    EXPECT_THROW(hooks().web.loadebayvars(), HookError);
+    EXPECT_THROW(hooks().mainwindow.mainwindowinnerwidth(), HookError);
 }
 
 TEST(Hooks, AnOptionalHookThatNothingFilledDoesNothingOrAnswersItsDeclaredValue)
@@ -44,14 +43,14 @@ TEST(Hooks, AHookIsFilledOnceAndKeepsItsFirstAnswer)
     EXPECT_THROW(hooks().archive.restoredata.fill(nullptr), HookError) << "a fill with nothing to call";
     EXPECT_FALSE(hooks().archive.restoredata.filled());
 
-    hooks().mainwindow.currentprintername.fill([] { return QStringLiteral("Office"); });
-    EXPECT_EQ(hooks().mainwindow.currentprintername(), QStringLiteral("Office"));
+    hooks().mainwindow.fromgridheight.fill([] { return 4000; });
+    EXPECT_EQ(hooks().mainwindow.fromgridheight(), 4000);
 
     // Emptied, a hook may be filled again (the next main window, the next test).
     resetHooks();
     EXPECT_FALSE(hooks().invoice.unloadinvoiceform.filled());
     EXPECT_EQ(hooks().invoice.unloadinvoiceform.fills(), 0);
-    EXPECT_THROW(hooks().mainwindow.currentprintername(), HookError);
+    EXPECT_THROW(hooks().mainwindow.fromgridheight(), HookError);
     hooks().invoice.unloadinvoiceform.fill([] {});
     EXPECT_TRUE(hooks().invoice.unloadinvoiceform.filled());
 }

@@ -135,13 +135,14 @@ protected:
     {
         bm::g().apppath = bm::test::dataHome() + QStringLiteral("/Brindlemark");
         ASSERT_TRUE(QDir().mkpath(bm::g().apppath + QStringLiteral("/Config")));
+        bm::printer().setDeviceName(kTestPrinter);
         bm::test::StandInWindow& window = bm::test::standInWindow();
-        window.printer = kTestPrinter;
         window.innerWidth = 12000;
         window.gridHeight = 4001;
         // The canonical file remembers the password (line 30); one stored keeps that line as it is.
         bm::test::memorySecrets().write(QStringLiteral("ebay-password"), QStringLiteral("kept"));
     }
+    void TearDown() override { bm::resetPrinter(); }
 
     // Loads `lines` as config.cfg into fresh settings, then saves them again.
     void loadAndSave(const QStringList& lines)

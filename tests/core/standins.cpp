@@ -2,7 +2,7 @@
 
 namespace bm::test {
 
-// The core's tests run without a main window and without the web engine.
-const bool coreStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+// The core's tests run without a main window.
+const bool coreStandIns = useStandIns(MainWindowStandIns);
 
 } // namespace bm::test

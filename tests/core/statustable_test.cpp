@@ -197,8 +197,6 @@ TEST_F(StatusTable, StatusEditorOpensOnTheChosenStatus)
     setTable({{"A", "", "", ""}, {"B", "Sent", "", ""}, {"", "Mine", "", ""}});
     windowstate().tree.addNode(QStringLiteral("Auction Data"), QStringLiteral("ST-Mine"), QStringLiteral("Mine"));
     windowstate().tree.addNode(QStringLiteral("Form Letters"), QStringLiteral("FL-A"), QStringLiteral("A"));
-    std::optional<int> opened;
-    hooks().statuseditor.showstatusform.fill([&](int row) { opened = row; });
     const struct {
         const char* name;
         std::optional<QString> selected;
@@ -211,14 +209,16 @@ TEST_F(StatusTable, StatusEditorOpensOnTheChosenStatus)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        opened.reset();
         if (c.selected)
             ASSERT_TRUE(windowstate().tree.select(*c.selected));
         else
             windowstate().tree.clearSelection();
-        editstatusfolders();
-        EXPECT_EQ(opened, c.row);
+        EXPECT_EQ(statusrowtoedit(), c.row);
     }
+    // A table without a status has none to open on for a node that names none.
+    setTable({{"A", "", "", ""}});
+    ASSERT_TRUE(windowstate().tree.select(QStringLiteral("FL-A")));
+    EXPECT_EQ(statusrowtoedit(), std::nullopt);
 }
 
 TEST_F(StatusTable, AStatusFolderFileGoesOnlyWhenNoStatusMapsToItAnyMore)

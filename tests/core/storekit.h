@@ -9,10 +9,10 @@
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
-#include "core/startup.h"
 #include "core/statustable.h"
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
+#include "mainwindow/startsequence.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/transfer.h"
@@ -172,8 +172,8 @@ private:
     bool m_checkpointing = false;
 };
 
-// A start as the main window's load event makes it (initprogram); the first one accepts the
-// disclaimer. For the tests that kill the program and start it again: a start after a kill in the
+// A start as the main window's load event makes it (initprogram), without the window's own steps;
+// the first one accepts the disclaimer. For the tests that kill the program and start it again: a start after a kill in the
 // middle of a journal append says that the last change was not saved.
 inline StartupResult startProgram(bool first)
 {
@@ -183,7 +183,7 @@ inline StartupResult startProgram(bool first)
         dialogs.expectMessage("Brindlemark Disclaimer", test::TextMatch(), MsgResult::Yes);
     if (folderJournalTailCut())
         dialogs.expectMessage("Last Change Not Saved", test::TextMatch(), MsgResult::Ok);
-    return initprogram();
+    return initprogram(nullptr);
 }
 
 // The program ends (killed, or closed) and starts again: what it held in memory goes, its files stay.

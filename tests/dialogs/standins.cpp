@@ -2,7 +2,7 @@
 
 namespace bm::test {
 
-// The dialogs' tests run without a main window and without the web engine.
-const bool dialogsStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+// The dialogs' tests run without a main window.
+const bool dialogsStandIns = useStandIns(MainWindowStandIns);
 
 } // namespace bm::test

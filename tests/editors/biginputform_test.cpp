@@ -3,7 +3,6 @@
 #include "support/scripteddialoghost.h"
 
 #include "editors/ui/biginputform.h"
-#include "editors/ui/editorshooks.h"
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
 #include "platform/desktop.h"
@@ -126,11 +125,6 @@ TEST_F(DescriptionEditor, ItemSpecificsIsEnabledOnlyWithTheCategorysFile)
 class DescriptionFromPoster : public listing_test::PosterWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        PosterWindowTest::SetUp();
-        filleditorshooks();
-    }
     // Opens the editor with a click on the row; `act` works it as the seller would.
     void openEditor(ScriptedDialogHost& host, const std::function<void(biginputform&)>& act)
     {

@@ -37,7 +37,6 @@ protected:
     {
         // Filled before the poster opens, as the main window fills them at its start.
         fillftphooks();
-        fillftpwindowhooks();
         PosterWindowTest::SetUp();
         ASSERT_TRUE(server.startError().isEmpty()) << server.startError().toStdString();
         QDir(server.root()).mkpath(QStringLiteral("pics"));

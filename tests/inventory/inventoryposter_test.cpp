@@ -2,10 +2,11 @@
 
 #include "core/hooks.h"
 #include "inventory/inventoryposter.h"
+#include "inventory/ui/editinventoryitem.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
 #include "listing/postermodel.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -167,7 +168,7 @@ TEST_F(InventoryPosterTest, AnItemOpensInThePosterWithItsRecordOverItsListing)
                                     {invcol::Catalogue, "AC-1"}});
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time == 0 ? "first opening" : "second opening");
-        editinventoryitem(row, true);
+        loadinventorylisting(row);
         const Grid& listing = postgrid();
         EXPECT_EQ(listingg().auctiontype, QStringLiteral("Regular"));
         EXPECT_EQ(listingg().postformat, QStringLiteral("Regular"));
@@ -185,7 +186,7 @@ TEST_F(InventoryPosterTest, AnItemOpensInThePosterWithItsRecordOverItsListing)
     }
     // A missing listing file only ties the row.
     const int gone = addItem(inv(), {{invcol::Item, "Gone"}, {invcol::Type, "Store"}});
-    editinventoryitem(gone, true);
+    loadinventorylisting(gone);
     EXPECT_EQ(listingg().editinventoryrow, gone);
     EXPECT_EQ(postgrid().TextMatrix(0, 1), QStringLiteral("Blue Vase"));
 }
@@ -195,9 +196,9 @@ TEST_F(InventoryPosterTest, AnItemWithoutItsListingTiesThePosterToItselfNotToThe
     writeListing({{0, 1, "Lamp"}, {1, 1, "A lamp."}, {23, 2, "0"}});
     addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::UnitCost, "1.00"}});
     const int gone = addItem(inv(), {{invcol::Item, "Gone"}, {invcol::Type, "Regular"}});
-    editinventoryitem(1, true);
+    loadinventorylisting(1);
     // The next item's listing was deleted outside the program: the poster is tied to that item.
-    editinventoryitem(gone, true);
+    loadinventorylisting(gone);
     ASSERT_EQ(listingg().editinventoryrow, gone);
     pose({{0, 1, "Gone"}, {81, 1, "2.00"}});
     addtoinventory();
@@ -227,7 +228,7 @@ TEST_F(InventoryPosterTest, ThePosterRoundTripOfAnItemThroughItsButton)
         poster.hide();
         return int(QDialog::Rejected);
     });
-    editinventoryitem(1, false);
+    editinventoryitem(1);
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(inv().Rows(), 2);
     EXPECT_EQ(invcell(inv(), 1, invcol::UnitCost), QStringLiteral("4.50"));

@@ -10,10 +10,10 @@
 
 namespace bm::test {
 
-// The invoice tests run without a main window and without the web engine; every test starts
+// The invoice tests run without a main window; every test starts
 // without an invoice window and with the invoice globals at their starting values. The shared small
 // windows the work asks through (the first invoice number) are the real ones.
-const bool invoiceStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+const bool invoiceStandIns = useStandIns(MainWindowStandIns);
 const bool invoiceReset = [] {
     addResetHook([] {
         if (invoiceformloaded()) {

@@ -2,11 +2,10 @@
 
 #include "core/hooks.h"
 #include "core/settings.h"
-#include "listing/catselectorform.h"
+#include "listing/ui/catselectorform.h"
 #include "listing/categoryselector.h"
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
-#include "listing/ui/listinghooks.h"
 
 #include <QDir>
 #include <QLabel>
@@ -337,7 +336,6 @@ TEST_F(CategorySelector, AMissingCategoryFileIsSaidAndLeavesBothCategoryRowsAsTh
 
 TEST_F(CategorySelector, TheUkSiteReadsItsOwnFileAndASiteChangeReadsTheOtherAtTheNextOpening)
 {
-    filllistinghooks();
     settings().postsite = QStringLiteral("UK");
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("catselectorform"), inSelector([](QDialog& selector) {
@@ -445,7 +443,6 @@ TEST_F(CategorySelector, TheKeyboardGoesFromTheTreeToTheFavourites)
 TEST_F(ListingTest, UpdatingTheCategoriesUnloadsTheSelectorAndThePosterSoTheNewFileIsRead)
 {
     writeUsFile(g().apppath);
-    filllistinghooks();
     {
         ScriptedDialogHost host;
         host.expectDialog(QStringLiteral("catselectorform"), inSelector([](QDialog& selector) {

@@ -3,14 +3,14 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "listing/advancedshipping.h"
-#include "listing/advancedshippingform.h"
+#include "listing/ui/advancedshippingform.h"
 #include "listing/categoryfieldsengine.h"
-#include "listing/catselectorform.h"
+#include "listing/ui/catselectorform.h"
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
-#include "listing/postingdialogs.h"
+#include "listing/ui/postingdialogs.h"
 #include "listing/returnpolicy.h"
-#include "listing/returnpolicyform.h"
+#include "listing/ui/returnpolicyform.h"
 #include "listing/schedule.h"
 #include "listing/shipcalc.h"
 #include "listing/storecategories.h"
@@ -441,10 +441,14 @@ TEST(PostingDialogs, ConvertAndPreviewHandBackWhatWasChosen)
 TEST(PostingDialogs, TheScheduleIsSetForThePostingAndGoneAfterIt)
 {
     settings().ebayserver.clear();
+    // The Post command's first question is where the schedule is seen: cancelled there, nothing is
+    // posted.
     QStringList seen;
-    hooks().publication.postcurrentitem.fill([&seen] {
+    const auto postAsked = [&seen](QDialog& d) {
         seen << listingg().schedstartday + QLatin1Char(' ') + listingg().schedstarttime;
-    });
+        child<QPushButton>(d, "Command3").click();
+        return d.result();
+    };
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("scheduleform"), [](QDialog& d) {
         EXPECT_EQ(child<QGroupBox>(d, "Frame2").title(), QStringLiteral("Start Time (eBay Time)"));
@@ -454,7 +458,9 @@ TEST(PostingDialogs, TheScheduleIsSetForThePostingAndGoneAfterIt)
         child<QPushButton>(d, "Command1").click();
         return d.result();
     });
+    host.expectDialog(QStringLiteral("previewselectform"), postAsked);
     showscheduleform();
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(seen, QStringList{"2026-12-15 23:45:00"});
     EXPECT_TRUE(listingg().schedstartday.isEmpty());
     host.expectDialog(QStringLiteral("scheduleform"), [](QDialog& d) {

@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include "listing/shipcalc.h"
-#include "listing/ui/listinghooks.h"
 
 namespace bm::optionroundtrip_test {
 

@@ -1,7 +1,6 @@
 #include "posterwindow.h"
 
 #include "listing/storecategories.h"
-#include "listing/ui/listinghooks.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -209,14 +209,18 @@ TEST_F(PosterWindowTest, CancellingTheTypeSelectorKeepsTheListingTiedToItsInvent
 
 TEST_F(PosterWindowTest, ScheduledPostOpensTheSchedulingDialog)
 {
-    int scheduled = 0;
-    hooks().listing.scheduleform.fill([&] { ++scheduled; });
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
     press("CreateAuction");
     ASSERT_TRUE(action("ScheduledPost").isEnabled());
+    host.expectDialog(QStringLiteral("scheduleform"), [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Scheduled Post"));
+        d.reject();
+        return d.result();
+    });
     press("ScheduledPost");
-    EXPECT_EQ(scheduled, 1);
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_TRUE(listingg().schedstartday.isEmpty()) << "cancelled, nothing is scheduled";
 }
 
 } // namespace bm::posterconversions_test

@@ -6,13 +6,19 @@
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/settings.h"
+#include "editors/htmltable.h"
+#include "ftp/ftpsettings.h"
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolBar>
 
 namespace bm::posterrowediting_test {
@@ -35,6 +41,12 @@ class PosterRowEditing : public PosterWindowTest
 {
 protected:
     QString panel() { return test::control<QLabel>(*window, "Panel2").text(); }
+    // The picture host set up, pictures keeping their own names.
+    static void pictureHostReady()
+    {
+        ftpsettings().ftpsetupdone = true;
+        ftpsettings().ftpautorename = 0;
+    }
     void set(const std::vector<Cell>& cells)
     {
         for (const Cell& cell : cells)
@@ -49,6 +61,9 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
     ScriptedDialogHost host;
     int calls = 0;
     int quantityAsked = -1;
+    const QString vase = appFile(QStringLiteral("Post/Pixes/vase.png"));
+    QDir().mkpath(QFileInfo(vase).path());
+    QImage(8, 8, QImage::Format_RGB32).save(vase);
     const struct {
         const char* name;
         int row;
@@ -57,7 +72,7 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
         bool opens;
         std::vector<Cell> after;
         const char* status = nullptr; // panel 2 afterwards; nullptr: not looked at
-        int hookCalls = 0;
+        int windowCalls = 0;
     } cases[] = {
         {"title", postrow::Title, {{0, 1, "Blue Vase"}}, [] {}, true, {{0, 1, "Blue Vase"}},
          "Title is currently 9 characters"},
@@ -65,7 +80,14 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
         {"a price", postrow::StartingBid, {}, [] {}, true, {}},
         {"the lot size", postrow::LotSize, {}, [] {}, true, {}},
         {"the description with its editor", postrow::Description, {{1, 1, "old"}},
-         [&] { hooks().publication.biginputform.fill([&] { ++calls; }); }, false, {{1, 1, "old"}}, nullptr, 1},
+         [&] {
+             host.expectDialog(QStringLiteral("biginputform"), [&](QDialog& d) {
+                 ++calls;
+                 d.reject();
+                 return d.result();
+             });
+         },
+         false, {{1, 1, "old"}}, nullptr, 1},
         {"an empty pic url", postrow::PicUrl, {{17, 1, ""}}, [] {}, true, {{17, 1, "Riroved Ide"}}},
         {"the pic url after Riroved Ide", postrow::PicUrl, {{17, 1, "Riroved Ide"}}, [] {}, true,
          {{17, 1, "Use Image1 Pix"}}},
@@ -123,12 +145,21 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
         {"a picture typed by name", postrow::Image1, {}, [] { settings().manualimagenames = 1; }, true, {}},
         {"a picture chosen", postrow::Image1 + 1, {},
          [&] {
-             hooks().publication.choosepicture.fill([&](int) { ++calls; return QStringLiteral(" vase.jpg |/p/vase.jpg"); });
+             pictureHostReady();
+             host.expectOpenFile(vase, "Open");
+             host.expectDialog(QStringLiteral("showpixform"), [&](QDialog& d) {
+                 ++calls;
+                 test::control<QPushButton>(d, "Command1").click();
+                 return d.result();
+             });
          },
-         false, {{14, 1, "vase.jpg"}, {14, 2, "/p/vase.jpg"}}, nullptr, 1},
+         false, {{14, 1, "vase.png"}, {14, 2, vase}}, nullptr, 1},
         {"no picture chosen", postrow::Image1, {{13, 1, "vase.jpg"}, {13, 2, "/p/vase.jpg"}},
-         [&] { hooks().publication.choosepicture.fill([&](int) { ++calls; return QString(); }); }, false,
-         {{13, 1, ""}, {13, 2, ""}}, nullptr, 1},
+         [&] {
+             pictureHostReady();
+             host.expectOpenFile(QString(), "Open");
+         },
+         false, {{13, 1, ""}, {13, 2, ""}}},
         {"a category number typed", postrow::Category, {{19, 2, "&attr1=2"}}, [] { settings().manualcategory = 1; },
          true, {{19, 2, ""}}},
         {"a second category number typed", postrow::Category2, {{19, 2, "&attr1=2"}},
@@ -138,6 +169,7 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::resetTestHooks();
+        resetftpsettings();
         settings().postsite.clear();
         settings().manualimagenames = 0;
         settings().manualcategory = 0;
@@ -152,13 +184,14 @@ TEST_F(PosterRowEditing, EachRowStartsItsEditByItsRule)
         if (c.status) {
             EXPECT_EQ(panel(), QString::fromUtf8(c.status));
         }
-        EXPECT_EQ(calls, c.hookCalls);
+        EXPECT_EQ(calls, c.windowCalls);
         EXPECT_EQ(host.pending(), 0);
         if (opened)
             pressEnterInEditor();
         EXPECT_TRUE(test::control<QToolBar>(*window, "Toolbar1").isEnabled());
     }
     EXPECT_EQ(quantityAsked, 3) << "the advanced shipping is asked for the quantity rounded";
+    resetftpsettings();
 }
 
 TEST_F(PosterRowEditing, AnAmountTypedWithItsSignAndSeparatorsReadsAsTheAmount)
@@ -325,15 +358,11 @@ TEST_F(PosterRowEditing, TheRightButtonOpensTheTemplateTheShippingCalculatorAndT
     writeBytes(templateFile, "<html>&lt;MISC1&gt;</html>");
     postgrid().setTextMatrix(postrow::TemplateFile, 1, templateFile);
     postgrid().setTextMatrix(postrow::AdvancedShipping, 2, QStringLiteral("&adv=1"));
-    QStringList asked;
-    hooks().listing.buildshipcalcfields.fill([&](const QString& current) {
-        asked << QStringLiteral("calc:") + current;
-        return QStringLiteral("&calc=2");
-    });
-    hooks().publication.buildhtmltable.fill([&](const QString& text, int n) {
-        asked << QStringLiteral("table%1:").arg(n) + text;
-        return QStringLiteral("<table/>");
-    });
+    // The third <MISC> row's table defaults, which its editor opens on.
+    HtmlTable defaults;
+    defaults.rows[0][0] = QStringLiteral("Third");
+    writeBytes(tabledefaultsfile(3), tablecsvtext(defaults).toLatin1());
+    ScriptedDialogHost host;
     const auto rightClick = [&](int row) {
         grid().scrollTo(postgrid().index(row, 1));
         QTest::mouseClick(grid().viewport(), Qt::RightButton, {}, grid().visualRect(postgrid().index(row, 1)).center());
@@ -348,34 +377,48 @@ TEST_F(PosterRowEditing, TheRightButtonOpensTheTemplateTheShippingCalculatorAndT
                       labels->visualRect(postgrid().index(postrow::TemplateFile, 0)).center());
     EXPECT_EQ(test::openedUrls().size(), 2u);
 
-    // The tools act on the cursor's row, which a right click does not move.
+    // The tools act on the cursor's row, which a right click does not move: no window opens here.
     grid().setCurrentIndex(postgrid().index(postrow::Title, 1));
     rightClick(postrow::ShippingFirst);
-    EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(grid().currentIndex().row(), postrow::Title);
 
     grid().setCurrentIndex(postgrid().index(postrow::ShippingFirst, 1));
+    host.expectDialog(QStringLiteral("ebayshipcalcform"), [](QDialog& d) {
+        test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("2"));
+        test::control<QLineEdit>(d, "Text3").setText(QStringLiteral("12345"));
+        test::control<QPushButton>(d, "Command1").click();
+        return d.result();
+    });
     rightClick(postrow::ShippingFirst);
-    EXPECT_EQ(asked, QStringList{"calc:"});
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(cell(postrow::ShippingFirst), QStringLiteral("eBay Shipping Calculator"));
-    EXPECT_EQ(cell(postrow::ShippingFirst, 2), QStringLiteral("&calc=2"));
+    EXPECT_TRUE(cell(postrow::ShippingFirst, 2).startsWith(QStringLiteral("&ShippingCostsSpecified=2")));
     EXPECT_EQ(cell(postrow::AdvancedShipping, 2), QString());
 
-    postgrid().setTextMatrix(72, 1, QStringLiteral("old table"));
     grid().setCurrentIndex(postgrid().index(72, 1));
+    host.expectDialog(QStringLiteral("tableform"), [](QDialog& d) {
+        EXPECT_EQ(test::control<QTableWidget>(d, "tablegrid").item(0, 0)->text(), QStringLiteral("Third"));
+        test::control<QPushButton>(d, "Command2").click();
+        return d.result();
+    });
     rightClick(72);
-    EXPECT_EQ(asked.last(), QStringLiteral("table3:old table"));
-    EXPECT_EQ(cell(72), QStringLiteral("<table/>"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_TRUE(cell(72).contains(QStringLiteral("Third"))) << cell(72).toStdString();
 }
 
 TEST_F(PosterRowEditing, ACancelledShippingCalculatorEmptiesItsRow)
 {
-    hooks().listing.buildshipcalcfields.fill([](const QString&) { return QString(); });
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("ebayshipcalcform"), [](QDialog& d) {
+        test::control<QPushButton>(d, "Command2").click();
+        return d.result();
+    });
     postgrid().setTextMatrix(postrow::ShippingFirst, 1, QStringLiteral("eBay Shipping Calculator"));
     postgrid().setTextMatrix(postrow::ShippingFirst, 2, QStringLiteral("&calc=1"));
     grid().setCurrentIndex(postgrid().index(postrow::ShippingFirst, 1));
     QTest::mouseClick(grid().viewport(), Qt::RightButton, {},
                       grid().visualRect(postgrid().index(postrow::ShippingFirst, 1)).center());
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(cell(postrow::ShippingFirst), QString());
     EXPECT_EQ(cell(postrow::ShippingFirst, 2), QString());
 }

@@ -4,8 +4,7 @@
 #include "support/controls.h"
 #include "support/waitfor.h"
 
-#include "listing/postform.h"
-#include "listing/ui/listinghooks.h"
+#include "listing/ui/postform.h"
 #include "platform/gridview.h"
 
 #include <QAction>
@@ -179,7 +178,6 @@ protected:
     void SetUp() override
     {
         PosterWindowTest::SetUp();
-        filllistinghooks();
     }
     void TearDown() override
     {

@@ -317,12 +317,12 @@ TEST_F(PosterWindowTest, EscapeOnlyAsksARunningListingOperationToStop)
 
 TEST_F(PosterWindowTest, UploadProgressMovesBothBarsAndAFullReportKeepsTheValue)
 {
-    window->mFTP_FileTransferProgress(500, 1000);
+    mFTP_FileTransferProgress(500, 1000);
     auto& bar = test::control<QProgressBar>(*window, "pb");
     EXPECT_EQ(bar.maximum(), 1000);
     EXPECT_EQ(bar.value(), 500);
     EXPECT_EQ(windowstate().progress.value(), 500);
-    window->mFTP_FileTransferProgress(1000, 1000);
+    mFTP_FileTransferProgress(1000, 1000);
     EXPECT_EQ(bar.value(), 500);
     EXPECT_EQ(windowstate().progress.maximum(), 1000);
 }

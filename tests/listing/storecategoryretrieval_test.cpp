@@ -1,9 +1,9 @@
 #include "web/webtestenv.h"
 
 #include "listing/listingglobals.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 #include "listing/storecategories.h"
-#include "listing/storecatform.h"
+#include "listing/ui/storecatform.h"
 
 namespace bm::storecategoryretrieval_test {
 

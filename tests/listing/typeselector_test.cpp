@@ -1,7 +1,7 @@
 #include "posterwindow.h"
 
 #include "core/globals.h"
-#include "listing/auctiontypeselectorform.h"
+#include "listing/ui/auctiontypeselectorform.h"
 
 #include <QGroupBox>
 

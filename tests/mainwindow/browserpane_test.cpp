@@ -652,7 +652,6 @@ protected:
         // What saving the settings asks of the window (the load event fills these).
         hooks().mainwindow.mainwindowminimised.fill([] { return false; });
         hooks().mainwindow.mainwindowplacement.fill([] { return MainWindowPlacement{}; });
-        hooks().mainwindow.currentprintername.fill([] { return QString(); });
     }
     QColor pixel(const QPoint& at)
     {

@@ -3,7 +3,7 @@
 #include "support/controls.h"
 
 #include "listing/listingglobals.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 #include "listing/postertable.h"
 
 #include <QAction>

@@ -64,7 +64,6 @@ protected:
 
 TEST_F(RecordGridWindow, TheWindowOpensTheStatusFolderWindowsAndShowsSelectionTotals)
 {
-    EXPECT_TRUE(hooks().statuseditor.showstatusform.filled());
     EXPECT_TRUE(hooks().mainwindow.iconlistkeys.filled());
 
     GridView& view = *window->fromgridView();
@@ -124,8 +123,6 @@ TEST_F(RecordGridWindow, TheInvoiceAndBuyerCellsOpenTheInvoiceAndTheBuyersWindow
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(invoiced, QStringLiteral("41"));
     EXPECT_EQ(opened, (QStringList{"Address for : ann", "Notes : ann", "Credit Card Info"}));
-    EXPECT_TRUE(hooks().invoicerecords.showinvoices.filled());
-    EXPECT_TRUE(hooks().buyers.protectcardfiles.filled());
 }
 
 TEST_F(RecordGridWindow, AHeaderClickWithOneRowSelectedSortsTheWholeFolderAndWithTwoOnlyTheirBlock)

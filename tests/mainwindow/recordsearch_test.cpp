@@ -65,7 +65,6 @@ protected:
         MainWindowHooks& window = hooks().mainwindow;
         window.mainwindowminimised.fill([] { return false; });
         window.mainwindowplacement.fill([] { return MainWindowPlacement{}; });
-        window.currentprintername.fill([] { return QString(); });
         window.mainwindowinnerwidth.fill([] { return 9000; });
         window.fromgridheight.fill([] { return 4000; });
         inittreeview();

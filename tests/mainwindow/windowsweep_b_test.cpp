@@ -15,7 +15,7 @@
 #include "publish/ui/listingpreviewform.h"
 #include "mainwindow/workarea.h"
 #include "web/ebayvars.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 
 #include <QDir>
 #include <QFile>

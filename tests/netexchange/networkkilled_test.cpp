@@ -5,7 +5,6 @@
 #include "core/recordkeys.h"
 #include "core/refreshbook.h"
 #include "netexchange/networkexchange.h"
-#include "netexchange/networkhooks.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
 
@@ -67,7 +66,6 @@ protected:
     static void fillhooks()
     {
         fillbuyershooks();
-        fillnetworkhooks();
     }
     // The network is set up; no address to mail to, so the file stays in the application folder.
     static void configure()
@@ -152,7 +150,7 @@ protected:
         ScriptedDialogHost host;
         if (exported)
             host.expectMessage("Network Data Not Sent", containing("may not have been sent"), MsgResult::Ok);
-        ASSERT_EQ(initprogram(), StartupResult::Ready);
+        ASSERT_EQ(initprogram(nullptr), StartupResult::Ready);
         configure();
     }
 

@@ -6,9 +6,9 @@
 
 namespace bm::test {
 
-// The network exchange's tests run without a main window and without the web engine; every test
+// The network exchange's tests run without a main window; every test
 // starts with empty buyer buffers.
-const bool netexchangeStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+const bool netexchangeStandIns = useStandIns(MainWindowStandIns);
 const bool netexchangeReset = [] {
     addResetHook([] { resetBuyerGlobals(); });
     return true;

@@ -10,7 +10,6 @@
 #include "platform/labelprogram.h"
 #include "platform/tablefile.h"
 #include "print/dazzle.h"
-#include "print/printhooks.h"
 #include "print/ui/invoicewindowprint.h"
 #include "support/childwait.h"
 #include "support/scripteddialoghost.h"
@@ -155,7 +154,6 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "needs an X display and xdotool";
-        fillprinthooks();
         PanelWindow::SetUp();
         invoicekit::putDemoBuyer(items());
         for (int row = 1; row <= 3; ++row)
@@ -263,7 +261,6 @@ class DazzleReadBack : public panelkit::PanelWindow
 protected:
     void SetUp() override
     {
-        fillprinthooks();
         PanelWindow::SetUp();
         invoicekit::putDemoBuyer(items());
         open();

@@ -5,7 +5,6 @@
 #include "core/settings.h"
 #include "platform/savefile.h"
 #include "print/customlabel.h"
-#include "print/printhooks.h"
 #include "print/printjobs.h"
 #include "support/scripteddialoghost.h"
 
@@ -30,7 +29,6 @@ class InvoicePrint : public panelkit::PanelWindow
 protected:
     void SetUp() override
     {
-        fillprinthooks();
         PanelWindow::SetUp();
         loadprintjobs();
         resetPrinter();

@@ -7,7 +7,6 @@
 #include "invoice/invoiceglobals.h"
 #include "print/addressqueue.h"
 #include "platform/labelprogram.h"
-#include "print/printhooks.h"
 #include "print/printjobs.h"
 #include "print/ui/queueform.h"
 #include "print/ui/queueruns.h"
@@ -243,7 +242,6 @@ class PrintLabel : public panelkit::PanelWindow
 protected:
     void SetUp() override
     {
-        fillprinthooks();
         PanelWindow::SetUp();
         loadprintjobs();
         invoicekit::putDemoBuyer(items());

@@ -12,10 +12,10 @@
 
 namespace bm::test {
 
-// The printing tests run without a main window and without the web engine; every test starts
+// The printing tests run without a main window; every test starts
 // without an invoice window, with an empty print queue and a fresh printer. The shared small windows
 // the work asks through (the seller's address a label needs) are the real ones.
-const bool printStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+const bool printStandIns = useStandIns(MainWindowStandIns);
 const bool printReset = [] {
     addResetHook([] {
         if (invoiceformloaded()) {

@@ -7,7 +7,6 @@
 #include "core/settings.h"
 #include "invoice/ui/invoiceform.h"
 #include "platform/tablefile.h"
-#include "print/printhooks.h"
 #include "print/uspslabel.h"
 #include "sim/server.h"
 #include "support/desktopopener.h"
@@ -123,7 +122,6 @@ class UspsLabel : public panelkit::PanelWindow
 protected:
     void SetUp() override
     {
-        fillprinthooks();
         PanelWindow::SetUp();
         resetPrinter();
         resetnetform();

@@ -5,6 +5,7 @@
 #include "listing/storecategories.h"
 #include "platform/dialogs.h"
 #include "publish/convertformat.h"
+#include "publish/ui/masseditcommands.h"
 #include "support/scripteddialoghost.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
 #include "inventory/inventoryhooks.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 #include "publish/inventoryposting.h"
 #include "publish/ui/nextitempreview.h"
 #include "publish/sellsteps.h"

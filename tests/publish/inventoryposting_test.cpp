@@ -3,7 +3,7 @@
 #include "core/folderjournal.h"
 #include "inventory/inventoryhooks.h"
 #include "listing/postermodel.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 #include "platform/tablefile.h"
 #include "publish/inventoryposting.h"
 #include "publish/ui/nextitempreview.h"

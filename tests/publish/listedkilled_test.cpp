@@ -64,13 +64,11 @@ protected:
         InventoryBatch::TearDown();
     }
 
-    // The hooks a start of the program calls that this test program fills itself.
+    // The hooks of the web engine and the relist data, as the main window fills them.
     static void fillStartHooks()
     {
         fillwebhooks();
-        filllistedjournalhooks();
         fillrelistdatahooks();
-        hooks().inventory.initinventorygrid.fill([] { initinventorygrid(); });
     }
     // What the seller set up, as the program has it after a start: the simulator's seller signed in
     // on demand, already-up items refused.

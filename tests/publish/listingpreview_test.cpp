@@ -17,7 +17,6 @@
 #include "platform/tablefile.h"
 #include "publish/posting.h"
 #include "publish/ui/listingpreviewform.h"
-#include "publish/ui/publishwindowhooks.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/webglobals.h"
@@ -254,7 +253,6 @@ class PosterPreviewTest : public listing_test::PosterWindowTest
 protected:
     void SetUp() override
     {
-        fillpublishwindowhooks();
         PosterWindowTest::SetUp();
         settings().promotead = false;
         listingg().auctiontype = QStringLiteral("Regular");

@@ -10,7 +10,7 @@
 #include "listing/postertable.h"
 #include "platform/dialogs.h"
 #include "publish/massedits.h"
-#include "publish/ui/publishwindowhooks.h"
+#include "publish/ui/masseditcommands.h"
 #include "support/scripteddialoghost.h"
 
 #include <QComboBox>
@@ -276,7 +276,6 @@ TEST_F(SavedListings, AdvancedShippingReplacesTheFlatChargesAfterAsking)
 // cancelled, nothing typed in it is applied, and no question of its own follows.
 TEST_F(SavedListings, TheMassEditDialogsButtonsHandOverToTheEdits)
 {
-    fillpublishwindowhooks();
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("inventoryeditform"), [](QDialog& d) {
         d.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("5"));

@@ -6,9 +6,10 @@
 #include "inventory/inventorygrid.h"
 #include "inventory/inventoryhooks.h"
 #include "inventory/inventoryposter.h"
+#include "inventory/ui/editinventoryitem.h"
+#include "listing/ui/postertoolbar.h"
 #include "listing/postfile.h"
 #include "publish/ui/listingpreviewform.h"
-#include "publish/ui/publishwindowhooks.h"
 
 #include <QStatusBar>
 
@@ -30,7 +31,6 @@ protected:
         // "Inventory" button updates the item it shows. Filled before the poster loads, as the
         // program does, since its toolbar is built from the hooks filled then.
         fillinventoryhooks();
-        fillpublishwindowhooks();
         registerpostercommands();
         listing_test::ListingTest::SetUp();
         setupinventorygrid(inventorygrid());
@@ -40,7 +40,7 @@ protected:
         // The first item open in the poster, as a double-click on its title leaves it: the poster's
         // posting buttons, and the menu with them, wait for a listing.
         inventorygrid().setRow(1);
-        editinventoryitem(1, false);
+        editinventoryitem(1);
     }
     void TearDown() override
     {

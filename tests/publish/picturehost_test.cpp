@@ -2,7 +2,7 @@
 
 #include "ftp/ftphooks.h"
 #include "ftp/ftpsettings.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 #include "publish/inventoryposting.h"
 #include "publish/ui/postcommand.h"
 #include "support/controls.h"

@@ -8,11 +8,10 @@
 #include "dialogs/ui/dialoghooks.h"
 #include "platform/tablefile.h"
 #include "listing/postercommands.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 #include "platform/eventloop.h"
 #include "publish/posting.h"
 #include "publish/ui/confirmform.h"
-#include "publish/ui/publishwindowhooks.h"
 #include "publish/ui/showerrorform.h"
 #include "support/controls.h"
 #include "support/filesizelimit.h"
@@ -479,7 +478,6 @@ protected:
     void SetUp() override
     {
         PostingRun::SetUp();
-        fillpublishwindowhooks();
         window = &loadpostform();
         window->show();
         window->activateWindow();

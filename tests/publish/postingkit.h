@@ -6,7 +6,7 @@
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
 #include "listing/postercommands.h"
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 #include "platform/grid.h"
 #include "support/valueprinters.h"
 #include "platform/eventloop.h"

@@ -24,7 +24,7 @@ using reports_test::writeMonth;
 
 // A window's side of a run: a fixed criterion, the rows it is handed, the files it is told of, and a
 // stop asked at the given yield (0: never).
-class RecordingSink final : public ReportSearchSink
+class RecordingSink
 {
 public:
     ReportCriterion wanted;
@@ -35,20 +35,25 @@ public:
     QStringList unreadableFiles;
     QStringList messages;
 
-    ReportCriterion criterion() override { return wanted; }
-    void counted(long long items) override { lastCount = items; }
-    bool yieldAndCheckStop() override { return ++yields == stopAtYield; }
-    void matched(const std::vector<QByteArrayView>& row) override
+    ReportSearchSink callbacks()
     {
-        QStringList cells;
-        for (const QByteArrayView cell : row)
-            cells.append(QString::fromUtf8(cell));
-        rows.push_back(cells);
-    }
-    void unreadable(const QString& path, const QString& why) override
-    {
-        unreadableFiles.append(QFileInfo(path).fileName());
-        messages.append(why);
+        return {
+            .criterion = [this] { return wanted; },
+            .counted = [this](long long items) { lastCount = items; },
+            .yieldAndCheckStop = [this] { return ++yields == stopAtYield; },
+            .matched =
+                [this](const std::vector<QByteArrayView>& row) {
+                    QStringList cells;
+                    for (const QByteArrayView cell : row)
+                        cells.append(QString::fromUtf8(cell));
+                    rows.push_back(cells);
+                },
+            .unreadable =
+                [this](const QString& path, const QString& why) {
+                    unreadableFiles.append(QFileInfo(path).fileName());
+                    messages.append(why);
+                },
+        };
     }
     QStringList column(const char* key) const
     {
@@ -78,7 +83,7 @@ class ReportSearch : public ReportTest
 protected:
     ReportSearchOutcome run(RecordingSink& sink, const ReportPeriod& p, DateBasis basis = DateBasis::AuctionEnd)
     {
-        return runreportsearch(reportsearchfiles(p), basis, p, sink);
+        return runreportsearch(reportsearchfiles(p), basis, p, sink.callbacks());
     }
 };
 

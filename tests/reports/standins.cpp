@@ -6,9 +6,9 @@
 
 namespace bm::test {
 
-// The report tool's tests run without a main window and without the web engine; every test starts
+// The report tool's tests run without a main window; every test starts
 // with no field of an earlier find remembered.
-const bool reportsStandIns = useStandIns(MainWindowStandIns | WebStandIns);
+const bool reportsStandIns = useStandIns(MainWindowStandIns);
 const bool reportsReset = [] {
     addResetHook([] {
         resetArchive();

@@ -6,33 +6,26 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
 
 namespace bm::test {
 
-// The subsystems above the core that a test program has no real copy of. Their required hooks are
-// filled with stand-ins before every test, so the code under test meets a main window (or a web
-// engine) that answers the way a test set it up; tests read what it was asked here instead of
-// filling the hooks themselves.
+// The main window, which a test program below it has no real copy of. Its required hooks are filled
+// with stand-ins before every test, so the code under test meets a main window that answers the
+// way a test set it up; tests read what it was asked here instead of filling the hooks themselves.
 struct StandInWindow {
     QSize screenTwips;              // empty: the screen-size reader uses the primary screen
     MainWindowPlacement placement;  // 0 twips big: no geometry file is written from it
     bool minimised = false;
     int innerWidth = 0;             // twips
-    int innerHeight = 0;            // twips
     int gridHeight = 0;             // twips
-    QString printer;
-    QString caption;
-    std::vector<WindowGeometry> geometries; // every geometry the window was given, in order
-    // The calls without an answer, by hook name ("saveBeforeExit", "endProgram", "loadebayvars").
+    // The calls without an answer, by hook name ("saveBeforeExit", "endProgram").
     QStringList calls;
 };
 StandInWindow& standInWindow();
 
-// Which stand-ins a test program uses (test_core: both; test_web: the main window's only; the
-// main window's own tests: none, the real window fills its hooks). Call once, at static
-// initialisation of the test program.
-enum StandIns { MainWindowStandIns = 1, WebStandIns = 2 };
+// Which stand-ins a test program uses (the main window's own tests: none, the real window fills its
+// hooks). Call once, at static initialisation of the test program.
+enum StandIns { MainWindowStandIns = 1 };
 bool useStandIns(int which);
 
 // Empties every hook and fills the stand-ins this test program uses again (the start of each test

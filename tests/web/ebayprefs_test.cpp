@@ -1,7 +1,7 @@
 #include "webtestenv.h"
 
 #include "support/controls.h"
-#include "listing/catselectorform.h"
+#include "listing/ui/catselectorform.h"
 #include "web/ui/ebayprefsform.h"
 
 #include <QCheckBox>
@@ -132,20 +132,23 @@ TEST_F(EbayPrefs, UpdateAsksThenDownloadsTheTableAfresh)
 {
     installServedTable();
     settings().ebayvarsstamp = QStringLiteral("old stamp");
-    int asked = 0;
-    hooks().dialogs.askquestion.fill([&asked](const QString& question, const QString& title) {
-        ++asked;
-        EXPECT_EQ(question, QStringLiteral("Update eBayvars Datafile ?"));
-        EXPECT_EQ(title, QStringLiteral("Confirm Download"));
-        return asked == 1 ? 2 : 1;
-    });
-    openAndPress([](QDialog& dialog) { control<QPushButton>(dialog, "Command3").click(); }, "Command2");
+    // `button` answers the question box the window opens.
+    const auto expectQuestion = [this](const char* button) {
+        host.expectDialog(QStringLiteral("questionform"), [button](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Confirm Download"));
+            EXPECT_EQ(control<QLabel>(d, "Label1").text(), QStringLiteral("Update eBayvars Datafile ?"));
+            control<QPushButton>(d, button).click();
+            return d.result();
+        });
+    };
+    openAndPress([](QDialog& dialog) { control<QPushButton>(dialog, "Command3").click(); }, "Command2",
+                 [&] { expectQuestion("Command2"); });
     EXPECT_EQ(settings().ebayvarsstamp, QStringLiteral("old stamp")) << "No leaves the table alone";
 
-    openAndPress([](QDialog& dialog) { control<QPushButton>(dialog, "Command3").click(); }, "Command2", [this] {
+    openAndPress([](QDialog& dialog) { control<QPushButton>(dialog, "Command3").click(); }, "Command2", [&] {
+        expectQuestion("Command1");
         host.expectMessage("eBayvars Data Updated", "eBayvars Datafile Updated", MsgResult::Ok);
     });
-    EXPECT_EQ(asked, 2);
     EXPECT_FALSE(getebayvar(QStringLiteral("sellerlist_url_chunks"), 1).isEmpty());
 }
 

@@ -343,17 +343,16 @@ TEST_F(EbayVars, ATableThatFailsToLoadAgainKeepsTheLoadedOneWhileTheVendorIsDown
     EXPECT_TRUE(calls().isEmpty());
 }
 
-TEST_F(EbayVars, TheStartUpHooksLoadTheTableApplyTheInternetSettingsAndSetTheEbayClock)
+TEST_F(EbayVars, TheStartUpStepsLoadTheTableApplyTheInternetSettingsAndSetTheEbayClock)
 {
     writeFileAtomically(ebayvarsPath(), sim->ebayvarsBytes());
     settings().inettimeout = 33;
     bm::clock().setLocalZone(QTimeZone(QByteArrayLiteral("UTC")));
     bm::clock().setNow(QDateTime(QDate(2024, 6, 1), QTime(12, 0, 0), QTimeZone(QByteArrayLiteral("UTC"))));
     g().ebayhouroffset = -7;
-    fillwebhooks();
-    hooks().web.updateebayclock();
-    hooks().web.applyinetsettings();
-    hooks().web.loadebayvars();
+    updateebayclock();
+    applyinetsettings();
+    loadebayvars();
     EXPECT_EQ(webg().ebayclock, QStringLiteral("Jun-01-2024 05:00:00"));
     EXPECT_EQ(getnetform().Inet1->RequestTimeout(), 33);
     EXPECT_EQ(getebayvar(QStringLiteral("maxtip"), 1), QStringLiteral("120"));

@@ -8,7 +8,6 @@ namespace bm {
 
 void filldialoghooks()
 {
-    hooks().statuseditor.showstatusform.fill([](int row) { showstatusform(row); });
     hooks().dialogs.askquestion.fill(
         [](const QString& question, const QString& title) { return askquestion(question, title); });
     hooks().dialogs.inputdialog.fill([](const QString& prompt, const QString& title, const QString& preset) {

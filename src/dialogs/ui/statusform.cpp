@@ -365,4 +365,10 @@ void showstatusform(int row)
     dialogs().exec(form);
 }
 
+void editstatusfolders()
+{
+    if (const std::optional<int> row = statusrowtoedit())
+        showstatusform(*row);
+}
+
 } // namespace bm

@@ -66,5 +66,7 @@ private:
 
 // Opens the editor on a status-table row (-1: none), modally.
 void showstatusform(int row);
+// Opens the editor on the status of the selected tree node (statusrowtoedit).
+void editstatusfolders();
 
 } // namespace bm

@@ -4,7 +4,7 @@
 #include "core/helpers.h"
 #include "editors/htmlharvest.h"
 #include "listing/categoryfields.h"
-#include "listing/categoryfieldsform.h"
+#include "listing/ui/categoryfieldsform.h"
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
 #include "platform/desktop.h"

@@ -2,13 +2,12 @@
 
 #include "core/busyscope.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "ftp/cftp.h"
 #include "ftp/ftpsettings.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
-#include "listing/postingdialogs.h"
+#include "listing/ui/postingdialogs.h"
 
 #include <QFileInfo>
 #include <QPixmap>
@@ -148,11 +147,6 @@ QString choosepicture()
     const QString fileName = QFileInfo(chosen).fileName();
     const QString uploadName = s.ftpautorename == 1 ? makepixname(fileName) : fileName;
     return uploadName + QLatin1Char('|') + chosen;
-}
-
-void fillftpwindowhooks()
-{
-    hooks().publication.choosepicture.fill([](int) { return choosepicture(); });
 }
 
 } // namespace bm

@@ -32,7 +32,4 @@ void showftpsetupform();
 // path; "" when none was chosen. Without a picture host set up, the window is offered first.
 QString choosepicture();
 
-// Fills the hook the poster asks for a picture through (choosepicture).
-void fillftpwindowhooks();
-
 } // namespace bm

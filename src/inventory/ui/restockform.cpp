@@ -1,5 +1,6 @@
 #include "inventory/ui/restockform.h"
 
+#include "core/helpers.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/restock.h"

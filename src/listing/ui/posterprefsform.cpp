@@ -5,8 +5,8 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "listing/catselectorform.h"
 #include "listing/postertable.h"
+#include "listing/ui/catselectorform.h"
 #include "listing/valuelists.h"
 #include "platform/dialogs.h"
 

@@ -1,12 +1,12 @@
 #include "listing/ui/scheduleform.h"
 
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "listing/listingglobals.h"
 #include "listing/schedule.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "publish/ui/postcommand.h"
 
 namespace bm {
 
@@ -41,7 +41,7 @@ void scheduleform::Command1_Click()
     listingg().schedstartday = day;
     listingg().schedstarttime = time;
     hide();
-    hooks().publication.postcurrentitem();
+    postcurrentitem();
     accept();
 }
 

@@ -3,7 +3,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "listing/posterprefs.h"
-#include "listing/windowplace.h"
+#include "listing/ui/windowplace.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "publish/posting.h"

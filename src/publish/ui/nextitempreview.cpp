@@ -1,7 +1,7 @@
 #include "publish/ui/nextitempreview.h"
 
 #include "inventory/inventorygrid.h"
-#include "inventory/inventoryposter.h"
+#include "inventory/ui/editinventoryitem.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
 #include "platform/dialogs.h"
@@ -24,7 +24,7 @@ void previewnextitem()
     listingg().editinventoryrow = row;
     // editinventoryitem tells the seller of its own failures; the preview then shows what the
     // poster holds, as the seller would see it from the poster's own Preview.
-    editinventoryitem(row, false);
+    editinventoryitem(row);
     setinventorybuttontied();
     // Only this item's own listing is previewed. When it could not be loaded (none saved, or a
     // damaged one, which editinventoryitem told of) the poster still holds the item before, and its

@@ -63,42 +63,6 @@ QString reporttoolhelppage()
     return vendorsite() + QStringLiteral("/Help/reporttool.htm");
 }
 
-// The window's side of a search run.
-class reportform::Sink final : public ReportSearchSink
-{
-public:
-    explicit Sink(reportform& form)
-        : m_form(form)
-    {
-    }
-    ReportCriterion criterion() override { return m_form.criterion(); }
-    void counted(long long items) override
-    {
-        m_form.Text1->setText(QString::number(items) + QStringLiteral(" Items searched"));
-    }
-    bool yieldAndCheckStop() override
-    {
-        doevents();
-        // The window's own flag: the shared cancel flag is also set by boxes the seller may open
-        // meanwhile (the layout chooser's Cancel), which stop no search.
-        return m_form.m_stopAsked;
-    }
-    void matched(const std::vector<QByteArrayView>& row) override
-    {
-        Grid& grid = m_form.m_grid;
-        grid.setRows(grid.Rows() + 1);
-        grid.setRowCells(grid.Rows() - 1, row);
-        m_form.Text2->setText(QString::number(m_form.m_grid.Rows() - 1) + QStringLiteral(" Matches found"));
-    }
-    void unreadable(const QString&, const QString& why) override
-    {
-        dialogs().message(why, QStringLiteral("Error Loading Sales Data"), MsgButtons::OkOnly, MsgIcon::Critical);
-    }
-
-private:
-    reportform& m_form;
-};
-
 reportform::reportform(QWidget* parent)
     : QDialog(parent)
 {
@@ -335,6 +299,33 @@ void reportform::loadreportconfig()
         Label2->setText(lines[8]);
 }
 
+ReportSearchSink reportform::searchSink()
+{
+    return {
+        .criterion = [this] { return criterion(); },
+        .counted =
+            [this](long long items) { Text1->setText(QString::number(items) + QStringLiteral(" Items searched")); },
+        .yieldAndCheckStop =
+            [this] {
+                doevents();
+                // The window's own flag: the shared cancel flag is also set by boxes the seller may
+                // open meanwhile (the layout chooser's Cancel), which stop no search.
+                return m_stopAsked;
+            },
+        .matched =
+            [this](const std::vector<QByteArrayView>& row) {
+                m_grid.setRows(m_grid.Rows() + 1);
+                m_grid.setRowCells(m_grid.Rows() - 1, row);
+                Text2->setText(QString::number(m_grid.Rows() - 1) + QStringLiteral(" Matches found"));
+            },
+        .unreadable =
+            [](const QString&, const QString& why) {
+                dialogs().message(why, QStringLiteral("Error Loading Sales Data"), MsgButtons::OkOnly,
+                                  MsgIcon::Critical);
+            },
+    };
+}
+
 ReportCriterion reportform::criterion() const
 {
     ReportCriterion c;
@@ -392,9 +383,8 @@ void reportform::runreport()
     reportgrid->setCursor(Qt::WaitCursor);
     if (from && to) {
         const ReportPeriod period{*from, *to};
-        Sink sink(*this);
         Grid::UpdateGuard guard(m_grid);
-        runreportsearch(reportsearchfiles(period), basis, period, sink);
+        runreportsearch(reportsearchfiles(period), basis, period, searchSink());
     }
     if (m_grid.Rows() > 1) {
         const int column = m_grid.ColIndex(Combo1->currentText());

@@ -69,7 +69,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Sink;
+    // The window's side of a search run.
+    ReportSearchSink searchSink();
     void pickDate(QLabel* label, bool isFrom);
     // The value list from a list file, its first entry chosen; empty without the file.
     void fillvaluelist(const QString& path);

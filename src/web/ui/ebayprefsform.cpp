@@ -1,9 +1,9 @@
 #include "web/ui/ebayprefsform.h"
 
 #include "core/configfile.h"
-#include "core/hooks.h"
 #include "core/settings.h"
-#include "listing/catselectorform.h"
+#include "dialogs/ui/modaldialogs.h"
+#include "listing/ui/catselectorform.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
@@ -157,8 +157,7 @@ void Ebayprefsform::Command2_Click()
 
 void Ebayprefsform::Command3_Click()
 {
-    const int answer = hooks().dialogs.askquestion(QStringLiteral("Update eBayvars Datafile ?"),
-                                                   QStringLiteral("Confirm Download"));
+    const int answer = askquestion(QStringLiteral("Update eBayvars Datafile ?"), QStringLiteral("Confirm Download"));
     if (answer == 3) {
         webOpenVendorPage(QStringLiteral("/Help/ebayvars.htm"));
         return;

@@ -1,4 +1,4 @@
-#include "listing/catselectorform.h"
+#include "listing/ui/catselectorform.h"
 
 #include "core/busyscope.h"
 #include "core/settings.h"
@@ -6,7 +6,7 @@
 #include "listing/listingerrors.h"
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
-#include "listing/windowplace.h"
+#include "listing/ui/windowplace.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"

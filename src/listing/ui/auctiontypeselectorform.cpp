@@ -1,4 +1,4 @@
-#include "listing/auctiontypeselectorform.h"
+#include "listing/ui/auctiontypeselectorform.h"
 
 #include "core/globals.h"
 

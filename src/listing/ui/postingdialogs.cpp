@@ -1,8 +1,8 @@
-#include "listing/postingdialogs.h"
+#include "listing/ui/postingdialogs.h"
 
+#include "core/commandtable.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/commandtable.h"
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
 #include "listing/valuelists.h"

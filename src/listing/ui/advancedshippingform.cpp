@@ -1,4 +1,4 @@
-#include "listing/advancedshippingform.h"
+#include "listing/ui/advancedshippingform.h"
 
 #include "core/globals.h"
 #include "listing/listingglobals.h"

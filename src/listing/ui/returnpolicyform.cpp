@@ -1,4 +1,4 @@
-#include "listing/returnpolicyform.h"
+#include "listing/ui/returnpolicyform.h"
 
 #include "core/globals.h"
 #include "core/settings.h"

@@ -1,4 +1,4 @@
-#include "listing/postergridview.h"
+#include "listing/ui/postergridview.h"
 
 #include "listing/posteredits.h"
 #include "listing/postertable.h"

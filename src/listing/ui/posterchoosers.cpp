@@ -1,6 +1,6 @@
 // The poster's choosers whose lists are not value lists of the listing: the store categories and the
 // sales-tax states.
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 
 #include "listing/postertable.h"
 #include "listing/storecategories.h"

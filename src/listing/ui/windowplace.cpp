@@ -1,4 +1,4 @@
-#include "listing/windowplace.h"
+#include "listing/ui/windowplace.h"
 
 #include "platform/gridview.h"
 #include "platform/windowplace.h"

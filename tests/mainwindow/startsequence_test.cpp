@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "mainwindow/startsequence.h"
 
 #include "core/appfolders.h"
 #include "core/configfile.h"
@@ -6,35 +6,37 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
+#include "core/commandtable.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/settings.h"
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
+#include "core/storekit.h"
+#include "mainwindow/mainform.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/secrets.h"
 #include "platform/tablefile.h"
-#include "storekit.h"
 #include "support/scripteddialoghost.h"
-#include "support/standins.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include <sys/stat.h>
 
-namespace bm::startup_test {
+namespace bm::startsequence_test {
 
 using storekit::fileBytes;
 using storekit::writeBytes;
@@ -59,24 +61,54 @@ QStringList suEverything()
     return bm::test::everythingUnder(bm::test::dataHome());
 }
 
-// A start as the main window's load event makes it, answering the disclaimer when one is asked.
-StartupResult suStart(std::optional<MsgResult> disclaimer)
+// The main window of the run under test, kept until the run ends.
+std::unique_ptr<mainform>& suWindow()
+{
+    static std::unique_ptr<mainform> window;
+    return window;
+}
+
+const bool startupTestEndsItsWindow = [] {
+    bm::test::addResetHook([] { suWindow().reset(); });
+    return true;
+}();
+
+// The program's start as the seller makes it: a main window and its load event, the disclaimer
+// answered when one is asked. True when the window was shown.
+bool suStart(std::optional<MsgResult> disclaimer)
 {
     setDesktopFolderForTests(suDesktop());
     bm::test::ScriptedDialogHost dialogs;
     if (disclaimer)
         dialogs.expectMessage("Brindlemark Disclaimer", TextMatch(), *disclaimer);
-    return initprogram();
+    suWindow() = std::make_unique<mainform>();
+    return suWindow()->Form_Load();
 }
 
-// The program as it is after a run ended: globals, settings and grids back at their start values.
+// The run ends without closing its window (as when it is killed): globals, settings, grids and
+// commands back at their start values, the files as the run left them.
 void suRestart()
 {
+    suWindow().reset();
     resetGlobals();
     resetSettings();
     resetRecordGrids();
     resetWindowState();
-    test::resetTestHooks();
+    resetHooks();
+    resetCommandTable();
+}
+
+// Every file of the application folder with its bytes.
+std::map<QString, QByteArray> suFiles()
+{
+    std::map<QString, QByteArray> files;
+    const QString folder = applicationfolder();
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[path.mid(folder.size() + 1)] = fileBytes(path);
+    }
+    return files;
 }
 
 // Replaces lines of config.cfg (1-based numbers).
@@ -97,14 +129,14 @@ QString suConfigLine(int n)
 
 TEST(Startup, ADeclinedDisclaimerEndsTheFirstRunHavingWrittenOnlyTheLauncher)
 {
-    EXPECT_EQ(suStart(MsgResult::No), StartupResult::Declined);
+    EXPECT_FALSE(suStart(MsgResult::No));
     EXPECT_EQ(suEverything(), (QStringList{QStringLiteral("Desktop"), QStringLiteral("Desktop/Brindlemark.desktop")}));
     EXPECT_FALSE(g().configloaded);
 }
 
 TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAndRecent)
 {
-    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    ASSERT_TRUE(suStart(MsgResult::Yes));
 
     for (const QString& folder : applicationfolders())
         EXPECT_TRUE(QFileInfo(g().apppath + QLatin1Char('/') + folder).isDir()) << folder.toStdString();
@@ -142,14 +174,12 @@ TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAnd
     EXPECT_EQ(ws.tree.caption(QStringLiteral("ST-Completed")), QStringLiteral("Completed (0)"));
     EXPECT_EQ(ws.progress.maximum(), 6);
     EXPECT_EQ(ws.progress.barColor(), QColor(150, 255, 150));
-    EXPECT_EQ(test::standInWindow().caption, maincaption());
-    EXPECT_EQ(test::standInWindow().calls,
-              (QStringList{"updateebayclock", "applyinetsettings", "resetfromgridscroll", "loadebayvars"}));
+    EXPECT_EQ(suWindow()->windowTitle(), maincaption());
 }
 
 TEST(Startup, AChangeOfTwoFoldersThatWasInterruptedIsFinishedBeforeAnyFolderIsShown)
 {
-    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    ASSERT_TRUE(suStart(MsgResult::Yes));
     // A run was killed after the commit point of a move: the shown folder's new file is staged.
     Grid moved;
     writeDefaultKeyRow(moved);
@@ -165,7 +195,7 @@ TEST(Startup, AChangeOfTwoFoldersThatWasInterruptedIsFinishedBeforeAnyFolderIsSh
     writeStoreJournal(journal);
 
     suRestart();
-    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    ASSERT_TRUE(suStart(std::nullopt));
     EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #"), QStringList{"stays"});
     EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
     EXPECT_FALSE(QFileInfo::exists(stagedFilePath(shown)));
@@ -191,7 +221,7 @@ TEST(Startup, TheApplicationFoldersAreTheSellersAloneBeforeAnyFileIsWritten)
         }
         return 0;
     });
-    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    ASSERT_TRUE(suStart(MsgResult::Yes));
     setSaveStepFailureForTests({});
     EXPECT_EQ(writtenIntoAnOpenFolder, QStringList());
     EXPECT_TRUE(privateMode(g().apppath));
@@ -203,7 +233,7 @@ TEST(Startup, TheApplicationFoldersAreTheSellersAloneBeforeAnyFileIsWritten)
 // only those.
 TEST(Startup, TheTemporaryFilesOfInterruptedSavesAreRemovedAtTheNextStart)
 {
-    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    ASSERT_TRUE(suStart(MsgResult::Yes));
     const QStringList leftovers = {"Config/config.cfg.bmsave-xzZcpv", "Config/brind.cfg.bmsave-DZmmAv",
                                    "Data/Current_&_Recent.dat.bmsave-QwErTy", "Data/Index.dat.bmsave-aBcDe1",
                                    "Troubleshooting/signinresult.htm.bmsave-XyZzYx", "agreed.txt.bmsave-MnOpQr"};
@@ -213,7 +243,7 @@ TEST(Startup, TheTemporaryFilesOfInterruptedSavesAreRemovedAtTheNextStart)
         writeBytes(g().apppath + QLatin1Char('/') + name, "x");
 
     suRestart();
-    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    ASSERT_TRUE(suStart(std::nullopt));
     for (const QString& name : leftovers)
         EXPECT_FALSE(QFileInfo::exists(g().apppath + QLatin1Char('/') + name)) << name.toStdString();
     for (const QString& name : kept)
@@ -231,14 +261,14 @@ TEST(Startup, ALaterRunRewritesTheSettingsOnlyWhenTheyCameFromAnotherVersion)
         SCOPED_TRACE(c.name);
         QDir(bm::test::dataHome()).removeRecursively();
         suRestart();
-        ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+        ASSERT_TRUE(suStart(MsgResult::Yes));
         // Stamp of the eBay variables (65), version (66), view mode (3) and eBay site (59).
         suEditConfig({{3, QStringLiteral("GRID")}, {59, QStringLiteral("UK")}, {65, QStringLiteral("stamp-1")},
                       {66, QString::fromUtf8(c.version)}});
         const QByteArray before = fileBytes(configfilepath());
 
         suRestart();
-        ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);   // no disclaimer: not a first run
+        ASSERT_TRUE(suStart(std::nullopt));   // no disclaimer: not a first run
         EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));         // the stored view mode is never used
         EXPECT_EQ(settings().ebayserver, QString());               // nor the stored site
         EXPECT_EQ(fileBytes(configfilepath()) != before, c.rewritten);
@@ -260,45 +290,53 @@ TEST(Startup, AsksForThePasswordOnlyForAKnownSellerWhosePasswordIsNotRemembered)
         SCOPED_TRACE(c.name);
         QDir(bm::test::dataHome()).removeRecursively();
         suRestart();
-        ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+        ASSERT_TRUE(suStart(MsgResult::Yes));
         suEditConfig({{28, QString::fromUtf8(c.userid)}, {30, QString::fromUtf8(c.remember)}});
         secrets().write(QStringLiteral("ebay-password"), QStringLiteral("pw"));
 
         suRestart();
         int asked = 0;
-        hooks().web.showuseridform.fill([&](const QString&) { ++asked; });
-        ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+        {
+            bm::test::ScriptedDialogHost dialogs;
+            if (c.asked) {
+                dialogs.expectDialog(QStringLiteral("Useridform"), [&asked](QDialog&) {
+                    ++asked;
+                    return int(QDialog::Accepted);
+                });
+            }
+            suWindow() = std::make_unique<mainform>();
+            ASSERT_TRUE(suWindow()->Form_Load());
+        }
         EXPECT_EQ(asked, c.asked ? 1 : 0);
     }
 }
 
 TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
 {
-    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
-    const QByteArray before = fileBytes(configfilepath());
-    suEditConfig({{66, QStringLiteral("5.60")}});
-    const QByteArray edited = fileBytes(configfilepath());
-
+    ASSERT_TRUE(suStart(MsgResult::Yes));
     suRestart();
-    int laterSteps = 0;
-    hooks().mainwindow.initbookmarks.fill([] { throw std::runtime_error("the bookmarks file is unreadable"); });
-    hooks().mainwindow.initgrids.fill([&] { ++laterSteps; });
-    setDesktopFolderForTests(suDesktop());
+    // The settings cannot be read (a folder stands under the file's name): the start ends there,
+    // before the shown folder is chosen, having written nothing.
+    const QString config = applicationfolder() + QStringLiteral("/Config/config.cfg");
+    ASSERT_TRUE(QFile::remove(config));
+    ASSERT_TRUE(QDir().mkpath(config));
+    const std::map<QString, QByteArray> before = suFiles();
     {
         bm::test::ScriptedDialogHost dialogs;
-        dialogs.expectMessage("Error Initializing! Reboot", test::containing("the bookmarks file is unreadable"),
+        dialogs.expectMessage("Error Initializing! Reboot", test::containing("config.cfg cannot be read"),
                               MsgResult::Ok);
-        EXPECT_EQ(initprogram(), StartupResult::Failed);
+        suWindow() = std::make_unique<mainform>();
+        EXPECT_FALSE(suWindow()->Form_Load());
+        EXPECT_FALSE(suWindow()->isVisible());
     }
-    EXPECT_EQ(laterSteps, 0);
+    EXPECT_EQ(windowstate().tree.selectedKey(), std::nullopt);
     EXPECT_FALSE(g().configloaded);
-    EXPECT_EQ(fileBytes(configfilepath()), edited);   // the version change was never saved
-    EXPECT_NE(edited, before);
+    EXPECT_EQ(suFiles(), before);
 }
 
-} // namespace bm::startup_test
+} // namespace bm::startsequence_test
 
-namespace bm::startup_test {
+namespace bm::startsequence_test {
 namespace {
 
 // A sound the seller put in is the one that plays, also under a name in other letters (a Sounds
@@ -306,14 +344,14 @@ namespace {
 // installed only where the folder has none of that name.
 TEST(Startup, ASoundTheSellerReplacedIsKeptAndPlayedAndAMissingOneComesBack)
 {
-    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    ASSERT_TRUE(suStart(MsgResult::Yes));
     const QString sounds = g().apppath + QStringLiteral("/Sounds/");
     writeBytes(sounds + QStringLiteral("bid.wav"), "the seller's bid");
     ASSERT_TRUE(QFile::remove(sounds + QStringLiteral("gavel.wav")));
     writeBytes(sounds + QStringLiteral("Gavel.WAV"), "the seller's gavel");
     ASSERT_TRUE(QFile::remove(sounds + QStringLiteral("done.wav")));
     suRestart();
-    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    ASSERT_TRUE(suStart(std::nullopt));
     EXPECT_EQ(QDir(sounds).entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("Gavel.WAV"), QStringLiteral("bid.wav"), QStringLiteral("done.wav")}));
     settings().soundenabled = true;
@@ -325,48 +363,13 @@ TEST(Startup, ASoundTheSellerReplacedIsKeptAndPlayedAndAMissingOneComesBack)
     EXPECT_EQ(played, (QByteArrayList{"the seller's bid", "the seller's gavel"}));
 }
 
-TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
+TEST(Startup, ReadsTheSellersAddressBackAndCountsTheFoldersFromTheirFirstLines)
 {
-    Hooks& h = hooks();
-    QStringList& calls = test::standInWindow().calls;
-    for (Hook<void()>* step :
-         {&h.mainwindow.setbrowsersilent, &h.publication.recoverlistedjournal, &h.mainwindow.hidebrowserpane,
-          &h.letters.createdefaultformletters, &h.mainwindow.loadicons, &h.mainwindow.initbookmarks,
-          &h.mainwindow.initgrids, &h.archive.buildarchivetree,
-          &h.inventory.initinventorygrid, &h.printing.loadcsvaddressqueue, &h.publication.loadftpconfig,
-          &h.mainwindow.setviewmode, &h.mainwindow.showstartpage, &h.mainwindow.applywallpaper,
-          &h.publication.initrelistgrid, &h.printing.loadcustomlabel, &h.inventory.loadcategorycolors,
-          &h.listing.removeoldspecifics}) {
-        const QString name = QString::fromLatin1(step->name());
-        step->fill([name, &calls] { calls.append(name); });
-    }
-    QObject watch; // the tree model outlives the test: the watch ends with this context
-    QObject::connect(&windowstate().tree, &FolderTreeModel::nodeChanged, &watch,
-                     [&calls](const QString& key) {
-                         // The groups' pictures change as the tree opens and closes them; the
-                         // folders' captions are what the order is about.
-                         if (key.startsWith(QLatin1String("ST-")))
-                             calls.append(QStringLiteral("caption ") + key);
-                     });
     // The seller's address typed at an earlier run is read back by the core itself.
     ASSERT_TRUE(QDir().mkpath(applicationfolder() + QStringLiteral("/Config")));
     writeBytes(applicationfolder() + QStringLiteral("/Config/SellerAddress.cfg"), "Jo Seller\r\n1 Main St\r\n");
-    ASSERT_EQ(suStart(MsgResult::Yes), StartupResult::Ready);
+    ASSERT_TRUE(suStart(MsgResult::Yes));
     EXPECT_EQ(g().selleraddress, QStringLiteral("Jo Seller\r\n1 Main St"));
-    const QStringList expected = {
-        "setbrowsersilent", "updateebayclock", "recoverlistedjournal", "hidebrowserpane",
-        "createdefaultformletters", "loadicons", "initbookmarks", "initgrids",
-        "buildarchivetree", "initinventorygrid", "loadcsvaddressqueue", "loadftpconfig", "setviewmode",
-        "showstartpage", "applyinetsettings", "resetfromgridscroll", "caption ST-Current & Recent",
-        "applywallpaper", "loadebayvars", "initrelistgrid", "loadcustomlabel", "loadcategorycolors"};
-    QStringList seen;
-    for (const QString& call : calls) {
-        if (!call.startsWith(QLatin1String("caption ")) || !seen.contains(call))
-            seen.append(call);
-    }
-    ASSERT_GE(seen.size(), expected.size() + 1);
-    EXPECT_EQ(seen.mid(0, expected.size()), expected);
-    EXPECT_EQ(seen.last(), QStringLiteral("removeoldspecifics"));
 
     // A later start counts each folder from its file's first line: a body that a whole read would
     // call damaged does not change the count, and the work grid is left with its key row alone.
@@ -379,7 +382,7 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
     writeBytes(otherFile, "BMTABLE\t1\t6\t56\n" + QByteArray(55, '\t').append('\n').repeated(6) + "cut sh");
     writeDefaultKeyRow(togrid());
     togrid().setRows(4);
-    ASSERT_EQ(suStart(std::nullopt), StartupResult::Ready);
+    ASSERT_TRUE(suStart(std::nullopt));
     EXPECT_EQ(windowstate().tree.caption(other), statusnameofkey(other) + QStringLiteral(" (5)"));
     EXPECT_EQ(windowstate().tree.caption(QStringLiteral("ST-Current & Recent")),
               QStringLiteral("Current & Recent (0)"));
@@ -387,4 +390,4 @@ TEST(Startup, RunsItsStepsInTheirOrderAndCountsTheFoldersFromTheirFirstLines)
 }
 
 } // namespace
-} // namespace bm::startup_test
+} // namespace bm::startsequence_test

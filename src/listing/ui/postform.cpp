@@ -1,14 +1,8 @@
-#include "listing/postform.h"
+#include "listing/ui/postform.h"
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/settings.h"
-#include "core/windowstate.h"
-#include "listing/advancedshippingform.h"
-#include "listing/categoryfields.h"
-#include "listing/categoryfieldsform.h"
-#include "listing/catselectorform.h"
 #include "listing/listingerrors.h"
 #include "listing/listingglobals.h"
 #include "listing/postdefaults.h"
@@ -17,9 +11,9 @@
 #include "listing/postermodel.h"
 #include "listing/posterprefs.h"
 #include "listing/postertable.h"
-#include "listing/postvalidation.h"
-#include "listing/returnpolicyform.h"
-#include "listing/windowplace.h"
+#include "listing/ui/catselectorform.h"
+#include "listing/ui/postertoolbar.h"
+#include "listing/ui/windowplace.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
@@ -35,7 +29,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -91,24 +84,6 @@ protected:
 
 private:
     postform& m_window;
-};
-
-// Where a value list lies over the grid, in twips: its top from the grid's top (the edited cell's
-// top added unless the list is placed on the grid), its height (a negative one: the grid's height
-// less that much) and its width. The gift-icon list lies a quarter of the grid down.
-struct ListPlace {
-    PosterList list;
-    bool fromCell;
-    int top;
-    int height;
-    int width;
-};
-const ListPlace kPlaces[] = {
-    {PosterList::Region, false, 600, -700, 3000},  {PosterList::Country, true, -400, 1500, 3000},
-    {PosterList::Counter, true, 0, 800, 1500},     {PosterList::Gallery, true, 0, 1200, 2000},
-    {PosterList::Insurance, true, 0, 1000, 1500},  {PosterList::AuctionType, true, 0, 500, 1500},
-    {PosterList::Duration, true, 0, 800, 1500},    {PosterList::Escrow, true, 0, 750, 4100},
-    {PosterList::GiftIcon, false, 0, 3300, 2500},  {PosterList::ShipTo, true, 0, 850, 1800},
 };
 
 } // namespace postform_detail
@@ -182,6 +157,9 @@ postform::postform(QWidget* parent)
     });
     connect(&model, &PosterModel::gridPlaced, this, &postform::placeGrid);
     connect(&model, &PosterModel::gridScrolled, this, [this](int topRow) { postgrid->setTopRow(topRow); });
+    connect(&model, &PosterModel::editingEnabled, this, &postform::enableediting);
+    // The unloading deletes this window: nothing of it is touched after the call.
+    connect(&model, &PosterModel::unloadRequested, this, [] { unloadpostform(); });
 
     registerpostercommands();
     buildToolbar();
@@ -201,6 +179,13 @@ postform::~postform()
     postgrid->disconnect(this);
     if (pfm::g_window == this)
         pfm::g_window = nullptr;
+    postermodel().setShown(false);
+}
+
+void postform::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    postermodel().setShown(isVisible());
 }
 
 QPixmap postform::picture(const QString& key) const
@@ -534,410 +519,7 @@ void postform::postgrid_AfterScroll()
     listingg().postgridtoprow = postgrid->TopRow();
 }
 
-void postform::postgrid_BeforeEdit(int row, int col, bool& cancel)
-{
-    cancel = true;
-    Grid& grid = bm::postgrid();
-    // One start at a time: a click handled while a chooser waits (in its yield) starts nothing.
-    if (col != kValueCol || row < 0 || row >= grid.Rows() || List1->isVisible() || m_unloading || m_startingEdit)
-        return;
-    Toolbar1->setEnabled(false);
-    listingg().prepostsessionid.clear();
-    m_editLimit = 0;
-    m_startingEdit = true;
-    try {
-        cancel = !startrowedit(row);
-    } catch (const std::exception& e) {
-        showlistingerror(e, QStringLiteral("Error Editing Postgrid"), KeepDamaged::No);
-        cancel = true;
-    }
-    m_startingEdit = false;
-    if (m_unloading) {
-        cancel = true;
-        return;
-    }
-    if (cancel) {
-        Toolbar1->setEnabled(true);
-        showpostericons();
-        return;
-    }
-    // What the editor opens on: an edit that changes nothing formats nothing.
-    m_editRow = row;
-    m_editBefore = grid.TextMatrix(row, kValueCol);
-}
-
-bool postform::startrowedit(int row)
-{
-    Grid& grid = bm::postgrid();
-    const Settings& s = settings();
-    PublicationHooks& publication = hooks().publication;
-    const auto value = [&grid, row] { return grid.TextMatrix(row, kValueCol); };
-    const auto setValue = [&grid, row](const QString& text) { grid.setTextMatrix(row, kValueCol, text); };
-    const PosterEditor editor = postereditor(grid.TextMatrix(row, kLabelCol));
-    switch (editor.kind) {
-    case PosterEditor::Kind::Typed:
-        return true;
-    case PosterEditor::Kind::Title:
-        m_editLimit = kTitleLimit;
-        postgrid_EditKey(row, kValueCol, value());
-        return true;
-    case PosterEditor::Kind::Check:
-        togglepostcheck(grid, row);
-        return false;
-    case PosterEditor::Kind::List:
-        return startlistedit(row, editor.list);
-    case PosterEditor::Kind::Description:
-        publication.biginputform();
-        return false;
-    case PosterEditor::Kind::PicUrl: {
-        QString next = nextpicurl(value());
-        setValue(cleantext(next));
-        return true;
-    }
-    case PosterEditor::Kind::Template: {
-        // Cancelling the chooser leaves the template the listing has.
-        const QString chosen = choosetemplatefile();
-        if (!chosen.isEmpty())
-            setValue(chosen);
-        return false;
-    }
-    case PosterEditor::Kind::Image: {
-        if (s.manualimagenames != 0) {
-            Toolbar1->setEnabled(true);
-            return true;
-        }
-        // No picture chosen empties the row, as no answer does.
-        splitintorow(grid, row, publication.choosepicture(row));
-        QString name = value();
-        setValue(cleantext(name));
-        return false;
-    }
-    case PosterEditor::Kind::Category:
-        return startcategoryedit(row);
-    case PosterEditor::Kind::StoreCategory: {
-        // A store category's name is the seller's own and may hold a bar; its number follows the last.
-        splitintorow(grid, row, showstorecatlist(row), true);
-        return false;
-    }
-    case PosterEditor::Kind::ReturnPolicy:
-        applyreturnpolicy();
-        return false;
-    case PosterEditor::Kind::AdvancedShipping: {
-        if (s.postsite == QLatin1String("UK")) {
-            dialogs().message(QStringLiteral("Not Available for UK Posting"), QStringLiteral("Feature Disabled"),
-                              MsgButtons::OkOnly, MsgIcon::Information);
-            return false;
-        }
-        const std::int64_t quantity =
-            postnumber(grid.TextMatrix(postrow::Quantity, kValueCol)).scaled(0, Halves::AwayFromZero).value_or(0);
-        const QString fields =
-            buildadvshipfields(static_cast<int>(std::clamp<std::int64_t>(quantity, -32768, 32767)),
-                               grid.TextMatrix(postrow::AdvancedShipping, kCodeCol));
-        // A cancelled dialog answers "": the listing then has no advanced shipping.
-        grid.setTextMatrix(postrow::AdvancedShipping, kCodeCol, fields);
-        if (!fields.isEmpty()) {
-            emptyrow(grid, postrow::ShippingFirst);
-            grid.setTextMatrix(postrow::ShippingAdditional, kValueCol, QString());
-        }
-        return false;
-    }
-    case PosterEditor::Kind::SalesTax:
-        setValue(showstatelist(row));
-        return false;
-    case PosterEditor::Kind::None:
-        break;
-    }
-    return false;
-}
-
-bool postform::startlistedit(int row, const QString& name)
-{
-    Grid& grid = bm::postgrid();
-    const std::optional<PosterList> list = posterlistnamed(name);
-    if (!list)
-        return false;
-    // Picture names typed by hand: the gallery takes the first image's unless it has one.
-    if (*list == PosterList::Gallery && settings().manualimagenames != 0) {
-        if (grid.TextMatrix(row, kValueCol).isEmpty())
-            grid.setTextMatrix(row, kValueCol, grid.TextMatrix(postrow::Image1, kValueCol));
-        return true;
-    }
-    const std::optional<QString> result = showvaluelist(*list, row);
-    if (m_unloading || !result)
-        return false;
-    if (*list == PosterList::Gallery && result->isEmpty())
-        emptyrow(grid, row);
-    else
-        applylistresult(grid, row, *list, *result);
-    // The gallery's editor opens on the value chosen, so the seller can still change it.
-    return *list == PosterList::Gallery;
-}
-
-bool postform::startcategoryedit(int row)
-{
-    Grid& grid = bm::postgrid();
-    const bool manual = settings().manualcategory != 0;
-    if (row == postrow::Category) {
-        // Another category has other item specifics: the old ones go, and their marker with them.
-        const QString specifics = grid.TextMatrix(postrow::ItemSpecifics, kCodeCol);
-        grid.setTextMatrix(postrow::ItemSpecifics, kCodeCol, QString());
-        showpostericons();
-        doevents();
-        if (m_unloading)
-            return false;
-        if (manual) {
-            Toolbar1->setEnabled(true);
-            return true;
-        }
-        const std::optional<QString> choice = pickcategory();
-        if (choice && !choice->isEmpty()) {
-            splitintorow(grid, row, *choice);
-        } else {
-            // Nothing chosen: the category stays, and so do its item specifics.
-            grid.setTextMatrix(postrow::ItemSpecifics, kCodeCol, specifics);
-        }
-        return false;
-    }
-    if (manual) {
-        Toolbar1->setEnabled(true);
-        return true;
-    }
-    const std::optional<QString> choice = pickcategory();
-    // Cancelling the selector removes the second category; a selector that could not open (no
-    // category file) leaves it.
-    if (choice)
-        splitintorow(grid, row, *choice);
-    return false;
-}
-
-void postform::postgrid_AfterEdit(int row, int col)
-{
-    Toolbar1->setEnabled(true);
-    listingg().prepostsessionid.clear();
-    m_editLimit = 0;
-    Grid& grid = bm::postgrid();
-    if (col == kValueCol && row >= 0 && row < grid.Rows()) {
-        const QString before = row == m_editRow ? m_editBefore : grid.TextMatrix(row, kValueCol);
-        Globals& globals = g();
-        const AfterEditOutcome outcome = aftereditrow(grid, row, before, globals.postvendorid, globals.poststockid);
-        if (!outcome.message.isEmpty()) {
-            // Told once the editor is gone, not from inside its closing.
-            QMetaObject::invokeMethod(
-                this,
-                [outcome] {
-                    dialogs().message(outcome.message, outcome.title, MsgButtons::OkOnly, MsgIcon::Exclamation);
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    m_editRow = -1;
-    showpostericons();
-}
-
-void postform::postgrid_EditKey(int row, int, const QString& editorText)
-{
-    if (row == postrow::Title)
-        postermodel().setStatusText(QStringLiteral("Title is currently %1 characters").arg(editorText.size()));
-    else if (row == postrow::SubTitle)
-        postermodel().setStatusText(QStringLiteral("Sub-Title is currently %1 characters").arg(editorText.size()));
-}
-
-void postform::postgrid_MouseDown(int button, int, int, int y)
-{
-    if (button != 2 || List1->isVisible() || m_unloading)
-        return;
-    Grid& grid = bm::postgrid();
-    if (grid.Rows() < kPosterRows)
-        return;
-    // Each step on its own: a failing one is passed over.
-    const int under = postgrid->rowAt(twipsToPixels(Twips(y))) + grid.FixedRows();
-    try {
-        const QString templateFile = grid.TextMatrix(postrow::TemplateFile, kValueCol);
-        if (under == postrow::TemplateFile && !templateFile.isEmpty())
-            shellx(templateFile, QStringLiteral("edit"));
-    } catch (const std::exception&) {
-    }
-    try {
-        // The category's item specifics: finditemspecsfile names their file, if it has one.
-        if (under == postrow::Category) {
-            finditemspecsfile();
-            showitemspecificsform();
-            listingg().prepostsessionid.clear();
-        }
-    } catch (const std::exception&) {
-    }
-    const int current = postgrid->currentIndex().row();
-    try {
-        if (current == postrow::ShippingFirst) {
-            ListingHooks& listing = hooks().listing;
-            const QString fields = listing.buildshipcalcfields(grid.TextMatrix(postrow::ShippingFirst, kCodeCol));
-            listingg().prepostsessionid.clear();
-            if (fields.isEmpty()) {
-                emptyrow(grid, postrow::ShippingFirst);
-            } else {
-                grid.setTextMatrix(postrow::ShippingFirst, kCodeCol, fields);
-                grid.setTextMatrix(postrow::ShippingFirst, kValueCol, QStringLiteral("eBay Shipping Calculator"));
-                grid.setTextMatrix(postrow::AdvancedShipping, kCodeCol, QString());
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    try {
-        if (current >= postrow::Misc1 && current <= postrow::Misc5) {
-            PublicationHooks& publication = hooks().publication;
-            const QString table =
-                publication.buildhtmltable(grid.TextMatrix(current, kValueCol), current - postrow::TemplateFile);
-            if (!table.isEmpty()) {
-                listingg().prepostsessionid.clear();
-                grid.setTextMatrix(current, kValueCol, table);
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    showpostericons();
-}
-
-// ---- the value lists -------------------------------------------------------------------------
-
-void postform::placeList(PosterList list, int row)
-{
-    const auto* place = std::find_if(std::begin(pfm::kPlaces), std::end(pfm::kPlaces),
-                                     [list](const pfm::ListPlace& p) { return p.list == list; });
-    const QRect grid = postgrid->geometry();
-    const QRect cell = postgrid->visualRect(bm::postgrid().index(row, kValueCol));
-    const QPoint cellTop = postgrid->viewport()->mapTo(this, cell.topLeft());
-    int top = grid.top() + (place->fromCell ? cellTop.y() - grid.top() : 0) + twipsToPixels(Twips(place->top));
-    if (place->list == PosterList::GiftIcon)
-        top = grid.top() + grid.height() / 4;
-    int height = place->height < 0 ? grid.height() + twipsToPixels(Twips(place->height))
-                                   : twipsToPixels(Twips(place->height));
-    int width = twipsToPixels(Twips(place->width));
-    // The sizes were made for the small type of another desktop: a list is made large enough to
-    // show every entry whole (the long region lists scroll within the grid's height).
-    const int frame = 2 * List1->frameWidth();
-    if (List1->count() > 0) {
-        height = std::max(height, List1->sizeHintForRow(0) * List1->count() + frame);
-        width = std::max(width, List1->sizeHintForColumn(0) + frame + 8);
-    }
-    height = std::min(height, grid.height());
-    if (List1->sizeHintForRow(0) * List1->count() + frame > height)
-        width += List1->verticalScrollBar()->sizeHint().width();
-    // The list stays whole inside the window, however near its edge the row lies.
-    QRect rect(cellTop.x(), top, width, std::max(height, 40));
-    rect.moveRight(std::min(rect.right(), this->rect().right()));
-    rect.moveLeft(std::max(rect.left(), 0));
-    rect.moveBottom(std::min(rect.bottom(), grid.bottom()));
-    rect.moveTop(std::max(rect.top(), grid.top()));
-    List1->setGeometry(rect);
-}
-
-std::optional<QString> postform::showvaluelist(PosterList list, int row)
-{
-    Grid& grid = bm::postgrid();
-    const Settings& s = settings();
-    PosterListContext context{listingg().auctiontype, s.postsite, s.ebayserver, s.postselectedserver, {}, {}};
-    for (int i = 0; i < 4; ++i)
-        context.images[static_cast<size_t>(i)] = grid.TextMatrix(postrow::Image1 + i, kValueCol);
-    context.current = grid.TextMatrix(row, kValueCol);
-    const PosterListChoice choice = posterlist(list, context);
-
-    List1->clear();
-    for (const PosterListEntry& entry : choice.entries)
-        List1->addItem(entry.text);
-    postgrid->setCurrentIndex(grid.index(row, kValueCol));
-    placeList(list, row);
-    List1->setCurrentRow(choice.selected);
-    postgrid->setEnabled(false);
-    List1->show();
-    List1->raise();
-    List1->setFocus();
-    {
-        EventWait wait;
-        m_listWait = &wait;
-        const bool finished = wait.wait();
-        m_listWait = nullptr;
-        if (!finished)
-            m_unloading = true;
-    }
-    postgrid->setEnabled(true);
-    std::optional<QString> result = QString();
-    const int chosen = List1->currentRow();
-    if (!m_unloading && chosen >= 0 && chosen < static_cast<int>(choice.entries.size())) {
-        const PosterListEntry& entry = choice.entries[static_cast<size_t>(chosen)];
-        result = entry.result;
-        if (entry.choosesPicture) {
-            List1->clear();
-            result = hooks().publication.choosepicture(row);
-        }
-    }
-    List1->clear();
-    if (!m_unloading)
-        postgrid->setFocus();
-    return result;
-}
-
-QString postform::showdurationlist(int row)
-{
-    return showvaluelist(PosterList::Duration, row).value_or(QString());
-}
-
-QString postform::showgalleryimagelist(int row)
-{
-    return showvaluelist(PosterList::Gallery, row).value_or(QString());
-}
-
-QString postform::showcounterlist(int row)
-{
-    return showvaluelist(PosterList::Counter, row).value_or(QString());
-}
-
-QString postform::showlistingsitelist(int row)
-{
-    return showvaluelist(PosterList::AuctionType, row).value_or(QString());
-}
-
-QString postform::showinsurancelist(int row)
-{
-    return showvaluelist(PosterList::Insurance, row).value_or(QString());
-}
-
-QString postform::showescrowlist(int row)
-{
-    return showvaluelist(PosterList::Escrow, row).value_or(QString());
-}
-
-QString postform::showregionlist(int row)
-{
-    return showvaluelist(PosterList::Region, row).value_or(QString());
-}
-
-QString postform::showcountrylist(int row)
-{
-    return showvaluelist(PosterList::Country, row).value_or(QString());
-}
-
-QString postform::showshiptolist(int row)
-{
-    return showvaluelist(PosterList::ShipTo, row).value_or(QString());
-}
-
-QString postform::showgifticonlist(int row)
-{
-    return showvaluelist(PosterList::GiftIcon, row).value_or(QString());
-}
-
-void postform::List1_DblClick()
-{
-    List1->hide();
-}
-
-void postform::List1_KeyDown(int keyCode)
-{
-    if (keyCode == Qt::Key_Return || keyCode == Qt::Key_Enter)
-        List1->hide();
-}
-
-// ---- the toolbar and the upload progress ---------------------------------------------------------
+// ---- the toolbar --------------------------------------------------------------------------------
 
 void postform::Toolbar1_ButtonClick(const QString& key)
 {
@@ -950,17 +532,6 @@ void postform::Toolbar1_ButtonClick(const QString& key)
 void postform::Toolbar1_ButtonMenuClick(const QString& key)
 {
     Toolbar1_ButtonClick(key);
-}
-
-void postform::mFTP_FileTransferProgress(qint64 current, qint64 total)
-{
-    const auto clamp = [](qint64 n) { return static_cast<int>(std::clamp<qint64>(n, 0, INT32_MAX)); };
-    for (ProgressModel* bar : {&postermodel().progress(), &windowstate().progress}) {
-        bar->setMaximum(clamp(total));
-        bar->setMinimum(0);
-        if (total > current)
-            bar->setValue(clamp(current));
-    }
 }
 
 // ---- the one window ----------------------------------------------------------------------------

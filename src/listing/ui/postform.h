@@ -97,14 +97,12 @@ public:
     void Toolbar1_ButtonClick(const QString& key);
     void Toolbar1_ButtonMenuClick(const QString& key);
 
-    // The FTP client's progress during an upload, relayed to the poster's bar and the main one's
-    // (their models: no poster window needs to be loaded for it).
-    static void mFTP_FileTransferProgress(qint64 current, qint64 total);
-
     // Whether the window is going (its waits end without writing to the grid).
     bool unloading() const { return m_unloading; }
 
     void reject() override;
+    // Tells the poster's model whether the window is shown.
+    void setVisible(bool visible) override;
 
 protected:
     bool event(QEvent* event) override;

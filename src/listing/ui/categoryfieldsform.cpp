@@ -1,4 +1,4 @@
-#include "listing/categoryfieldsform.h"
+#include "listing/ui/categoryfieldsform.h"
 
 #include "listing/categoryfields.h"
 #include "listing/listingglobals.h"

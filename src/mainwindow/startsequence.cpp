@@ -1,0 +1,180 @@
+#include "mainwindow/startsequence.h"
+
+#include "archive/archivetree.h"
+#include "archive/backup.h"
+#include "buyers/cardsecrets.h"
+#include "buyers/formletterrows.h"
+#include "core/appfolders.h"
+#include "core/configfile.h"
+#include "core/folderjournal.h"
+#include "core/folderstore.h"
+#include "core/foldertree.h"
+#include "core/globals.h"
+#include "core/helpers.h"
+#include "core/refreshbook.h"
+#include "core/selleraddress.h"
+#include "core/settings.h"
+#include "core/shippers.h"
+#include "core/statusmoves.h"
+#include "core/statustable.h"
+#include "core/storetransaction.h"
+#include "core/windowstate.h"
+#include "ftp/ftpsettings.h"
+#include "inventory/inventorycolors.h"
+#include "inventory/inventoryfiles.h"
+#include "listing/categoryfields.h"
+#include "mainwindow/bookmarks.h"
+#include "mainwindow/gridsetup.h"
+#include "mainwindow/mainform.h"
+#include "mainwindow/workarea.h"
+#include "netexchange/networkexchange.h"
+#include "paypal/paymentrun.h"
+#include "platform/dialogs.h"
+#include "print/addressqueue.h"
+#include "print/customlabel.h"
+#include "print/printjobs.h"
+#include "publish/listedjournal.h"
+#include "publish/relistdata.h"
+#include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/ui/signinforms.h"
+#include "web/webglobals.h"
+
+#include <QColor>
+
+#include <exception>
+
+namespace bm {
+
+namespace startsequence_detail {
+
+// Runs a step of the main window's own, when there is a window to run it on.
+class WindowSteps
+{
+public:
+    explicit WindowSteps(mainform* window)
+        : m_window(window)
+    {
+    }
+    template <typename Step>
+    void operator()(Step&& step) const
+    {
+        if (m_window)
+            step(*m_window);
+    }
+
+private:
+    mainform* m_window;
+};
+
+} // namespace startsequence_detail
+
+StartupResult initprogram(mainform* window)
+{
+    const startsequence_detail::WindowSteps onWindow(window);
+    try {
+        Globals& gl = g();
+        WindowState& ws = windowstate();
+        gl.programversion = QStringLiteral("5.61");
+        setapppath();
+        onWindow([](mainform& w) { w.setbrowsersilent(); });
+        gl.autorefreshon = false;
+        gl.ebayhouroffset = gettimezonebias();
+        updateebayclock();
+        createshortcuts();
+        if (!showdisclaimer())
+            return StartupResult::Declined;
+        gl.inetdone = true;
+        makefolders();
+        installsounds();
+        // A change of several folders that an earlier run left half done is finished or undone
+        // before any folder is read, so that every record is in exactly one folder.
+        recoverStoreTransaction();
+        // A restore that a stopped program left after its switch is finished.
+        finishrestore();
+        removestalebackupcopies();
+        // The changes the folders' journal holds reach their files before any folder is read (a
+        // restore finished above switched in files the journal's parts no longer fit: those pass).
+        recoverFolderJournal();
+        finishnetworkexport();
+        // Items a batch post, relist or re-post listed on eBay before the program stopped get their
+        // records and marks before anything is read, so that running the batch again lists nothing twice.
+        recoverlistedjournal();
+        protectcardfiles();
+        removeleftoversaves();
+        removeleftoverundofiles();
+        gl.sortorder = 2;
+        gl.groupsortorder = 1;
+        onWindow([](mainform& w) { w.setWindowTitle(maincaption()); });
+        loadselleraddress();
+        ws.status.setText(QString());
+        onWindow([](mainform& w) {
+            w.hidebrowserpane();
+            w.setmainwindowgeometry(defaultwindowgeometry(screentwips()));
+        });
+        createdefaultshippers();
+        createdefaultpaymethods();
+        createdefaultformletters();
+        onWindow([](mainform& w) { w.loadicons(); });
+        inittreeview();
+        onWindow([](mainform&) {
+            initbookmarks();
+            initgrids();
+        });
+        loadprintjobs();
+        initformletters();
+        buildarchivetree();
+        initinventorygrid();
+        loadcsvaddressqueue();
+        loadendedgrid();
+        loadconfig();
+        onWindow([](mainform& w) { w.setmainwindowgeometry(loadscreencfg()); });
+        gl.viewmode = QStringLiteral("SPLIT");
+        loadftpconfig();
+        onWindow([&gl](mainform& w) {
+            if (!settings().ebayuserid.isEmpty() && settings().rememberpassword == 0)
+                showuseridform(QString());
+            gl.splitposition = Twips(startsplitposition(w.mainwindowinnerheight(), gl.splitposition.count()));
+            setviewmode();
+            showstartpage();
+        });
+        applyinetsettings();
+        // The moves a run of invoices killed before its end still owed: its invoiced records leave
+        // the folder they were invoiced from before any folder is shown.
+        finishowedmoves();
+        // The payments a processing run recorded before the program stopped reach their records.
+        finishpaymentjournal();
+        gl.currentfolderkey = QStringLiteral("ST-Current & Recent");
+        ws.tree.select(gl.currentfolderkey);
+        loadfolder(gl.currentfolderkey);
+        ws.progress.setMinimum(0);
+        ws.progress.setMaximum(6);
+        ws.progress.setColors(QColor(150, 255, 150), QColor());
+        onWindow([](mainform&) { applywallpaper(); });
+        loadebayvars();
+        if (gl.configversion != gl.programversion) {
+            settings().ebayvarsstamp.clear();
+            gl.configversion = gl.programversion;
+            saveconfig();
+        }
+        cleartransgrid();
+        initrelistgrid();
+        cleartroubleshooting();
+        loadcustomlabel();
+        loadlistofitemscfg();
+        loadcategorycolors();
+        refreshfoldernodes();
+        settings().ebayserver.clear();
+        settings().viewonselectedserver = 0;
+        settings().postselectedserver = 0;
+        removeoldspecifics();
+        return StartupResult::Ready;
+    } catch (const StartupStepEnded&) {
+        return StartupResult::Failed;
+    } catch (const std::exception& e) {
+        showErrorBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Initializing! Reboot"));
+        return StartupResult::Failed;
+    }
+}
+
+} // namespace bm
