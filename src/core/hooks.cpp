@@ -17,7 +17,7 @@ auto groupsOf(Set& set)
     using Group = std::conditional_t<std::is_const_v<Set>, const HookGroup*, HookGroup*>;
     return std::vector<Group>{&set.mainwindow, &set.dialogs,  &set.web,
                               &set.inventory,  &set.publication, &set.invoice,   &set.invoicerecords,
-                              &set.letters,    &set.communication, &set.printing, &set.paypal,
+                              &set.letters,    &set.communication, &set.paypal,
                               &set.archive,       &set.buyers};
 }
 

@@ -401,14 +401,8 @@ struct InvoiceRecordsHooks : HookGroup {
     // Copies the invoice window's panel (status, date, notes, payment, shipping, address flag, flag
     // letters) into each of its item rows.
     Hook<void()> applyinfotoinvoicegrid{this, "applyinfotoinvoicegrid", Optional};
-    // The next invoice number from the counter (while the invoice window is shown, also written into
-    // "Invoice #" of each of its item rows); empty when no number could be given.
-    Hook<QString()> getnextinvoicenumber{this, "getnextinvoicenumber", Optional, QString()};
     // \Invoices\<number>.htm of the invoice the window shows.
     Hook<void()> writehtmlinvoice{this, "writehtmlinvoice", Optional};
-    // Whether the "Congratulations Sent" folder, as the opener of invoices loaded it, holds a row of
-    // the buyer.
-    Hook<bool(const QString& userid)> wascongratulated{this, "wascongratulated", Optional, false};
     Hook<void()> defaultsform{this, "defaultsform", Optional};
 };
 
@@ -436,24 +430,6 @@ struct LettersHooks : HookGroup {
     Hook<void(const QStringList& titles, const QStringList& statuses, const QString& title, int statusIndex,
               const QString& body, const QString& subject)>
         showformletterform{this, "showformletterform", Optional};
-};
-
-struct PrintingHooks : HookGroup {
-    PrintingHooks()
-        : HookGroup("printing")
-    {
-    }
-    // The invoice window's printing: the invoice (condensed while settings().condensedinvoice is 1),
-    // the label of the kind invoiceg().labeltype, a job queued for later ("Avery", "Priority" or
-    // "Invoice" for a user ID or invoice number; `quiet`: without asking), a Priority Mail label at
-    // once, the label with free delivery confirmation and the DAZzle hand-off.
-    Hook<void()> printinvoice{this, "printinvoice", Optional};
-    Hook<void()> printcondensedinvoice{this, "printcondensedinvoice", Optional};
-    Hook<void()> printlabel{this, "printlabel", Optional};
-    Hook<void(const QString& kind, const QString& text, bool quiet)> addprintjob{this, "addprintjob", Optional};
-    Hook<void(const QString& address)> confirmprioritylabel{this, "confirmprioritylabel", Optional};
-    Hook<void()> priorityIIprint{this, "priorityIIprint", Optional};
-    Hook<void()> sendtodazzle{this, "sendtodazzle", Optional};
 };
 
 // ---- PayPal payments -----------------------------------------------------------------------------
@@ -491,7 +467,6 @@ struct Hooks {
     InvoiceRecordsHooks invoicerecords;
     LettersHooks letters;
     CommunicationHooks communication;
-    PrintingHooks printing;
     PaypalHooks paypal;
     ArchiveHooks archive;
     BuyersHooks buyers;

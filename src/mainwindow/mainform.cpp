@@ -9,8 +9,6 @@
 #include "paypal/ui/pppbadform.h"
 #include "buyers/buyershooks.h"
 #include "buyers/ui/buyerwindowhooks.h"
-#include "print/printhooks.h"
-#include "print/ui/printwindowhooks.h"
 #include "platform/printer.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"
@@ -346,8 +344,6 @@ void mainform::fillHooks()
     fillinvoicerecordshooks();
     fillbuyershooks();
     fillbuyerwindowhooks();
-    fillprinthooks();
-    fillprintwindowhooks();
     fillpaypalhooks();
     fillrelistdatahooks();
     MainWindowHooks& h = hooks().mainwindow;

@@ -11,10 +11,13 @@
 #include "inventory/inventoryhooks.h"
 #include "inventory/inventorystock.h"
 #include "inventory/ui/directsale.h"
+#include "invoice/invoicenumbers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/tablefile.h"
 #include "support/filesizelimit.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -60,10 +63,8 @@ protected:
         inv.setSelectedRows({1, 2, 3});
 
         InvoiceRecordsHooks& invoices = hooks().invoicerecords;
-        invoices.getnextinvoicenumber.fill([this] {
-            ++numbersTaken;
-            return QStringLiteral("1001");
-        });
+        // The invoice counter gave 1000 last: the sale's number is 1001, given without a question.
+        writeFileAtomically(invoicecounterpath(), invoicecounterbytes(1000));
         invoices.showinvoices.fill([this] {
             for (const int row : fromgrid().selectedRowsTopDown())
                 invoiced << fromgrid().text(row, col::Description) + QLatin1Char('/')
@@ -104,7 +105,13 @@ protected:
         return stock.join(u',');
     }
 
-    int numbersTaken = 0;
+    // The numbers the counter has given since the test began.
+    static int numbersTaken()
+    {
+        QFile counter(invoicecounterpath());
+        const auto last = counter.open(QIODevice::ReadOnly) ? invoicecounterof(counter.readAll()).last : std::nullopt;
+        return last ? *last - 1000 : -1;
+    }
     QStringList invoiced;
 };
 
@@ -145,7 +152,7 @@ TEST_F(DirectSaleTest, ASaleWritesARecordPerSoldLineTakesTheStockAndOpensOneInvo
     host.expectMessage("Confirm Create Invoice", "Create Invoice?", MsgResult::Yes);
     showinventorysaleform();
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(numbersTaken, 1);
+    EXPECT_EQ(numbersTaken(), 1);
     // The "Paid" folder shown before was saved on the way.
     EXPECT_EQ(column(*storekit::readFolderFile(folderfilepath(kPaid)), "Description"), QStringLiteral("Paid one"));
 
@@ -208,7 +215,7 @@ TEST_F(DirectSaleTest, ASaleWithoutABuyerOrWithoutAQuantityIsRefusedBeforeANumbe
     host.expectMessage("Direct Sale of Inventory", "Enter a Quantity above 0 for at least one item.", MsgResult::Ok);
     showinventorysaleform();
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(numbersTaken, 0);
+    EXPECT_EQ(numbersTaken(), 0);
     EXPECT_TRUE(invoiced.isEmpty());
     EXPECT_EQ(column(fromgrid(), "Description"), QStringLiteral("Old"));
     EXPECT_EQ(qtyIn(), QStringLiteral("2,5,1"));

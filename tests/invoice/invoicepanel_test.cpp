@@ -7,15 +7,18 @@
 #include "core/windowstate.h"
 #include "dialogs/ui/calendarform.h"
 #include "invoice/invoiceglobals.h"
+#include "invoice/invoicenumbers.h"
 #include "invoice/invoicetotals.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/tablefile.h"
 #include "web/ebayvars.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -39,7 +42,6 @@ using test::ScriptedDialogHost;
 struct RecordsProbe {
     std::vector<InvoicePanel> applied;
     int htmlWritten = 0;
-    int numbersGiven = 0;
 };
 
 class StatusUpdate : public panelkit::PanelWindow
@@ -62,13 +64,13 @@ protected:
             }
         });
         records.writehtmlinvoice.fill([this] { ++probe.htmlWritten; });
-        // The counter writes the number into the rows of the window that is shown.
-        records.getnextinvoicenumber.fill([this] {
-            const QString number = QString::number(1001 + probe.numbersGiven++);
-            for (int row : itemrows(items()))
-                items().setText(row, col::InvoiceNumber, number);
-            return number;
-        });
+        // The invoice counter gave 1000 last: the next number is 1001, given without a question.
+        writeFileAtomically(invoicecounterpath(), invoicecounterbytes(1000));
+    }
+    static QByteArray counterFile()
+    {
+        QFile file(invoicecounterpath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QComboBox& status() { return ctl<QComboBox>("Combo3"); }
     QString statusDate() { return ctl<QLabel>("Label10").text(); }
@@ -111,7 +113,8 @@ TEST_F(StatusUpdate, ChoosingAStatusNumbersTheInvoiceMarksItsItemsSoldAndCopiesT
     for (int row : {1, 2, 3})
         items().setText(row, col::ES, QStringLiteral("2"));
     pick(status(), QStringLiteral("Completed"));
-    EXPECT_EQ(probe.numbersGiven, 1);
+    EXPECT_EQ(counterFile(), invoicecounterbytes(1001)) << "one number given";
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Invoice #"), (QStringList{"1001", "1001", "1001"}));
     EXPECT_EQ(column(items(), {1, 2, 3}, "ES"), (QStringList{"2", "2", "2"}));
     EXPECT_EQ(probe.htmlWritten, 2);
 }

@@ -7,10 +7,17 @@
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "invoice/congratulated.h"
 #include "invoice/invoiceglobals.h"
+#include "invoice/invoicenumbers.h"
 #include "invoice/invoicetotals.h"
+#include "platform/labelprogram.h"
+#include "platform/printer.h"
+#include "platform/tablefile.h"
 #include "print/addressqueue.h"
+#include "print/printjobs.h"
 #include "support/scripteddialoghost.h"
+#include "support/testenv.h"
 #include "support/valueprinters.h"
 
 #include <QCheckBox>
@@ -32,18 +39,61 @@ using invoicekit::column;
 using invoicekit::putRecord;
 using test::containing;
 using test::ScriptedDialogHost;
+using test::TextMatch;
 
 class Toolbar : public panelkit::PanelWindow
 {
 protected:
-    // The hook a command ends in, by the procedure it names.
-    static HookBase* hookOf(const Command& command)
+    void SetUp() override
     {
-        for (const HookBase* hook : hooks().all()) {
-            if (QString::fromStdString(hook->fullName()) == command.procedure)
-                return const_cast<HookBase*>(hook);
-        }
-        return nullptr;
+        PanelWindow::SetUp();
+        loadprintjobs();
+        // The label program's log (its header, no label yet) is where the program remembers it, and
+        // its window is never found: a hand-off ends in "DAZzle Not Reached".
+        const QString log = test::dataHome() + QStringLiteral("/Epostage.log");
+        writeFileAtomically(log, QByteArray(50, ' '));
+        writeFileAtomically(g().apppath + QStringLiteral("/Config/DazzleLocation.cfg"), log.toLocal8Bit() + "\r\n");
+        setwindowtoolfortests(QStringLiteral("/bin/false"));
+        // The invoice counter gave 1000 last: an update numbers the invoice without a question.
+        writeFileAtomically(invoicecounterpath(), invoicecounterbytes(1000));
+    }
+    void TearDown() override
+    {
+        setwindowtoolfortests(QString());
+        PanelWindow::TearDown();
+    }
+    // The box each print command shows first for the demo buyer, whose invoice has no number yet and
+    // whose label kind is not chosen: the print work's own answer, noted in `ran` as `note`.
+    static void expectPrintInvoice(ScriptedDialogHost& host, QStringList& ran)
+    {
+        host.expectMessage("Invoice Not Created", "First you Must Update Status or Send Email to Create an Invoice.",
+                           MsgResult::Ok)
+            .whenShown([&ran] { ran.append("print invoice"); });
+    }
+    static void expectPrintLabel(ScriptedDialogHost& host, QStringList& ran)
+    {
+        host.expectMessage("Label Type Not Set", "Select Label Type from Print Label Drop-down Menu", MsgResult::Ok)
+            .whenShown([&ran] { ran.append("print label"); });
+    }
+    static void expectDazzle(ScriptedDialogHost& host, QStringList& ran)
+    {
+        host.expectMessage("DAZzle Not Reached", TextMatch(), MsgResult::Ok).whenShown([&ran] { ran.append("dazzle"); });
+    }
+    static void expectPriorityDay(ScriptedDialogHost& host, QStringList& ran)
+    {
+        host.expectDialog(QStringLiteral("inputform"), [&ran](QDialog& d) {
+            ran.append(d.windowTitle());
+            d.reject();
+            return d.result();
+        });
+    }
+    static QStringList queued(const char* kind)
+    {
+        QStringList texts;
+        for (int r = 1; r < jobsgrid().Rows(); ++r)
+            texts.append(jobsgrid().text(r, QString::fromUtf8(kind)));
+        texts.removeAll(QString());
+        return texts;
     }
     // The demo buyer in a window of its own, at the start of a run of buyers.
     void freshBuyer()
@@ -81,8 +131,30 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
     open();
     const CommandTable& table = form->commands();
     const QStringList own = {"Update Info", "Next", "Close", "Addressbook Label"};
-    // What each command must reach: another subsystem's hook, or the window's letter command.
-    std::map<QString, HookBase*> hookOfKey;
+    // What each print command shows of the print work it reached, answered so that nothing is
+    // printed or queued.
+    QStringList ran;
+    const std::map<QString, std::function<void(ScriptedDialogHost&)>> printWork = {
+        {"Print Invoice", [&ran](ScriptedDialogHost& host) { expectPrintInvoice(host, ran); }},
+        {"Condensed",
+         [&ran](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::No)
+                 .whenShown([&ran] { ran.append("print condensed"); });
+         }},
+        {"Print Label", [&ran](ScriptedDialogHost& host) { expectPrintLabel(host, ran); }},
+        {"Avery Label",
+         [&ran](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Print Task", "Add Avery Print Task for \r\ntinkerbell_42 ?", MsgResult::No)
+                 .whenShown([&ran] { ran.append("addprintjob"); });
+         }},
+        {"Priority Label",
+         [&ran](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Print Task", "Add Priority Print Task for \r\ntinkerbell_42 ?", MsgResult::No)
+                 .whenShown([&ran] { ran.append("addprintjob"); });
+         }},
+        {"Priority LabelII", [&ran](ScriptedDialogHost& host) { expectPriorityDay(host, ran); }},
+        {"Dazzle Label", [&ran](ScriptedDialogHost& host) { expectDazzle(host, ran); }},
+    };
     std::map<QString, std::string> reachOfKey;
     for (const QString& key : table.keys()) {
         SCOPED_TRACE(key.toStdString());
@@ -99,19 +171,13 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
             reachOfKey[key] = "feedbackselectorform";
             continue;
         }
-        HookBase* hook = hookOf(table.command(key));
-        ASSERT_NE(hook, nullptr) << table.command(key).procedure.toStdString();
-        hookOfKey[key] = hook;
-        reachOfKey[key] = hook->fullName();
+        ASSERT_TRUE(printWork.count(key)) << "a command that reaches nothing known";
+        reachOfKey[key] = "print";
     }
     EXPECT_EQ(table.keys().size(), 7 + 6 + 5) << "seven buttons, six fixed menu entries, five letters";
 
     // Each subsystem's command reaches it from its button or its menu entry.
     std::vector<std::string> reached;
-    for (const auto& [key, hook] : hookOfKey) {
-        if (!hook->filled())
-            hook->fillWithProbe([&reached, name = hook->fullName()] { reached.push_back(name); });
-    }
     form->sendemail = [&reached] { reached.push_back("sendemailprocessing"); };
     buyerHasAnAddress();
     form->initialize2();
@@ -123,9 +189,11 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
         EXPECT_TRUE(control->isEnabled());
         EXPECT_EQ(control->statusTip(), QString());
         reached.clear();
+        ran.clear();
+        invoiceg().labeltype.clear();
         ScriptedDialogHost host;
-        if (key == QLatin1String("Condensed"))
-            host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::Yes);
+        if (reach == "print")
+            printWork.at(key)(host);
         if (reach == "feedbackselectorform")
             host.expectDialog(QStringLiteral("feedbackselectorform"), [&reached](QDialog& d) {
                 reached.push_back("feedbackselectorform");
@@ -140,9 +208,13 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
                    key);
         else
             click(key.toUtf8().constData());
-        EXPECT_NE(std::find(reached.begin(), reached.end(), reach), reached.end()) << "did not reach " << reach;
+        if (reach == "print")
+            EXPECT_EQ(ran.size(), 1) << "did not reach the print work";
+        else
+            EXPECT_NE(std::find(reached.begin(), reached.end(), reach), reached.end()) << "did not reach " << reach;
         EXPECT_EQ(host.pending(), 0);
     }
+    EXPECT_EQ(jobsgrid().Rows(), 1) << "nothing queued";
     // The address book's entry queues the buyer shown, once asked.
     addressbookgrid().Clear();
     ScriptedDialogHost host;
@@ -155,30 +227,42 @@ TEST_F(Toolbar, EveryButtonAndMenuEntryHasItsCommandAndReachesItsSubsystem)
 TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
 {
     QStringList ran;
-    hooks().printing.printinvoice.fill([&] { ran.append("print invoice"); });
-    hooks().printing.printlabel.fill([&] { ran.append("print label"); });
     form->sendemail = [&] { ran.append("send " + invoiceg().emailtype); };
     hooks().invoicerecords.applyinfotoinvoicegrid.fill([&] { ran.append("apply"); });
+    buyerHasAnAddress();
     invoicekit::putDemoBuyer(items());
     open();
     invoiceg().emailtype = QStringLiteral("Congratulatory");
-    altKey(Qt::Key_I);
-    altKey(Qt::Key_L);
-    altKey(Qt::Key_S);
-    altKey(Qt::Key_U);   // the update with the status the invoice has
+    {
+        ScriptedDialogHost host;
+        expectPrintInvoice(host, ran);
+        expectPrintLabel(host, ran);
+        altKey(Qt::Key_I);
+        altKey(Qt::Key_L);
+        altKey(Qt::Key_S);
+        altKey(Qt::Key_U);   // the update with the status the invoice has
+    }
     EXPECT_EQ(ran, (QStringList{"print invoice", "print label", "send Congratulatory", "apply"}));
+    ASSERT_EQ(form->invoicenumber, QStringLiteral("1001"));
 
-    // Wherever the seller types in the window, the key reaches the command once.
+    // Wherever the seller types in the window, the key reaches the command once: numbered now, the
+    // invoice is printed once the seller agrees.
+    g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St\r\nAnytown, CA 90210");
     for (const char* name : {"Text3", "Text1", "Text4", "Combo3", "Combo1", "invoicegrid", "totalsgrid", "Check2", "Text2"}) {
         SCOPED_TRACE(name);
         ran.clear();
         form->findChild<QWidget*>(QString::fromUtf8(name))->setFocus(Qt::TabFocusReason);
         settle();
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Print Invoice", "Print Invoice ?", MsgResult::No).whenShown([&ran] {
+            ran.append("print invoice");
+        });
         altKey(Qt::Key_I);
         EXPECT_EQ(ran, QStringList{"print invoice"});
     }
 
-    // Alt pressed and let go, then the letter alone: no command.
+    // Alt pressed and let go, then the letter alone: no command (and no box).
+    ScriptedDialogHost none;
     ran.clear();
     QWidget* focus = QApplication::focusWidget();
     QTest::keyPress(focus, Qt::Key_Alt, Qt::AltModifier);
@@ -348,9 +432,10 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
         written = column(getinvoiceform().items(), {1, 2, 3}, "Shipping");
         getinvoiceform().changed = false;
     });
-    int printed = 0;
-    hooks().printing.printinvoice.fill([&] { ++printed; });
     fillinvoicehooks();
+    // Print Invoice would say first that the invoice has no number: no box, nothing printed.
+    ScriptedDialogHost host;
+    const auto printed = [&host] { return static_cast<int>(host.log().size()); };
     const auto openEditor = [this]() -> QLineEdit* {
         auto& view = ctl<QAbstractItemView>("totalsgrid");
         for (QLineEdit* box : view.viewport()->findChildren<QLineEdit*>()) {
@@ -364,7 +449,6 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
     for (const auto& command : commands) {
         SCOPED_TRACE(command.name);
         written.clear();
-        printed = 0;
         freshBuyer();
         auto& view = ctl<QAbstractItemView>("totalsgrid");
         view.setFocus();
@@ -378,13 +462,13 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
         command.run();
         if (QByteArray(command.name).endsWith("Alt+N") || QByteArray(command.name).endsWith("Alt+X")) {
             EXPECT_EQ(written, (QStringList{"2.00", "2.00", "2.00"})) << "the typed amount left with the invoice";
-            EXPECT_EQ(printed, 0);
+            EXPECT_EQ(printed(), 0);
             continue;
         }
         ASSERT_TRUE(invoiceformloaded());
         EXPECT_FALSE(invoiceg().invoicedone);
         EXPECT_FALSE(g().dialogcancelled);
-        EXPECT_EQ(printed, 0);
+        EXPECT_EQ(printed(), 0);
         EXPECT_TRUE(written.isEmpty());
         ASSERT_EQ(openEditor(), editor) << "the edit is still open";
         EXPECT_EQ(editor->text(), QStringLiteral("6"));
@@ -450,20 +534,28 @@ TEST_F(Toolbar, ACombinedInvoiceIsWrittenBackByNextEvenUnedited)
 TEST_F(Toolbar, TheLabelKindChosenLastIsWhatPrintLabelPrints)
 {
     QStringList printed;
-    PrintingHooks& printing = hooks().printing;
-    printing.printlabel.fill([&] { printed.append("label " + invoiceg().labeltype); });
-    printing.sendtodazzle.fill([&] { printed.append("dazzle"); });
-    printing.addprintjob.fill([&](const QString& kind, const QString& text, bool quiet) {
-        printed.append("job " + kind + "|" + text + (quiet ? "|quiet" : ""));
-    });
-    printing.confirmprioritylabel.fill([&](const QString& address) { printed.append("priority now " + address); });
-    printing.priorityIIprint.fill([&] { printed.append("priority II"); });
     invoicekit::putDemoBuyer(items());
     open();
-    choose("Print Label", QStringLiteral("Avery Label"));
-    EXPECT_TRUE(printed.isEmpty()) << "no address: no label";
+    {
+        ScriptedDialogHost none;
+        choose("Print Label", QStringLiteral("Avery Label"));
+    }
+    EXPECT_TRUE(queued("Avery").isEmpty()) << "no address: no label";
 
     ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
+    const auto note = [&printed](const char* what) { return [&printed, what] { printed.append(QString::fromUtf8(what)); }; };
+    ScriptedDialogHost host;
+    for (int handoff = 0; handoff < 3; ++handoff)
+        expectDazzle(host, printed);
+    host.expectMessage("Confirm Print Task", "Add Avery Print Task for \r\ntinkerbell_42 ?", MsgResult::Yes)
+        .whenShown(note("job Avery"));
+    host.expectMessage("Confirm Print Priority Mail Label", "Print Priority Label ?", MsgResult::No)
+        .whenShown(note("priority now"));
+    host.expectMessage("Confirm Print Job", containing("There are already 1 Avery Print Tasks"), MsgResult::Yes)
+        .whenShown(note("label Avery"));
+    host.expectMessage("Confirm Print Task", "Add Priority Print Task for \r\ntinkerbell_42 ?", MsgResult::Yes)
+        .whenShown(note("job Priority"));
+    expectPriorityDay(host, printed);
     choose("Print Label", QStringLiteral("Dazzle Label"));
     click("Print Label");
     altKey(Qt::Key_L);
@@ -474,9 +566,10 @@ TEST_F(Toolbar, TheLabelKindChosenLastIsWhatPrintLabelPrints)
     setSetting(&Settings::dontqueueprioritylabels, std::int16_t(0));
     choose("Print Label", QStringLiteral("Priority Label"));
     choose("Print Label", QStringLiteral("Priority LabelII"));
-    EXPECT_EQ(printed, (QStringList{"dazzle", "label Dazzle", "label Dazzle", "job Avery|tinkerbell_42",
-                                    "priority now Tina Bell\r\n12 Elm St", "label Avery", "job Priority|tinkerbell_42",
-                                    "priority II"}));
+    EXPECT_EQ(printed, (QStringList{"dazzle", "dazzle", "dazzle", "job Avery", "priority now", "label Avery",
+                                    "job Priority", "Priority Mail Label"}));
+    EXPECT_EQ(queued("Avery"), (QStringList{"tinkerbell_42", "tinkerbell_42"}));
+    EXPECT_EQ(queued("Priority"), QStringList{"tinkerbell_42"});
     EXPECT_EQ(invoiceg().labeltype, QStringLiteral("PriorityII"));
 }
 
@@ -504,29 +597,34 @@ TEST_F(Toolbar, ALetterWhoseTitleSaysLabelIsSentAsALetter)
 
 TEST_F(Toolbar, CondensedPrintsOneCondensedInvoiceAndPutsTheSettingBack)
 {
-    std::vector<int> condensed;
-    hooks().printing.printcondensedinvoice.fill([&] { condensed.push_back(settings().condensedinvoice); });
+    RecordingPrinterBackend backend{qtTextExtent, {QStringLiteral("Office Laser")}, QStringLiteral("Office Laser")};
     invoicekit::putDemoBuyer(items());
     open();
     ScriptedDialogHost host;
     host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::No);
     choose("Print Invoice", QStringLiteral("Condensed"));
     host.expectMessage("Confirm Print Invoice", "Print Condensed Invoice ?", MsgResult::Yes);
+    EXPECT_TRUE(backend.printed().empty());
     choose("Print Invoice", QStringLiteral("Condensed"));
-    EXPECT_EQ(condensed, (std::vector<int>{1}));
+    ASSERT_EQ(backend.printed().size(), 1);
+    EXPECT_EQ(backend.printed().front().pages.size(), 1) << "one condensed sheet";
     EXPECT_EQ(settings().condensedinvoice, 0);
 }
 
 TEST_F(Toolbar, AFailingCommandLeavesTheOthersUsable)
 {
-    int printed = 0;
-    hooks().printing.printinvoice.fill([] { throw std::runtime_error("the printer went away"); });
-    hooks().printing.printlabel.fill([&] { ++printed; });
+    QStringList printed;
+    buyerHasAnAddress();
     invoicekit::putDemoBuyer(items());
     open();
+    ScriptedDialogHost host;
+    host.expectMessage("Invoice Not Created", TextMatch(), MsgResult::Ok).whenShown([] {
+        throw std::runtime_error("the printer went away");
+    });
+    expectPrintLabel(host, printed);
     click("Print Invoice");
     click("Print Label");
-    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(printed, QStringList{"print label"});
     EXPECT_TRUE(ctl<QToolBar>("Toolbar1").isEnabled());
 }
 
@@ -538,11 +636,8 @@ TEST_F(Toolbar, TheSellerIsToldOfTheBuyersOtherSalesWhenTheInvoiceOpens)
     panelkit::fillRecordFolder(fromgrid(), {{{"UserID", "tinkerbell_42"}, {"Key", "501"}, {"ES", "3"}},
                                          {{"UserID", "Tinkerbell_42"}, {"Key", "777"}, {"ES", "0"}},
                                          {{"UserID", "someone_else"}, {"Key", "778"}, {"ES", "3"}}});
-    QStringList congratulated;
-    hooks().invoicerecords.wascongratulated.fill([&](const QString& user) {
-        congratulated.append(user);
-        return true;
-    });
+    // "Congratulations Sent" as the opener of invoices loaded it holds another sale of the buyer.
+    panelkit::fillRecordFolder(checkcongratsgrid(), {{{"UserID", "Tinkerbell_42"}, {"Key", "601"}}});
     invoicekit::putDemoBuyer(items());
     ScriptedDialogHost host;
     host.expectMessage("Winning Bidder Notice", "\"tinkerbell_42\" is Winning Bidder on Other Running Auctions",
@@ -551,35 +646,29 @@ TEST_F(Toolbar, TheSellerIsToldOfTheBuyersOtherSalesWhenTheInvoiceOpens)
     form->seeifwinningotheritems();
     form->seeifincongrats();
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(congratulated, (QStringList{"tinkerbell_42"}));
 
     // A numbered invoice: neither.
     items().setText(1, col::InvoiceNumber, QStringLiteral("1001"));
     form->seeifwinningotheritems();
     form->seeifincongrats();
-    EXPECT_EQ(congratulated.size(), 1);
+    EXPECT_EQ(host.log().size(), 2u);
+    emptycongratsgrid();
 }
 
 TEST_F(Toolbar, ASaleWithoutABuyerHasNoOtherItemsInCongratulationsSent)
 {
     // "Congratulations Sent" as the opener loaded it: a sale of the buyer, and one of nobody (a sale
     // added by hand before its buyer was known).
-    Grid congratulated;
-    panelkit::fillRecordFolder(congratulated, {{{"UserID", "tinkerbell_42"}, {"Key", "601"}}, {{"Key", "602"}}});
-    QStringList asked;
-    hooks().invoicerecords.wascongratulated.fill([&](const QString& user) {
-        asked.append(user);
-        return congratulated.FindRow(user, 1, congratulated.colIndexOf(col::UserID)) > 0;
-    });
+    panelkit::fillRecordFolder(checkcongratsgrid(), {{{"UserID", "tinkerbell_42"}, {"Key", "601"}}, {{"Key", "602"}}});
     for (const char* userid : {"", "   "}) {
         SCOPED_TRACE(std::string("user ID \"") + userid + "\"");
         form->initialize2();
         putRecord(items(), {{"Item #", "N/A"}, {"Qty", "1"}, {"Current Bid", "5.00"}, {"UserID", userid}});
-        ScriptedDialogHost host;   // no message expected
+        ScriptedDialogHost host;
         form->seeifincongrats();
-        EXPECT_EQ(host.pending(), 0);
+        EXPECT_TRUE(host.log().empty()) << "an empty user ID names no buyer: the sale of nobody is not his";
     }
-    EXPECT_TRUE(asked.isEmpty()) << "an empty user ID names no buyer to look up";
+    emptycongratsgrid();
 }
 
 TEST_F(Toolbar, TheFeedbackButtonIsLiveWhileAnItemAwaitsFeedback)

@@ -123,7 +123,6 @@ TEST_F(RecordGridWindow, TheInvoiceAndBuyerCellsOpenTheInvoiceAndTheBuyersWindow
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(invoiced, QStringLiteral("41"));
     EXPECT_EQ(opened, (QStringList{"Address for : ann", "Notes : ann", "Credit Card Info"}));
-    EXPECT_TRUE(hooks().invoicerecords.getnextinvoicenumber.filled());
 }
 
 TEST_F(RecordGridWindow, AHeaderClickWithOneRowSelectedSortsTheWholeFolderAndWithTwoOnlyTheirBlock)

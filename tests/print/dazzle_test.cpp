@@ -10,9 +10,7 @@
 #include "platform/labelprogram.h"
 #include "platform/tablefile.h"
 #include "print/dazzle.h"
-#include "print/printhooks.h"
 #include "print/ui/invoicewindowprint.h"
-#include "print/ui/printwindowhooks.h"
 #include "support/childwait.h"
 #include "support/scripteddialoghost.h"
 #include "support/waitfor.h"
@@ -156,8 +154,6 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "needs an X display and xdotool";
-        fillprinthooks();
-        fillprintwindowhooks();
         PanelWindow::SetUp();
         invoicekit::putDemoBuyer(items());
         for (int row = 1; row <= 3; ++row)
@@ -265,8 +261,6 @@ class DazzleReadBack : public panelkit::PanelWindow
 protected:
     void SetUp() override
     {
-        fillprinthooks();
-        fillprintwindowhooks();
         PanelWindow::SetUp();
         invoicekit::putDemoBuyer(items());
         open();

@@ -5,8 +5,6 @@
 #include "core/settings.h"
 #include "platform/savefile.h"
 #include "print/customlabel.h"
-#include "print/printhooks.h"
-#include "print/ui/printwindowhooks.h"
 #include "print/printjobs.h"
 #include "support/scripteddialoghost.h"
 
@@ -31,8 +29,6 @@ class InvoicePrint : public panelkit::PanelWindow
 protected:
     void SetUp() override
     {
-        fillprinthooks();
-        fillprintwindowhooks();
         PanelWindow::SetUp();
         loadprintjobs();
         resetPrinter();

@@ -6,8 +6,7 @@
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "print/addressqueue.h"
-#include "print/printhooks.h"
-#include "print/ui/printwindowhooks.h"
+#include "platform/labelprogram.h"
 #include "print/printjobs.h"
 #include "print/ui/queueform.h"
 #include "print/ui/queueruns.h"
@@ -243,8 +242,6 @@ class PrintLabel : public panelkit::PanelWindow
 protected:
     void SetUp() override
     {
-        fillprinthooks();
-        fillprintwindowhooks();
         PanelWindow::SetUp();
         loadprintjobs();
         invoicekit::putDemoBuyer(items());
@@ -267,16 +264,24 @@ TEST_F(PrintLabel, WithoutAnAddressOrAKindItSaysWhatIsMissingElseItMakesTheKindC
         host.expectMessage("Label Type Not Set", "Select Label Type from Print Label Drop-down Menu", MsgResult::Ok);
         altKey(Qt::Key_L);
     }
-    int handoffs = 0;
-    int postal = 0;
-    hooks().printing.sendtodazzle.replaceForTests([&handoffs] { ++handoffs; });
-    hooks().printing.priorityIIprint.replaceForTests([&postal] { ++postal; });
-    invoiceg().labeltype = QStringLiteral("Dazzle");
-    click("Print Label");
-    invoiceg().labeltype = QStringLiteral("PriorityII");
-    altKey(Qt::Key_L);
-    EXPECT_EQ(handoffs, 1);
-    EXPECT_EQ(postal, 1);
+    {
+        // The label program is never reached, and the day of a Priority LabelII is not chosen.
+        setwindowtoolfortests(QStringLiteral("/bin/false"));
+        ScriptedDialogHost host;
+        host.expectOpenFile(QString(), "Locate Dazzle.exe");
+        host.expectMessage("DAZzle Not Reached", TextMatch(), MsgResult::Ok);
+        host.expectDialog(QStringLiteral("inputform"), [](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Priority Mail Label"));
+            d.reject();
+            return d.result();
+        });
+        invoiceg().labeltype = QStringLiteral("Dazzle");
+        click("Print Label");
+        invoiceg().labeltype = QStringLiteral("PriorityII");
+        altKey(Qt::Key_L);
+        setwindowtoolfortests(QString());
+        EXPECT_EQ(host.pending(), 0);
+    }
     invoiceg().labeltype = QStringLiteral("Priority");
     ScriptedDialogHost host;
     host.expectMessage("Confirm Print Task", "Add Priority Print Task for \r\ntinkerbell_42 ?", MsgResult::Yes);

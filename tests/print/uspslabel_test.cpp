@@ -7,8 +7,6 @@
 #include "core/settings.h"
 #include "invoice/ui/invoiceform.h"
 #include "platform/tablefile.h"
-#include "print/printhooks.h"
-#include "print/ui/printwindowhooks.h"
 #include "print/uspslabel.h"
 #include "sim/server.h"
 #include "support/desktopopener.h"
@@ -124,8 +122,6 @@ class UspsLabel : public panelkit::PanelWindow
 protected:
     void SetUp() override
     {
-        fillprinthooks();
-        fillprintwindowhooks();
         PanelWindow::SetUp();
         resetPrinter();
         resetnetform();

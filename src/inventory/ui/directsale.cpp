@@ -12,6 +12,7 @@
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/inventorystock.h"
+#include "invoice/invoicenumbers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
@@ -296,7 +297,7 @@ bool inventorysaleform::createinvoicesale()
         return false;
     }
     try {
-        const QString number = hooks().invoicerecords.getnextinvoicenumber();
+        const QString number = getnextinvoicenumber();
         if (number.isEmpty()) {
             return false; // the counter has told the seller why
         }

@@ -15,7 +15,9 @@
 #include "dialogs/ui/calendarform.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "invoice/buyerpanel.h"
+#include "invoice/congratulated.h"
 #include "invoice/invoiceglobals.h"
+#include "invoice/invoicenumbers.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicestatus.h"
 #include "invoice/invoicetotals.h"
@@ -256,7 +258,7 @@ bool invoiceform::updateinvoicenumber()
 {
     if (!invoicenumber.isEmpty())
         return true;
-    const QString number = hooks().invoicerecords.getnextinvoicenumber();
+    const QString number = getnextinvoicenumber();
     if (number.isEmpty())
         return false;
     // The counter writes the number into the rows while the window is shown; the window shows the
@@ -657,7 +659,7 @@ void invoiceform::seeifincongrats()
     // A sale without a user ID has no buyer: looked up, it would find the other sales without one.
     if (trimBlanks(userid).isEmpty())
         return;
-    if (hooks().invoicerecords.wascongratulated(userid))
+    if (wascongratulated(userid))
         msgbox(QLatin1Char('"') + userid + QStringLiteral("\" has other Items in Congratulations Sent"),
                MsgButtons::OkOnly, QStringLiteral("Other Items Invoiced"), MsgIcon::Information);
 }

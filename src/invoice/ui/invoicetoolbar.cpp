@@ -11,7 +11,10 @@
 #include "core/windowstate.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/dialogs.h"
+#include "print/ui/customlabelform.h"
+#include "print/ui/invoiceprintcommand.h"
 #include "print/ui/invoicewindowprint.h"
+#include "print/ui/labelcommand.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,24 +32,19 @@ namespace bm {
 void invoiceform::registercommands()
 {
     m_commands.clear();
-    Hooks& h = hooks();
     const auto own = [this](const char* key, const char* shortcut, const char* procedure, std::function<void()> run) {
         m_commands.add({QString::fromUtf8(key), QString(), QKeySequence(QString::fromUtf8(shortcut)), std::move(run),
                         alwaysRunsWhileBusy, QStringLiteral("invoice"), QString::fromUtf8(procedure)});
     };
-    // A command that ends in another subsystem's hook names it as its procedure.
-    const auto hooked = [&own](const char* key, const char* shortcut, const HookBase& hook, std::function<void()> run) {
-        own(key, shortcut, hook.fullName().c_str(), std::move(run));
-    };
     own("Update Info", "Alt+U", "update", [this] { update(); });
-    hooked("Print Invoice", "Alt+I", h.printing.printinvoice, [] { hooks().printing.printinvoice(); });
-    hooked("Condensed", "", h.printing.printcondensedinvoice, [this] { printcondensed(); });
-    hooked("Print Label", "Alt+L", h.printing.printlabel, [] { hooks().printing.printlabel(); });
-    hooked("Avery Label", "", h.printing.addprintjob, [this] { labelcommand(QStringLiteral("Avery Label")); });
-    hooked("Priority Label", "", h.printing.addprintjob, [this] { labelcommand(QStringLiteral("Priority Label")); });
-    hooked("Priority LabelII", "", h.printing.priorityIIprint, [this] { labelcommand(QStringLiteral("Priority LabelII")); });
+    own("Print Invoice", "Alt+I", "printinvoice", [this] { printinvoice(*this); });
+    own("Condensed", "", "printcondensedinvoice", [this] { printcondensed(); });
+    own("Print Label", "Alt+L", "printlabel", [this] { printlabel(*this); });
+    own("Avery Label", "", "addprintjob", [this] { labelcommand(QStringLiteral("Avery Label")); });
+    own("Priority Label", "", "addprintjob", [this] { labelcommand(QStringLiteral("Priority Label")); });
+    own("Priority LabelII", "", "priorityIIprint", [this] { labelcommand(QStringLiteral("Priority LabelII")); });
     own("Addressbook Label", "", "addtoaddressbookque", [this] { addtoaddressbookque(); });
-    hooked("Dazzle Label", "", h.printing.sendtodazzle, [this] { labelcommand(QStringLiteral("Dazzle Label")); });
+    own("Dazzle Label", "", "sendtodazzle", [this] { labelcommand(QStringLiteral("Dazzle Label")); });
     own("Send Email", "Alt+S", "sendemailprocessing", [this] { sendemail(); });
     own("Feedback", "", "leavefeedbackfrominvoice", [this] {
         leavefeedbackfrominvoice();
@@ -180,7 +178,7 @@ void invoiceform::printcondensed()
         return;
     // The condensed layout for this one printout: the seller's own choice comes back however it ends.
     const QScopedValueRollback condensed(settings().condensedinvoice, std::int16_t(1));
-    hooks().printing.printcondensedinvoice();
+    printcondensedinvoicecommand(*this);
 }
 
 void invoiceform::sendletter(const QString& title)
@@ -250,28 +248,27 @@ void invoiceform::labelcommand(const QString& key)
     const QString userid = Label5->text().trimmed();
     const QString address = addresstext();
     const bool both = !userid.isEmpty() && !address.trimmed().isEmpty();
-    PrintingHooks& printing = hooks().printing;
     if (key == QLatin1String("Avery Label")) {
         if (!both)
             return;
         invoiceg().labeltype = QStringLiteral("Avery");
-        printing.addprintjob(QStringLiteral("Avery"), userid, false);
+        queueprintjob(QStringLiteral("Avery"), userid);
     } else if (key == QLatin1String("Priority Label")) {
         if (!both)
             return;
         if (settings().dontqueueprioritylabels != 1) {
             invoiceg().labeltype = QStringLiteral("Priority");
-            printing.addprintjob(QStringLiteral("Priority"), userid, false);
+            queueprintjob(QStringLiteral("Priority"), userid);
         } else {
-            printing.confirmprioritylabel(address);
+            confirmprioritylabel(address);
         }
     } else if (key == QLatin1String("Priority LabelII")) {
         invoiceg().labeltype = QStringLiteral("PriorityII");
         if (!address.trimmed().isEmpty())
-            printing.priorityIIprint();
+            priorityIIprint(*this);
     } else if (key == QLatin1String("Dazzle Label")) {
         invoiceg().labeltype = QStringLiteral("Dazzle");
-        printing.sendtodazzle();
+        sendtodazzle(*this);
     }
 }
 

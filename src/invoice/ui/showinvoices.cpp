@@ -234,8 +234,6 @@ void fillinvoicerecordshooks()
             letterswrittenback(form->items());
         }
     });
-    h.getnextinvoicenumber.fill(getnextinvoicenumber);
-    h.wascongratulated.fill(wascongratulated);
     h.addnonebayitem.fill([](int row) {
         return invoiceformloaded() && addnonebayitem(getinvoiceform().items(), row, fromgrid());
     });

@@ -8,11 +8,10 @@
 #include "invoice/ui/invoiceform.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "platform/tablefile.h"
 #include "print/invoiceblocks.h"
 #include "print/printdraw.h"
 #include "print/printerchoice.h"
-#include "print/printjobs.h"
+#include "print/ui/labelcommand.h"
 
 namespace bm {
 
@@ -61,11 +60,7 @@ void printinvoice(invoiceform& window)
             return;
     }
     if (settings().queueinvoices != 0) {
-        try {
-            addprintjob(QStringLiteral("Invoice"), number, false);
-        } catch (const TableFileError& e) {
-            showFailureBox(75, e.message(), ipc::kErrorTitle);
-        }
+        queueprintjob(QStringLiteral("Invoice"), number);
         return;
     }
     const int copies = settings().invoicecopies;

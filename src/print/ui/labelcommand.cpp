@@ -1,7 +1,6 @@
 #include "print/ui/invoicewindowprint.h"
 #include "print/ui/labelcommand.h"
 
-#include "core/hooks.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/dialogs.h"
@@ -26,15 +25,20 @@ void printlabel(invoiceform& window)
         return;
     }
     if (kind == QLatin1String("PriorityII")) {
-        hooks().printing.priorityIIprint();
+        priorityIIprint(window);
         return;
     }
     if (kind == QLatin1String("Dazzle")) {
-        hooks().printing.sendtodazzle();
+        sendtodazzle(window);
         return;
     }
+    queueprintjob(kind, userid);
+}
+
+void queueprintjob(const QString& kind, const QString& text)
+{
     try {
-        addprintjob(kind, userid, false);
+        addprintjob(kind, text, false);
     } catch (const TableFileError& e) {
         showFailureBox(75, e.message(), QStringLiteral("Error Adding Print Job"));
     }

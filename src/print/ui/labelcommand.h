@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace bm {
 
 class invoiceform;
@@ -8,5 +10,8 @@ class invoiceform;
 // Print Label menu for the buyer shown, queued (Avery, Priority Mail), made on the postal service's
 // label page, or handed to the label program.
 void printlabel(invoiceform& window);
+// Queues a job of `kind` ("Avery", "Priority", "Invoice") for `text` once the seller agrees; a queue
+// that could not be written is told, and holds what its file holds.
+void queueprintjob(const QString& kind, const QString& text);
 
 } // namespace bm
