@@ -16,6 +16,8 @@
 #include "support/scripteddialoghost.h"
 
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -563,6 +565,35 @@ TEST_F(SaleEmails, InvoicesOutsideEbayAreMadeOnlyInCurrentAndRecent)
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(fromgrid().Rows(), 1);
     EXPECT_EQ(clipboardText(), sample("bidville.txt")) << "no reader ran";
+}
+
+// The first number of all is asked for in the middle of the pasted notice's run, in the input
+// window, once: a cancel leaves no row and no counter; a number given is the invoice's.
+TEST_F(SaleEmails, TheFirstInvoiceNumberIsAskedInThePasteAndACancelMakesNothing)
+{
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "answered");
+        QFile::remove(invoicecounterpath());
+        ScriptedDialogHost host;
+        host.expectMessage("Overstock.com Invoice Detected", TextMatch(), MsgResult::Yes);
+        host.expectDialog("inputform", [cancel](QDialog& d) {
+            EXPECT_EQ(test::control<QGroupBox>(d, "Frame1").title(), QStringLiteral("Enter Starting Invoice #"));
+            if (!cancel)
+                test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("2000"));
+            panelkit::press(d, cancel ? "Command2" : "Command1");
+            return d.result();
+        });
+        const auto opened = paste(sample("overstock.txt"));
+        EXPECT_EQ(host.pending(), 0) << "asked once";
+        if (cancel) {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
+            EXPECT_FALSE(QFile::exists(invoicecounterpath())) << "no number given";
+        } else {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(cell(fromgrid(), rowOfItem("OS-55123"), "Invoice #"), QStringLiteral("2000"));
+        }
+    }
 }
 
 } // namespace

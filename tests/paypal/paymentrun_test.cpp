@@ -8,9 +8,15 @@
 #include "paypal/paymentjournal.h"
 #include "paypal/paymentplan.h"
 #include "platform/money.h"
+#include "support/controls.h"
 #include "support/scripteddialoghost.h"
+#include "dialogs/ui/dialoghooks.h"
 
 #include <QDir>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFileInfo>
 
 namespace bm::paymentrun_test {
@@ -272,6 +278,45 @@ TEST_F(PaymentRun, ACombinedPaymentSharesItsChargesAndTakesOneNewInvoiceNumber)
     EXPECT_EQ(combines.Rows(), 1);
     EXPECT_EQ(combines.TextMatrix(0, 0), QStringLiteral("CB1"));
     EXPECT_TRUE(listed().empty());
+}
+
+// The first invoice number of all is asked for in the input window in the middle of the run, once:
+// a cancel lists the payment and applies nothing and keeps no counter; a number given is the invoice's.
+TEST_F(PaymentRun, TheFirstInvoiceNumberIsAskedInTheRunAndACancelAppliesNothing)
+{
+    filldialoghooks();
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "answered");
+        QFile::remove(invoicecounterpath());
+        QFile::remove(folderfilepath(key(kPaid)));
+        folder(kCurrent, {{{"Item #", "41"}, {"UserID", "ann"}, {"Current Bid", "10.00"}, {"Key", "1"}},
+                          {{"Item #", "42"}, {"UserID", "ann"}, {"Current Bid", "20.00"}, {"Key", "2"}}});
+        const QByteArray before = fileBytes(folderfilepath(key(kCurrent)));
+        details.setRows(1);
+        combines.setRows(0);
+        unprocessed.setRows(1);
+        payment({{"REF", "CB1"}, {"Item#", "41"}, {"UserID", "ann"}, {"Qty", "1"}, {"Price", "10.00"}, {"Amount", "30.00"}});
+        payment({{"REF", "CB1"}, {"Item#", "42"}, {"Qty", "1"}, {"Price", "20.00"}});
+        test::ScriptedDialogHost host;
+        host.expectDialog("inputform", [cancel](QDialog& d) {
+            EXPECT_EQ(test::control<QGroupBox>(d, "Frame1").title(), QStringLiteral("Enter Starting Invoice #"));
+            if (!cancel)
+                test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("2000"));
+            test::control<QPushButton>(d, cancel ? "Command2" : "Command1").click();
+            return d.result();
+        });
+        EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+        EXPECT_EQ(host.pending(), 0) << "asked once";
+        if (cancel) {
+            EXPECT_EQ(listed().count(QStringLiteral("CB1")), 1u);
+            EXPECT_TRUE(records(kPaid).empty());
+            EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), before);
+            EXPECT_FALSE(QFile::exists(invoicecounterpath())) << "no number given";
+        } else {
+            EXPECT_EQ(record(kPaid, QStringLiteral("41"))[QStringLiteral("Invoice #")], QStringLiteral("2000"));
+            EXPECT_EQ(record(kPaid, QStringLiteral("42"))[QStringLiteral("Invoice #")], QStringLiteral("2000"));
+        }
+    }
 }
 
 TEST_F(PaymentRun, AShoppingCartIsRecordedOnceUnderOneInvoiceNumberAndTakesItsStockOnce)
