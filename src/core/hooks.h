@@ -20,9 +20,10 @@ namespace bm {
 
 class Browser;
 
-// Calls from the core (and the web engine) up into a subsystem that sits above it: open a window of
-// that subsystem, ask the main window something only it knows, run a start-up step it owns. Window
-// state is not set through hooks: procedures write the models of core/windowstate.h instead.
+// Calls from the work up into what sits above it, where the work must reach the screen in the middle
+// of its own work: open a window, ask the main window something only it knows, ask the seller a
+// question. Window state is not set through hooks: procedures write the models of
+// core/windowstate.h instead.
 //
 // Every hook belongs to the subsystem that fills it (hooks().mainwindow.endProgram,
 // hooks().invoice.unloadinvoiceform) and is either required or optional:
@@ -237,7 +238,7 @@ struct MainWindowHooks : HookGroup {
     Hook<void(const QString& folderKey)> loadcolumnsettings{this, "loadcolumnsettings", Optional};
     Hook<void()> groupsort{this, "groupsort", Optional}; // end-state group sort of fromgrid
     Hook<void()> initbookmarks{this, "initbookmarks", Optional};
-    // Start-up steps of the window's other parts.
+    // Applies the view mode already stored in `viewmode` ("GRID", "SPLIT", "BROWSER").
     Hook<void()> setviewmode{this, "setviewmode", Optional};
     // The keys of the tree's icon list in list order, and the picture of one (null when it has none;
     // an image, which programs without a window system can hold too).
