@@ -15,13 +15,14 @@
 
 #include "core/curitem.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/itemrowindex.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
 #include "core/recordmodel.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
+#include "platform/clock.h"
+#include "platform/textvalues.h"
 #include "platform/transfer.h"
 #include "sim/catalog.h"
 #include "web/checkout.h"
@@ -87,9 +88,12 @@ void setUpOnce()
         throw TransferError(kTransferFailed, QStringLiteral("no page at ") + address);
     });
     fillwebhooks();
-    // The session cannot be renewed here: a sign-in asked for fails at once.
-    hooks().web.ebaysignin.replaceForTests([] { return false; });
     resetSettings();
+    // The session cannot be renewed here: a sign-in asked for fails at its first attempt, as the
+    // table's eBay is plain http off this computer, where no password is sent. The update check is
+    // done for today and the table is stamped, so the sign-in asks the vendor nothing before that.
+    settings().updatecheckdate = formatDateText(clock().today());
+    settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
     settings().autocheckout = 1;
     // An empty "Current & Recent" and empty lists of ended items and store sales.
     g().currentfolderkey = QStringLiteral("ST-Current & Recent");

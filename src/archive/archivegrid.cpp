@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
+#include "core/recordcolumnmap.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/resourcetable.h"
@@ -252,18 +253,12 @@ void savearchivecolumns(Grid& grid, int leftCol)
 ArchiveRowCopy::ArchiveRowCopy(const Grid& from, Grid& to)
     : m_from(from)
     , m_to(to)
-    , m_sourceOf(static_cast<size_t>(std::max(to.Cols(), 0)), -1)
 {
-    for (const QString& key : SaleRecordKeys()) {
-        const int t = to.ColIndex(key);
-        const int s = from.ColIndex(key);
-        if (t < 0 || s < 0)
-            throw std::runtime_error(QStringLiteral("The %1 has no column \"%2\".")
-                                         .arg(t < 0 ? QStringLiteral("archive") : QStringLiteral("folder"), key)
-                                         .toStdString());
-        m_sourceOf[static_cast<size_t>(t)] = s;
-    }
-    m_onlyRecordColumns = std::find(m_sourceOf.begin(), m_sourceOf.end(), -1) == m_sourceOf.end();
+    const RecordColumnMap map(from, to, QStringLiteral("folder"), QStringLiteral("archive"));
+    if (!map.problem().isEmpty())
+        throw std::runtime_error(map.problem().toStdString());
+    m_sourceOf = map.sourceOf();
+    m_onlyRecordColumns = map.onlyRecordColumns();
     // Archive columns whose sources are neighbours in the same order are copied as one stretch of
     // the source line, tabs and all.
     for (size_t t = 0; t < m_sourceOf.size(); ++t) {

@@ -297,7 +297,7 @@ void rebuildarchivenodes()
     for (const QString& key : tree.keysInOrder())
         if (key.contains(QStringLiteral("ARC-")) && tree.contains(key))
             tree.removeNode(key);
-    hooks().archive.buildarchivetree();
+    buildarchivetree();
 }
 
 QString restorefailuretext(const ArchiveFailure& failure)

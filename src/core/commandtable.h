@@ -22,8 +22,8 @@ struct Command {
     // every command but the few that end or steer the busy state itself (Stop, AutoRefresh).
     std::function<bool()> runsWhileBusy;
     QString owner; // the subsystem that registered it
-    // The procedure the command reaches ("deleteselected", "web.refreshdata" for one reached through
-    // a hook); empty where the handler is the whole command.
+    // The procedure the command reaches ("deleteselected", "showinvoices"); empty where the handler is
+    // the whole command.
     QString procedure = {};
 };
 

@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
+#include "core/recordcolumnmap.h"
 #include "core/recordgrids.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
@@ -128,22 +129,14 @@ void FolderChange::rollback()
 RecordRowCopy::RecordRowCopy(const Grid& from, Grid& to)
     : m_from(from)
     , m_to(to)
-    , m_sourceOf(static_cast<size_t>(std::max(to.Cols(), 0)), -1)
 {
-    for (const QString& key : SaleRecordKeys()) {
-        const int t = to.ColIndex(key);
-        const int s = from.ColIndex(key);
-        if (t < 0 || s < 0) {
-            m_problem = QStringLiteral("The %1 folder has no column \"%2\".")
-                            .arg(t < 0 ? QStringLiteral("target") : QStringLiteral("shown"), key);
-            return;
-        }
-        m_sourceOf[static_cast<size_t>(t)] = s;
-    }
+    const RecordColumnMap map(from, to, QStringLiteral("shown folder"), QStringLiteral("target folder"));
+    m_sourceOf = map.sourceOf();
+    m_problem = map.problem();
+    if (!m_problem.isEmpty())
+        return;
     m_itemTarget = to.ColIndex(col::ItemNumber);
-    m_sameColumns = to.Cols() == from.Cols();
-    for (size_t t = 0; m_sameColumns && t < m_sourceOf.size(); ++t)
-        m_sameColumns = m_sourceOf[t] == static_cast<int>(t);
+    m_sameColumns = map.sameColumns();
 }
 
 void RecordRowCopy::copy(int targetRow, int sourceRow) const

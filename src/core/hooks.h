@@ -304,19 +304,10 @@ struct WebHooks : HookGroup {
     Hook<bool(QString& item)> readitempage{this, "readitempage", Optional, false};
     // Modal: the eBay user ID and password, under `caption` ("" the window's own).
     Hook<void(const QString& caption)> showuseridform{this, "showuseridform", Optional};
-    // The refresh of seller data, which the auto-refresh countdown starts.
-    Hook<void()> refreshdata{this, "refreshdata", Optional};
-    // Whether a refresh of seller data runs now, and the steps that end it (its saving, counting and
-    // view restoring) once Stop has cancelled its transfer.
-    Hook<bool()> refreshrunning{this, "refreshrunning", Optional, false};
-    Hook<void()> finishrefresh{this, "finishrefresh", Optional};
     Hook<void()> ebayprefsform{this, "ebayprefsform", Optional};
-    Hook<void(const QString& itemNumber)> openunpaiditem{this, "openunpaiditem", Optional};
     // eBay's image code at the sign-in: the picture at `picture` shown, the code the seller typed
     // into `typed`; false when the seller cancelled (or nobody can ask).
     Hook<bool(const QString& picture, QString& typed)> typeimagecode{this, "typeimagecode", Optional, false};
-    // Signs the transfer controls in to eBay (the clock check first); false when it did not.
-    Hook<bool()> ebaysignin{this, "ebaysignin", Optional, false};
 };
 
 // ---- buyer communication: the address book, buyer notes and card records ----------
@@ -381,11 +372,6 @@ struct InvoiceHooks : HookGroup {
     Hook<void()> unloadinvoiceform{this, "unloadinvoiceform", Optional}; // closes the invoice window when open
 };
 
-// What the invoice window asks of the subsystems above it (invoice records, letters, printing,
-// PayPal). Those subsystems link the invoice window, so a hook without arguments acts on the open
-// window (getinvoiceform()): its panel (invoiceform::panel()), its item and totals grids and its
-// form-level state.
-
 // ---- invoice records and creation ----------------------------------------------------------------
 struct InvoiceRecordsHooks : HookGroup {
     InvoiceRecordsHooks()
@@ -393,17 +379,6 @@ struct InvoiceRecordsHooks : HookGroup {
     {
     }
     Hook<void()> showinvoices{this, "showinvoices", Optional};
-    // Puts a non-eBay item into row `row` of the invoice window's item grid after asking the seller;
-    // true when the row now holds one.
-    Hook<bool(int row)> addnonebayitem{this, "addnonebayitem", Optional, false};
-    // Writes the invoice window's item rows back into the record store, and clears the window's
-    // `changed` once every row is stored (a failed write-back leaves it set, so that it is tried again).
-    Hook<void()> applyinfofrominvoicegrid{this, "applyinfofrominvoicegrid", Optional};
-    // Copies the invoice window's panel (status, date, notes, payment, shipping, address flag, flag
-    // letters) into each of its item rows.
-    Hook<void()> applyinfotoinvoicegrid{this, "applyinfotoinvoicegrid", Optional};
-    // \Invoices\<number>.htm of the invoice the window shows.
-    Hook<void()> writehtmlinvoice{this, "writehtmlinvoice", Optional};
     Hook<void()> defaultsform{this, "defaultsform", Optional};
 };
 

@@ -3,8 +3,8 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/windowstate.h"
+#include "mainwindow/imagelist.h"
 #include "mainwindow/workarea.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
@@ -257,7 +257,7 @@ void addbookmark()
             const QString newAddress = form.address();
             if (!bkd::isAddress(newAddress) || bkd::holdsLineBreak(newAddress.trimmed()) || title.isEmpty())
                 return;
-            if (hooks().mainwindow.iconmissing(bkd::kPicture))
+            if (treeIconMissing(bkd::kPicture))
                 throw std::runtime_error("Element not found");
             if (tree.contains(newAddress.trimmed()) && newAddress.trimmed() != address)
                 throw std::runtime_error("Key is not unique in collection");
@@ -273,7 +273,7 @@ void addbookmark()
             const QString newAddress = form.address();
             if (!bkd::isAddress(newAddress) || bkd::holdsLineBreak(newAddress) || title.isEmpty())
                 return;
-            if (hooks().mainwindow.iconmissing(bkd::kPicture))
+            if (treeIconMissing(bkd::kPicture))
                 throw std::runtime_error("Element not found");
             if (tree.contains(newAddress))
                 throw std::runtime_error("Key is not unique in collection");

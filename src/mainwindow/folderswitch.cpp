@@ -1,26 +1,41 @@
 #include "mainwindow/folderswitch.h"
 
+#include "archive/archiveview.h"
 #include "core/busyscope.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
+#include "mainwindow/workarea.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/gridview.h"
 
 #include <algorithm>
 
 namespace bm {
 
+void showfromgrid()
+{
+    WorkArea* area = WorkArea::current();
+    if (!area)
+        return;
+    if (hooks().archive.archivegridvisible())
+        hidearchivegrid();
+    if (hooks().inventory.inventorygridvisible())
+        hooks().inventory.hideinventorygrid();
+    area->fromgridView().setVisible(true);
+}
+
 bool showfolder(const QString& folderKey)
 {
     // The folder's records take the work area from the inventory or an archive month: a right press
     // or Delete then acts on the records the seller sees.
-    hooks().mainwindow.showfromgrid();
+    showfromgrid();
     if (g().viewmode == QLatin1String("BROWSER")) {
         g().viewmode = QStringLiteral("SPLIT");
-        hooks().mainwindow.setviewmode();
+        setviewmode();
     }
     if (folderKey == g().currentfolderkey) {
         windowstate().status.setText(folderstatustext(statusnameofkey(folderKey), std::max(fromgrid().Rows() - 1, 0)));

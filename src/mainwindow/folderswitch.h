@@ -12,5 +12,7 @@ namespace bm {
 // count. From the browser-only view the window goes to the split view first. Answers false when
 // the save or the load failed (each tells the seller itself); a failed save keeps the shown folder.
 bool showfolder(const QString& folderKey);
+// The shown folder's records take the work area back from the inventory and an archive month.
+void showfromgrid();
 
 } // namespace bm

@@ -2,6 +2,12 @@
 
 namespace bm {
 
+namespace {
+
+const ImageList* treePictures = nullptr;
+
+} // namespace
+
 void ImageList::add(const QString& key, const QPixmap& picture)
 {
     m_pictures.insert(key, picture);
@@ -16,6 +22,22 @@ QIcon ImageList::icon(const QString& key) const
 {
     const auto it = m_pictures.constFind(key);
     return it == m_pictures.cend() ? QIcon() : QIcon(*it);
+}
+
+void setTreePictures(const ImageList* pictures)
+{
+    treePictures = pictures;
+}
+
+void releaseTreePictures(const ImageList* pictures)
+{
+    if (treePictures == pictures)
+        treePictures = nullptr;
+}
+
+bool treeIconMissing(const QString& key)
+{
+    return treePictures && !treePictures->contains(key);
 }
 
 } // namespace bm

@@ -26,4 +26,13 @@ private:
     QHash<QString, QPixmap> m_pictures;
 };
 
+// The folder tree's list (the main window's ImageList1), registered by the main window while it
+// lives, so that the procedures beside it which refuse a node without its picture ask the list itself.
+void setTreePictures(const ImageList* pictures);
+// A window that goes takes its list back, unless a newer window registered its own since.
+void releaseTreePictures(const ImageList* pictures);
+// Whether the tree's list lacks that picture; false while no main window holds one, as a picture
+// list cannot lack what was never loaded.
+bool treeIconMissing(const QString& key);
+
 } // namespace bm

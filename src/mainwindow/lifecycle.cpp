@@ -3,13 +3,13 @@
 #include "core/configfile.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
 #include "web/netform.h"
+#include "web/refreshdriver.h"
 #include "web/webglobals.h"
 
 namespace bm {
@@ -43,7 +43,7 @@ void MainTimers::Timer1_Timer()
     const int before = autorefreshticks;
     ++autorefreshticks;
     if (before == interval) {
-        hooks().web.refreshdata();
+        refreshdata();
         autorefreshticks = 0;
     }
 }

@@ -48,7 +48,6 @@
 #include "mainwindow/recordgridevents.h"
 #include "mainwindow/recordsearch.h"
 #include "mainwindow/recordsort.h"
-#include "mainwindow/startsequence.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/treebinder.h"
@@ -243,6 +242,8 @@ mainform::mainform(QWidget* parent)
         else
             m_timers->Timer1.stop();
     });
+    // Last: a window whose making throws never runs its destructor, which takes the list back.
+    setTreePictures(&ImageList1);
 }
 
 void mainform::fromgridBeforeSort(int col, bool& cancel)
@@ -305,6 +306,7 @@ void mainform::onGridMouseDown(int button, int shift, int x, int y)
 
 mainform::~mainform()
 {
+    releaseTreePictures(&ImageList1);
     // The binders and the work area watch the form's widgets with event filters, and would go after
     // them as children made later: a widget's last events then reached a filter that took the
     // half-destroyed widget for what it had been. They go first, while every widget is whole.
@@ -373,14 +375,10 @@ void mainform::fillHooks()
     // Measured on the window's client area, which holds its size as soon as it is set: the child
     // widgets are laid out only when the window is shown, after the start-up has read these.
     h.mainwindowinnerwidth.fill([this] { return pixelsToTwips(width()).count(); });
-    h.fromgridheight.fill([this] {
-        if (layout())
-            layout()->activate();
-        return pixelsToTwips(m_fromgridView->height()).count();
-    });
+    h.fromgridheight.fill([] { return bm::fromgridheight(); });
 
     h.initbookmarks.fill([] { bm::initbookmarks(); });
-    h.iconmissing.fill([this](const QString& key) { return !ImageList1.contains(key); });
+    h.iconmissing.fill([](const QString& key) { return treeIconMissing(key); });
     h.iconlistkeys.fill([this] {
         // Loaded in the order of their file names, which the sorted keys follow.
         QStringList keys = ImageList1.keys();
@@ -398,15 +396,7 @@ void mainform::fillHooks()
         grid.setFixedCols(0);
         mainform_detail::styleRecordGrid(*m_fromgridView);
     });
-    // The shown folder's records take the work area back from the inventory and an archive month.
-    h.showfromgrid.fill([this] {
-        Hooks& all = hooks();
-        if (all.archive.archivegridvisible())
-            hidearchivegrid();
-        if (all.inventory.inventorygridvisible())
-            all.inventory.hideinventorygrid();
-        m_fromgridView->setVisible(true);
-    });
+    h.showfromgrid.fill([] { bm::showfromgrid(); });
     h.setheadericons.fill([this] {
         bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button));
         // A picture in place of a caption needs other room.
@@ -485,34 +475,6 @@ void mainform::setmainwindowgeometry(const WindowGeometry& w)
 int mainform::mainwindowinnerheight() const
 {
     return pixelsToTwips(height()).count();
-}
-
-bool mainform::Form_Load()
-{
-    m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
-    if (m_lock->anotherCopyRuns()) {
-        const MsgResult answer = dialogs().message(
-            QStringLiteral("Another Instance of Brindlemark is Running!\n\nRun Additional Instance of Brindlemark?"),
-            QStringLiteral("Confirm Run Another Instance"), MsgButtons::YesNo, MsgIcon::Question);
-        if (answer != MsgResult::Yes) {
-            m_skipshutdownsave = true;
-            return false;
-        }
-    }
-    hide();
-    fillHooks();
-    // The records come first: no browser engine starts before the grid (or the pane) was painted.
-    Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
-    const StartupResult result = initprogram(this);
-    if (result != StartupResult::Ready || m_ending) {
-        m_skipshutdownsave = true;
-        return false;
-    }
-    doevents();
-    m_fromgridView->applyColumnLayout();
-    show();
-    showtipoftheday();
-    return true;
 }
 
 void mainform::Form_Unload(int& cancel)

@@ -2,7 +2,6 @@
 
 #include "core/busyscope.h"
 #include "core/commandtable.h"
-#include "core/hooks.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "mainwindow/alignmentform.h"
@@ -12,6 +11,7 @@
 #include "mainwindow/toolbarcommands.h"
 #include "web/ui/internetsetupform.h"
 #include "web/netform.h"
+#include "web/refreshdriver.h"
 
 #include <QWidget>
 
@@ -27,19 +27,19 @@ void stopcommand()
         windowstate().toolbar.setPressed(commandkeys::AutoRefresh, false);
         tellautorefreshstopped();
     }
-    if (hooks().web.refreshrunning()) {
+    if (refreshrunning()) {
         // The flag first: the closing steps and the refresh's own checks see it.
         gl.dialogcancelled = true;
         getnetform().Inet10->Cancel();
-        hooks().web.finishrefresh();
+        requestrefreshstop();
         return;
     }
-    hooks().mainwindow.browserstop();
+    browserstop();
     if (countingDown) {
         gl.dialogcancelled = true;
         enabletoolbar();
         gl.viewmode = gl.savedviewmode;
-        hooks().mainwindow.setviewmode();
+        setviewmode();
         return;
     }
     // A stop flag set while nothing runs would stop the next operation at its first check.

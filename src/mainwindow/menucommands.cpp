@@ -38,8 +38,10 @@
 #include "inventory/inventorygrid.h"
 #include "invoice/invoicenumberops.h"
 #include "invoice/saleemails.h"
+#include "invoice/ui/defaultsform.h"
 #include "invoice/ui/invoicecommands.h"
 #include "invoice/ui/shippingform.h"
+#include "invoice/ui/showinvoices.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
@@ -73,6 +75,7 @@
 #include "web/browsersignin.h"
 #include "web/enditems.h"
 #include "web/manualadd.h"
+#include "web/refreshdriver.h"
 #include "web/refreshselected.h"
 #include "web/ui/ebayprefsform.h"
 #include "web/ui/signinforms.h"
@@ -81,13 +84,12 @@
 #include <QKeySequence>
 
 #include <functional>
-#include <type_traits>
 
 namespace bm {
 
 namespace menucommands_detail {
 
-// Registers the main window's commands; a command that ends in a hook names it as its procedure.
+// Registers the main window's commands, each naming the function it calls as its procedure.
 class Registrar
 {
 public:
@@ -101,18 +103,6 @@ public:
     {
         m_table.add(
             {key, caption, shortcut, std::move(handler), std::move(runsWhileBusy), kMainWindowCommands, procedure});
-    }
-    // A command that ends in `hook`; `handler` runs its own steps before it (the hook alone when empty).
-    template <typename Signature>
-    void hooked(const QString& key, const QString& caption, const QKeySequence& shortcut, const Hook<Signature>& hook,
-                std::function<void()> handler = {})
-    {
-        if (!handler)
-            handler = [&hook] {
-                if constexpr (std::is_invocable_v<const Hook<Signature>&>)
-                    hook();
-            };
-        own(key, caption, shortcut, std::move(handler), QString::fromStdString(hook.fullName()));
     }
 
 private:
@@ -137,7 +127,7 @@ bool inventoryShown()
 void applyviewmode(const QString& mode)
 {
     g().viewmode = mode;
-    hooks().mainwindow.setviewmode();
+    setviewmode();
 }
 
 bool asked(const QString& text, const QString& title)
@@ -147,7 +137,6 @@ bool asked(const QString& text, const QString& title)
 
 void registerFileMenu(Registrar& r)
 {
-    Hooks& h = hooks();
     const QKeySequence none;
     r.own(s("setupuserid"), s("&UserID and Password"), none, [] { showuseridform(); }, s("showuseridform"));
     r.own(s("setupprinter"), s("&Printer - Label Setup"), none, showprintersetupform, s("showprintersetupform"));
@@ -158,7 +147,7 @@ void registerFileMenu(Registrar& r)
     r.own(s("enteraddress"), s("Enter Your &Address (Seller's Address)"), none, editselleraddress,
           s("editselleraddress"));
     r.own(s("setupinvoice"), s("I&nvoice Preferences"), none, setupinvoice_Click, s("setupinvoice_Click"));
-    r.hooked(s("defaultcharges"), s("&Default Charges"), none, h.invoicerecords.defaultsform);
+    r.own(s("defaultcharges"), s("&Default Charges"), none, showdefaultsform, s("showdefaultsform"));
     r.own(s("emailprefs"), s("E&mail Preferences"), none, showemailsetupform, s("showemailsetupform"));
     r.own(s("paypalsetup"), s("PayPal Preferences"), none, showpaypalprefsform, s("showpaypalprefsform"));
     r.own(s("enablesound"), s("&Sound Enabled"), none, enablesound_Click, s("enablesound_Click"));
@@ -202,7 +191,7 @@ void registerFileMenu(Registrar& r)
           s("previewprioritylabel_Click"));
     r.own(s("printups"), s("Print to UPS Label Sheet (2 per sheet)"), none, printups_Click, s("printups_Click"));
     r.own(s("checkupdate"), s("Check for Updates Automatically"), none, checkupdate_Click, s("checkupdate_Click"));
-    r.hooked(s("refr"), s("Refresh &Data"), QKeySequence(Qt::Key_F2), h.web.refreshdata);
+    r.own(s("refr"), s("Refresh &Data"), QKeySequence(Qt::Key_F2), refreshdata, s("refreshdata"));
     r.own(
         s("undoit"), s("Undo Last Refresh"), none, [] { undorefresh(); }, s("undorefresh"));
     r.own(s("quickpriority"), s("&Priority Mail Label"), none, quickpriority_Click, s("quickpriority_Click"));
@@ -211,10 +200,10 @@ void registerFileMenu(Registrar& r)
           s("printreturnaddresssheet"));
     r.own(s("backdata"), s("&Data Folders and Posting Inventory"), none, backdata_Click, s("backupdata"));
     r.own(s("backaddress"), s("&Address Info"), none, backupaddressinfo, s("backupaddressinfo"));
-    r.hooked(s("restoredata"), s("&Data Folders and Posting Inventory"), none, h.archive.restoredata);
+    r.own(s("restoredata"), s("&Data Folders and Posting Inventory"), none, [] { restoredata(); }, s("restoredata"));
     r.own(s("restoreaddress"), s("&Address Info"), none, restoreaddressinfo, s("restoreaddressinfo"));
     r.own(s("archivedata"), s("&Archive Data"), none, archivedata, s("archivedata"));
-    r.hooked(s("fbr"), s("Retrieve Feedback &Received"), none, h.communication.downloadfeedbackreceived, fbr_Click);
+    r.own(s("fbr"), s("Retrieve Feedback &Received"), none, fbr_Click, s("fbr_Click"));
     r.own(s("fbl"), s("Retrieve Feedback &Left"), none, fbl_Click, s("fbl_Click"));
     r.own(s("autodownloadfeedback"), s("Auto Download Feedback after Refreshing Data"), none,
           autodownloadfeedback_Click, s("autodownloadfeedback_Click"));
@@ -243,13 +232,15 @@ void registerFileMenu(Registrar& r)
 
 void registerEditMenu(Registrar& r)
 {
-    Hooks& h = hooks();
     const QKeySequence none;
     r.own(s("editstatus"), s("S&tatus Folders (Add/Remove)"), none, editstatusfolders, s("editstatusfolders"));
-    r.hooked(s("editformltr"), s("&FormLetters"), none, h.letters.showformletterform, [] {
-        QString none;
-        editformletter(none);
-    });
+    r.own(
+        s("editformltr"), s("&FormLetters"), none,
+        [] {
+            QString none;
+            editformletter(none);
+        },
+        s("editformletter"));
     r.own(s("search"), s("&Search Database"), QKeySequence(Qt::Key_F5), searchentry, s("searchentry"));
     r.own(
         s("manualadd"), s("&Manually Add Item(s) by Item Number"), none,
@@ -286,7 +277,6 @@ void registerEditMenu(Registrar& r)
 
 void registerOtherMenus(Registrar& r)
 {
-    Hooks& h = hooks();
     const QKeySequence none;
     r.own(s("ebayfees"), s("&eBay Fees"), none, showebayfeesform, s("showebayfeesform"));
     r.own(s("paypalfees"), s("&PayPal Fees"), none, showpaypalfeeform, s("showpaypalfeeform"));
@@ -300,7 +290,7 @@ void registerOtherMenus(Registrar& r)
     r.own(s("ppp"), s("&PayPal Payments Processor"), QKeySequence(Qt::Key_F11), launchppp, s("launchppp"));
     r.own(s("bidhist"), s("&Make Second Chance Offers"), none, bidhist_Click, s("bidhist_Click"));
     r.own(s("vdc"), s("View Dispute Console"), none, openunpaidpage, s("openunpaidpage"));
-    r.hooked(s("iupd"), s("Initiate UnPaid Dispute for Selected Item"), none, h.web.openunpaiditem, iupd_Click);
+    r.own(s("iupd"), s("Initiate UnPaid Dispute for Selected Item"), none, iupd_Click, s("openunpaiditem"));
     r.own(s("endselecteditem"), s("&End Auction and Cancel All Bids for Selected Auctions"), none,
           endselectedauctions, s("endselectedauctions"));
     r.own(s("cancelbidonitem"), s("C&ancel High Bidder's Bid on Selected Auctions"), none, cancelselectedbids,
@@ -308,12 +298,12 @@ void registerOtherMenus(Registrar& r)
     r.own(s("addtoblocked"), s("&Blocked Bidder List"), none, showblockedbidders, s("showblockedbidders"));
     r.own(s("viewemaillog"), s("View eBay Email &Log"), none, viewemaillog_Click, s("viewemaillog_Click"));
 
-    r.hooked(s("helpcontents"), s("&Help Contents"), QKeySequence(Qt::Key_F1), h.mainwindow.navigate,
-             helpcontents_Click);
+    r.own(s("helpcontents"), s("&Help Contents"), QKeySequence(Qt::Key_F1), helpcontents_Click,
+          s("helpcontents_Click"));
     r.own(s("aboutbrind"), s("&About Brindle Mark"), none, aboutbrind_Click, s("aboutbrind_Click"));
-    r.hooked(s("userdb"), s("&Discussion Board"), none, h.mainwindow.navigate, userdb_Click);
-    r.hooked(s("sbug"), s("&Submit Bug Report"), none, h.mainwindow.navigate, sbug_Click);
-    r.hooked(s("vnews"), s("&News Page"), none, h.mainwindow.navigate, vnews_Click);
+    r.own(s("userdb"), s("&Discussion Board"), none, userdb_Click, s("userdb_Click"));
+    r.own(s("sbug"), s("&Submit Bug Report"), none, sbug_Click, s("sbug_Click"));
+    r.own(s("vnews"), s("&News Page"), none, vnews_Click, s("vnews_Click"));
 
     r.own(s("impnetdat"), s("&Import Network Data"), none, importNetworkCommand, s("importnetworkdata"));
     r.own(s("expnetdat"), s("&Export Network Data"), none, exportNetworkCommand, s("exportnetworkdata"));
@@ -322,20 +312,19 @@ void registerOtherMenus(Registrar& r)
 
 void registerToolbar(Registrar& r)
 {
-    Hooks& h = hooks();
     namespace k = commandkeys;
     const QKeySequence none;
     r.own(k::AutoRefresh, QString(), none, autorefreshcommand, s("autorefreshcommand"),
           [] { return g().autorefreshon; });
-    r.hooked(k::RefreshData, QString(), none, h.web.refreshdata, refreshdatacommand);
+    r.own(k::RefreshData, QString(), none, refreshdatacommand, s("refreshdata"));
     r.own(k::PPP, QString(), none, launchppp, s("launchppp"));
     r.own(k::Delete, QString(), none, deleteselected, s("deleteselected"));
     r.own(k::Print, QString(), none, printcommand, s("printcommand"));
-    r.hooked(k::Invoice, QString(), none, h.invoicerecords.showinvoices);
-    r.hooked(k::ViewMode, QString(), none, h.mainwindow.setviewmode, viewmodecommand);
-    r.hooked(s("BrowserView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("BROWSER")); });
-    r.hooked(s("GridView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("GRID")); });
-    r.hooked(s("SplitView"), QString(), none, h.mainwindow.setviewmode, [] { chooseviewmode(s("SPLIT")); });
+    r.own(k::Invoice, QString(), none, showinvoices, s("showinvoices"));
+    r.own(k::ViewMode, QString(), none, viewmodecommand, s("viewmodecommand"));
+    r.own(s("BrowserView"), QString(), none, [] { chooseviewmode(s("BROWSER")); }, s("chooseviewmode"));
+    r.own(s("GridView"), QString(), none, [] { chooseviewmode(s("GRID")); }, s("chooseviewmode"));
+    r.own(s("SplitView"), QString(), none, [] { chooseviewmode(s("SPLIT")); }, s("chooseviewmode"));
     r.own(k::Back, QString(), none, browserback, s("browserback"));
     r.own(k::Forward, QString(), none, browserforward, s("browserforward"));
     r.own(k::Refresh, QString(), none, browserrefresh, s("browserrefresh"));
@@ -394,7 +383,7 @@ void backdata_Click()
 void fbr_Click()
 {
     if (mcd::asked(QStringLiteral("Download Feedback Received ?"), QStringLiteral("Confirm Download Feedback")))
-        hooks().communication.downloadfeedbackreceived();
+        downloadfeedbackreceived();
 }
 
 void fbl_Click()
@@ -445,7 +434,7 @@ void iupd_Click()
                           QStringLiteral("Confirm Initiate Dispute"), MsgButtons::YesNo, MsgIcon::Question)
         != MsgResult::Yes)
         return;
-    hooks().web.openunpaiditem(item);
+    openunpaiditem(item);
 }
 
 void viewemaillog_Click()
@@ -463,7 +452,7 @@ void helpcontents_Click()
         mcd::applyviewmode(QStringLiteral("SPLIT"));
         doevents();
     }
-    hooks().mainwindow.navigate(vendorsite() + QStringLiteral("/Help/help.htm"));
+    navigatebrowser(vendorsite() + QStringLiteral("/Help/help.htm"));
 }
 
 QString abouttext()
@@ -481,7 +470,7 @@ void aboutbrind_Click()
 void userdb_Click()
 {
     mcd::applyviewmode(QStringLiteral("BROWSER"));
-    hooks().mainwindow.navigate(vendorsite() + QStringLiteral("/cgi-bin/yabb/YaBB.cgi"));
+    navigatebrowser(vendorsite() + QStringLiteral("/cgi-bin/yabb/YaBB.cgi"));
     doevents();
 }
 
@@ -489,14 +478,14 @@ void sbug_Click()
 {
     if (g().viewmode != QLatin1String("BROWSER"))
         mcd::applyviewmode(QStringLiteral("BROWSER"));
-    hooks().mainwindow.navigate(vendorsite() + QStringLiteral("/support.asp"));
+    navigatebrowser(vendorsite() + QStringLiteral("/support.asp"));
 }
 
 void vnews_Click()
 {
     if (g().viewmode != QLatin1String("BROWSER"))
         mcd::applyviewmode(QStringLiteral("BROWSER"));
-    hooks().mainwindow.navigate(vendorsite() + QStringLiteral("/news.htm"));
+    navigatebrowser(vendorsite() + QStringLiteral("/news.htm"));
 }
 
 void wsvhelp_Click()

@@ -6,7 +6,7 @@
 namespace bm {
 
 // The commands of the menu bar and the toolbar, registered in the command table under the main
-// window's name; a command that ends in a subsystem's hook names it (Command::procedure).
+// window's name, each naming the function it calls (Command::procedure).
 void registerMenuAndToolbarCommands();
 
 // Menu items with steps of their own.

@@ -5,6 +5,7 @@
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "mainwindow/folderswitch.h"
 #include "mainwindow/workarea.h"
 #include "paypal/ui/paypalpaymentsform.h"
 #include "platform/dialogs.h"
@@ -186,13 +187,12 @@ void launchppp()
                           QStringLiteral("PayPal Information Missing"), MsgButtons::OkOnly, MsgIcon::Exclamation);
         return;
     }
-    Hooks& h = hooks();
     if (g().viewmode == QLatin1String("BROWSER")) {
         g().viewmode = QStringLiteral("SPLIT");
-        h.mainwindow.setviewmode();
+        setviewmode();
     }
     // The shown folder's records are on screen while payments are processed.
-    h.mainwindow.showfromgrid();
+    showfromgrid();
     showpaypalpaymentsform();
 }
 

@@ -216,7 +216,7 @@ void RecordGridEvents::DblClick()
     const int col = currentCol();
     if (row < 1 || col < 0 || m_grid.ColKey(col) != col::ItemNumber)
         return;
-    hooks().mainwindow.openitempage(m_grid.TextMatrix(row, col), false);
+    openitempage(m_grid.TextMatrix(row, col), false);
 }
 
 void RecordGridEvents::MouseDown(int button, int, int, int)

@@ -8,10 +8,12 @@
 #include "core/windowstate.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "inventory/ui/inventorysearchform.h"
+#include "mainwindow/workarea.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "print/ui/printersetupform.h"
 #include "print/ui/queueform.h"
+#include "web/refreshdriver.h"
 #include "web/webglobals.h"
 
 namespace bm {
@@ -21,7 +23,7 @@ namespace toolbarcommands_detail {
 void applyviewmode(const QString& mode)
 {
     g().viewmode = mode;
-    hooks().mainwindow.setviewmode();
+    setviewmode();
 }
 
 void refusedMessage(const QString& text, const QString& title)
@@ -98,21 +100,21 @@ void refreshdatacommand()
     if (hooks().archive.archivegridvisible())
         hidearchivegrid();
     if (toolbar.isPressed(commandkeys::RefreshData))
-        hooks().web.refreshdata();
+        refreshdata();
 }
 
 void viewmodecommand()
 {
     Globals& gl = g();
     if (gl.viewmode == QLatin1String("SPLIT")) {
-        gl.splitposition = Twips(hooks().mainwindow.fromgridheight());
+        gl.splitposition = Twips(fromgridheight());
         gl.viewmode = QStringLiteral("GRID");
     } else if (gl.viewmode == QLatin1String("GRID")) {
         gl.viewmode = QStringLiteral("BROWSER");
     } else if (gl.viewmode == QLatin1String("BROWSER")) {
         gl.viewmode = QStringLiteral("SPLIT");
     }
-    hooks().mainwindow.setviewmode();
+    setviewmode();
 }
 
 void chooseviewmode(const QString& mode)

@@ -28,6 +28,7 @@
 #include "listing/ui/posterprefsform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
+#include "mainwindow/workarea.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -53,7 +54,7 @@ bool busyNow()
 void setviewmode(const QString& mode)
 {
     g().viewmode = mode;
-    hooks().mainwindow.setviewmode();
+    bm::setviewmode();
 }
 
 QString selectedNodeKey()
@@ -115,7 +116,7 @@ void treeview_NodeClick(const QString& clicked)
         // The key comes from bookmark.dat: "http" at its start makes a bookmark, not a web address
         // ("httpx:", "http-run:" would hand the page to whatever program claims that scheme).
         if (isWebAddress(key))
-            hooks().mainwindow.showbrowser(key);
+            showbrowser(key);
         break;
     case NodeKind::FormLetter: {
         QString letter = key;

@@ -16,6 +16,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QRegularExpression>
@@ -211,6 +212,17 @@ void resizescreen()
 {
     if (WorkArea* area = WorkArea::current())
         area->layout().resizescreen();
+}
+
+int fromgridheight()
+{
+    WorkArea* area = WorkArea::current();
+    if (!area)
+        return 0;
+    // A hidden window lays its children out only when asked.
+    if (QLayout* layout = area->fromgridView().window()->layout())
+        layout->activate();
+    return pixelsToTwips(area->fromgridView().height()).count();
 }
 
 void setviewmode()

@@ -100,6 +100,8 @@ private:
 void resizescreen();
 // Applies the view mode already stored in `viewmode` ("GRID", "SPLIT", "BROWSER").
 void setviewmode();
+// The record grid's height on the window now, in twips (0 without a main window).
+int fromgridheight();
 // The vendor's start page in the browser pane (the help page without an eBay user ID, the news page
 // with one), unless the view is "GRID".
 void showstartpage();

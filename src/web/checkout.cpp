@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "platform/escapes.h"
 #include "platform/transfer.h"
+#include "web/ebaysignin.h"
 #include "web/ebaytime.h"
 #include "web/ebayvars.h"
 #include "web/itempage.h"
@@ -142,7 +143,7 @@ CheckoutRead readpage(QString& buyerName)
                 // The session was lost: back to the regular site, sign in again and start over.
                 setSetting(&Settings::ebayserver, QString());
                 page.clear();
-                if (!checkebaytime() || !hooks().web.ebaysignin())
+                if (!checkebaytime() || !ebaysignin())
                     break;
                 continue;
             }

@@ -694,12 +694,4 @@ void refreshmanualitems()
     }
 }
 
-void fillrefreshhooks()
-{
-    WebHooks& h = hooks().web;
-    h.refreshdata.fill([] { refreshdata(); });
-    h.refreshrunning.fill([] { return refreshrunning(); });
-    h.finishrefresh.fill([] { requestrefreshstop(); });
-}
-
 } // namespace bm

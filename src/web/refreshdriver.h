@@ -42,7 +42,4 @@ void requestrefreshstop();
 // the closing steps leave the view as it is.
 QString refreshproblemhelpaddress();
 
-// Fills hooks().web.refreshdata, refreshrunning and finishrefresh.
-void fillrefreshhooks();
-
 } // namespace bm

@@ -3,12 +3,10 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/windowstate.h"
-#include "web/browsersignin.h"
-#include "web/ebaysignin.h"
 #include "web/ebayvars.h"
 #include "web/enditems.h"
 #include "web/itempage.h"
-#include "web/refreshdriver.h"
+#include "web/webglobals.h"
 
 #include <QColor>
 
@@ -46,10 +44,7 @@ void fillwebhooks()
 {
     installsecretmasking();
     WebHooks& h = hooks().web;
-    h.openunpaiditem.fill([](const QString& itemnumber) { openunpaiditem(itemnumber); });
     h.readitempage.fill([](QString& item) { return readitempage(item); });
-    h.ebaysignin.fill([] { return ebaysignin(); });
-    fillrefreshhooks();
 }
 
 } // namespace bm

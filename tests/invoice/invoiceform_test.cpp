@@ -1,4 +1,4 @@
-#include "invoicekit.h"
+#include "panelkit.h"
 
 #include "buyers/buyerkit.h"
 #include "core/configfile.h"
@@ -439,31 +439,35 @@ TEST_F(InvoiceWindow, RuleTwoAtOpeningComparesTheSubTotalTheWindowShows)
 
 TEST_F(InvoiceWindow, AnItemStartedInAnyFreeRowGoesIntoTheFirstFreeRow)
 {
-    std::vector<int> offered;
-    bool accept = true;
-    hooks().invoicerecords.addnonebayitem.fill([&](int row) {
-        offered.push_back(row);
-        if (accept)
-            invoicekit::setCells(items(), row, {{"Item #", "N/A"}, {"Qty", "1"}, {"Key", "900"}, {"Current Bid", "3.00"}});
-        return accept;
-    });
-    putRecord(items(), {{"Item #", "1"}, {"Qty", "1"}, {"Current Bid", "10.00"}});
+    panelkit::showDemoBuyersFolder();
+    putRecord(items(),
+              {{"Item #", "1"}, {"Qty", "1"}, {"Current Bid", "10.00"}, {"UserID", "tinkerbell_42"}, {"Key", "501"}});
     // An item below a gap, as an older invoice may hold it.
     invoicekit::setCells(items(), 3, {{"Item #", "3"}, {"Qty", "1"}, {"Current Bid", "5.00"}, {"Key", "77"}});
     open();
+    const int folderRows = fromgrid().Rows();
 
-    accept = false;
-    EXPECT_EQ(startEdit(itemsView(), 5, itemCol("Description")), nullptr);
-    EXPECT_EQ(offered, (std::vector<int>{2}));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Add Non eBay Item", "Add Non-eBay Item ?", MsgResult::No);
+        EXPECT_EQ(startEdit(itemsView(), 5, itemCol("Description")), nullptr);
+        EXPECT_EQ(host.pending(), 0);
+    }
     EXPECT_FALSE(isitemrow(items(), 2)) << "declined: the row stays free";
+    EXPECT_EQ(fromgrid().Rows(), folderRows) << "declined: no record added";
     EXPECT_TRUE(toolbar().isEnabled());
     EXPECT_FALSE(form->changed);
 
-    accept = true;
-    EXPECT_EQ(startEdit(itemsView(), 5, itemCol("Description")), nullptr);
-    finishEdit();
-    EXPECT_EQ(offered, (std::vector<int>{2, 2}));
-    EXPECT_EQ(cell(items(), 2, "Item #"), QStringLiteral("N/A"));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Add Non eBay Item", "Add Non-eBay Item ?", MsgResult::Yes);
+        EXPECT_EQ(startEdit(itemsView(), 5, itemCol("Description")), nullptr);
+        finishEdit();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(cell(items(), 2, "Item #"), QStringLiteral("N/A")) << "the item is put into the first free row";
+    EXPECT_EQ(fromgrid().Rows(), folderRows + 1);
+    EXPECT_EQ(cell(fromgrid(), folderRows, "Key"), cell(items(), 2, "Key")) << "the shown folder holds the new item";
     EXPECT_FALSE(isitemrow(items(), 5));
     QLineEdit* editor = editorOf(itemsView());
     ASSERT_NE(editor, nullptr) << "the edit moves to the new item's row";
@@ -474,7 +478,10 @@ TEST_F(InvoiceWindow, AnItemStartedInAnyFreeRowGoesIntoTheFirstFreeRow)
     EXPECT_EQ(cell(items(), 2, "Description"), QStringLiteral("Hand-made card"));
     EXPECT_TRUE(form->changed);
     EXPECT_EQ(control<QLabel>(*form, "Label7").text(), QStringLiteral("3 Item(s)"));
-    EXPECT_EQ(total(subtotalrow), QStringLiteral("18.00")) << "every item, the one below the old gap too";
+    EXPECT_EQ(total(subtotalrow), QStringLiteral("15.00")) << "every item, the one below the old gap too";
+    // Priced by the seller, the new item counts in the subtotal with the others.
+    typeInto(itemsView(), 2, itemCol("Current Bid"), QStringLiteral("3.00"));
+    EXPECT_EQ(total(subtotalrow), QStringLiteral("18.00")) << "the new item, the first one and the one below the gap";
 }
 
 // ---- the totals grid -------------------------------------------------------------------------------
@@ -750,18 +757,16 @@ TEST_F(InvoiceWindow, AskingForThePaymentOffersTheAmountDueOnlyWhenNothingIsPaid
 
 TEST_F(InvoiceWindow, TheCloseBoxWritesAChangedInvoiceBackAndKeepsTheWindowsSize)
 {
-    int writeBacks = 0;
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
-        ++writeBacks;
-        getinvoiceform().changed = false;
-    });
+    panelkit::showDemoBuyersFolder();
+    const panelkit::WriteBacks writeBacks;
     fillinvoicehooks();
     invoicekit::putDemoBuyer(items());
     open();
     typeInto(totalsView(), shippingrow, 1, QStringLiteral("6"));
     form->resize(700, 520);
     form->close();   // the close box
-    EXPECT_EQ(writeBacks, 1);
+    EXPECT_EQ(writeBacks.count(), 1);
+    EXPECT_EQ(column(fromgrid(), {1, 2, 3}, "Shipping"), (QStringList{"2.00", "2.00", "2.00"})) << "stored";
     EXPECT_FALSE(invoiceformloaded());
     EXPECT_TRUE(g().dialogcancelled) << "no further buyer is shown";
     const std::optional<InvoiceWindowSize> size = loadinvoicescreensize();
@@ -774,18 +779,18 @@ TEST_F(InvoiceWindow, TheCloseBoxWritesAChangedInvoiceBackAndKeepsTheWindowsSize
     open();
     EXPECT_EQ(form->size(), QSize(700, 520)) << "a fresh window takes the kept size";
     hooks().invoice.unloadinvoiceform();
-    EXPECT_EQ(writeBacks, 1) << "nothing changed, nothing written";
+    EXPECT_EQ(writeBacks.count(), 1) << "nothing changed, nothing written";
+    EXPECT_EQ(column(fromgrid(), {1, 2, 3}, "Shipping"), (QStringList{"2.00", "2.00", "2.00"}));
     EXPECT_FALSE(invoiceformloaded());
 }
 
 TEST_F(InvoiceWindow, TheCloseBoxDuringACellEditWritesBackWhatTheEditShows)
 {
     setSetting(&Settings::salestaxrate, Rate::fromMillionths(82500));
-    QStringList written;
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
-        written = column(getinvoiceform().items(), {1, 2, 3}, "Sales Tax") + column(getinvoiceform().items(), {1, 2, 3}, "Amount Paid");
-        getinvoiceform().changed = false;
-    });
+    // What the shown folder holds of the invoice once the window has gone.
+    const auto written = [] {
+        return column(fromgrid(), {1, 2, 3}, "Sales Tax") + column(fromgrid(), {1, 2, 3}, "Amount Paid");
+    };
     const struct {
         const char* name;
         int row;
@@ -797,7 +802,7 @@ TEST_F(InvoiceWindow, TheCloseBoxDuringACellEditWritesBackWhatTheEditShows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        written.clear();
+        panelkit::showDemoBuyersFolder();
         form = &getinvoiceform();
         form->initialize();
         invoicekit::putDemoBuyer(items());
@@ -809,7 +814,7 @@ TEST_F(InvoiceWindow, TheCloseBoxDuringACellEditWritesBackWhatTheEditShows)
             QTest::keyClicks(editor, QString::fromUtf8(c.typed));
         }
         EXPECT_TRUE(form->close());   // the close box, the editor still open
-        EXPECT_EQ(written, c.expected);
+        EXPECT_EQ(written(), c.expected);
         EXPECT_FALSE(invoiceformloaded());
     }
 }

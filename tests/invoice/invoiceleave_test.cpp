@@ -2,6 +2,7 @@
 
 #include "buyers/buyerkit.h"
 #include "core/hooks.h"
+#include "core/settings.h"
 #include "invoice/invoiceglobals.h"
 #include "support/waitfor.h"
 
@@ -22,11 +23,7 @@ protected:
     void SetUp() override
     {
         panelkit::PanelWindow::SetUp();
-        hooks().invoicerecords.applyinfotoinvoicegrid.fill([] {});
-        hooks().invoicerecords.applyinfofrominvoicegrid.fill([this] {
-            writtenBack.push_back(cell(items(), 1, "Description"));
-            form->changed = false;
-        });
+        panelkit::showDemoBuyersFolder();
     }
     GridView& itemsView() { return ctl<GridView>("invoicegrid"); }
     // The seller clicks a cell of the item grid and types into it, without ending the edit: the
@@ -44,7 +41,6 @@ protected:
         QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
         settle();
     }
-    std::vector<QString> writtenBack;
 };
 
 TEST_F(LeaveInvoice, AnAddressLeftAsItWasIsNotStoredAgainWhateverLineEndsItWasKeptWith)
@@ -70,33 +66,35 @@ TEST_F(LeaveInvoice, AnAddressLeftAsItWasIsNotStoredAgainWhateverLineEndsItWasKe
 
 TEST_F(LeaveInvoice, AnOpenCellEditIsCommittedBeforeNextWritesTheInvoiceBack)
 {
+    const panelkit::WriteBacks writeBacks;
     invoicekit::putDemoBuyer(items());
     open();
     typeInto(1, "Description", QStringLiteral("Brass lamp, boxed"));
     ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr) << "the edit is open";
     altKey(Qt::Key_N);
     EXPECT_TRUE(invoiceg().invoicedone) << "Next went on";
-    ASSERT_EQ(writtenBack.size(), 1u);
-    EXPECT_EQ(writtenBack.front(), QStringLiteral("Brass lamp, boxed")) << "the typed text went back with the invoice";
+    EXPECT_EQ(writeBacks.count(), 1);
+    EXPECT_EQ(cell(fromgrid(), 1, "Description"), QStringLiteral("Brass lamp, boxed"))
+        << "the typed text went back with the invoice";
     EXPECT_FALSE(form->changed);
 }
 
 TEST_F(LeaveInvoice, AKeyTypedIntoAFreeRowBelowAGapStartsTheNewItemInTheFirstFreeRow)
 {
+    setSetting(&Settings::nopromptnonebay, std::int16_t(1));   // added without a question
     invoicekit::putDemoBuyer(items());
-    hooks().invoicerecords.addnonebayitem.fill([this](int row) {
-        invoicekit::setCells(items(), row,
-                             {{"Item #", "N/A"}, {"Key", "77"}, {"Qty", "1"}, {"UserID", "tinkerbell_42"}, {"Current Bid", "0"}});
-        return true;
-    });
     open();
+    const int folderRows = fromgrid().Rows();
     const int firstFree = firstfreeitemrow(items());
     ASSERT_LT(firstFree + 2, items().Rows());
     typeInto(firstFree + 2, "Description", QStringLiteral("Hat"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     settle();
+    EXPECT_EQ(cell(items(), firstFree, "Item #"), QStringLiteral("N/A"));
     EXPECT_EQ(cell(items(), firstFree, "Description"), QStringLiteral("Hat"));
     EXPECT_EQ(cell(items(), firstFree + 2, "Description"), QString());
+    ASSERT_EQ(fromgrid().Rows(), folderRows + 1) << "the new item joins the shown folder";
+    EXPECT_EQ(cell(fromgrid(), folderRows, "Key"), cell(items(), firstFree, "Key"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/calendarform.h"
+#include "invoice/htmlinvoice.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicetotals.h"
@@ -37,13 +38,7 @@ using test::containing;
 using test::control;
 using test::ScriptedDialogHost;
 
-// What the invoice records were asked while the window worked: the panel as it stood each time the
-// window copied it into the rows.
-struct RecordsProbe {
-    std::vector<InvoicePanel> applied;
-    int htmlWritten = 0;
-};
-
+// The status update: the panel into the item rows, a number for the invoice, its HTML page.
 class StatusUpdate : public panelkit::PanelWindow
 {
 protected:
@@ -51,21 +46,27 @@ protected:
     {
         PanelWindow::SetUp();
         clock().setNow(QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
-        InvoiceRecordsHooks& records = hooks().invoicerecords;
-        records.applyinfotoinvoicegrid.fill([this] {
-            const InvoicePanel panel = getinvoiceform().panel();
-            probe.applied.push_back(panel);
-            // As the invoice records copy it: a new list status with its date into every item.
-            if (!statusIntoRows || !panel.statusvalid || panel.status == panel.oldstatus)
-                return;
-            for (int row : itemrows(items())) {
-                items().setText(row, col::Status, panel.status);
-                items().setText(row, col::StatusDate, panel.statusdate);
-            }
-        });
-        records.writehtmlinvoice.fill([this] { ++probe.htmlWritten; });
+        panelkit::showDemoBuyersFolder();
         // The invoice counter gave 1000 last: the next number is 1001, given without a question.
         writeFileAtomically(invoicecounterpath(), invoicecounterbytes(1000));
+        writeFileAtomically(g().apppath + QStringLiteral("/Config/invoicetemplate.htm"),
+                            "<INVOICENUMBER>|<STATUS>|<STATUSDATE>");
+    }
+    // The HTML invoice page of a number as the last update wrote it; empty when there is none.
+    static QByteArray page(const char* number)
+    {
+        QFile file(htmlinvoicepath(QString::fromUtf8(number)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Item notes of the rows that no panel holds: a copy of the panel into the rows replaces them.
+    void markRows()
+    {
+        for (int row : itemrows(items()))
+            items().setText(row, col::ItemNotes, QStringLiteral("not from the panel"));
+    }
+    bool panelCopiedSinceMarked()
+    {
+        return !column(items(), itemrows(items()), "Item Notes").contains(QStringLiteral("not from the panel"));
     }
     static QByteArray counterFile()
     {
@@ -83,9 +84,6 @@ protected:
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
     }
-
-    RecordsProbe probe;
-    bool statusIntoRows = false;
 };
 
 TEST_F(StatusUpdate, ChoosingAStatusNumbersTheInvoiceMarksItsItemsSoldAndCopiesThePanel)
@@ -100,11 +98,9 @@ TEST_F(StatusUpdate, ChoosingAStatusNumbersTheInvoiceMarksItsItemsSoldAndCopiesT
     EXPECT_EQ(form->invoicenumber, QStringLiteral("1001"));
     EXPECT_EQ(column(items(), {1, 2, 3}, "ES"), (QStringList{"3", "3", "3"}));
     EXPECT_EQ(statusDate(), QStringLiteral("Mar-09-2024"));
-    EXPECT_EQ(probe.htmlWritten, 1);
-    ASSERT_EQ(probe.applied.size(), 1u);
-    EXPECT_EQ(probe.applied[0].status, QStringLiteral("Item Shipped"));
-    EXPECT_TRUE(probe.applied[0].statusvalid);
-    EXPECT_EQ(probe.applied[0].invoicenumber, QStringLiteral("1001"));
+    EXPECT_EQ(page("1001"), QByteArray("1001|Item Shipped|Mar-09-2024\r\n"));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Item Shipped")));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status Date"), QStringList(3, QStringLiteral("Mar-09-2024")));
     EXPECT_EQ(invoiceg().emailtype, QStringLiteral("Item Shipped")) << "the letter of the status";
     EXPECT_TRUE(form->changed);
     EXPECT_TRUE(ctl<QToolBar>("Toolbar1").isEnabled());
@@ -116,7 +112,8 @@ TEST_F(StatusUpdate, ChoosingAStatusNumbersTheInvoiceMarksItsItemsSoldAndCopiesT
     EXPECT_EQ(counterFile(), invoicecounterbytes(1001)) << "one number given";
     EXPECT_EQ(column(items(), {1, 2, 3}, "Invoice #"), (QStringList{"1001", "1001", "1001"}));
     EXPECT_EQ(column(items(), {1, 2, 3}, "ES"), (QStringList{"2", "2", "2"}));
-    EXPECT_EQ(probe.htmlWritten, 2);
+    EXPECT_EQ(page("1001"), QByteArray("1001|Completed|Mar-09-2024\r\n"));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Completed")));
 }
 
 TEST_F(StatusUpdate, ChoosingTheStatusTheInvoiceOpenedWithOnlyPicksItsLetter)
@@ -125,16 +122,19 @@ TEST_F(StatusUpdate, ChoosingTheStatusTheInvoiceOpenedWithOnlyPicksItsLetter)
     open();
     invoiceg().emailtype = QStringLiteral("Item Shipped");
     pick(status(), QStringLiteral("Item Shipped"));
-    ASSERT_EQ(probe.applied.size(), 1u);
+    ASSERT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Item Shipped")));
+    markRows();
     pick(status(), QStringLiteral("Congratulations Sent"));   // what it opened with
     EXPECT_EQ(invoiceg().emailtype, QStringLiteral("Congratulatory"));
-    EXPECT_EQ(probe.applied.size(), 1u) << "no second update";
+    EXPECT_FALSE(panelCopiedSinceMarked()) << "no second update";
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Item Shipped")));
 }
 
 TEST_F(StatusUpdate, CancellingTheAmountPaidChangesNeitherStatusNorStatusDate)
 {
     invoicekit::putDemoBuyer(items());
     open();
+    markRows();
     ScriptedDialogHost host;
     host.expectDialog("inputform", [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Payment Received"));
@@ -146,8 +146,10 @@ TEST_F(StatusUpdate, CancellingTheAmountPaidChangesNeitherStatusNorStatusDate)
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(status().currentText(), QStringLiteral("Congratulations Sent"));
     EXPECT_EQ(statusDate(), QStringLiteral("Mar-02-2024"));
-    ASSERT_EQ(probe.applied.size(), 1u);
-    EXPECT_EQ(probe.applied[0].status, form->oldstatus) << "the rows keep their status and date";
+    EXPECT_TRUE(panelCopiedSinceMarked()) << "the update went on with the status the invoice had";
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Congratulations Sent")))
+        << "the rows keep their status and date";
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status Date"), QStringList(3, QStringLiteral("Mar-02-2024")));
     EXPECT_EQ(column(items(), {1, 2, 3}, "Amount Paid"), (QStringList{".00", ".00", ".00"}));
 
     // Answered, the payment is spread and the payment method asked.
@@ -168,12 +170,11 @@ TEST_F(StatusUpdate, CancellingTheAmountPaidChangesNeitherStatusNorStatusDate)
     EXPECT_EQ(status().currentText(), QStringLiteral("Payment Received"));
     EXPECT_EQ(ctl<QComboBox>("Combo1").currentText(), QStringLiteral("PayPal"));
     EXPECT_EQ(column(items(), {1, 2, 3}, "Amount Paid"), (QStringList{"24.50", "18.00", "12.50"}));
-    EXPECT_EQ(probe.applied.back().status, QStringLiteral("Payment Received"));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Payment Received")));
 }
 
 TEST_F(StatusUpdate, ACancelledQuestionLeavesTheStatusAnEarlierUpdateGaveTheRows)
 {
-    statusIntoRows = true;
     const struct {
         const char* question;
         const char* status;
@@ -202,11 +203,7 @@ TEST_F(StatusUpdate, ACancelledQuestionLeavesTheStatusAnEarlierUpdateGaveTheRows
 
 TEST_F(StatusUpdate, TheCloseBoxClickedAsAnUpdateStartsLeavesTheWindowToIt)
 {
-    int writeBacks = 0;
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
-        ++writeBacks;
-        getinvoiceform().changed = false;
-    });
+    const panelkit::WriteBacks writeBacks;
     fillinvoicehooks();
     invoicekit::putDemoBuyer(items());
     open();
@@ -217,16 +214,20 @@ TEST_F(StatusUpdate, TheCloseBoxClickedAsAnUpdateStartsLeavesTheWindowToIt)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
     settle();
     ASSERT_FALSE(window.isNull()) << "closed under the update, the window drops what the update stores";
-    ASSERT_EQ(probe.applied.size(), 1u);
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Item Shipped")));
     EXPECT_TRUE(form->changed);
-    EXPECT_EQ(writeBacks, 0);
+    EXPECT_EQ(writeBacks.count(), 0);
+    EXPECT_EQ(column(fromgrid(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Congratulations Sent")));
+    ASSERT_EQ(page("1001"), QByteArray("1001|Item Shipped|Mar-09-2024\r\n"));
+    ASSERT_TRUE(QFile::remove(htmlinvoicepath(QStringLiteral("1001"))));
 
     // Clicked again, the close box writes the updated invoice back; the status box losing the focus
     // as the window goes runs no second update on the rows written back.
     EXPECT_TRUE(form->close());
     settle();
-    EXPECT_EQ(writeBacks, 1);
-    EXPECT_EQ(probe.htmlWritten, 1) << "one update only";
+    EXPECT_EQ(writeBacks.count(), 1);
+    EXPECT_EQ(column(fromgrid(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Item Shipped")));
+    EXPECT_EQ(page("1001"), QByteArray()) << "one update only";
     EXPECT_FALSE(invoiceformloaded());
 }
 
@@ -237,8 +238,7 @@ TEST_F(StatusUpdate, AnInvoiceWithNothingDueCanBeMarkedPaid)
     open();
     pick(status(), QStringLiteral("Payment Received"));   // nothing due, nothing asked
     EXPECT_EQ(status().currentText(), QStringLiteral("Payment Received"));
-    ASSERT_EQ(probe.applied.size(), 1u);
-    EXPECT_EQ(probe.applied[0].status, QStringLiteral("Payment Received"));
+    EXPECT_EQ(cell(items(), 1, "Status"), QStringLiteral("Payment Received"));
 }
 
 TEST_F(StatusUpdate, AStatusTypedWithBlanksIsUsedWithoutThem)
@@ -263,8 +263,7 @@ TEST_F(StatusUpdate, AStatusTypedWithBlanksIsUsedWithoutThem)
     EXPECT_EQ(status().currentText(), QStringLiteral("Item Shipped"));
     EXPECT_EQ(form->invoicenumber, QStringLiteral("1001")) << "a list status";
     EXPECT_EQ(column(items(), {1, 2, 3}, "ES"), (QStringList{"3", "3", "3"}));
-    ASSERT_EQ(probe.applied.size(), 1u);
-    EXPECT_EQ(probe.applied[0].status, QStringLiteral("Item Shipped"));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Item Shipped")));
     EXPECT_EQ(ctl<QComboBox>("Combo2").currentText(), QStringLiteral("UPS Ground"));
 }
 
@@ -273,6 +272,7 @@ TEST_F(StatusUpdate, CancellingTheShipperPutsTheStatusBackAsTheRowsHoldIt)
     invoicekit::putDemoBuyer(items());
     items().setText(1, col::ShipVia, QString());
     open();
+    markRows();
     ScriptedDialogHost host;
     host.expectDialog("inputform", [](QDialog& d) {
         press(d, "Command2");
@@ -281,8 +281,9 @@ TEST_F(StatusUpdate, CancellingTheShipperPutsTheStatusBackAsTheRowsHoldIt)
     pick(status(), QStringLiteral("Item Shipped"));
     EXPECT_EQ(status().currentText(), QStringLiteral("Congratulations Sent"));
     EXPECT_EQ(statusDate(), QStringLiteral("Mar-02-2024"));
-    ASSERT_EQ(probe.applied.size(), 1u);
-    EXPECT_EQ(probe.applied[0].status, QStringLiteral("Congratulations Sent"));
+    EXPECT_TRUE(panelCopiedSinceMarked());
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status"), QStringList(3, QStringLiteral("Congratulations Sent")));
+    EXPECT_EQ(column(items(), {1, 2, 3}, "Status Date"), QStringList(3, QStringLiteral("Mar-02-2024")));
 }
 
 TEST_F(StatusUpdate, PaidViaPayPalInSmallLettersAsksForThePaymentButIsNoStatusOfTheList)
@@ -291,8 +292,10 @@ TEST_F(StatusUpdate, PaidViaPayPalInSmallLettersAsksForThePaymentButIsNoStatusOf
     for (int row : {1, 2, 3}) {
         items().setText(row, col::ES, QStringLiteral("2"));
         items().setText(row, col::Status, QStringLiteral("paid via paypal"));   // as an older copy stored it
+        items().setText(row, col::InvoiceNumber, QStringLiteral("1400"));
     }
     open();
+    markRows();
     ScriptedDialogHost host;
     host.expectDialog("inputform", [](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Payment Received"));
@@ -306,12 +309,13 @@ TEST_F(StatusUpdate, PaidViaPayPalInSmallLettersAsksForThePaymentButIsNoStatusOf
     });
     click("Update Info");
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(form->invoicenumber, QString()) << "not a status of the list: no number";
+    EXPECT_EQ(form->invoicenumber, QStringLiteral("1400")) << "not a status of the list: no new number";
+    EXPECT_EQ(counterFile(), invoicecounterbytes(1000));
     EXPECT_EQ(column(items(), {1, 2, 3}, "ES"), (QStringList{"2", "2", "2"}));
-    EXPECT_EQ(probe.htmlWritten, 1) << "the HTML invoice is written all the same";
+    EXPECT_EQ(page("1400"), QByteArray("1400|paid via paypal|Mar-02-2024\r\n"))
+        << "the HTML invoice is written all the same";
     EXPECT_EQ(status().currentText(), QStringLiteral("paid via paypal")) << "paid in full: the status stands";
-    ASSERT_EQ(probe.applied.size(), 1u);
-    EXPECT_FALSE(probe.applied[0].statusvalid);
+    EXPECT_TRUE(panelCopiedSinceMarked());
 }
 
 TEST_F(StatusUpdate, AnEmptyStatusSaysSoAndTheRestOfTheUpdateStillRuns)
@@ -325,26 +329,29 @@ TEST_F(StatusUpdate, AnEmptyStatusSaysSoAndTheRestOfTheUpdateStillRuns)
     for (int row : {1, 2, 3})
         items().setText(row, col::Status, QString());   // a sale without a status yet
     open();
+    markRows();
     ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
     ScriptedDialogHost host;
     host.expectMessage("No Invoice Assigned", "Update Status to Assign Invoice #", MsgResult::Ok);
     altKey(Qt::Key_U);
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(probe.htmlWritten, 0);
+    EXPECT_TRUE(QDir(g().apppath + QStringLiteral("/Invoices")).isEmpty()) << "no HTML invoice";
     EXPECT_EQ(form->invoicenumber, QString());
     EXPECT_EQ(stored, (QStringList{"tinkerbell_42|Tina Bell\r\n12 Elm St|store"}));
-    EXPECT_EQ(probe.applied.size(), 1u);
+    EXPECT_TRUE(panelCopiedSinceMarked());
     EXPECT_TRUE(form->changed);
 }
 
 TEST_F(StatusUpdate, WithoutABuyerThereIsNoNumberAndNoQuestionButTheHtmlInvoice)
 {
-    putRecord(items(), {{"Item #", "N/A"}, {"Qty", "1"}, {"Current Bid", "5.00"}});
+    putRecord(items(), {{"Item #", "N/A"}, {"Qty", "1"}, {"Current Bid", "5.00"}, {"Invoice #", "1400"}});
     open();
+    markRows();
     pick(status(), QStringLiteral("Payment Received"));
-    EXPECT_EQ(form->invoicenumber, QString());
-    EXPECT_EQ(probe.htmlWritten, 1);
-    EXPECT_EQ(probe.applied.size(), 1u);
+    EXPECT_EQ(form->invoicenumber, QStringLiteral("1400")) << "no new number";
+    EXPECT_EQ(counterFile(), invoicecounterbytes(1000));
+    EXPECT_EQ(page("1400"), QByteArray("1400|Payment Received|Mar-09-2024\r\n"));
+    EXPECT_TRUE(panelCopiedSinceMarked());
 }
 
 TEST_F(StatusUpdate, ARunningItemHoldsTheStatusTheDateAndFourButtonsBackForTheWholeInvoice)

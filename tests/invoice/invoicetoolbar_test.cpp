@@ -56,6 +56,7 @@ protected:
         setwindowtoolfortests(QStringLiteral("/bin/false"));
         // The invoice counter gave 1000 last: an update numbers the invoice without a question.
         writeFileAtomically(invoicecounterpath(), invoicecounterbytes(1000));
+        panelkit::showDemoBuyersFolder();
     }
     void TearDown() override
     {
@@ -101,10 +102,20 @@ protected:
         invoiceg().invoicedone = false;
         g().dialogcancelled = false;
         windowstate().status.setText(QString());
+        panelkit::showDemoBuyersFolder();
         form = &getinvoiceform();
         form->initialize();
         invoicekit::putDemoBuyer(items());
         open();
+    }
+    // The write-back the shown folder refuses: its one message, `failures` counting each.
+    static void expectFailedWriteBack(ScriptedDialogHost& host, int* failures = nullptr)
+    {
+        host.expectMessage("Error Transfering Data to Main Grid", containing("has no column"), MsgResult::Ok)
+            .whenShown([failures] {
+                if (failures)
+                    ++*failures;
+            });
     }
     // Next and Close, each by its button and by its key.
     struct Leaving {
@@ -228,10 +239,12 @@ TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
 {
     QStringList ran;
     form->sendemail = [&] { ran.append("send " + invoiceg().emailtype); };
-    hooks().invoicerecords.applyinfotoinvoicegrid.fill([&] { ran.append("apply"); });
     buyerHasAnAddress();
     invoicekit::putDemoBuyer(items());
     open();
+    // Notes that the panel does not show: the update's copy of the panel into the rows replaces them.
+    items().setText(1, col::ItemNotes, QStringLiteral("not from the panel"));
+    const auto applied = [this] { return cell(items(), 1, "Item Notes") != QLatin1String("not from the panel"); };
     invoiceg().emailtype = QStringLiteral("Congratulatory");
     {
         ScriptedDialogHost host;
@@ -240,9 +253,11 @@ TEST_F(Toolbar, TheAltKeysRunTheirButtonsCommandsAndNothingWhileAltIsUp)
         altKey(Qt::Key_I);
         altKey(Qt::Key_L);
         altKey(Qt::Key_S);
+        EXPECT_FALSE(applied()) << "only the update copies the panel into the rows";
         altKey(Qt::Key_U);   // the update with the status the invoice has
     }
-    EXPECT_EQ(ran, (QStringList{"print invoice", "print label", "send Congratulatory", "apply"}));
+    EXPECT_EQ(ran, (QStringList{"print invoice", "print label", "send Congratulatory"}));
+    EXPECT_TRUE(applied());
     ASSERT_EQ(form->invoicenumber, QStringLiteral("1001"));
 
     // Wherever the seller types in the window, the key reaches the command once: numbered now, the
@@ -294,35 +309,41 @@ const Way kWays[] = {{"the button", false}, {"the Alt key", true}};
 
 TEST_F(Toolbar, NextStoresATypedAddressAndWritesAChangedInvoiceBackOnce)
 {
+    // The address is stored before the invoice: each note says how many write-backs ran by then.
+    const panelkit::WriteBacks writeBacks;
     QStringList done;
     hooks().buyers.addressmagic.fill([&](const QString& user, const QString& text, bool) {
-        done.append("address " + user + "|" + text);
+        done.append("address " + user + "|" + text + " after " + QString::number(writeBacks.count()));
         return QStringLiteral("1");
     });
-    hooks().invoicerecords.applyinfotoinvoicegrid.fill([&] { done.append("panel into rows"); });
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
-        done.append("rows into folders");
-        getinvoiceform().changed = false;
-    });
+    const auto flagged = [](const Grid& grid) {
+        return column(grid, {1, 2, 3}, "Flags").filter(QStringLiteral("<")).size() == 3;
+    };
     for (const Way& way : kWays) {
         SCOPED_TRACE(way.name);
         done.clear();
         invoiceg().invoicedone = false;
+        panelkit::showDemoBuyersFolder();
         form->initialize2();
         invoicekit::putDemoBuyer(items());
         open();
+        const QString before = QString::number(writeBacks.count());
         ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
         const auto next = [&] { way.key ? altKey(Qt::Key_N) : click("Next"); };
         next();
-        EXPECT_EQ(done, (QStringList{"address tinkerbell_42|Tina Bell\r\n12 Elm St"})) << "unchanged: nothing written back";
+        EXPECT_EQ(done, (QStringList{"address tinkerbell_42|Tina Bell\r\n12 Elm St after " + before}));
+        EXPECT_EQ(QString::number(writeBacks.count()), before) << "unchanged: nothing written back";
         EXPECT_TRUE(invoiceg().invoicedone);
         EXPECT_TRUE(form->isVisible()) << "modeless: the opener shows the next buyer in it";
         EXPECT_TRUE(ctl<QLabel>("Image1").isHidden());
 
         done.clear();
         tick(ctl<QCheckBox>("Check3"));
+        EXPECT_FALSE(flagged(items()));
         next();
-        EXPECT_EQ(done, (QStringList{"address tinkerbell_42|Tina Bell\r\n12 Elm St", "panel into rows", "rows into folders"}));
+        EXPECT_EQ(done, (QStringList{"address tinkerbell_42|Tina Bell\r\n12 Elm St after " + before}));
+        EXPECT_EQ(writeBacks.count(), before.toInt() + 1);
+        EXPECT_TRUE(flagged(fromgrid())) << "the panel went into the rows before they were written back";
         EXPECT_FALSE(form->changed);
     }
 
@@ -335,35 +356,30 @@ TEST_F(Toolbar, NextStoresATypedAddressAndWritesAChangedInvoiceBackOnce)
 
 TEST_F(Toolbar, CloseWritesAChangedInvoiceBackOnceAndEndsTheRun)
 {
-    int panels = 0;
-    int writeBacks = 0;
+    const panelkit::WriteBacks writeBacks;
     QStringList addresses;
-    bool writeBackWorks = true;
     hooks().buyers.addressmagic.fill([&](const QString&, const QString& text, bool) {
         addresses.append(text);
         return QStringLiteral("1");
     });
-    hooks().invoicerecords.applyinfotoinvoicegrid.fill([&] { ++panels; });
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
-        ++writeBacks;
-        if (writeBackWorks)
-            getinvoiceform().changed = false;
-    });
     fillinvoicehooks();
+    // The demo buyer's "V" goes too: the window opens without an address, so unverified.
+    const auto selfInsured = [](const Grid& grid) { return column(grid, {1, 2, 3}, "Flags"); };
     for (const Way& way : kWays) {
         SCOPED_TRACE(way.name);
-        panels = writeBacks = 0;
         addresses.clear();
         g().dialogcancelled = false;
+        panelkit::showDemoBuyersFolder();
         form = &getinvoiceform();
         form->initialize();
         invoicekit::putDemoBuyer(items());
         open();
+        const int before = writeBacks.count();
         ctl<QPlainTextEdit>("Text2").setPlainText(QStringLiteral("Tina Bell\n12 Elm St"));
         tick(ctl<QCheckBox>("Check2"));
         way.key ? altKey(Qt::Key_X) : click("Close");
-        EXPECT_EQ(panels, 1);
-        EXPECT_EQ(writeBacks, 1) << "the window's going writes nothing again";
+        EXPECT_EQ(selfInsured(fromgrid()), QStringList(3, QStringLiteral("S"))) << "the panel went into the rows";
+        EXPECT_EQ(writeBacks.count(), before + 1) << "the window's going writes nothing again";
         EXPECT_EQ(addresses, (QStringList{"Tina Bell\r\n12 Elm St"})) << "stored as the window goes";
         EXPECT_TRUE(invoiceg().invoicedone);
         EXPECT_TRUE(g().dialogcancelled) << "no further buyer is shown";
@@ -372,20 +388,27 @@ TEST_F(Toolbar, CloseWritesAChangedInvoiceBackOnceAndEndsTheRun)
 
     // A write-back that failed leaves the invoice changed and the window open; Close once it works
     // writes it and ends the run.
-    writeBackWorks = false;
-    writeBacks = 0;
     g().dialogcancelled = false;
+    panelkit::showDemoBuyersFolder();
     form = &getinvoiceform();
     form->initialize();
     invoicekit::putDemoBuyer(items());
     open();
     tick(ctl<QCheckBox>("Check2"));
-    click("Close");
-    EXPECT_EQ(writeBacks, 1);
+    panelkit::breakShownFolder();
+    {
+        ScriptedDialogHost host;
+        expectFailedWriteBack(host);
+        click("Close");
+        EXPECT_EQ(host.pending(), 0) << "one write-back tried";
+    }
     ASSERT_TRUE(invoiceformloaded());
-    writeBackWorks = true;
+    panelkit::showDemoBuyersFolder();
+    windowstate().status.setText(QString());
+    const int before = writeBacks.count();
     click("Close");
-    EXPECT_EQ(writeBacks, 2);
+    EXPECT_EQ(writeBacks.count(), before + 1);
+    EXPECT_EQ(selfInsured(fromgrid()), QStringList(3, QStringLiteral("S")));
     EXPECT_TRUE(g().dialogcancelled);
     EXPECT_FALSE(invoiceformloaded());
 }
@@ -400,13 +423,18 @@ TEST_F(Toolbar, NextAndCloseLeaveNoBuyerWhoseChangedInvoiceWasNotWrittenBack)
         const char* button;
         Qt::Key key;
     } commands[] = {{"Next", "Next", Qt::Key_N}, {"Close", "Close", Qt::Key_X}};
+    int failures = 0;
     const auto leaveEachWay = [&](const char* writeBack) {
         for (const auto& command : commands) {
             for (const Way& way : kWays) {
                 SCOPED_TRACE(std::string(writeBack) + ", " + command.name + " by " + way.name);
                 freshBuyer();
+                panelkit::breakShownFolder();
                 tick(ctl<QCheckBox>("Check3"));
+                ScriptedDialogHost host;
+                expectFailedWriteBack(host, &failures);
                 way.key ? altKey(command.key) : click(command.button);
+                EXPECT_EQ(host.pending(), 0);
                 ASSERT_TRUE(invoiceformloaded());
                 EXPECT_TRUE(form->isVisible());
                 EXPECT_TRUE(form->changed);
@@ -416,10 +444,8 @@ TEST_F(Toolbar, NextAndCloseLeaveNoBuyerWhoseChangedInvoiceWasNotWrittenBack)
         }
     };
     // The write-back reports its own failure and leaves the invoice changed.
-    int writeBacks = 0;
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] { ++writeBacks; });
     leaveEachWay("a write-back that fails");
-    EXPECT_EQ(writeBacks, 4) << "once per command: the window did not go and try again";
+    EXPECT_EQ(failures, 4) << "once per command: the window did not go and try again";
 }
 
 // While a cell is being edited the toolbar waits: a command then would see the rows without what
@@ -427,11 +453,9 @@ TEST_F(Toolbar, NextAndCloseLeaveNoBuyerWhoseChangedInvoiceWasNotWrittenBack)
 // and Close by their keys go on, ending the edit first so that what was typed leaves with the invoice.
 TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
 {
-    QStringList written;
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
-        written = column(getinvoiceform().items(), {1, 2, 3}, "Shipping");
-        getinvoiceform().changed = false;
-    });
+    // What the shown folder holds of the invoice.
+    const auto written = [] { return column(fromgrid(), {1, 2, 3}, "Shipping"); };
+    const QStringList unwritten(3, QString());
     fillinvoicehooks();
     // Print Invoice would say first that the invoice has no number: no box, nothing printed.
     ScriptedDialogHost host;
@@ -448,7 +472,6 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
     commands.push_back({"Print Invoice by Alt+I", [this] { altKey(Qt::Key_I); }});
     for (const auto& command : commands) {
         SCOPED_TRACE(command.name);
-        written.clear();
         freshBuyer();
         auto& view = ctl<QAbstractItemView>("totalsgrid");
         view.setFocus();
@@ -461,7 +484,7 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
 
         command.run();
         if (QByteArray(command.name).endsWith("Alt+N") || QByteArray(command.name).endsWith("Alt+X")) {
-            EXPECT_EQ(written, (QStringList{"2.00", "2.00", "2.00"})) << "the typed amount left with the invoice";
+            EXPECT_EQ(written(), (QStringList{"2.00", "2.00", "2.00"})) << "the typed amount left with the invoice";
             EXPECT_EQ(printed(), 0);
             continue;
         }
@@ -469,7 +492,7 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
         EXPECT_FALSE(invoiceg().invoicedone);
         EXPECT_FALSE(g().dialogcancelled);
         EXPECT_EQ(printed(), 0);
-        EXPECT_TRUE(written.isEmpty());
+        EXPECT_EQ(written(), unwritten);
         ASSERT_EQ(openEditor(), editor) << "the edit is still open";
         EXPECT_EQ(editor->text(), QStringLiteral("6"));
 
@@ -477,7 +500,7 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
         QTest::keyClick(editor, Qt::Key_Return);
         settle();
         click("Next");
-        EXPECT_EQ(written, (QStringList{"2.00", "2.00", "2.00"}));
+        EXPECT_EQ(written(), (QStringList{"2.00", "2.00", "2.00"}));
         EXPECT_TRUE(invoiceg().invoicedone);
     }
 }
@@ -486,17 +509,6 @@ TEST_F(Toolbar, WhileACellIsEditedTheCommandsWaitAndTheTypedAmountIsKept)
 // written back, and an invoice that was not written back keeps the window and the run of buyers.
 TEST_F(Toolbar, TheCloseBoxWritesThePanelBackAsCloseDoes)
 {
-    QStringList written;
-    bool writeBackWorks = false;
-    hooks().invoicerecords.applyinfotoinvoicegrid.fill([this] {
-        for (int row : itemrows(items()))
-            items().setText(row, col::TrackingNumber, form->panel().tracking);
-    });
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] {
-        written = column(getinvoiceform().items(), {1, 2, 3}, "Tracking #");
-        if (writeBackWorks)
-            getinvoiceform().changed = false;
-    });
     fillinvoicehooks();
     freshBuyer();
     auto& tracking = ctl<QLineEdit>("Text1");
@@ -504,31 +516,37 @@ TEST_F(Toolbar, TheCloseBoxWritesThePanelBackAsCloseDoes)
     QTest::keyClicks(&tracking, QStringLiteral("1Z999AA10123456784"));
     const QStringList typed(3, QStringLiteral("1Z999AA10123456784"));
 
-    EXPECT_FALSE(form->close()) << "the write-back failed";
-    EXPECT_EQ(written, typed);
+    panelkit::breakShownFolder();
+    QStringList rowsAtWriteBack;
+    {
+        ScriptedDialogHost host;
+        expectFailedWriteBack(host);
+        host.whenShown([&] { rowsAtWriteBack = column(items(), {1, 2, 3}, "Tracking #"); });
+        EXPECT_FALSE(form->close()) << "the write-back failed";
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(rowsAtWriteBack, typed) << "the panel was in the rows when they were written back";
     ASSERT_TRUE(invoiceformloaded());
     EXPECT_TRUE(form->changed);
     EXPECT_FALSE(g().dialogcancelled) << "the run of buyers goes on once the invoice is stored";
 
-    writeBackWorks = true;
-    written.clear();
+    panelkit::showDemoBuyersFolder();
     EXPECT_TRUE(form->close());
-    EXPECT_EQ(written, typed);
+    EXPECT_EQ(column(fromgrid(), {1, 2, 3}, "Tracking #"), typed);
     EXPECT_FALSE(invoiceformloaded());
     EXPECT_TRUE(g().dialogcancelled);
 }
 
 TEST_F(Toolbar, ACombinedInvoiceIsWrittenBackByNextEvenUnedited)
 {
-    int writeBacks = 0;
-    hooks().invoicerecords.applyinfofrominvoicegrid.fill([&] { ++writeBacks; });
+    const panelkit::WriteBacks writeBacks;
     invoicekit::putDemoBuyer(items());
     open();
     click("Next");
-    EXPECT_EQ(writeBacks, 0);
+    EXPECT_EQ(writeBacks.count(), 0);
     invoiceg().combininginvoices = true;
     click("Next");
-    EXPECT_EQ(writeBacks, 1);
+    EXPECT_EQ(writeBacks.count(), 1);
 }
 
 TEST_F(Toolbar, TheLabelKindChosenLastIsWhatPrintLabelPrints)

@@ -2,6 +2,9 @@
 
 #include "invoicekit.h"
 
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
 #include "invoice/ui/invoiceform.h"
 #include "platform/eventloop.h"
 #include "support/controls.h"
@@ -153,6 +156,53 @@ inline void fillRecordFolder(Grid& folder, std::initializer_list<invoicekit::Cel
             folder.setText(row, QString::fromUtf8(key), QString::fromUtf8(text));
     }
 }
+
+// The demo buyer's records as the shown folder holds them, so that the window's write-back finds
+// each by its "Key". The records stay in that folder whatever status they take, where a test reads
+// what the write-back stored.
+inline void showDemoBuyersFolder()
+{
+    g().currentfolderkey = QStringLiteral("ST-Congratulations Sent");
+    setSetting(&Settings::keepsamefolder, true);
+    Grid demo;
+    initializeinvoicegrid(demo);
+    invoicekit::putDemoBuyer(demo);
+    Grid& folder = fromgrid();
+    fillRecordFolder(folder, {});
+    for (int row : itemrows(demo)) {
+        const int f = folder.Rows();
+        folder.setRows(f + 1);
+        for (const QString& key : SaleRecordKeys())
+            folder.setText(f, key, demo.text(row, key));
+    }
+    folder.setFixedRows(1);
+}
+
+// The shown folder without one of its record columns: the window's write-back cannot store the rows
+// into it, says so ("Error Transfering Data to Main Grid") and leaves the invoice changed.
+inline void breakShownFolder()
+{
+    fromgrid().removeCol(fromgrid().ColIndex(col::TrackingNumber));
+}
+
+// The write-backs that ran, as the status line shows each begin ("Updating Database..."). One that
+// failed leaves that text on the line: a test clears it before it counts the next.
+class WriteBacks
+{
+public:
+    WriteBacks()
+    {
+        QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &m_context, [this](const QString& text) {
+            if (text == QLatin1String("Updating Database..."))
+                ++m_count;
+        });
+    }
+    int count() const { return m_count; }
+
+private:
+    QObject m_context;
+    int m_count = 0;
+};
 
 // Presses a button of one of the program's small windows.
 inline void press(QDialog& dialog, const char* name)

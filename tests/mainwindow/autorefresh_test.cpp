@@ -16,9 +16,12 @@
 #include "platform/eventloop.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
+#include "platform/transfer.h"
 #include "sim/server.h"
 #include "support/waitfor.h"
 #include "web/ebayvars.h"
+#include "web/netform.h"
+#include "web/refreshdriver.h"
 #include "web/siteaddresses.h"
 
 #include <QAction>
@@ -136,6 +139,49 @@ TEST_F(AutoRefresh, TheCountdownRefreshesAgainAndAgainWithoutUndoCopiesUntilStop
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
 }
 
+// A refresh runs with the window busy: Stop is the one button left to press, and it ends the
+// refresh with the stop flag set first, through the refresh's own closing steps, once. It is pressed
+// while the refresh waits for the seller's list, which never comes: the wait ends with it, and the
+// cancelled page is the seller's stop, not a failed page.
+TEST_F(AutoRefresh, StopEndsARunningRefreshWithTheStopFlagSetFirst)
+{
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/sellerlist"), sim::PageMode::NeverAnswers);
+    QStringList usableWhileRunning;
+    bool flagSet = false;
+    bool stopped = false;
+    QObject watch; // the transfer controls outlive the test: the watch ends with this context
+    // The click comes as the seller's does, an event handled while the list is awaited.
+    QObject::connect(getnetform().Inet12, &Transfer::StateChanged, &watch, [&](int state) {
+        if (state != icRequestSent || stopped)
+            return;
+        stopped = true;
+        QMetaObject::invokeMethod(&watch, [&] {
+            for (const QString& key : toolbarButtonKeys())
+                if (windowstate().toolbar.isEnabled(key))
+                    usableWhileRunning << key;
+            clickButton(commandkeys::Stop);
+            flagSet = g().dialogcancelled;
+        }, Qt::QueuedConnection);
+    });
+    {
+        test::ScriptedDialogHost host; // a cancelled page told as a failed one would be a prompt
+        clickButton(commandkeys::RefreshData);
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(usableWhileRunning, QStringList{commandkeys::Stop});
+    EXPECT_TRUE(flagSet);
+    for (const auto& r : sim->requests()) {
+        if (r.path.startsWith(QLatin1String("/sellerlist?"))) {
+            EXPECT_EQ(r.answered, sim::PageMode::NeverAnswers) << "a page read after Stop";
+        }
+    }
+    EXPECT_EQ(played.count(QStringLiteral("done")), 1) << "the closing steps ran once";
+    EXPECT_FALSE(refreshrunning());
+    EXPECT_TRUE(g().inetdone);
+    EXPECT_FALSE(g().dialogcancelled) << "a flag left set would stop the next operation";
+    EXPECT_FALSE(isBusy());
+    EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::RefreshData));
+}
 
 // Adding items by number reads their pages in the busy state: a folder clicked in the tree
 // meanwhile is not shown, and the items land in the folder that was shown when the command began.
@@ -218,7 +264,7 @@ TEST_F(AutoRefresh, StopDuringTheCountdownOrItsRefreshPutsTheWindowBackAndLeaves
         if (duringRefresh) {
             // The countdown's refresh runs inside its tick: the seller's click comes in one of its yields.
             setYieldProbe([&] {
-                if (!stopped && hooks().web.refreshrunning()) {
+                if (!stopped && refreshrunning()) {
                     stopped = true;
                     clickButton(commandkeys::Stop);
                 }
@@ -228,7 +274,7 @@ TEST_F(AutoRefresh, StopDuringTheCountdownOrItsRefreshPutsTheWindowBackAndLeaves
         } else {
             clickButton(commandkeys::Stop);
         }
-        ASSERT_TRUE(test::waitFor([] { return !hooks().web.refreshrunning() && g().inetdone; }, 20000));
+        ASSERT_TRUE(test::waitFor([] { return !refreshrunning() && g().inetdone; }, 20000));
         expectBackAsBefore();
         // A stopped refresh ends with its totals, as every refresh does; a countdown says it stopped.
         if (!duringRefresh) {

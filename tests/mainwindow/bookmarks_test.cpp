@@ -2,9 +2,9 @@
 
 #include "core/foldertree.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/windowstate.h"
 #include "mainwindow/bookmarks.h"
+#include "mainwindow/imagelist.h"
 #include "mainwindow/treecommands.h"
 #include "mainwindow/workarea.h"
 #include "platform/browser.h"
@@ -284,13 +284,46 @@ TEST_F(Bookmarks, DeletingAsksAndTheFileKeepsTheOrderTheNodesWereMade)
     EXPECT_EQ(lines[10], QByteArray("http://a.test/\r"));
 }
 
+TEST_F(Bookmarks, NoneIsAddedOrEditedWhileTheTreesPicturesLackTheBookmarksOwn)
+{
+    window->ImageList1.clear();
+    const QByteArray before = fileBytes(bookmarkfilepath());
+    const struct {
+        const char* name;
+        QString address;
+    } cases[] = {{"a new page", QStringLiteral("http://a.test/lamp")}, {"a bookmarked page", defaultbookmarks()[0].first}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        showPage(c.address, QStringLiteral("Lamp"));
+        ScriptedDialogHost host;
+        host.expectDialog(QStringLiteral("bookmarkform"), answer("Command1", QStringLiteral("Brass lamp")));
+        host.expectMessage("Unable to Add Bookmark", containing(QStringLiteral("Error #35601 | Element not found")),
+                           MsgResult::Ok);
+        addbookmark();
+    }
+    EXPECT_EQ(fileBytes(bookmarkfilepath()), before);
+    EXPECT_EQ(windowstate().tree.caption(defaultbookmarks()[0].first), defaultbookmarks()[0].second);
+}
+
+// A second main window in the same process is refused while the first lives (its commands are
+// the first's): the bookmarks' picture check still asks the living window's list, never the list of
+// the window that was not made.
+TEST_F(Bookmarks, AMainWindowThatCannotBeMadeLeavesThePictureCheckToTheWindowThatLives)
+{
+    ASSERT_FALSE(window->ImageList1.keys().isEmpty());
+    const QString held = window->ImageList1.keys().first();
+    EXPECT_THROW(std::make_unique<mainform>(), std::invalid_argument);
+    EXPECT_FALSE(treeIconMissing(held));
+    EXPECT_TRUE(treeIconMissing(QStringLiteral("no such picture")));
+}
+
 TEST_F(Bookmarks, OpeningOneShowsItsPageInTheBrowser)
 {
-    QStringList shown;
-    hooks().mainwindow.showbrowser.replaceForTests([&](const QString& address) { shown << address; });
+    test::PaneNavigations pane;
     const QString ups = defaultbookmarks()[5].first;
     treeview_NodeClick(ups);
-    EXPECT_EQ(shown, QStringList{ups});
+    EXPECT_EQ(pane.asked(), QStringList{ups});
+    EXPECT_EQ(test::shownView(), QStringLiteral("BROWSER"));
 }
 
 TEST_F(Bookmarks, ALineBreakPastedIntoABoxNeverSplitsTheFileAndTheListSurvivesARestart)
@@ -345,13 +378,12 @@ TEST_F(Bookmarks, OnlyAWebAddressOpensInTheBrowser)
                 "http:no-host\r\nC\r\n");
     }
     restart();
-    QStringList shown;
-    hooks().mainwindow.showbrowser.replaceForTests([&](const QString& address) { shown << address; });
+    test::PaneNavigations pane;
     const QStringList keys = windowstate().tree.children(QStringLiteral("Bookmarks"));
     ASSERT_EQ(keys.size(), 4) << "kept as the seller's bookmarks";
     for (const QString& key : keys)
         treeview_NodeClick(key);
-    EXPECT_EQ(shown.join(QLatin1Char(' ')).toStdString(), "https://shop.test/a");
+    EXPECT_EQ(pane.asked(), QStringList{QStringLiteral("https://shop.test/a")});
 }
 
 } // namespace

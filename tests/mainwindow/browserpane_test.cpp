@@ -374,7 +374,6 @@ TEST_F(BrowserPaneWindow, StopEndsAPageThatDoesNotCome)
     sim->setPageMode(QStringLiteral("/itm"), sim::PageMode::NeverAnswers);
     navigatebrowser(ebay(QStringLiteral("/itm?item=")) + anItem());
     ASSERT_TRUE(test::waitFor([&] { return browser().Busy(); }, 5000));
-    hooks().mainwindow.browserstop.replaceForTests([] { browserstop(); });
     ASSERT_TRUE(loads([] { commandtable().run(commandkeys::Stop); }));
     EXPECT_FALSE(browser().Busy());
     // Nothing long was running: no stop flag is left for the next operation to trip over.

@@ -3,11 +3,13 @@
 #include "support/waitfor.h"
 
 #include "core/appfolders.h"
+#include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "platform/desktop.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/workarea.h"
 #include "platform/browser.h"
+#include "platform/grid.h"
 #include "web/browsersignin.h"
 
 #include "core/busyscope.h"
@@ -224,6 +226,33 @@ TEST_F(BrowserSignInWindow, StopWhileTheSignInPageLoadsEndsTheSignInWithNothingT
         EXPECT_FALSE(r.path.startsWith(QStringLiteral("/sim/echo"))) << "the search form was sent";
     EXPECT_TRUE(g().dialogcancelled) << "the caller sees the Stop too";
     EXPECT_TRUE(browser().LocationURL().contains(QStringLiteral("/sim/bytes")));
+}
+
+TEST_F(BrowserSignInWindow, TheDisputeCommandAsksAboutTheFirstSelectedItemAndOpensItsFormOnceSignedIn)
+{
+    Grid& grid = fromgrid();
+    grid.setRows(4);
+    for (int r = 1; r < 4; ++r)
+        grid.setText(r, QStringLiteral("Item #"), QString::number(100 + r));
+    grid.setSelectedRows({3, 2});
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Initiate Dispute", "Initiate UnPaid Dispute for Item# 102 ?", MsgResult::Yes);
+        EXPECT_EQ(commandtable().run(QStringLiteral("iupd")), CommandResult::Ran);
+    }
+    EXPECT_EQ(postedSignIns().size(), 1);
+    const auto disputeAsked = [this] {
+        QStringList asked;
+        for (const auto& r : sim->requests())
+            if (r.site == QLatin1String("ebay") && r.path.startsWith(QLatin1String("/ws/unpaid")))
+                asked << QUrlQuery(QUrl(r.path).query()).queryItemValue(QStringLiteral("item"));
+        return asked;
+    };
+    ASSERT_TRUE(test::waitFor([&] { return !disputeAsked().isEmpty() && !browser().Busy(); }, 20000));
+    EXPECT_EQ(disputeAsked(), QStringList{"102"});
+    EXPECT_TRUE(browser().LocationURL().contains(QStringLiteral("/ws/unpaid?item=102")))
+        << browser().LocationURL().toStdString();
+    EXPECT_EQ(g().viewmode, QStringLiteral("BROWSER"));
 }
 
 } // namespace

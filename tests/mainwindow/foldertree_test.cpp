@@ -183,7 +183,6 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
 {
     QStringList calls;
     Hooks& h = hooks();
-    h.mainwindow.showbrowser.replaceForTests([&](const QString& a) { calls << "browser " + a; });
     h.letters.showformletterform.replaceForTests([&](const QStringList&, const QStringList&, const QString& title, int,
                                                      const QString&, const QString&) { calls << "letter " + title; });
     addArchives();
@@ -196,12 +195,17 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
 
     treeview_NodeClick(folder);
     EXPECT_EQ(g().currentfolderkey, folder);
-    treeview_NodeClick(bookmark);
+    {
+        test::PaneNavigations pane;
+        treeview_NodeClick(bookmark);
+        EXPECT_EQ(pane.asked(), QStringList{bookmark}) << "the bookmark's page, in the pane";
+        EXPECT_EQ(test::shownView(), QStringLiteral("BROWSER"));
+    }
     treeview_NodeClick(letter);
     treeview_NodeClick(QStringLiteral("ARC-2025|Jan_Archive.dat"));
     for (const char* nothing : {"ARC-2025", "Auction Data", "Archives", "Form Letters", "Bookmarks", "Auction Posting"})
         treeview_NodeClick(QLatin1String(nothing));
-    EXPECT_EQ(calls, (QStringList{"browser " + bookmark, "letter " + letter.mid(3)}));
+    EXPECT_EQ(calls, QStringList{"letter " + letter.mid(3)});
     EXPECT_EQ(shownarchivefile(), monthFile("2025", "Jan")) << "the month node opened its month";
     EXPECT_EQ(windowstate().tree.selectedKey(), QStringLiteral("Auction Posting"));
 

@@ -517,8 +517,17 @@ TEST_F(MainWindowLife, AutoRefreshCountsDownFollowsItsButtonAndPausesWhileATrans
     windowstate().toolbar.setPressed(commandkeys::AutoRefresh, true);
     EXPECT_TRUE(timers.Timer1.isActive());
 
+    // Without the seller's user ID a refresh begins by asking for it: each refresh the countdown
+    // starts shows that window once, and the script fails on one more.
+    settings().ebayuserid.clear();
+    settings().ebaypassword.clear();
     int refreshes = 0;
-    hooks().web.refreshdata.replaceForTests([&refreshes] { ++refreshes; });
+    host.expectDialog(QStringLiteral("Useridform"), [&refreshes](QDialog&) {
+        ++refreshes;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    host.expectMessage("eBay UserID or Password Not Present", containing(QStringLiteral("You must Supply")),
+                       MsgResult::Ok);
     settings().autorefreshinterval = 2;
     QStringList shown;
     for (int tick = 0; tick < 3; ++tick) {

@@ -2,7 +2,7 @@
 
 #include "core/configfile.h"
 #include "core/globals.h"
-#include "core/hooks.h"
+#include "core/helpers.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
@@ -11,6 +11,7 @@
 #include "mainwindow/menucommands.h"
 #include "mainwindow/menuoptions.h"
 #include "mainwindow/workarea.h"
+#include "platform/browser.h"
 #include "platform/grid.h"
 
 #include <QAction>
@@ -231,8 +232,11 @@ TEST_F(MenuOptions, NoWallpaperStaysCheckedAndTakesThePictureAway)
 TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirst)
 {
     QStringList calls;
-    hooks().mainwindow.showfromgrid.replaceForTests([&] { calls << "folder grid"; });
-    hooks().mainwindow.setviewmode.replaceForTests([&] { calls << "view " + g().viewmode; });
+    // The browser view, the record grid taken from the work area (as the inventory takes it).
+    g().viewmode = QStringLiteral("BROWSER");
+    setviewmode();
+    GridView& records = WorkArea::current()->fromgridView();
+    records.setVisible(false);
     settings().paypalemail = QStringLiteral("seller@example.com");
     settings().paypalpassword.clear();
     {
@@ -243,17 +247,17 @@ TEST_F(MenuOptions, ThePaymentProcessorNeedsThePayPalSignInAndShowsTheFolderFirs
                            MsgResult::Ok);
         choose("ppp");
     }
-    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(test::shownView(), QStringLiteral("BROWSER"));
+    EXPECT_TRUE(records.isHidden());
     settings().paypalpassword = QStringLiteral("secret");
-    g().viewmode = QStringLiteral("BROWSER");
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("paypalpaymentsform"), [&](QDialog& d) {
-        calls << "processor " + g().viewmode;
+        calls << "processor " + test::shownView() + (records.isHidden() ? " without" : " over") + " the records";
         d.reject();
         return d.result();
     });
     window->commandsBinder().toolbarAction(commandkeys::PPP)->trigger();
-    EXPECT_EQ(calls, (QStringList{"view SPLIT", "folder grid", "processor SPLIT"}));
+    EXPECT_EQ(calls, QStringList{"processor SPLIT over the records"});
 }
 
 TEST_F(MenuOptions, RestoreDefaultColumnWidthsAnsweredNoChangesNoGrid)
@@ -282,11 +286,6 @@ TEST_F(MenuOptions, RestoreDefaultColumnWidthsAnsweredNoChangesNoGrid)
 TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
 {
     QStringList calls;
-    Hooks& h = hooks();
-    h.mainwindow.navigate.replaceForTests([&](const QString& a) { calls << g().viewmode + " " + a.section(QLatin1Char('/'), 3); });
-    h.mainwindow.setviewmode.replaceForTests([] {});
-    h.web.openunpaiditem.replaceForTests([&](const QString& item) { calls << "dispute " + item; });
-    h.communication.downloadfeedbackreceived.replaceForTests([&] { calls << "feedback"; });
     {
         ScriptedDialogHost host;
         g().viewmode = QStringLiteral("GRID");
@@ -301,27 +300,22 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
         choose("fbr");
         choose("iupd"); // nothing selected: nothing asked
     }
-    // The dispute asks about the first selected row only.
-    Grid& grid = fromgrid();
-    grid.setRows(4);
-    for (int r = 1; r < 4; ++r)
-        grid.setText(r, QStringLiteral("Item #"), QString::number(100 + r));
-    grid.setSelectedRows({3, 2});
-    {
-        ScriptedDialogHost host;
-        host.expectMessage("Confirm Initiate Dispute", "Initiate UnPaid Dispute for Item# 102 ?", MsgResult::Yes);
-        choose("iupd");
-    }
     // Help pages: the grid view becomes the split view; the discussion board always applies the
-    // browser view.
+    // browser view. What the pane is asked to load is recorded with the view then applied; a page
+    // shown before keeps a view change from loading the start page.
+    navigatebrowser(vendorsite() + QStringLiteral("/index.htm"));
+    ASSERT_TRUE(test::waitFor([] { return !browserlocation().isEmpty(); }, 10000));
+    QObject::connect(&WorkArea::current()->WebBrowser(), &Browser::BeforeNavigate, window.get(),
+                     [&](const QUrl& url) { calls << g().viewmode + " " + url.path().mid(1); });
     g().viewmode = QStringLiteral("GRID");
     choose("helpcontents");
     g().viewmode = QStringLiteral("BROWSER");
     choose("helpcontents");
     choose("userdb");
     choose("vnews");
-    EXPECT_EQ(calls, (QStringList{"dispute 102", "SPLIT Help/help.htm", "BROWSER Help/help.htm",
-                                  "BROWSER cgi-bin/yabb/YaBB.cgi", "BROWSER news.htm"}));
+    EXPECT_EQ(calls, (QStringList{"SPLIT Help/help.htm", "BROWSER Help/help.htm",
+                                  "BROWSER cgi-bin/yabb/YaBB.cgi", "BROWSER news.htm"}))
+        << calls.join(QLatin1Char('|')).toStdString();
     {
         ScriptedDialogHost host;
         host.expectMessage("About Brindlemark", containing(QStringLiteral("      Brindlemark Version 5.61")),

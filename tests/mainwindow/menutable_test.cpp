@@ -9,6 +9,8 @@
 #include "core/windowstate.h"
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainwindowcommands.h"
+#include "mainwindow/workarea.h"
+#include "platform/browser.h"
 #include "platform/grid.h"
 
 #include <QAccessible>
@@ -235,83 +237,25 @@ TEST_F(MenuTable, TheMenuBarHoldsEveryItemInItsPlaceWithItsCaptionAndShortcut)
     EXPECT_TRUE(binder.menuAction(QStringLiteral("checkupdate"))->isChecked());
 }
 
-// The hook a command ends in, found by the procedure the command names.
-HookBase* hookOf(const Command& command)
-{
-    for (const HookBase* hook : hooks().all()) {
-        if (QString::fromStdString(hook->fullName()) == command.procedure)
-            return const_cast<HookBase*>(hook);
-    }
-    return nullptr;
-}
-
-// Puts the window where a command's guard lets it through to its procedure.
-void letThrough(const QString& key)
-{
-    Grid& grid = fromgrid();
-    if (key == QLatin1String("iupd") || key == QLatin1String("bidhist")) {
-        const int row = grid.Rows();
-        grid.setRows(row + 1);
-        grid.setText(row, QStringLiteral("Item #"), QStringLiteral("1234567"));
-        grid.setSelectedRows({row});
-    }
-    if (key == QLatin1String("ppp") || key == QLatin1String("PPP")) {
-        settings().paypalemail = QStringLiteral("seller@example.com");
-        settings().paypalpassword = QStringLiteral("secret");
-    }
-    if (key == QLatin1String("Print"))
-        settings().averylabeltype = QStringLiteral("5160");
-    if (key == QLatin1String("RefreshData"))
-        windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
-    g().viewmode = QStringLiteral("SPLIT");
-}
-
 TEST_F(MenuTable, EveryCommandReachesItsProcedure)
 {
     CommandsBinder& binder = window->commandsBinder();
     CommandTable& table = commandtable();
 
-    std::map<QString, HookBase*> hookOfKey;
+    // Every command has its control, and none ends in a hook: the main window links every owner.
     for (const QString& key : table.keys()) {
         SCOPED_TRACE(key.toStdString());
         const Command& command = table.command(key);
         QAction* action = binder.menuAction(key) ? binder.menuAction(key) : binder.toolbarAction(key);
         ASSERT_NE(action, nullptr) << "a command without a control";
-        if (command.procedure.contains(QLatin1Char('.'))) {
-            HookBase* hook = hookOf(command);
-            ASSERT_NE(hook, nullptr) << "names no hook: " << command.procedure.toStdString();
-            hookOfKey[key] = hook;
-        }
+        for (const HookBase* hook : hooks().all())
+            EXPECT_NE(QString::fromStdString(hook->fullName()), command.procedure) << "ends in a hook";
     }
 
-    // Each command ends in the hook it names.
-    std::vector<std::string> reached;
-    std::set<HookBase*> probed;
-    for (const auto& [key, hook] : hookOfKey) {
-        if (!hook->filled() && probed.insert(hook).second)
-            hook->fillWithProbe([&reached, name = hook->fullName()] { reached.push_back(name); });
-    }
-    for (const auto& [key, hook] : hookOfKey) {
-        SCOPED_TRACE(key.toStdString());
-        QAction* action = binder.menuAction(key) ? binder.menuAction(key) : binder.toolbarAction(key);
-        EXPECT_TRUE(action->isEnabled());
-        if (!probed.contains(hook))
-            continue; // filled by the window itself (the Internet settings, the status editor...)
-        AnsweringHost answers;
-        letThrough(key);
-        reached.clear();
-        EXPECT_EQ(table.run(key), CommandResult::Ran);
-        EXPECT_NE(std::find(reached.begin(), reached.end(), hook->fullName()), reached.end())
-            << "did not reach " << hook->fullName();
-        fromgrid().setSelectedRows({});
-    }
-
-    // The commands that end in no hook run to their end (their effects have tests of their own);
+    // Every command runs to its end (their effects have tests of their own);
     // closing the window is left out, and so is the browser pane's sign-in to eBay (Sign In, View
     // Dispute Console): it waits for eBay's pages, which its own tests serve.
     for (const QString& key : table.keysOf(kMainWindowCommands)) {
-        if (hookOfKey.contains(key))
-            continue;
         if (key == QLatin1String("fileclose") || key == commandkeys::Close || key == QLatin1String("internetaccess")
             || key == commandkeys::Signin || key == QLatin1String("vdc"))
             continue;
@@ -322,6 +266,42 @@ TEST_F(MenuTable, EveryCommandReachesItsProcedure)
         if (g().autorefreshon)
             table.run(commandkeys::Stop);
     }
+}
+
+// A command whose owner the main window links calls it, and names that function as its procedure:
+// the hooks these commands once ended in are not asked.
+TEST_F(MenuTable, ACommandCallsItsOwnerDirectlyAndNamesItAsItsProcedure)
+{
+    const struct { const char* key; const char* procedure; } cases[] = {
+        {"defaultcharges", "showdefaultsform"}, {"restoredata", "restoredata"},
+        {"fbr", "fbr_Click"}, {"editformltr", "editformletter"},
+        {"helpcontents", "helpcontents_Click"}, {"userdb", "userdb_Click"},
+        {"sbug", "sbug_Click"}, {"vnews", "vnews_Click"},
+        {"Invoice", "showinvoices"}, {"View Mode", "viewmodecommand"},
+        {"BrowserView", "chooseviewmode"}, {"GridView", "chooseviewmode"}, {"SplitView", "chooseviewmode"},
+    };
+    QStringList asked;
+    QStringList loaded;
+    QObject::connect(&WorkArea::current()->WebBrowser(), &Browser::BeforeNavigate, window.get(),
+                     [&](const QUrl& url) { loaded << url.path(); });
+    Hooks& h = hooks();
+    h.invoicerecords.defaultsform.replaceForTests([&] { asked << "defaultsform"; });
+    h.invoicerecords.showinvoices.replaceForTests([&] { asked << "showinvoices"; });
+    h.archive.restoredata.replaceForTests([&] { asked << "restoredata"; });
+    h.mainwindow.navigate.replaceForTests([&](const QString&) { asked << "navigate"; });
+    CommandTable& table = commandtable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const QString key = QString::fromUtf8(c.key);
+        EXPECT_EQ(table.command(key).procedure, QString::fromUtf8(c.procedure));
+        AnsweringHost answers;
+        answers.answer = MsgResult::No;
+        g().viewmode = QStringLiteral("SPLIT");
+        EXPECT_EQ(table.run(key), CommandResult::Ran);
+    }
+    EXPECT_EQ(asked, QStringList());
+    for (const char* page : {"/Help/help.htm", "/cgi-bin/yabb/YaBB.cgi", "/support.asp", "/news.htm"})
+        EXPECT_TRUE(loaded.contains(QLatin1String(page))) << page;
 }
 
 TEST_F(MenuTable, AButtonShowsItsTipWhenThePointerRestsOnItAndAMenuItemNone)

@@ -1,4 +1,5 @@
 #include "core/storekit.h"
+#include "mainwindow/windowkit.h"
 
 #include "buyers/buyerkit.h"
 #include "buyers/feedbackrecords.h"
@@ -74,6 +75,10 @@ protected:
 
     GridView view;
     std::unique_ptr<RecordGridEvents> events;
+};
+
+class GridEventsInTheWindow : public test::LoadedWindow
+{
 };
 
 TEST_F(GridEvents, SelectionTotalsCountWonAndRunningAndAddQuantitiesAndBids)
@@ -382,13 +387,37 @@ TEST_F(GridEvents, ItemNumbersHintOnALeftClickCopyOnARightClickAndOpenOnADoubleC
     EXPECT_EQ(clipboardText(), QStringLiteral("4455"));
     clickCell(row, "Description", Qt::RightButton);
     EXPECT_EQ(clipboardText(), QStringLiteral("4455")) << "only an Item # cell is copied";
+}
 
-    std::vector<std::pair<QString, bool>> opened;
-    hooks().mainwindow.openitempage.replaceForTests([&](const QString& item, bool external) { opened.emplace_back(item, external); });
-    view.setCurrentIndex(index(row, "Item #"));
-    events->DblClick();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], (std::pair<QString, bool>{QStringLiteral("4455"), false}));
+// The seller's double click on the main window's record grid: an Item # cell opens the item's page
+// in the pane (not the desktop's browser), which the grid view makes room for.
+TEST_F(GridEventsInTheWindow, ADoubleClickOnAnItemNumberOpensItsPageInThePane)
+{
+    window->resize(1100, 750);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    g().viewmode = QStringLiteral("GRID");
+    hooks().mainwindow.setviewmode();
+    const int row = addRecord(fromgrid(), {{"Item #", "4455"}, {"Description", "Lamp"}});
+    Grid& vars = ebayvarsgrid();
+    vars.Clear();
+    vars.setCols(6);
+    vars.setRows(1);
+    vars.AddItem({QStringLiteral("pageurl"), QStringLiteral("http://127.0.0.1:9/itm?item="), QString(), QString(),
+                  QString(), QString()});
+    test::openedUrls().clear();
+    test::PaneNavigations pane;
+    GridView& view = *window->fromgridView();
+    const QModelIndex cell = view.model()->index(row - fromgrid().FixedRows(), fromgrid().ColIndex(QStringLiteral("Item #")));
+    view.scrollTo(cell);
+    const QPoint at = view.visualRect(cell).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+
+    EXPECT_EQ(pane.asked(), QStringList{QStringLiteral("http://127.0.0.1:9/itm?item=4455")});
+    EXPECT_EQ(test::shownView(), QStringLiteral("SPLIT"));
+    EXPECT_TRUE(test::openedUrls().empty()) << "the desktop's browser was asked";
+    clearebayvars();
 }
 
 TEST_F(GridEvents, AColumnDraggedBelowFiftyTwipsIsHiddenOrPutBackAsTheSellerAnswers)

@@ -10,6 +10,7 @@
 #include "mainwindow/toolbarcommands.h"
 
 #include <QAction>
+#include <QTcpServer>
 
 namespace bm::toolbar_test {
 namespace {
@@ -25,18 +26,26 @@ protected:
     {
         LoadedWindow::SetUp();
         Hooks& h = hooks();
-        h.mainwindow.setviewmode.replaceForTests([this] { calls << QStringLiteral("view ") + g().viewmode; });
+        // The refresh's own steps stop the pane through the hook; the Stop button stops it directly.
         h.mainwindow.browserstop.replaceForTests([this] { calls << QStringLiteral("browser stop"); });
-        h.web.refreshrunning.replaceForTests([this] { return refreshRuns; });
-        h.web.finishrefresh.replaceForTests([this] {
-            calls << (g().dialogcancelled ? QStringLiteral("finish, flag set") : QStringLiteral("finish, no flag"));
-        });
-        h.web.refreshdata.replaceForTests([this] { calls << QStringLiteral("refresh"); });
         g().viewmode = QStringLiteral("SPLIT");
     }
     QAction* button(const QString& key) const { return window->commandsBinder().toolbarAction(key); }
     bool pressed(const QString& key) const { return windowstate().toolbar.isPressed(key); }
     bool countingDown() const { return window->timers().Timer1.isActive(); }
+    Browser& pane() const { return window->workArea().WebBrowser(); }
+    // The pane, on a page it has shown, waits for the next that never comes: a loopback server takes
+    // the connection and never answers. (Without a shown page, a view change would load the start page
+    // over the waiting one, stopped or not.)
+    void waitForAPageThatNeverComes()
+    {
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        pane().showHtml(QStringLiteral("<p>shown</p>"), QUrl(QStringLiteral("http://127.0.0.1/shown")));
+        ASSERT_TRUE(test::waitFor([this] { return !pane().Busy() && !pane().LocationURL().isEmpty(); }, 20000));
+        navigatebrowser(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+        ASSERT_TRUE(test::waitFor([this] { return pane().Busy(); }, 20000));
+    }
+    bool paneStopped() const { return test::waitFor([this] { return !pane().Busy(); }, 20000); }
     // The buttons the seller can press now.
     QStringList usable() const
     {
@@ -49,7 +58,7 @@ protected:
     }
 
     QStringList calls;
-    bool refreshRuns = false;
+    QTcpServer silent;
 };
 
 TEST_F(Toolbar, AutoRefreshIsRefusedWhileDisabledOrAwayFromCurrentAndRecent)
@@ -81,16 +90,24 @@ TEST_F(Toolbar, AutoRefreshIsRefusedWhileDisabledOrAwayFromCurrentAndRecent)
         EXPECT_FALSE(countingDown());
         EXPECT_FALSE(isBusy());
     }
-    // "RefreshData" is refused the same way while the refresh is disabled.
+    // "RefreshData" is refused the same way while the refresh is disabled: the script fails on any
+    // other prompt, such as the refresh's own question for the missing user ID.
+    settings().ebayuserid.clear();
     settings().refreshdisabled = 1;
     ScriptedDialogHost host;
     host.expectMessage("Refresh Aborted", "Refresh Disabled in Network Setup", MsgResult::Ok);
     button(commandkeys::RefreshData)->trigger();
     EXPECT_FALSE(pressed(commandkeys::RefreshData));
-    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_EQ(host.pending(), 0);
+    // Allowed, the refresh begins: without a user ID it asks for one first.
     settings().refreshdisabled = 0;
+    host.expectDialog(QStringLiteral("Useridform"), [](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    host.expectMessage("eBay UserID or Password Not Present", containing(QStringLiteral("You must Supply")),
+                       MsgResult::Ok);
     button(commandkeys::RefreshData)->trigger();
-    EXPECT_EQ(calls, QStringList{"refresh"});
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_FALSE(pressed(commandkeys::RefreshData));
+    EXPECT_TRUE(calls.isEmpty()) << "it ended before the window was prepared";
 }
 
 TEST_F(Toolbar, AutoRefreshSwitchesTheWindowToTheCountdownAndBack)
@@ -100,6 +117,7 @@ TEST_F(Toolbar, AutoRefreshSwitchesTheWindowToTheCountdownAndBack)
     EXPECT_TRUE(pressed(commandkeys::AutoRefresh));
     EXPECT_TRUE(countingDown());
     EXPECT_EQ(g().viewmode, QStringLiteral("GRID"));
+    EXPECT_EQ(test::shownView(), QStringLiteral("GRID"));
     EXPECT_EQ(g().savedviewmode, QStringLiteral("SPLIT"));
     EXPECT_TRUE(isBusy());
     EXPECT_EQ(usable(), (QStringList{commandkeys::AutoRefresh, commandkeys::Stop}));
@@ -122,13 +140,13 @@ TEST_F(Toolbar, AutoRefreshSwitchesTheWindowToTheCountdownAndBack)
     EXPECT_FALSE(isBusy());
     EXPECT_TRUE(usable().contains(commandkeys::Delete));
     EXPECT_TRUE(window->commandsBinder().menuAction(commandkeys::Filemain)->isEnabled());
-    EXPECT_EQ(calls, (QStringList{"view GRID", "view SPLIT"}));
+    EXPECT_EQ(test::shownView(), QStringLiteral("SPLIT"));
 }
 
 TEST_F(Toolbar, StopDuringTheCountdownSwitchesItOffAndLeavesTheWindowIdle)
 {
     button(commandkeys::AutoRefresh)->trigger();
-    calls.clear();
+    waitForAPageThatNeverComes();
     button(commandkeys::Stop)->trigger();
     EXPECT_FALSE(g().autorefreshon);
     EXPECT_FALSE(pressed(commandkeys::AutoRefresh));
@@ -137,36 +155,15 @@ TEST_F(Toolbar, StopDuringTheCountdownSwitchesItOffAndLeavesTheWindowIdle)
     EXPECT_FALSE(isBusy());
     EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));
     EXPECT_TRUE(usable().contains(commandkeys::Delete));
-    EXPECT_EQ(calls, (QStringList{"browser stop", "view SPLIT"}));
-}
-
-TEST_F(Toolbar, StopEndsARunningRefreshWithTheStopFlagSetFirst)
-{
-    // A refresh runs with the window busy: Stop still runs, sets the flag, then the closing steps.
-    refreshRuns = true;
-    disabletoolbar();
-    EXPECT_EQ(usable(), QStringList{commandkeys::Stop});
-    button(commandkeys::Stop)->trigger();
-    EXPECT_EQ(calls, QStringList{"finish, flag set"});
-
-    // A refresh started by the countdown: auto-refresh goes off too, and the refresh closes itself.
-    enabletoolbar();
-    g().dialogcancelled = false;
-    calls.clear();
-    refreshRuns = false;
-    button(commandkeys::AutoRefresh)->trigger();
-    refreshRuns = true;
-    calls.clear();
-    button(commandkeys::Stop)->trigger();
-    EXPECT_FALSE(g().autorefreshon);
-    EXPECT_FALSE(countingDown());
-    EXPECT_EQ(calls, QStringList{"finish, flag set"});
+    EXPECT_TRUE(paneStopped());
+    EXPECT_EQ(test::shownView(), QStringLiteral("SPLIT")) << "the view from before the countdown, applied";
 }
 
 TEST_F(Toolbar, StopWithNothingRunningOnlyStopsTheBrowser)
 {
+    waitForAPageThatNeverComes();
     button(commandkeys::Stop)->trigger();
-    EXPECT_EQ(calls, QStringList{"browser stop"});
+    EXPECT_TRUE(paneStopped());
     EXPECT_FALSE(g().dialogcancelled) << "a flag left set would stop the next operation";
     // A long operation that watches the flag is asked to stop.
     {
@@ -179,15 +176,16 @@ TEST_F(Toolbar, StopWithNothingRunningOnlyStopsTheBrowser)
 TEST_F(Toolbar, ViewModeCyclesAndStoresTheSplitHeight)
 {
     g().splitposition = Twips(0);
-    for (int i = 0; i < 3; ++i)
+    for (const char* next : {"GRID", "BROWSER", "SPLIT"}) {
         button(commandkeys::ViewMode)->trigger();
-    EXPECT_EQ(calls, (QStringList{"view GRID", "view BROWSER", "view SPLIT"}));
+        EXPECT_EQ(test::shownView(), QLatin1String(next));
+    }
     EXPECT_EQ(g().splitposition, Twips(hooks().mainwindow.fromgridheight()));
     EXPECT_GT(g().splitposition, Twips(0));
-    calls.clear();
     window->commandsBinder().toolbarAction(QStringLiteral("GridView"))->trigger();
+    EXPECT_EQ(test::shownView(), QStringLiteral("GRID"));
     window->commandsBinder().toolbarAction(QStringLiteral("BrowserView"))->trigger();
-    EXPECT_EQ(calls, (QStringList{"view GRID", "view BROWSER"}));
+    EXPECT_EQ(test::shownView(), QStringLiteral("BROWSER"));
 
     disablebrowserbuttons();
     EXPECT_FALSE(usable().contains(commandkeys::Back));

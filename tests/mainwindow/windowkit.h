@@ -13,6 +13,7 @@
 #include "core/windowstate.h"
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/workarea.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
@@ -121,6 +122,17 @@ inline void chooseByMouse(mainform& window, const char* key)
 }
 
 // A main window after an accepted first start (the folder tree, toolbar and menus built).
+// The view the work area is laid out for now, as the seller sees it: "GRID" (no browser pane),
+// "BROWSER" (the pane from the top of the work area) or "SPLIT".
+inline QString shownView()
+{
+    WorkArea& area = *WorkArea::current();
+    if (area.WebBrowser().isHidden())
+        return QStringLiteral("GRID");
+    const ScreenLayout& layout = area.layout().lastLayout();
+    return layout.webbrowser.top == layout.treeview.top ? QStringLiteral("BROWSER") : QStringLiteral("SPLIT");
+}
+
 class LoadedWindow : public ::testing::Test
 {
 protected:
@@ -169,6 +181,38 @@ protected:
     static QMenu* menuHolding(QAction* action) { return test::menuHolding(action); }
     void chooseByMouse(const char* key) { test::chooseByMouse(*window, key); }
     std::unique_ptr<mainform> window;
+};
+
+// The addresses the main window's browser pane is asked to load while this lives. The pane loads
+// only from loopback meanwhile: a public address is asked for, and its asking recorded, but never sent.
+class PaneNavigations
+{
+public:
+    PaneNavigations()
+    {
+        setBrowserAddressFilter([](const QUrl& url) { return url.host().startsWith(QLatin1String("127.")); });
+        m_connection = QObject::connect(&WorkArea::current()->WebBrowser(), &Browser::BeforeNavigate,
+                                        [this](const QUrl& url) { m_asked.append(url.toString()); });
+    }
+    ~PaneNavigations()
+    {
+        QObject::disconnect(m_connection);
+        setBrowserAddressFilter({});
+    }
+    PaneNavigations(const PaneNavigations&) = delete;
+    PaneNavigations& operator=(const PaneNavigations&) = delete;
+    // Every address asked for but the start page, which a pane that has shown no page yet asks for
+    // first whenever a view change shows it.
+    QStringList asked() const
+    {
+        QStringList pages = m_asked;
+        pages.removeAll(startpageaddress());
+        return pages;
+    }
+
+private:
+    QMetaObject::Connection m_connection;
+    QStringList m_asked;
 };
 
 // A click on the folder tree's node of that caption, its branch opened first.

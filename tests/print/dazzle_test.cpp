@@ -155,6 +155,8 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "needs an X display and xdotool";
         PanelWindow::SetUp();
+        // The shown folder holds the buyer's records: a click writes the changed invoice back to them.
+        panelkit::showDemoBuyersFolder();
         invoicekit::putDemoBuyer(items());
         for (int row = 1; row <= 3; ++row)
             invoicekit::setCells(items(), row, {{"Invoice #", "1001"}});

@@ -44,13 +44,11 @@ protected:
         g().viewmode = QStringLiteral("SPLIT");
         hooks().mainwindow.setviewmode.fill([this] { views << g().viewmode; });
         hooks().web.readitempage.fill([](QString& item) { return readitempage(item); });
-        hooks().web.ebaysignin.fill([] { return ebaysignin(); });
         hooks().communication.downloadfeedbackreceived.fill([this] {
             ++feedbackDownloads;
             webg().feedbackidle = true;
         });
         hooks().communication.unloadfeedbackform.fill([this] { feedbackWindowUnloads += feedbackDownloads; });
-        fillrefreshhooks();
         QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &statusWatch,
                          [this](const QString& text) {
                              if (onStatus)
@@ -105,7 +103,7 @@ protected:
                 return;
             stopped = true;
             g().dialogcancelled = true;
-            hooks().web.finishrefresh();
+            requestrefreshstop();
         };
     }
     // The demo seller, loaded now, before a refresh that knows nothing of it: no records, no Ended

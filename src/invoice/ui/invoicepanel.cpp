@@ -22,6 +22,7 @@
 #include "invoice/invoicestatus.h"
 #include "invoice/invoicetotals.h"
 #include "invoice/otheritems.h"
+#include "invoice/ui/openinvoice.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -132,10 +133,10 @@ void invoiceform::update()
                    QStringLiteral("No Invoice Assigned"), MsgIcon::Exclamation);
         } else if (takestatus(status)) {
             // The page shows the invoice as the status left it: its number, the amount paid.
-            hooks().invoicerecords.writehtmlinvoice();
+            writehtmlinvoice();
         }
         updateaddress();
-        hooks().invoicerecords.applyinfotoinvoicegrid();
+        applyinfotoinvoicewindow();
         changed = true;
     } catch (const std::exception& e) {
         msgbox(QStringLiteral("Error #5 | ") + QString::fromUtf8(e.what()), MsgButtons::OkOnly,

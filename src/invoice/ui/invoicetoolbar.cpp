@@ -4,12 +4,12 @@
 #include "core/commandtable.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/settings.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "invoice/invoiceglobals.h"
+#include "invoice/ui/openinvoice.h"
 #include "platform/dialogs.h"
 #include "print/ui/customlabelform.h"
 #include "print/ui/invoiceprintcommand.h"
@@ -138,9 +138,8 @@ bool invoiceform::writtenback()
 {
     if (!changed)
         return true;
-    InvoiceRecordsHooks& records = hooks().invoicerecords;
-    records.applyinfotoinvoicegrid();
-    records.applyinfofrominvoicegrid();
+    applyinfotoinvoicewindow();
+    applyinfofrominvoicegrid();
     // A write-back that failed has told the seller and left `changed` set.
     return !changed;
 }

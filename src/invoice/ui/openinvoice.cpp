@@ -8,9 +8,14 @@
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"
 #include "invoice/invoicetransfer.h"
+#include "invoice/invoicewriteback.h"
+#include "invoice/nonebayitem.h"
 #include "invoice/ui/invoiceform.h"
+#include "invoice/ui/lettersend.h"
 #include "platform/clock.h"
 #include "web/ebayvars.h"
+
+#include <QPointer>
 
 namespace bm {
 
@@ -65,6 +70,23 @@ void writehtmlinvoice()
             return QString(); // the seller has been told
         }
     });
+}
+
+void applyinfofrominvoicegrid()
+{
+    if (!invoiceformloaded())
+        return;
+    const QPointer<invoiceform> form = &getinvoiceform();
+    const bool stored = writeinvoiceback(form->items(), form->panel());
+    if (stored && form) {
+        form->changed = false;
+        letterswrittenback(form->items());
+    }
+}
+
+bool addnonebayitem(int row)
+{
+    return invoiceformloaded() && addnonebayitem(getinvoiceform().items(), row, fromgrid());
 }
 
 void applyinfotoinvoicewindow()

@@ -18,4 +18,12 @@ void applyinfotoinvoicewindow();
 // The HTML invoice page (htmlinvoice.h) of the invoice the window shows.
 void writehtmlinvoice();
 
+// The window's item rows written back into the record store (invoicewriteback.h); `changed` is
+// cleared once every row is stored (a failed write-back leaves it set, so that it is tried again).
+void applyinfofrominvoicegrid();
+
+// A non-eBay item put into row `row` of the window's item grid after asking the seller
+// (nonebayitem.h); true when the row now holds one.
+bool addnonebayitem(int row);
+
 } // namespace bm

@@ -10,18 +10,13 @@
 #include "core/windowstate.h"
 #include "invoice/congratulated.h"
 #include "invoice/ui/defaultsform.h"
-#include "invoice/htmlinvoice.h"
-#include "invoice/invoiceapply.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicenumberops.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicerun.h"
 #include "invoice/invoicetransfer.h"
-#include "invoice/ui/lettersend.h"
 #include "invoice/ui/openinvoice.h"
-#include "invoice/invoicewriteback.h"
-#include "invoice/nonebayitem.h"
 #include "invoice/nonebaysale.h"
 #include "invoice/saleemails.h"
 #include "platform/clock.h"
@@ -76,7 +71,7 @@ bool turn(const QPointer<invoiceform>& form)
 void writebackleftover(const QPointer<invoiceform>& form)
 {
     if (form && form->changed)
-        hooks().invoicerecords.applyinfofrominvoicegrid();
+        applyinfofrominvoicegrid();
 }
 
 // The invoices of the run that begin at selected[from] and were not opened: each group of rows as
@@ -223,21 +218,6 @@ void fillinvoicerecordshooks()
 {
     InvoiceRecordsHooks& h = hooks().invoicerecords;
     h.showinvoices.fill(showinvoices);
-    h.applyinfotoinvoicegrid.fill(applyinfotoinvoicewindow);
-    h.applyinfofrominvoicegrid.fill([] {
-        if (!invoiceformloaded())
-            return;
-        const QPointer<invoiceform> form = &getinvoiceform();
-        const bool stored = writeinvoiceback(form->items(), form->panel());
-        if (stored && form) {
-            form->changed = false;
-            letterswrittenback(form->items());
-        }
-    });
-    h.addnonebayitem.fill([](int row) {
-        return invoiceformloaded() && addnonebayitem(getinvoiceform().items(), row, fromgrid());
-    });
-    h.writehtmlinvoice.fill([] { writehtmlinvoice(); });
     h.defaultsform.fill(showdefaultsform);
 }
 

@@ -23,8 +23,7 @@ void showinvoices();
 void addinvoiceonce(const QString& number);
 const QStringList& shownnumbers();
 
-// The hooks the invoice records fill: opening invoices, the window's panel into its rows, the
-// write-back, the invoice numbers and the congratulated test.
+// The hooks the invoice records fill: opening invoices and the Default Charges window.
 void fillinvoicerecordshooks();
 
 } // namespace bm

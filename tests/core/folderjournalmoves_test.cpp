@@ -1,0 +1,477 @@
+// Records moved between folders through the journal, into folders loaded and not loaded, and the keys kept of those.
+
+#include "folderjournalkit.h"
+
+namespace bm::folderjournal_test {
+namespace {
+
+TEST_F(FolderJournal, AStatusMoveOfAFewRecordsIsOneEntryNamingBothFolders)
+{
+    const QStringList paidKeys = writePaid();
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    const auto [current, paid] = filesOfACleanMove({2, 6});
+
+    moveToPaid({2, 6});
+    EXPECT_EQ(appends, 1);
+    EXPECT_EQ(fjEntries(), 1);
+    EXPECT_EQ(fileBytes(folderJournalPath()).count("\nF\t"), 2) << "both folders in the one entry";
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), oldCurrent);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid);
+
+    // Replayed at the next start and checkpointed, as the clean run wrote them.
+    fjForget();
+    recoverFolderJournal();
+    checkpointFolderFiles();
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), paidKeys + QStringList({"2", "6"}));
+}
+
+TEST_F(FolderJournal, AFewRecordsMovedFromALargeFolderIntoASmallOneRewriteNeither)
+{
+    writePaid(2);
+    const auto [current, paid] = filesOfACleanMove({2, 6});
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    // The shown folder is large enough to be journaled; the target lies far below that size.
+    setFolderJournalMinimumForTests(oldCurrent.size());
+    ASSERT_LT(oldPaid.size() * 4, oldCurrent.size());
+
+    moveToPaid({2, 6});
+    EXPECT_EQ(appends, 1);
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), oldCurrent) << "the large folder is not rewritten";
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid) << "nor the small one, whose rows came in the same entry";
+
+    // A small folder's own change alone is still saved whole.
+    ASSERT_TRUE(loadfolder(kPaid));
+    fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("small"));
+    ASSERT_TRUE(savefolder(kPaid));
+    EXPECT_EQ(appends, 1);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), serializeTable(fromgrid()));
+    fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("Paid"));
+    ASSERT_TRUE(savefolder(kPaid));
+
+    fjForget();
+    recoverFolderJournal();
+    checkpointFolderFiles();
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
+}
+
+// The first journaled save after a load names its file by the bytes that load read, not by reading
+// the file again: bytes put in place under the same stamp (inode, size, time written) after the load
+// are not what the digest names (a copy of the data folder is matched to its parts by it).
+TEST_F(FolderJournal, TheFirstSaveAfterALoadNamesTheBytesTheLoadRead)
+{
+    const QString path = fjRawPath(kCurrent);
+    const QByteArray loaded = fileBytes(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    const qsizetype at = loaded.indexOf("Congratulations Sent");
+    ASSERT_GE(at, 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "X", 1, at), 1);
+    ::close(fd);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    ASSERT_NE(fileBytes(path), loaded);
+
+    fromgrid().setText(3, QStringLiteral("Current Bid"), QStringLiteral("12.50"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_EQ(appends, 1);
+    const QByteArray journal = fileBytes(folderJournalPath());
+    const qsizetype head = journal.indexOf("\nF\t");
+    ASSERT_GE(head, 0);
+    EXPECT_EQ(journal.mid(head + 1).split('\t').value(2), sha256hex(loaded));
+}
+
+TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrRereadingIt)
+{
+    // Large enough that the moved rows stay within a quarter of it.
+    const QStringList paidKeys = writePaid(400);
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const auto move = [](std::vector<int> rows) {
+        fromgrid().setSelectedRows(rows);
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(kPaid);
+    };
+    move({2, 6});
+    EXPECT_FALSE(holdsfolder(togrid(), kPaid)) << "the rows were added to the target without loading it";
+    // Record 9 now holds key "2", which the first move put into the target for another sale: the
+    // target's copy takes a new key and both stay.
+    fromgrid().setText(7, QStringLiteral("Key"), QStringLiteral("2"));
+    move({7, 8});
+    move({1});
+
+    EXPECT_EQ(appends, 3);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid) << "each move is its entry; the target is not checkpointed";
+    EXPECT_EQ(fjEntries(), 3);
+    checkpointFolderFiles();
+    const std::unique_ptr<Grid> paid = storekit::readFolderFile(fjRawPath(kPaid));
+    const QStringList keys = columnTexts(*paid, "Key");
+    ASSERT_EQ(keys.size(), paidKeys.size() + 5);
+    EXPECT_EQ(keys.mid(0, paidKeys.size()), paidKeys);
+    EXPECT_EQ(keys.mid(paidKeys.size() + 1), QStringList({"6", "2", "10", "1"}));
+    EXPECT_NE(keys[paidKeys.size()], QStringLiteral("2")) << "the earlier holder of key 2 took a new key";
+    EXPECT_EQ(columnTexts(*paid, "Item #").mid(paidKeys.size()),
+              QStringList({"item2", "item6", "item9", "item10", "item1"}));
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key"), columnTexts(fromgrid(), "Key"));
+    EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 5);
+}
+
+// A move into a folder not loaded adds its rows without loading it only while none of the moved
+// keys is in the target already or twice among them; else it loads the target, which writes the
+// same record over, gives another sale's holder a new key, and doubles nothing.
+TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDoes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, QString>> shownKeys;   // rows of the shown folder given another key
+        std::vector<std::pair<QString, QString>> paid;     // extra records of "Paid": key, item
+        std::vector<int> rows;
+        bool loadsTarget;
+        QStringList addedKeys;    // after "Paid"'s own records, as a load finds them; "*" a new key
+        QStringList addedItems;
+    };
+    const std::vector<Case> cases = {
+        {"new keys", {}, {}, {3, 5, 8}, false, {"3", "5", "8"}, {"item3", "item5", "item8"}},
+        {"the same record in either letter case", {{3, "Q9"}}, {{"q9", "item3"}}, {3, 8}, true, {"Q9", "8"},
+         {"item3", "item8"}},
+        {"another sale's key", {}, {{"5", "other"}}, {5, 8}, true, {"*", "5", "8"}, {"other", "item5", "item8"}},
+        {"two moved records sharing a key", {{10, "8"}}, {}, {8, 10}, true, {"*", "8"}, {"item8", "item10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        Grid target;
+        writeDefaultKeyRow(target);
+        for (int i = 1; i <= 400; ++i)
+            addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
+        for (const auto& [key, item] : c.paid)
+            addRecord(target, {{"Key", key.toUtf8().constData()}, {"Item #", item.toUtf8().constData()}, {"Status", "Paid"}});
+        saveTableFile(fjRawPath(kPaid), target);
+        const QStringList paidKeys = columnTexts(target, "Key");
+        for (const auto& [row, key] : c.shownKeys)
+            fromgrid().setText(row, QStringLiteral("Key"), key);
+
+        moveToPaid(c.rows);
+        EXPECT_EQ(holdsfolder(togrid(), kPaid), c.loadsTarget);
+        EXPECT_EQ(fromgrid().Rows() - 1, kRecords - static_cast<int>(c.rows.size()));
+        const qsizetype kept = paidKeys.size() - static_cast<qsizetype>(c.paid.size());
+        for (bool restarted : {false, true}) {
+            if (restarted) {
+                fjForget();
+                recoverFolderJournal();
+            }
+            togrid().setRows(1);
+            ASSERT_TRUE(loadtogrid(kPaid));
+            QStringList keys = columnTexts(togrid(), "Key");
+            EXPECT_EQ(keys.mid(0, kept), paidKeys.mid(0, kept));
+            keys = keys.mid(kept);
+            for (qsizetype k = 0; k < keys.size() && k < c.addedKeys.size(); ++k) {
+                if (c.addedKeys[k] == QLatin1String("*")) {
+                    EXPECT_FALSE(keys[k].isEmpty() || keys.count(keys[k]) > 1) << "a new key of its own";
+                    keys[k] = QStringLiteral("*");
+                }
+            }
+            EXPECT_EQ(keys, c.addedKeys);
+            EXPECT_EQ(columnTexts(togrid(), "Item #").mid(kept), c.addedItems);
+        }
+        checkpointFolderFiles();   // the next case starts without a journal
+        TearDown();
+    }
+}
+
+// A folder that no grid holds takes record after record without being loaded: its keys, read once
+// with the first move, are kept and grow with what the moves add; a move into another folder in
+// between does not lose them. A load, before and after a start, then shows every record once.
+TEST_F(FolderJournal, MovesIntoFoldersNotLoadedOneAfterAnotherNeverLoadThem)
+{
+    const QString shipped = QStringLiteral("ST-Item Shipped");
+    const QStringList paidKeys = writePaid(400);
+    Grid other;
+    writeDefaultKeyRow(other);
+    for (int i = 1; i <= 400; ++i)
+        addRecord(other, {{"Key", QStringLiteral("s%1").arg(i).toUtf8().constData()}, {"Status", "Item Shipped"}});
+    saveTableFile(fjRawPath(shipped), other);
+    const QStringList shippedKeys = columnTexts(other, "Key");
+
+    QStringList toPaid, toShipped;
+    const auto move = [](const std::vector<int>& rows, const QString& target, QStringList& keys) {
+        for (int row : rows)
+            keys.append(fromgrid().text(row, u"Key"));
+        fromgrid().setSelectedRows(rows);
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        updateselectedstatus(target);
+        EXPECT_EQ(togrid().Rows(), 1) << "no folder was loaded for the move";
+    };
+    move({2, 6}, kPaid, toPaid);
+    move({3}, shipped, toShipped);
+    move({8, 9}, kPaid, toPaid);
+    move({1}, kPaid, toPaid);
+    move({4, 5}, shipped, toShipped);
+    EXPECT_EQ(appends, 5);
+    EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 8);
+
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+        if (restarted) {
+            fjForget();
+            recoverFolderJournal();
+        }
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + toPaid);
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(shipped));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), shippedKeys + toShipped);
+        togrid().setRows(1);
+    }
+}
+
+// The checkpoint writes the file the kept keys describe (its file and the moves' parts): they go on
+// to the new file, whose digest it works out, so the next move names the bytes the checkpoint wrote
+// without reading the folder again (bytes put in place under the same stamp are not what it names);
+// whether the checkpoint ran by itself or within the move whose rows passed a quarter of the folder.
+TEST_F(FolderJournal, TheKeysKeptOfAFolderNotLoadedOutliveItsCheckpoint)
+{
+    const struct {
+        const char* name;
+        int paidRecords;
+        std::vector<int> rows;
+        bool checkpointAfter;
+    } cases[] = {{"a checkpoint of its own", 400, {2, 6}, true}, {"the move's checkpoint", 40, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        const QStringList paidKeys = writePaid(c.paidRecords);
+        QStringList moved;
+        for (int row : c.rows)
+            moved.append(fromgrid().text(row, u"Key"));
+        moveToPaid(c.rows);
+        ASSERT_EQ(togrid().Rows(), 1) << "the move did not load the target";
+        if (c.checkpointAfter)
+            checkpointFolderFiles();
+        const QString path = fjRawPath(kPaid);
+        ASSERT_FALSE(folderFileHasJournal(path));
+        const QByteArray written = fileBytes(path);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "X", 1, written.indexOf("\tPaid\t") + 1), 1);
+        ::close(fd);
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        ASSERT_NE(fileBytes(path), written);
+
+        moved.append(fromgrid().text(1, u"Key"));
+        moveToPaid({1});
+        EXPECT_EQ(togrid().Rows(), 1) << "no folder was loaded for the move";
+        const QByteArray journal = fileBytes(folderJournalPath());
+        const qsizetype part = journal.lastIndexOf("\nF\tData/Paid.dat\t");
+        ASSERT_GE(part, 0);
+        EXPECT_EQ(journal.mid(part + 1).split('\t').value(2), sha256hex(written));
+        writeBytes(path, written);
+        fjForget();
+        recoverFolderJournal();
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + moved);
+        checkpointFolderFiles();
+        TearDown();
+    }
+}
+
+// The checkpoint of a folder that only gained rows (a move's target no grid holds) copies its file's
+// bytes and puts the added rows after them: it writes what a whole save of the folder writes, in the
+// same run and from a start's replay, and the next move in the same run names the file by the digest
+// of those bytes.
+TEST_F(FolderJournal, TheCheckpointOfAFolderThatOnlyGainedRowsWritesWhatAWholeSaveWrites)
+{
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        writePaid(400);
+        const QString path = fjRawPath(kPaid);
+        // Cells the file writes escaped.
+        fromgrid().setText(2, QStringLiteral("Item #"), QStringLiteral("tab\there, back\\slash"));
+        moveToPaid({2, 6});
+        moveToPaid({1});
+        ASSERT_EQ(togrid().Rows(), 1) << "no move loaded the target";
+        Grid whole;
+        loadFolderFile(whole, path);
+        const QByteArray expected = serializeTable(whole);
+        ASSERT_EQ(whole.Rows(), 404);
+        if (restarted) {
+            fjForget();
+            recoverFolderJournal();
+        }
+        checkpointFolderFiles();
+        EXPECT_EQ(fileBytes(path), expected);
+        EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+
+        moveToPaid({3});
+        if (!restarted) {
+            // The keys kept for the next move name the file by what the copy wrote.
+            const QByteArray journal = fileBytes(folderJournalPath());
+            const qsizetype part = journal.indexOf("\nF\tData/Paid.dat\t");
+            ASSERT_GE(part, 0);
+            EXPECT_EQ(journal.mid(part + 1).split('\t').value(2), sha256hex(expected));
+        }
+        checkpointFolderFiles();
+        EXPECT_EQ(columnTexts(*storekit::readFolderFile(path), "Key").mid(400), QStringList({"2", "6", "1", "5"}));
+        TearDown();
+    }
+}
+
+// A folder file with check boxes, which only a whole save writes (the checkpoint that copies a file
+// and adds rows after it refuses one), takes moved records as a loaded folder does: it opens
+// afterwards, in the same run and after a start, with its records, its check box and the moved
+// records once each.
+TEST_F(FolderJournal, AFolderFileWithCheckBoxesOpensWithTheRecordsMovedIntoIt)
+{
+    Grid target;
+    writeDefaultKeyRow(target);
+    for (int i = 1; i <= 400; ++i)
+        addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
+    target.setCellChecked(3, 1, CellCheck::Checked);
+    saveTableFile(fjRawPath(kPaid), target);
+    const QStringList paidKeys = columnTexts(target, "Key");
+    moveToPaid({2, 6});
+    moveToPaid({1});
+    for (bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+        if (restarted) {
+            fjForget();
+            recoverFolderJournal();
+        }
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + QStringList({"2", "6", "1"}));
+        EXPECT_EQ(togrid().CellChecked(3, 1), CellCheck::Checked);
+    }
+    checkpointFolderFiles();
+    const std::unique_ptr<Grid> paid = storekit::readFolderFile(fjRawPath(kPaid));
+    EXPECT_EQ(columnTexts(*paid, "Key"), paidKeys + QStringList({"2", "6", "1"}));
+    EXPECT_EQ(paid->CellChecked(3, 1), CellCheck::Checked);
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+}
+
+// A folder file whose moved-in records wait in the journal, put back by the seller as a copy of
+// itself (the same bytes under another inode and time, as a copy to another disk and back leaves
+// it), still holds them: its load in the same run shows them, and the checkpoint writes them.
+TEST_F(FolderJournal, AFolderFilePutBackAsACopyOfItselfKeepsTheRecordsTheJournalHoldsForIt)
+{
+    const QStringList paidKeys = writePaid(400);
+    moveToPaid({2, 6});
+    ASSERT_EQ(togrid().Rows(), 1) << "the move did not load the target";
+    const QString path = fjRawPath(kPaid);
+    const QByteArray bytes = fileBytes(path);
+    ASSERT_TRUE(QFile::rename(path, path + ".away"));
+    writeBytes(path, bytes);
+    ASSERT_TRUE(QFile::remove(path + ".away"));
+
+    const QStringList moved{"2", "6"};
+    ASSERT_TRUE(loadtogrid(kPaid));
+    QStringList keys = columnTexts(togrid(), "Key");
+    EXPECT_EQ(keys.mid(0, paidKeys.size()), paidKeys);
+    EXPECT_EQ(keys.mid(paidKeys.size()), moved);
+    togrid().setRows(1);
+    checkpointFolderFiles();
+    keys = columnTexts(*storekit::readFolderFile(path), "Key");
+    EXPECT_EQ(keys.mid(0, paidKeys.size()), paidKeys);
+    EXPECT_EQ(keys.mid(paidKeys.size()), moved);
+    EXPECT_FALSE(columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key").contains(moved.front()));
+}
+
+// The keys kept of a folder not loaded count only while its file is the one they were read from and
+// the journal holds for it exactly what the moves added: else the move meets the folder's records as
+// a load finds them, and a record holding a moved key there (another sale) takes a new key.
+TEST_F(FolderJournal, KeysKeptOfAFolderNotLoadedAreNotTrustedOnceItChangedOtherwise)
+{
+    const struct {
+        const char* name;
+        std::function<void()> change;   // puts a record of another sale under key "5" into "Paid"
+    } cases[] = {
+        {"its file put back from elsewhere",
+         [] {
+             checkpointFolderFiles();
+             const std::unique_ptr<Grid> paid = storekit::readFolderFile(fjRawPath(kPaid));
+             addRecord(*paid, {{"Key", "5"}, {"Item #", "other"}, {"Status", "Paid"}});
+             saveTableFile(fjRawPath(kPaid) + ".restored", *paid);
+             ASSERT_TRUE(QFile::remove(fjRawPath(kPaid)));
+             ASSERT_TRUE(QFile::rename(fjRawPath(kPaid) + ".restored", fjRawPath(kPaid)));
+         }},
+        {"a record of it edited where it was shown and saved through the journal",
+         [] {
+             ASSERT_TRUE(loadfolder(kPaid));
+             fromgrid().setText(7, QStringLiteral("Key"), QStringLiteral("5"));
+             fromgrid().setText(7, QStringLiteral("Item #"), QStringLiteral("other"));
+             const int before = static_cast<int>(fileBytes(folderJournalPath()).size());
+             ASSERT_TRUE(savefolder(kPaid));
+             ASSERT_GT(fileBytes(folderJournalPath()).size(), before) << "saved through the journal";
+             ASSERT_TRUE(loadfolder(kCurrent));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        writePaid(400);
+        moveToPaid({2});
+        ASSERT_EQ(togrid().Rows(), 1) << "the first move keeps Paid's keys without loading it";
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        ASSERT_EQ(fromgrid().text(4, u"Key"), QStringLiteral("5"));
+
+        moveToPaid({4});
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(kPaid));
+        const QStringList keys = columnTexts(togrid(), "Key");
+        const QStringList items = columnTexts(togrid(), "Item #");
+        EXPECT_EQ(keys.count(QStringLiteral("5")), 1) << "one record under the key";
+        ASSERT_EQ(items.count(QStringLiteral("other")), 1);
+        EXPECT_EQ(keys[items.indexOf(QStringLiteral("item5"))], QStringLiteral("5"));
+        EXPECT_FALSE(keys[items.indexOf(QStringLiteral("other"))].isEmpty()) << "the other sale took a new key";
+        checkpointFolderFiles();
+        TearDown();
+    }
+}
+
+TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyItsOwnRows)
+{
+    // 12 of 40 records: their rows are more than a quarter of the shown folder's file, but all the
+    // shown folder's part says is which rows went; the large target takes them well within its quarter.
+    writePaid(400);
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    std::vector<int> rows;
+    for (int r = 1; r <= kRecords; r += 3)
+        rows.push_back(r);
+    ASSERT_GT(rows.size() * fromgrid().packedRow(1).size(), static_cast<size_t>(oldCurrent.size() / 4));
+    const auto [current, paid] = filesOfACleanMove(rows);
+
+    moveToPaid(rows);
+    EXPECT_EQ(appends, 1);
+    EXPECT_EQ(fromgrid().Rows() - 1, kRecords - static_cast<int>(rows.size()));
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), oldCurrent) << "the shown folder was rewritten";
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid) << "the target was rewritten";
+
+    fjForget();
+    recoverFolderJournal();
+    checkpointFolderFiles();
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
+}
+
+} // namespace
+} // namespace bm::folderjournal_test

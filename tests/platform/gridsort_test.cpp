@@ -1,0 +1,421 @@
+// The grid's sort: data types, kept keys, ranges, and what rows take along.
+
+#include "gridkit.h"
+
+#include <random>
+
+namespace {
+
+// One column of values under a key row; sorted from row 1 on as the record grids are.
+void fillKeyedColumn(Grid& grid, const QStringList& values, ColDataType type)
+{
+    grid.setCols(1);
+    grid.setRows(1);
+    grid.setFixedRows(1);
+    grid.setTextMatrix(0, 0, QStringLiteral("Key"));
+    for (const auto& v : values)
+        grid.AddItem({v});
+    grid.setColDataType(0, type);
+}
+
+TEST(GridSort, ComparesEachColumnByItsDataType)
+{
+    const struct {
+        const char* name;
+        ColDataType type;
+        SortOrder order;
+        QStringList values;
+        QStringList sorted;
+    } cases[] = {
+        {"dates chronologically, across years and months", ColDataType::Date, SortOrder::GenericAscending,
+         {"Jan-01-2005 00:00:00", "Dec-31-2004 23:59:59", "Feb-01-2004 10:00:00", "Mar-05-2005 14:30:00",
+          "Mar-05-2005 09:00:00"},
+         {"Feb-01-2004 10:00:00", "Dec-31-2004 23:59:59", "Jan-01-2005 00:00:00", "Mar-05-2005 09:00:00",
+          "Mar-05-2005 14:30:00"}},
+        {"dates descending, empty cells last, words after dates", ColDataType::Date, SortOrder::GenericDescending,
+         {"Mar-05-2005", "", "Dec-31-2004 23:59:59", "unknown", "Jan-01-2005"},
+         {"unknown", "Mar-05-2005", "Jan-01-2005", "Dec-31-2004 23:59:59", ""}},
+        {"whole numbers by value; text without a number counts 0", ColDataType::WholeNumber,
+         SortOrder::GenericAscending, {"10", "9", "100", "A12", "", "2"}, {"", "A12", "2", "9", "10", "100"}},
+        {"invoice copies by number, then letter", ColDataType::WholeNumber, SortOrder::GenericAscending,
+         {"1002", "1001B", "1001", "B7", "1001a", "999", "10010"},
+         {"B7", "999", "1001", "1001a", "1001B", "1002", "10010"}},
+        {"invoice copies descending", ColDataType::WholeNumber, SortOrder::GenericDescending,
+         {"1001", "1002", "1001B", "1001A"}, {"1002", "1001B", "1001A", "1001"}},
+        {"whole numbers longer than 64 bits sort last", ColDataType::WholeNumber, SortOrder::GenericAscending,
+         {"123456789012345678901234", "5"}, {"5", "123456789012345678901234"}},
+        {"amounts too long for 64-bit cents sort past the others", ColDataType::Currency,
+         SortOrder::GenericAscending, {"123456789012345678901.00", "5.00", "-123456789012345678901.00", "00000000000000001.50"},
+         {"-123456789012345678901.00", "00000000000000001.50", "5.00", "123456789012345678901.00"}},
+        {"amounts too long for 64-bit cents sort among themselves by value", ColDataType::Currency,
+         SortOrder::GenericAscending,
+         {"999999999999999999999.00", "-123456789012345678901.5", "123456789012345678901.00",
+          "-999999999999999999999.00", "92233720368547758.07", "123456789012345678901.005", "-123456789012345678901.55",
+          "1000000000000000000000", "$123,456,789,012,345,678,901", "-92233720368547758.08"},
+         {"-999999999999999999999.00", "-123456789012345678901.55", "-123456789012345678901.5",
+          "-92233720368547758.08", "92233720368547758.07", "123456789012345678901.00", "$123,456,789,012,345,678,901",
+          "123456789012345678901.005", "999999999999999999999.00", "1000000000000000000000"}},
+        {"whole numbers longer than 64 bits sort among themselves by value", ColDataType::WholeNumber,
+         SortOrder::GenericDescending,
+         {"99999999999999999999", "100000000000000000000B", "-99999999999999999999", "100000000000000000000A",
+          "0000000000000000000000000000012", "-100000000000000000000", "9223372036854775807", "-9223372036854775808"},
+         {"100000000000000000000B", "100000000000000000000A", "99999999999999999999", "9223372036854775807",
+          "0000000000000000000000000000012", "-9223372036854775808", "-99999999999999999999", "-100000000000000000000"}},
+        {"amounts by value", ColDataType::Currency, SortOrder::GenericAscending,
+         {"1200.00", "99.50", ".50", "$1,000.00", "-3.00"}, {"-3.00", ".50", "99.50", "$1,000.00", "1200.00"}},
+        {"generic text: numbers first by value, then words ignoring case", ColDataType::Text,
+         SortOrder::GenericDescending, {"banana", "Apple", "10", "cherry", "9", ""},
+         {"cherry", "banana", "Apple", "10", "9", ""}},
+        {"generic text: nan and inf are words", ColDataType::Text, SortOrder::GenericAscending,
+         {"nan", "5", "inf", "-2"}, {"-2", "5", "inf", "nan"}},
+        {"numeric: the number at the start, 0 without one", ColDataType::Text, SortOrder::NumericAscending,
+         {"12abc", "3", "x", "-1", "2.5 lbs"}, {"-1", "x", "2.5 lbs", "3", "12abc"}},
+        {"numeric and plain-text numbers beyond 64 bits by value among themselves", ColDataType::Text,
+         SortOrder::NumericAscending,
+         {"99999999999999999999.5", "-99999999999999999999", "9223372036854775807.25", "100000000000000000000",
+          "99999999999999999999.25", "-9223372036854775808", "-100000000000000000000.5"},
+         {"-100000000000000000000.5", "-99999999999999999999", "-9223372036854775808", "9223372036854775807.25",
+          "99999999999999999999.25", "99999999999999999999.5", "100000000000000000000"}},
+        {"string with letter case", ColDataType::Text, SortOrder::StringAscending, {"b", "B", "a", "A"},
+         {"A", "B", "a", "b"}},
+        {"string without letter case keeps equal texts in order", ColDataType::Text,
+         SortOrder::StringNoCaseAscending, {"b", "B", "a", "A", "Äb", "äa"}, {"a", "A", "b", "B", "äa", "Äb"}},
+        {"string descending on a date column ignores the type", ColDataType::Date, SortOrder::StringDescending,
+         {"Jan-01-2005", "Dec-31-2004", "Feb-01-2004"}, {"Jan-01-2005", "Feb-01-2004", "Dec-31-2004"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        fillKeyedColumn(grid, c.values, c.type);
+        grid.Sort(0, c.order);
+        EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("Key")) << "the fixed key row moved";
+        EXPECT_EQ(columnTexts(grid, 0, 1), c.sorted);
+    }
+}
+
+TEST(GridSort, TextsSharingTheirFirstLettersOrLongerThanAShortCellSortByTheirWholeText)
+{
+    // Cells whose first four letters tie, letters beyond ASCII, a letter outside the basic plane,
+    // cells longer than the short-cell buffer and equal cells in another case (kept in their order).
+    const QString longA = QString(300, QLatin1Char('x')) + QStringLiteral("a");
+    const QString longB = QString(300, QLatin1Char('X')) + QStringLiteral("B");
+    const QStringList texts = {QStringLiteral("abcdZ"), QStringLiteral("abcda"), QStringLiteral("ABCD"), QStringLiteral("abcd"),
+                               QString::fromUtf8("\xc3\xa9" "cole"), QStringLiteral("ecole"), QString::fromUtf8("\xf0\x9f\x98\x80"),
+                               QString::fromUtf8("\xee\x80\x80"), longB, longA, QStringLiteral("ab"), QString()};
+    for (const SortOrder order : {SortOrder::StringNoCaseAscending, SortOrder::StringNoCaseDescending,
+                                  SortOrder::StringAscending, SortOrder::GenericDescending}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        Grid grid;
+        grid.setCols(1);
+        for (const QString& t : texts)
+            grid.AddItem({t});
+        grid.Sort(0, grid.Rows() - 1, 0, order);
+        // The order the whole texts give, by UTF-16 units, folded unless letter case counts.
+        const bool caseCounts = order == SortOrder::StringAscending;
+        const bool descending = order == SortOrder::StringNoCaseDescending || order == SortOrder::GenericDescending;
+        QStringList expected = texts;
+        std::stable_sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+            const bool emptyA = a.isEmpty() && order == SortOrder::GenericDescending;
+            const bool emptyB = b.isEmpty() && order == SortOrder::GenericDescending;
+            if (emptyA != emptyB)   // the generic order puts empty cells before all text
+                return descending ? emptyB : emptyA;
+            const int cmp = caseCounts ? a.compare(b) : a.toCaseFolded().compare(b.toCaseFolded());
+            return descending ? cmp > 0 : cmp < 0;
+        });
+        QStringList sorted;
+        for (int r = 0; r < grid.Rows(); ++r)
+            sorted << grid.TextMatrix(r, 0);
+        EXPECT_EQ(sorted, expected);
+    }
+}
+
+TEST(GridSort, LongRunsOfTextsSharingTheirFirstWordsSortByTheirWholeTextThenTheLaterKeys)
+{
+    // Titles of a few words, most sharing far more than their first sixteen bytes, some in another
+    // case, some with letters beyond ASCII (two and three bytes encoded, one outside the basic plane)
+    // where the sixteen-byte steps fall, some a shorter title with a longer one beginning with it;
+    // a second column of numbers decides between equal titles.
+    const QStringList words = {QStringLiteral("Vintage "), QStringLiteral("VINTAGE "), QStringLiteral("Sterling "),
+                               QStringLiteral("Silver"), QString::fromUtf8("Silv\xc3\xa9r "), QString::fromUtf8("\xe2\x82\xac"),
+                               QString::fromUtf8("\xf0\x9f\x98\x80"), QStringLiteral("Brooch "), QStringLiteral("a")};
+    std::mt19937 rng(25);
+    std::vector<std::pair<QString, int>> rows;
+    for (int i = 0; i < 600; ++i) {
+        QString title = QStringLiteral("Vintage Sterling Silver Brooch ");
+        for (int n = static_cast<int>(rng() % 7); n > 0; --n)
+            title += words[static_cast<qsizetype>(rng() % words.size())];
+        rows.emplace_back(title, static_cast<int>(rng() % 40));
+    }
+    for (const SortOrder order : {SortOrder::StringNoCaseAscending, SortOrder::StringNoCaseDescending,
+                                  SortOrder::StringAscending, SortOrder::StringDescending}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        Grid grid;
+        grid.setCols(2);
+        for (const auto& [title, number] : rows)
+            grid.AddItem({title, QString::number(number)});
+        grid.Sort(0, grid.Rows() - 1, {{0, order}, {1, SortOrder::NumericAscending}});
+        const bool caseCounts = order == SortOrder::StringAscending || order == SortOrder::StringDescending;
+        const bool descending = order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
+        auto expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            const int cmp = caseCounts ? a.first.compare(b.first) : a.first.toCaseFolded().compare(b.first.toCaseFolded());
+            if (cmp != 0)
+                return descending ? cmp > 0 : cmp < 0;
+            return a.second < b.second;
+        });
+        std::vector<std::pair<QString, int>> sorted;
+        for (int r = 0; r < grid.Rows(); ++r)
+            sorted.emplace_back(grid.TextMatrix(r, 0), grid.TextMatrix(r, 1).toInt());
+        EXPECT_EQ(sorted, expected);
+    }
+}
+
+TEST(GridSort, WholeNumbersSortByValueWithEmptyCellsFirstAndEqualValuesInTheirOrder)
+{
+    // Small and large numbers either side of zero, empty cells and many equal values; one table
+    // also holding a number past 2^39 (sorted another way) must come out in the same order.
+    std::mt19937 rng(39);
+    std::vector<std::pair<QString, int>> rows;   // the cell, and the row's place as added
+    for (int i = 0; i < 500; ++i) {
+        const int pick = static_cast<int>(rng() % 10);
+        const long long value = pick == 0 ? 0 : static_cast<long long>(rng() % 60) - 30;
+        rows.emplace_back(pick == 0 ? QString() : QString::number(pick == 1 ? value * 1000000000LL : value), i);
+    }
+    for (const bool beyond : {false, true}) {
+        auto table = rows;
+        if (beyond) {
+            table.emplace_back(QStringLiteral("900000000000000"), 500);
+            table.emplace_back(QStringLiteral("-900000000000000"), 501);
+        }
+        for (const SortOrder order : {SortOrder::GenericAscending, SortOrder::GenericDescending}) {
+            SCOPED_TRACE(std::to_string(beyond) + " " + std::to_string(static_cast<int>(order)));
+            const bool down = order == SortOrder::GenericDescending;
+            Grid grid;
+            grid.setCols(2);
+            for (const auto& [cell, place] : table)
+                grid.AddItem({cell, QString::number(place)});
+            grid.Sort(0, grid.Rows() - 1, 0, order);
+            auto expected = table;
+            std::stable_sort(expected.begin(), expected.end(), [down](const auto& a, const auto& b) {
+                if (a.first.isEmpty() != b.first.isEmpty())
+                    return down ? b.first.isEmpty() : a.first.isEmpty();
+                const long long x = a.first.toLongLong(), y = b.first.toLongLong();
+                return down ? x > y : x < y;
+            });
+            std::vector<std::pair<QString, int>> sorted;
+            for (int r = 0; r < grid.Rows(); ++r)
+                sorted.emplace_back(grid.TextMatrix(r, 0), grid.TextMatrix(r, 1).toInt());
+            EXPECT_EQ(sorted, expected);
+        }
+    }
+}
+
+TEST(GridSort, IsStableAndBreaksTiesWithLaterKeys)
+{
+    Grid grid;
+    fillGrid(grid, {{"b", "Mar-01-2005", "1"},
+                    {"a", "Jan-01-2005", "2"},
+                    {"b", "Jan-01-2005", "3"},
+                    {"a", "Mar-01-2005", "4"},
+                    {"b", "Mar-01-2005", "5"},
+                    {"a", "Jan-01-2005", "6"}});
+    grid.setColDataType(1, ColDataType::Date);
+
+    Grid single;
+    fillGrid(single, {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"a", "4"}, {"b", "5"}});
+    single.Sort(0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(single, 1), (QStringList{"2", "4", "1", "3", "5"})) << "equal keys changed order";
+    single.Sort(0, SortOrder::GenericDescending);
+    EXPECT_EQ(columnTexts(single, 1), (QStringList{"1", "3", "5", "2", "4"})) << "descending changed equal keys' order";
+
+    grid.Sort(0, grid.Rows() - 1, {{0, SortOrder::GenericAscending}, {1, SortOrder::GenericDescending}});
+    EXPECT_EQ(columnTexts(grid, 2), (QStringList{"4", "2", "6", "1", "5", "3"}));
+}
+
+TEST(GridSort, KeysKeptBetweenSortsGoWhenTheirCellsOrRowsChange)
+{
+    // Each change comes between two sorts of a grid sorted once already (its keys kept), and the
+    // second sort must see it.
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> change;
+        QStringList sorted;   // column 0 after the second sort, descending
+    } cases[] = {
+        {"a cell of the sorted column edited", [](Grid& g) { g.setTextMatrix(1, 0, QStringLiteral("zz")); },
+         {"zz", "d", "c", "a"}},
+        {"a whole row rewritten", [](Grid& g) { g.setRowCells(1, {"0", "x"}); }, {"d", "c", "a", "0"}},
+        {"a row added", [](Grid& g) { g.AddItem({QStringLiteral("b"), QStringLiteral("y")}); },
+         {"d", "c", "b", "b", "a"}},
+        {"a row removed", [](Grid& g) { g.RemoveItem(0); }, {"d", "c", "b"}},
+        {"a cell of another column edited", [](Grid& g) { g.setTextMatrix(0, 1, QStringLiteral("q")); },
+         {"d", "c", "b", "a"}},
+        {"the column read as numbers", [](Grid& g) {
+             g.setTextMatrix(2, 0, QStringLiteral("10"));
+             g.setTextMatrix(3, 0, QStringLiteral("9"));
+             g.setColDataType(0, ColDataType::WholeNumber);
+         }, {"10", "9", "b", "a"}},
+        {"the columns rearranged", [](Grid& g) { g.moveCol(1, 0); }, {"w", "v", "u", "t"}},
+        {"a load of other rows", [](Grid& g) { g.replaceAll(2, 2, {Grid::packRow(QStringList{"m", "1"}, 2),
+                                                                   Grid::packRow(QStringList{"n", "2"}, 2)}); },
+         {"n", "m"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        fillGrid(grid, {{"b", "u"}, {"d", "w"}, {"a", "t"}, {"c", "v"}});
+        grid.Sort(0, SortOrder::GenericAscending);
+        ASSERT_EQ(columnTexts(grid, 0), (QStringList{"a", "b", "c", "d"}));
+        c.change(grid);
+        grid.Sort(0, SortOrder::GenericDescending);
+        EXPECT_EQ(columnTexts(grid, 0), c.sorted);
+    }
+    // Kept keys follow their rows through sorts on other columns.
+    Grid grid;
+    fillGrid(grid, {{"b", "3"}, {"d", "1"}, {"a", "4"}, {"c", "2"}});
+    grid.Sort(0, SortOrder::GenericAscending);
+    grid.Sort(1, SortOrder::GenericAscending);
+    grid.setTextMatrix(0, 1, QStringLiteral("9"));
+    grid.Sort(0, SortOrder::GenericDescending);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"d", "c", "b", "a"}));
+    grid.Sort(1, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(grid, 1), (QStringList{"2", "3", "4", "9"}));
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"c", "b", "a", "d"}));
+
+    // Kept texts long enough to be compared whole stay readable when another cell of their row is
+    // rewritten (the row's line is then a new one).
+    Grid titles;
+    const QString start = QStringLiteral("Vintage Sterling Silver Brooch ");
+    fillGrid(titles, {{start + "b", "1"}, {start + "d", "2"}, {start + "a", "3"}, {start + "c", "4"}});
+    titles.Sort(0, SortOrder::GenericAscending);
+    for (int r = 0; r < titles.Rows(); ++r)
+        titles.setTextMatrix(r, 1, QStringLiteral("edited %1").arg(r));
+    titles.Sort(0, SortOrder::GenericDescending);
+    EXPECT_EQ(columnTexts(titles, 0), (QStringList{start + "d", start + "c", start + "b", start + "a"}));
+}
+
+TEST(GridSort, ColumnsSortedInTurnWithEditsBetweenEachSortRightWithTheirKeysKept)
+{
+    // Four columns of different kinds sorted in turn, each more than once, with a column's cells
+    // edited between two sorts: by turns the column sorted next (its kept keys must have gone) and
+    // another one (the next sort reads keys kept through the other columns' sorts). Each result is
+    // checked whole against a stable sort of the same rows.
+    std::mt19937 random(63);
+    const auto word = [&] {
+        QString w;
+        for (int i = 0; i < 3; ++i)
+            w += QChar(u'a' + static_cast<char16_t>(random() % 4));
+        return w;
+    };
+    const auto number = [&] { return QString::number(static_cast<int>(random() % 50)); };
+    const auto day = [&] { return QStringLiteral("Mar-%1-2005").arg(1 + random() % 28, 2, 10, QChar(u'0')); };
+    const std::function<QString()> make[] = {word, number, day, word};
+    std::vector<QStringList> rows(40);
+    for (auto& row : rows) {
+        for (const auto& cell : make)
+            row.append(cell());
+    }
+    Grid grid;
+    fillGrid(grid, rows);
+    grid.setColDataType(1, ColDataType::WholeNumber);
+    grid.setColDataType(2, ColDataType::Date);
+    const auto before = [](int col, bool down) {
+        return [col, down](const QStringList& a, const QStringList& b) {
+            const auto key = [col](const QStringList& r) {
+                return col == 1 ? QStringLiteral("%1").arg(r[col].toInt(), 3, 10, QChar(u'0')) : r[col];
+            };
+            return down ? key(b) < key(a) : key(a) < key(b);
+        };
+    };
+    const int turns[] = {0, 1, 2, 3, 0, 2, 1, 3, 2, 0, 3, 1, 0};
+    const size_t count = std::size(turns);
+    size_t mostKept = 0;
+    for (size_t t = 0; t < count; ++t) {
+        const int col = turns[t];
+        const bool down = t % 2 == 1;
+        SCOPED_TRACE(testing::Message() << "sort " << t << " by column " << col);
+        grid.Sort(0, grid.Rows() - 1, col, down ? SortOrder::GenericDescending : SortOrder::GenericAscending);
+        std::stable_sort(rows.begin(), rows.end(), before(col, down));
+        ASSERT_EQ(bm::test::gridTexts(grid), rows);
+        mostKept = std::max(mostKept, grid.keptSortKeyColumns().size());
+        const int next = turns[(t + 1) % count];
+        const int edited = t % 2 == 0 ? next : (next + 2) % 4;
+        for (int i = 0; i < 3; ++i) {
+            const auto r = static_cast<size_t>(random() % rows.size());
+            rows[r][edited] = make[edited]();
+            grid.setTextMatrix(static_cast<int>(r), edited, rows[r][edited]);
+        }
+    }
+    EXPECT_EQ(mostKept, 4u) << "every column sorted keeps its keys";
+
+    // Two kept columns as the first key and the one breaking its ties.
+    grid.Sort(0, grid.Rows() - 1, {{2, SortOrder::GenericAscending}, {3, SortOrder::GenericDescending}});
+    std::stable_sort(rows.begin(), rows.end(), [&](const QStringList& a, const QStringList& b) {
+        return before(2, false)(a, b) || (!before(2, false)(b, a) && before(3, true)(a, b));
+    });
+    EXPECT_EQ(bm::test::gridTexts(grid), rows);
+}
+
+TEST(GridSort, KeptKeysStayWithinTheirBudgetTheLeastRecentlyUsedGoingFirst)
+{
+    Grid grid;
+    std::vector<QStringList> rows;
+    for (int r = 0; r < 200; ++r)
+        rows.push_back({QString::number(r % 7), QString::number(r % 5), QString::number(r % 3), QString::number(r % 11)});
+    fillGrid(grid, rows);
+    const auto sortBy = [&](int col) { grid.Sort(col, SortOrder::GenericAscending); };
+
+    // Under the default budget every column sorted keeps its keys, the last used first.
+    for (int col = 0; col < 4; ++col)
+        sortBy(col);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{3, 2, 1, 0}));
+    sortBy(1);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{1, 3, 2, 0})) << "a column sorted again is the last used";
+    const std::size_t fourKeys = grid.keptSortKeyBytes();
+
+    // A budget for two and a half columns' keys (each column's the same size): the oldest go.
+    grid.setSortKeyBudget(fourKeys * 5 / 8);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{1, 3}));
+    sortBy(2);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{2, 1}));
+    sortBy(1);
+    sortBy(0);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{0, 1}));
+    EXPECT_LE(grid.keptSortKeyBytes(), fourKeys * 5 / 8);
+
+    // A budget below one column's keys keeps the last used alone: sorting back and forth by one
+    // column still prepares its keys once.
+    grid.setSortKeyBudget(1);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{0}));
+    sortBy(3);
+    EXPECT_EQ(grid.keptSortKeyColumns(), (std::vector<int>{3}));
+    EXPECT_EQ(columnTexts(grid, 3).first(), QStringLiteral("0"));
+}
+
+TEST(GridSort, ARangeSortLeavesOtherRowsAlone)
+{
+    Grid grid;
+    fillGrid(grid, {{"z"}, {"y"}, {"d"}, {"b"}, {"c"}, {"a"}});
+    grid.Sort(2, 4, 0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"z", "y", "b", "c", "d", "a"}));
+    // A range reaching past the grid is cut to it; an unknown column is refused.
+    grid.Sort(4, 99, 0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"z", "y", "b", "c", "a", "d"}));
+    EXPECT_THROW(grid.Sort(0, 5, 3, SortOrder::GenericAscending), std::out_of_range);
+}
+
+TEST(GridSort, RowsTakeTheirCheckBoxesPicturesAndSelectionAlong)
+{
+    Grid grid;
+    fillGrid(grid, {{"c"}, {"a"}, {"b"}});
+    grid.setCellChecked(0, 0, CellCheck::Checked);
+    grid.setCellForeColor(1, 0, Qt::red);
+    grid.setIsSelected(2, true);
+    grid.Sort(0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(grid, 0), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(grid.CellChecked(2, 0), CellCheck::Checked);
+    EXPECT_EQ(grid.CellForeColor(0, 0), QColor(Qt::red));
+    EXPECT_TRUE(grid.IsSelected(1));
+    EXPECT_EQ(grid.SelectedRow(0), 1);
+}
+
+} // namespace
