@@ -303,8 +303,9 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
     // Help pages: the grid view becomes the split view; the discussion board always applies the
     // browser view. What the pane is asked to load is recorded with the view then applied; a page
     // shown before keeps a view change from loading the start page.
-    navigatebrowser(vendorsite() + QStringLiteral("/index.htm"));
-    ASSERT_TRUE(test::waitFor([] { return !browserlocation().isEmpty(); }, 10000));
+    // Shown means come in whole: a page still loading when the next navigation cancels it leaves
+    // the pane with no address, and the next view change would load the start page.
+    ASSERT_TRUE(WorkArea::current()->WebBrowser().navigateAndWait(vendorsite() + QStringLiteral("/index.htm"), 30000));
     QObject::connect(&WorkArea::current()->WebBrowser(), &Browser::BeforeNavigate, window.get(),
                      [&](const QUrl& url) { calls << g().viewmode + " " + url.path().mid(1); });
     g().viewmode = QStringLiteral("GRID");
