@@ -73,7 +73,7 @@ void removefile(const QString& path)
 // Whether a folder leads out of the application folder through a symbolic link (a year the seller
 // moved to another disk and linked back): the restore and the start's clearing write and remove
 // nothing there, whatever it holds.
-bool leadsout(const QString& folder)
+bool leadsOut(const QString& folder)
 {
     return leadsOutOf(folder, g().apppath);
 }
@@ -193,7 +193,7 @@ void finishplan(const Grid& steps)
 }
 
 // The year folders a restore's plan left as they were (full paths).
-QStringList leftyears(const Grid& steps)
+QStringList leftYears(const Grid& steps)
 {
     QStringList folders;
     for (int r = 0; r < steps.Rows(); ++r)
@@ -203,7 +203,7 @@ QStringList leftyears(const Grid& steps)
 }
 
 // What the seller hears of them, after the restore's own words; empty when there are none.
-QString leftnote(const QStringList& folders)
+QString leftNote(const QStringList& folders)
 {
     if (folders.isEmpty())
         return QString();
@@ -271,7 +271,7 @@ struct MadeYears {
     }
 };
 
-// Answers the year folders it left as they were (leftnote).
+// Answers the year folders it left as they were (leftNote).
 QStringList restorefiles()
 {
     MadeYears made;
@@ -306,7 +306,7 @@ QStringList restorefiles()
         if (months.isEmpty())
             continue;
         years.insert(year);
-        if (leadsout(target)) {
+        if (leadsOut(target)) {
             left.append(target);
             continue;
         }
@@ -332,7 +332,7 @@ QStringList restorefiles()
             plan.add("rmdir", folder);
             continue;
         }
-        if (!left.contains(folder) && leadsout(folder))
+        if (!left.contains(folder) && leadsOut(folder))
             left.append(folder);
         if (left.contains(folder))
             continue;
@@ -473,14 +473,14 @@ void removestalebackupcopies()
     const QString pattern = QStringLiteral("*") + QLatin1String(bkd::kStagedSuffix);
     // Nothing is removed out of the application folder (a year linked from another disk).
     for (const QString& folder : folders)
-        if (!bkd::leadsout(folder))
+        if (!bkd::leadsOut(folder))
             for (const QString& name : QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden))
                 QFile::remove(folder + QLatin1Char('/') + name);
     // A year folder a backup made for its copies and that holds none (the backup stopped before it
     // switched them in) goes: restored, it would be a year of the archive without months.
     const QDir archiveBackup(bkd::app(QStringLiteral("Backup/Archive")));
     for (const QString& year : subfoldersof(archiveBackup.path())) {
-        if (bkd::leadsout(archiveBackup.filePath(year)))
+        if (bkd::leadsOut(archiveBackup.filePath(year)))
             continue;
         removeLeftoverSaveFiles(archiveBackup.filePath(year));
         archiveBackup.rmdir(year);   // only an empty folder is removed
@@ -503,7 +503,7 @@ bool finishrestore()
         bkd::removefile(bkd::madeyearspath());
         Grid steps;
         steps.LoadGrid(bkd::pendingpath());
-        left = bkd::leftyears(steps);
+        left = bkd::leftYears(steps);
         bkd::finishplan(steps);
     } catch (const std::exception& e) {
         dialogs().message(bkd::restorefailuretext(bkd::failureof(e)), QString::fromLatin1(kRestoreErrorTitle),
@@ -512,7 +512,7 @@ bool finishrestore()
     }
     dialogs().message(QStringLiteral("The restore of the backup that was stopped before its end has been finished: "
                                      "the data are the backed-up data.")
-                          + bkd::leftnote(left),
+                          + bkd::leftNote(left),
                       QStringLiteral("Restore Complete"), MsgButtons::OkOnly, MsgIcon::Information);
     return true;
 }
@@ -591,7 +591,7 @@ void restoredata()
                           MsgButtons::OkOnly, MsgIcon::Critical);
         return;
     }
-    dialogs().message(QStringLiteral("Backup Data Restored !") + bkd::leftnote(left), QStringLiteral("Restore Complete"),
+    dialogs().message(QStringLiteral("Backup Data Restored !") + bkd::leftNote(left), QStringLiteral("Restore Complete"),
                       MsgButtons::OkOnly, MsgIcon::Information);
 }
 
