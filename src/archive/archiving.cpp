@@ -117,9 +117,8 @@ public:
     {
         if (QFileInfo(folder).isDir())
             return;
-        if (!makePrivateFolder(folder))
-            throw TableFileError(TableFileError::Kind::Unwritable, folder,
-                                 QStringLiteral("the folder could not be made"));
+        // Its name on the disk before the store's journal names a month file in it.
+        makeLastingFolder(folder);
         m_made.append(folder);
     }
     void keep() { m_made.clear(); }

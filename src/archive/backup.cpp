@@ -59,18 +59,23 @@ QStringList yearfolders(const QString& folder)
     return years;
 }
 
-void makefolder(const QString& folder)
-{
-    if (!QFileInfo(folder).isDir() && !makePrivateFolder(folder))
-        throw TableFileError(TableFileError::Kind::Unwritable, folder, QStringLiteral("the folder could not be made"));
-}
-
+// A symbolic link goes as a link: the permissions it shows are those of the file it leads to, which
+// stays as it is.
 void removefile(const QString& path)
 {
     QFile file(path);
-    file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    if (!QFileInfo(path).isSymLink())
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
     if (file.exists() && !file.remove())
         throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+}
+
+// Whether a folder leads out of the application folder through a symbolic link (a year the seller
+// moved to another disk and linked back): the restore and the start's clearing write and remove
+// nothing there, whatever it holds.
+bool leadsOut(const QString& folder)
+{
+    return leadsOutOf(folder, g().apppath);
 }
 
 // Every backup copy of the run, staged beside its target and switched in with the others through
@@ -108,7 +113,8 @@ void backupfiles()
     const QString archive = app(QStringLiteral("Archive"));
     for (const QString& year : yearfolders(archive)) {
         const QString target = app(QStringLiteral("Backup/Archive/")) + year.trimmed();
-        makefolder(target);
+        // Its name on the disk before the store's journal names a copy in it.
+        makeLastingFolder(target);
         run.copyfolder(archive + QLatin1Char('/') + year, target);
     }
     // The listing backup holds exactly the listings of this moment.
@@ -123,8 +129,9 @@ void backupfiles()
 // restored files: the copies the store's journal does not take (the export files, any year-folder
 // file that is no month file) and the archive files newer than the backup, to be removed. A program
 // stopped after the switch finishes them at its next start, so the live files are never partly the
-// backup's. Rows: "copy", source, target (relative to the application folder), "remove", path, or
-// "rmdir", a year folder the backup does not hold.
+// backup's. Rows: "copy", source, target (relative to the application folder), "remove", path,
+// "rmdir", a year folder the backup does not hold (a link among them goes as a link), or "left", a
+// year folder that leads out of the application folder, left as it is (the seller is told).
 QString pendingpath()
 {
     return app(QStringLiteral("Data/restore.pending"));
@@ -154,7 +161,7 @@ void finishplan(const Grid& steps)
         const QString action = steps.TextMatrix(r, 0);
         const QString first = app(steps.TextMatrix(r, 1));
         if (action == QLatin1String("copy")) {
-            makefolder(QFileInfo(app(steps.TextMatrix(r, 2))).absolutePath());
+            makeLastingFolder(QFileInfo(app(steps.TextMatrix(r, 2))).absolutePath());
             copies.copy(first, app(steps.TextMatrix(r, 2)));
         } else if (action == QLatin1String("remove")) {
             removed.insert(first);
@@ -170,12 +177,46 @@ void finishplan(const Grid& steps)
         removefile(path);
         years.insert(QFileInfo(path).absolutePath());
     }
-    for (int r = 0; r < steps.Rows(); ++r)
-        if (steps.TextMatrix(r, 0) == QLatin1String("rmdir"))
-            years.insert(app(steps.TextMatrix(r, 1)));
     for (const QString& folder : years)
-        QDir().rmdir(folder);
+        QDir().rmdir(folder);   // a link is no folder: it stays
+    for (int r = 0; r < steps.Rows(); ++r) {
+        if (steps.TextMatrix(r, 0) != QLatin1String("rmdir"))
+            continue;
+        // A year linked to a folder elsewhere goes as the link, never what it leads to.
+        const QString folder = app(steps.TextMatrix(r, 1));
+        if (QFileInfo(folder).isSymLink())
+            QFile::remove(folder);
+        else
+            QDir().rmdir(folder);
+    }
     removefile(pendingpath());
+}
+
+// The year folders a restore's plan left as they were (full paths).
+QStringList leftYears(const Grid& steps)
+{
+    QStringList folders;
+    for (int r = 0; r < steps.Rows(); ++r)
+        if (steps.TextMatrix(r, 0) == QLatin1String("left"))
+            folders.append(app(steps.TextMatrix(r, 1)));
+    return folders;
+}
+
+// What the seller hears of them, after the restore's own words; empty when there are none.
+QString leftNote(const QStringList& folders)
+{
+    if (folders.isEmpty())
+        return QString();
+    QStringList names;
+    for (const QString& folder : folders)
+        names.append(QDir::toNativeSeparators(relative(folder)));
+    if (names.size() == 1)
+        return QStringLiteral("\r\n\r\nThe restore left %1 as it is, since it leads to a folder outside the "
+                              "Brindlemark folder: nothing in it was written or removed.")
+            .arg(names.front());
+    return QStringLiteral("\r\n\r\nThe restore left %1 as they are, since they lead to folders outside the "
+                          "Brindlemark folder: nothing in them was written or removed.")
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 // The year folders a restore made for the backed-up years the live archive lacks, listed in
@@ -210,7 +251,7 @@ struct MadeYears {
             folders.append(relative(folder));
             writeFileAtomically(madeyearspath(), folders.join(QLatin1Char('\n')).toUtf8());
         }
-        makefolder(folder);
+        makeLastingFolder(folder);
     }
     // The switch is made: the folders hold the restored months.
     void keep()
@@ -230,7 +271,8 @@ struct MadeYears {
     }
 };
 
-void restorefiles()
+// Answers the year folders it left as they were (leftNote).
+QStringList restorefiles()
 {
     MadeYears made;
     RecordStoreTransaction change(QStringLiteral("restoring the backup"));
@@ -255,6 +297,7 @@ void restorefiles()
     doevents();
     QSet<QString> restored;
     QSet<QString> years;
+    QStringList left;
     const QString backupArchive = app(QStringLiteral("Backup/Archive"));
     for (const QString& year : yearfolders(backupArchive)) {
         const QString target = app(QStringLiteral("Archive/")) + year;
@@ -263,6 +306,10 @@ void restorefiles()
         if (months.isEmpty())
             continue;
         years.insert(year);
+        if (leadsOut(target)) {
+            left.append(target);
+            continue;
+        }
         made.make(target);
         for (const QString& name : months) {
             const QString source = backupArchive + QLatin1Char('/') + year + QLatin1Char('/') + name;
@@ -275,19 +322,33 @@ void restorefiles()
             restored.insert(path);
         }
     }
-    // The live archive becomes the backed-up one: every other "*.dat" of a year folder goes.
+    // The live archive becomes the backed-up one: every other "*.dat" of a year folder goes. A year
+    // linked to a folder elsewhere that the backup lacks goes as the link; one whose months lie out
+    // of the application folder otherwise is left as it is.
     const QString archive = app(QStringLiteral("Archive"));
     for (const QString& year : subfoldersof(archive)) {
-        for (const QString& name : datfilesin(archive + QLatin1Char('/') + year))
-            if (const QString path = archive + QLatin1Char('/') + year + QLatin1Char('/') + name; !restored.contains(path))
+        const QString folder = archive + QLatin1Char('/') + year;
+        if (QFileInfo(folder).isSymLink() && !years.contains(year)) {
+            plan.add("rmdir", folder);
+            continue;
+        }
+        if (!left.contains(folder) && leadsOut(folder))
+            left.append(folder);
+        if (left.contains(folder))
+            continue;
+        for (const QString& name : datfilesin(folder))
+            if (const QString path = folder + QLatin1Char('/') + name; !restored.contains(path))
                 plan.add("remove", path);
         if (!years.contains(year))
-            plan.add("rmdir", archive + QLatin1Char('/') + year);
+            plan.add("rmdir", folder);
     }
+    for (const QString& folder : left)
+        plan.add("left", folder);
     change.stageFile(pendingpath(), [&plan](const QString& staged) { saveTableFile(staged, plan.steps); });
     change.commit();
     made.keep();
     finishplan(plan.steps);
+    return left;
 }
 
 // The archive's nodes of the tree go; the tree is then built again from the restored folders.
@@ -410,13 +471,17 @@ void removestalebackupcopies()
     for (const QString& year : subfoldersof(bkd::app(QStringLiteral("Archive"))))
         folders.append(bkd::app(QStringLiteral("Archive/")) + year);
     const QString pattern = QStringLiteral("*") + QLatin1String(bkd::kStagedSuffix);
+    // Nothing is removed out of the application folder (a year linked from another disk).
     for (const QString& folder : folders)
-        for (const QString& name : QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden))
-            QFile::remove(folder + QLatin1Char('/') + name);
+        if (!bkd::leadsOut(folder))
+            for (const QString& name : QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden))
+                QFile::remove(folder + QLatin1Char('/') + name);
     // A year folder a backup made for its copies and that holds none (the backup stopped before it
     // switched them in) goes: restored, it would be a year of the archive without months.
     const QDir archiveBackup(bkd::app(QStringLiteral("Backup/Archive")));
     for (const QString& year : subfoldersof(archiveBackup.path())) {
+        if (bkd::leadsOut(archiveBackup.filePath(year)))
+            continue;
         removeLeftoverSaveFiles(archiveBackup.filePath(year));
         archiveBackup.rmdir(year);   // only an empty folder is removed
     }
@@ -433,10 +498,12 @@ bool finishrestore()
         }
         return false;
     }
+    QStringList left;
     try {
         bkd::removefile(bkd::madeyearspath());
         Grid steps;
         steps.LoadGrid(bkd::pendingpath());
+        left = bkd::leftYears(steps);
         bkd::finishplan(steps);
     } catch (const std::exception& e) {
         dialogs().message(bkd::restorefailuretext(bkd::failureof(e)), QString::fromLatin1(kRestoreErrorTitle),
@@ -444,7 +511,8 @@ bool finishrestore()
         return true;
     }
     dialogs().message(QStringLiteral("The restore of the backup that was stopped before its end has been finished: "
-                                     "the data are the backed-up data."),
+                                     "the data are the backed-up data.")
+                          + bkd::leftNote(left),
                       QStringLiteral("Restore Complete"), MsgButtons::OkOnly, MsgIcon::Information);
     return true;
 }
@@ -495,11 +563,12 @@ void restoredata()
         != MsgResult::Yes)
         return;
     std::optional<ArchiveFailure> failure;
+    QStringList left;
     {
         BusyScope scope(BusyScope::Commands::Keep);
         windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
         try {
-            bkd::restorefiles();
+            left = bkd::restorefiles();
         } catch (const std::exception& e) {
             failure = bkd::failureof(e);
         }
@@ -522,7 +591,7 @@ void restoredata()
                           MsgButtons::OkOnly, MsgIcon::Critical);
         return;
     }
-    dialogs().message(QStringLiteral("Backup Data Restored !"), QStringLiteral("Restore Complete"),
+    dialogs().message(QStringLiteral("Backup Data Restored !") + bkd::leftNote(left), QStringLiteral("Restore Complete"),
                       MsgButtons::OkOnly, MsgIcon::Information);
 }
 

@@ -27,8 +27,11 @@ bool backupdata(bool atshutdown);
 // The restore of the files backupdata copied: every backed-up file is staged beside the live file it
 // replaces and switched in through the record store's journal only once all were staged, so a
 // restore that fails before that changes nothing (and a kill during the switch, or after it, is
-// finished at the next start: see finishrestore). Then the archive years not in the backup go, "Current & Recent", the store winners,
-// the inventory and the ended items are loaded again and the archive tree is rebuilt.
+// finished at the next start: see finishrestore). Then the archive years not in the backup go (a
+// year that is a symbolic link goes as the link, never what it leads to), "Current & Recent", the store winners,
+// the inventory and the ended items are loaded again and the archive tree is rebuilt. A year folder
+// that leads out of the application folder is left as it is (nothing written into it or removed
+// from it) and the last box says so.
 void restoredata();
 
 // The restore of a program stopped after the restored files were switched in is finished (the
@@ -69,7 +72,8 @@ void copystorefiles(RecordStoreTransaction& change, const QString& folder);
 
 // The copies a backup or restore of an earlier version staged and never put in place, removed at
 // the start (a backup's copies now go through the store's journal, whose recovery removes its own),
-// and the empty year folders of the archive's backup.
+// and the empty year folders of the archive's backup; nothing in a folder that leads out of the
+// application folder through a symbolic link.
 void removestalebackupcopies();
 
 // Copies a file whole and atomically (TableFileError: Unreadable for the source, Unwritable for the target).

@@ -245,25 +245,43 @@ bool isarchivemonthfilename(const QString& name)
 
 int removeleftoversaves()
 {
-    int removed = removeLeftoverSaveFiles(g().apppath);
+    QStringList folders{g().apppath};
     for (const QString& folder : applicationfolders())
-        removed += removeLeftoverSaveFiles(g().apppath + QLatin1Char('/') + folder);
+        folders.append(g().apppath + QLatin1Char('/') + folder);
     // A month file is saved in its year folder too (archiving, a deletion in the archive view).
-    for (const QString& folder : archiveyearfolders())
-        removed += removeLeftoverSaveFiles(folder);
+    folders += archiveyearfolders();
     // So is a backup's copy of one, in the year folders of the archive's backup.
     const QDir archiveBackup(g().apppath + QStringLiteral("/Backup/Archive"));
     for (const QString& year : archiveBackup.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
-        removed += removeLeftoverSaveFiles(archiveBackup.filePath(year));
+        folders.append(archiveBackup.filePath(year));
+    int removed = 0;
+    for (const QString& folder : folders) {
+        // A folder linked from elsewhere (a year moved to another disk) may be another copy's, in
+        // the middle of its save: nothing is removed out of the application folder.
+        if (!leadsOutOf(folder, g().apppath))
+            removed += removeLeftoverSaveFiles(folder);
+    }
     return removed;
 }
 
 void cleartroubleshooting()
 {
-    afd::removeFilesIn(g().apppath + QStringLiteral("/Troubleshooting"));
+    // A folder that is a symbolic link goes as the link, never emptied: what it leads to is not the
+    // program's to delete. One reached out of the application folder through a link above it stays.
+    const QString troubleshooting = g().apppath + QStringLiteral("/Troubleshooting");
+    if (QFileInfo(troubleshooting).isSymLink()) {
+        QFile::remove(troubleshooting);
+        makePrivateFolder(troubleshooting);
+    } else if (!leadsOutOf(troubleshooting, g().apppath)) {
+        afd::removeFilesIn(troubleshooting);
+    }
     const QString templates = g().apppath + QStringLiteral("/Config/Templates");
-    afd::removeFilesIn(templates);
-    QDir().rmdir(templates);   // only goes when empty: a sub-folder keeps it
+    if (QFileInfo(templates).isSymLink()) {
+        QFile::remove(templates);
+    } else if (!leadsOutOf(templates, g().apppath)) {
+        afd::removeFilesIn(templates);
+        QDir().rmdir(templates);   // only goes when empty: a sub-folder keeps it
+    }
 }
 
 bool isfirstrun()

@@ -31,10 +31,13 @@ QStringList archiveyearfolders();
 // abbreviation as the date format writes it, then "_Archive.dat" ("Jan_Archive.dat").
 bool isarchivemonthfilename(const QString& name);
 // Deletes the temporary files that saves interrupted before their rename left in apppath, the
-// application folders, the archive's year folders and those of its backup; answers how many.
+// application folders, the archive's year folders and those of its backup, but none in a folder that
+// leads out of apppath through a symbolic link; answers how many.
 int removeleftoversaves();
 // Empties \Troubleshooting\ (files only) and removes \Config\Templates\ with its files; a file that
-// cannot be deleted stays.
+// cannot be deleted stays. Either folder, when it is a symbolic link, goes as the link (a
+// \Troubleshooting\ of the program's own made in its place), never emptied; one reached out of
+// apppath through a link above it stays as it is.
 void cleartroubleshooting();
 
 // ---- first run ----

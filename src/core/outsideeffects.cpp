@@ -10,9 +10,11 @@ namespace bm::outsideeffects_detail {
 
 namespace {
 
+// Made to last: a journal of effects outside the program is no record at all if a power cut loses
+// its folder.
 void makeFolderOf(const QString& path)
 {
-    makePrivateFolder(QFileInfo(path).absolutePath());
+    makeLastingFolder(QFileInfo(path).absolutePath());
 }
 
 void freshTable(const QStringList& columns, Grid& grid)

@@ -5,6 +5,7 @@
 #include "core/storetransactiondetail.h"
 
 #include "core/appfolders.h"
+#include "core/busyscope.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "platform/savefile.h"
@@ -66,11 +67,12 @@ bool exists(const QString& path)
     return fs::exists(nativePath(path), ec);
 }
 
-// Removing a file that is not there is no failure.
+// Removing a file that is not there (nor its folder) is no failure.
 void removeFile(const QString& path)
 {
     std::error_code ec;
-    fs::remove(nativePath(path), ec);
+    if (fs::remove(nativePath(path), ec))
+        recordFileOperation(FileOperation::Remove, path);
     if (ec)
         throw StoreTransactionError(QStringLiteral("The file %1 could not be removed (%2).")
                                         .arg(QDir::toNativeSeparators(path), QString::fromStdString(ec.message())));
@@ -79,7 +81,8 @@ void removeFile(const QString& path)
 void removeQuietly(const QString& path)
 {
     std::error_code ec;
-    fs::remove(nativePath(path), ec);
+    if (fs::remove(nativePath(path), ec))
+        recordFileOperation(FileOperation::Remove, path);
 }
 
 // rename(2): the new name is replaced in one step, so the name always has one whole content. Two
@@ -97,6 +100,7 @@ void replaceFile(const QString& from, const QString& to)
     if (ec)
         throw StoreTransactionError(QStringLiteral("The file %1 could not be replaced (%2).")
                                         .arg(QDir::toNativeSeparators(to), QString::fromStdString(ec.message())));
+    recordFileOperation(FileOperation::Rename, to);
 }
 
 // The old content under a second name, without copying it where the file system allows.
@@ -243,6 +247,10 @@ void removeStrayStagedFiles()
     for (const QString& year : archiveBackup.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         folders.append(archiveBackup.filePath(year));
     for (const QString& folder : folders) {
+        // A year linked from another disk may be another copy's, staged for its own change: nothing
+        // is removed out of the application folder.
+        if (leadsOutOf(folder, g().apppath))
+            continue;
         const QDir dir(folder);
         for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
             // In a year folder only a month file's staged content is the program's own.
@@ -329,11 +337,52 @@ QStringList foldersOf(const StoreJournal& journal)
 }
 
 // The folders of the journal's files on the disk, so that their renames and removals last through a
-// power cut: only then may the journal go. Throws TableFileError(Unwritable).
+// power cut: only then may the journal go. A folder that is not there holds nothing to keep (a
+// power cut lost the folder a change made for its new files). Throws TableFileError(Unwritable).
 void syncFolders(const StoreJournal& journal)
 {
-    for (const QString& folder : foldersOf(journal))
-        syncFolder(folder);
+    for (const QString& folder : foldersOf(journal)) {
+        if (QFileInfo(folder).isDir())
+            syncFolder(folder);
+    }
+}
+
+// The journal goes, and its removal reaches the disk: a journal that came back after a power cut
+// would have a later start act on a change long done (remove again a file it removed that has been
+// made since). A sync that fails is passed over: the change is on the disk whole, and the next
+// save in \Data (every store change writes its journal there first) syncs the folder again.
+void removeJournal()
+{
+    removeFile(storeJournalPath());
+    try {
+        syncFolder(QFileInfo(storeJournalPath()).absolutePath());
+    } catch (const TableFileError&) {
+    }
+}
+
+// The files of a change past its commit point that are neither staged nor in place: lost from the
+// disk with a folder made for them that a power cut did not keep (the relative paths).
+QStringList lostFiles(const StoreJournal& journal)
+{
+    QStringList lost;
+    for (const JournalFile& file : journal.files) {
+        const QString path = absolutePath(file);
+        if (!file.removed && !exists(stagedFilePath(path)) && !exists(path))
+            lost.append(file.path);
+    }
+    return lost;
+}
+
+// Whether every file of the change that existed still has its old content: in place (not switched
+// yet) or kept beside it. Only then can a change past its commit point be undone whole.
+bool undoable(const StoreJournal& journal)
+{
+    for (const JournalFile& file : journal.files) {
+        const QString path = absolutePath(file);
+        if (file.existed && !exists(keptFilePath(path)) && !exists(file.removed ? path : stagedFilePath(path)))
+            return false;
+    }
+    return true;
 }
 
 // The change of `files` through the journal, in their order: the journal ("prepare"), each new
@@ -353,6 +402,7 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
     }
 
     StoreJournal journal;
+    journal.change = StoreOperation::runningName();
     for (const ChangedFile& file : files)
         journal.files.push_back({file.relative, QFileInfo::exists(file.path), {}, file.remove});
 
@@ -390,7 +440,7 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
     } catch (...) {
         try {
             discardStaged(journal);
-            removeFile(storeJournalPath());
+            removeJournal();
         } catch (const StoreTransactionError&) {
             // The journal still says "prepare": the next start discards what is left.
         }
@@ -427,7 +477,7 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
             undoRecorded = true;
             undoSwitching(journal);
             syncFolders(journal);
-            removeFile(storeJournalPath());
+            removeJournal();
         } catch (const std::exception&) {
             // The journal says what is left to do and the next start does it; until then the grids
             // show what the files will hold.
@@ -451,7 +501,11 @@ void finishCommit(const std::vector<ChangedFile>& files)
     step(CommitStep::Cleanup);
     for (const ChangedFile& file : files)
         removeFreeingLater(keptFilePath(file.path));
-    removeQuietly(storeJournalPath());
+    try {
+        removeJournal();
+    } catch (const StoreTransactionError&) {
+        // The change is whole on the disk: the next start finds nothing left to switch.
+    }
     step(CommitStep::Done);
 }
 
@@ -480,7 +534,7 @@ void writeStoreJournal(const StoreJournal& journal)
 {
     Grid table;
     table.setCols(4);
-    table.AddItem({stx::kJournalSignature, stx::kJournalVersion, stx::stateWord(journal.state), QString()});
+    table.AddItem({stx::kJournalSignature, stx::kJournalVersion, stx::stateWord(journal.state), journal.change});
     for (const JournalFile& file : journal.files)
         table.AddItem({file.path, file.existed ? QStringLiteral("1") : QStringLiteral("0"),
                        QString::fromLatin1(file.sha256), file.removed ? stx::kRemoved : QString()});
@@ -506,6 +560,8 @@ std::optional<StoreJournal> readStoreJournal()
         throw damaged("unknown journal state");
     StoreJournal journal;
     journal.state = *state;
+    if (versionTwo)
+        journal.change = table.TextMatrix(0, 3);
     for (int r = 1; r < table.Rows(); ++r) {
         JournalFile file;
         file.path = table.TextMatrix(r, 0);
@@ -547,14 +603,26 @@ StoreRecovery recoverStoreTransaction()
     }
     for (const JournalFile& file : journal->files)
         result.files.append(stx::absolutePath(file));
+    result.change = journal->change;
     switch (journal->state) {
     case JournalState::Prepare:
+        // What a power cut lost of the staged files (with a folder made for them) is discarded too.
         stx::discardStaged(*journal);
         result.outcome = StoreRecovery::Outcome::Undone;
         break;
     case JournalState::Commit:
-        stx::finishSwitching(*journal);
-        result.outcome = StoreRecovery::Outcome::Finished;
+        // A new file lost with its folder cannot be switched in. While every old content is still
+        // there the change is undone whole, so that no record ends in neither file (an archiving's
+        // month lost, its records gone from "Completed"); else the rest is finished. Either way the
+        // seller hears which file was lost.
+        result.lost = stx::lostFiles(*journal);
+        if (!result.lost.isEmpty() && stx::undoable(*journal)) {
+            stx::undoSwitching(*journal);
+            result.outcome = StoreRecovery::Outcome::Undone;
+        } else {
+            stx::finishSwitching(*journal);
+            result.outcome = StoreRecovery::Outcome::Finished;
+        }
         break;
     case JournalState::Undo:
         stx::undoSwitching(*journal);
@@ -562,9 +630,30 @@ StoreRecovery recoverStoreTransaction()
         break;
     }
     stx::syncFolders(*journal);
-    stx::removeFile(storeJournalPath());
+    stx::removeJournal();
     stx::removeStrayStagedFiles();
     return result;
+}
+
+QString storeRecoveryText(const StoreRecovery& recovery)
+{
+    if (recovery.lost.isEmpty())
+        return QString();
+    QStringList files;
+    for (const QString& file : recovery.lost)
+        files.append(QDir::toNativeSeparators(file));
+    const QString change = recovery.change.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(recovery.change);
+    const QString lost = files.size() == 1 ? QStringLiteral("its new file %1 was").arg(files.front())
+                                           : QStringLiteral("its new files %1 were").arg(files.join(QStringLiteral(", ")));
+    QString text =
+        QStringLiteral("The records were being changed%1 when the program stopped, and %2 lost from the disk. ").arg(change, lost);
+    if (recovery.outcome == StoreRecovery::Outcome::Undone)
+        text += QStringLiteral("The change was undone, so every file is as it was before it: please do it again.");
+    else if (files.size() == 1)
+        text += QStringLiteral("The rest of the change was finished; what that file was to hold is not on the disk.");
+    else
+        text += QStringLiteral("The rest of the change was finished; what those files were to hold is not on the disk.");
+    return text;
 }
 
 void setCommitProbe(std::function<void(CommitStep, int)> probe)

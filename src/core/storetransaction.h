@@ -149,7 +149,8 @@ private:
 
 // The journal, \Data\store.journal: a table file naming each file of the change (relative to the
 // application folder), whether it existed before, for a file the change creates the SHA-256 of its
-// staged new content, and whether the change removes the file instead of writing it.
+// staged new content, and whether the change removes the file instead of writing it; its first row
+// names the store operation in its last cell (empty in journals of earlier versions).
 enum class JournalState { Prepare, Commit, Undo };
 struct JournalFile {
     QString path; // relative to the application folder, '/' between parts: "Data/<file>",
@@ -164,6 +165,7 @@ struct JournalFile {
 struct StoreJournal {
     JournalState state = JournalState::Prepare;
     std::vector<JournalFile> files;
+    QString change = {}; // the store operation that made it ("backing up the data"); empty in older journals
     bool operator==(const StoreJournal&) const = default;
 };
 
@@ -182,14 +184,22 @@ struct StoreRecovery {
     Outcome outcome = Outcome::Nothing;
     QStringList files; // the folder files put right (full paths)
     QString keptAs;    // KeptAside: where the unreadable journal went
+    QString change;    // the journal's store operation, when it names one
+    QStringList lost;  // past the commit point: new files neither staged nor in place (relative paths)
 };
 // Finishes or undoes a change that a killed program left half done, so that every record is in
 // exactly one folder; the start-up runs it before any folder is loaded. A journal that cannot be
-// read is kept aside (it is never acted on half-understood). Then, with no journal left, the staged
-// files of a change that never reached its journal (staged ahead by stageFile) are removed from
-// \Data, \Post\Data and the archive's year folders. Throws StoreTransactionError when a file
-// cannot be put right (the journal then stays for the next start).
+// read is kept aside (it is never acted on half-understood). A change past its commit point whose
+// new file was lost from the disk (with the folder made for it, which a power cut did not keep) is
+// undone while every old content is still there, else finished without it; `lost` names the file.
+// The journal's removal is synced. Then, with no journal left, the staged files of a change that
+// never reached its journal (staged ahead by stageFile) are removed from \Data, \Post\Data and
+// the archive's year folders. Throws StoreTransactionError when a file cannot be put right (the
+// journal then stays for the next start).
 StoreRecovery recoverStoreTransaction();
+// What the seller is told after a recovery that met a lost file (one sentence or two naming it and
+// what became of the change); empty when there is nothing to tell.
+QString storeRecoveryText(const StoreRecovery& recovery);
 
 // Tests: the probe runs before each step of every commit (index: the file, in commit order, or -1),
 // and before each file staged ahead by RecordStoreTransaction::stageFile (Stage, -1), so a test can

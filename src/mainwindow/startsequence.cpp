@@ -92,8 +92,10 @@ StartupResult initprogram(mainform* window)
         makefolders();
         installsounds();
         // A change of several folders that an earlier run left half done is finished or undone
-        // before any folder is read, so that every record is in exactly one folder.
-        recoverStoreTransaction();
+        // before any folder is read, so that every record is in exactly one folder; a new file of
+        // it that a power cut lost is named, and the start goes on.
+        if (const QString lost = storeRecoveryText(recoverStoreTransaction()); !lost.isEmpty())
+            showErrorBox(53, lost, QStringLiteral("Error Loading Data :("));
         // A restore that a stopped program left after its switch is finished.
         finishrestore();
         removestalebackupcopies();

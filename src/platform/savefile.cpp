@@ -42,6 +42,12 @@ int injected(SaveStep step)
     return failure ? failure(step) : 0;
 }
 
+std::function<void(FileOperation, const QString&)>& recorder()
+{
+    static std::function<void(FileOperation, const QString&)> fn;
+    return fn;
+}
+
 bool isAsciiLetterOrDigit(QChar c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
@@ -115,7 +121,32 @@ int syncFolder(const QString& folder)
         error = errno;
     if (dirFd >= 0)
         ::close(dirFd);
+    if (error == 0)
+        recordFileOperation(FileOperation::SyncFolder, folder);
     return error;
+}
+
+// Where `path` leads with every symbolic link followed, a dangling one too (to where it points);
+// the part below the nearest folder that exists is taken as written. Empty for a chain without end.
+QString whereItLeads(const QString& path)
+{
+    QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    for (int step = 0; step < 64; ++step) {
+        const QFileInfo info(p);
+        if (info.exists())
+            return QDir::cleanPath(info.canonicalFilePath() + rest);
+        if (info.isSymLink()) {
+            p = QDir::cleanPath(info.symLinkTarget());
+            continue;
+        }
+        const QString parent = info.path();
+        if (parent == p)
+            return p + rest;
+        rest = QLatin1Char('/') + info.fileName() + rest;
+        p = parent;
+    }
+    return QString();
 }
 
 } // namespace savefile_detail
@@ -203,6 +234,7 @@ void SaveFile::commit()
         error = errno;
     if (error != 0)
         fail(QStringLiteral("the data could not be written to the disk"), error);
+    recordFileOperation(FileOperation::SyncFile, m_tempPath);
 
     // A failed close can be the first report of a failed write (network file systems).
     error = sfd::injected(SaveStep::Close);
@@ -219,6 +251,7 @@ void SaveFile::commit()
     if (error != 0)
         fail(QStringLiteral("the new file could not replace the old one"), error);
     m_tempPath.clear();
+    recordFileOperation(FileOperation::Rename, m_target);
 
     // The rename itself lives in the folder: only a synced folder keeps it after a power cut. The new
     // content is in place now, but a save is reported only when it is sure to last.
@@ -267,7 +300,8 @@ void removeFreeingLater(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    ::unlink(name.constData());
+    if (::unlink(name.constData()) == 0)
+        recordFileOperation(FileOperation::Remove, path);
     if (fd < 0)
         return;
     try {
@@ -310,6 +344,7 @@ void syncFileSystemsOf(const QStringList& paths)
             throw TableFileError(TableFileError::Kind::Unwritable, path,
                                  QStringLiteral("the file could not be written to the disk (") + sfd::errorText(error)
                                      + QLatin1Char(')'));
+        recordFileOperation(FileOperation::SyncFileSystem, path);
     }
 }
 
@@ -394,6 +429,7 @@ void AppendFile::append(const char* data, qsizetype size, Sync sync)
         error = errno;
     if (error != 0)
         fail(QStringLiteral("the data could not be written to the disk"), error, before.st_size);
+    recordFileOperation(FileOperation::SyncFile, m_path);
 }
 
 bool isLeftoverSaveFileName(const QString& fileName)
@@ -416,17 +452,19 @@ int removeLeftoverSaveFiles(const QString& folder)
     const QDir dir(folder);
     int removed = 0;
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (isLeftoverSaveFileName(name) && QFile::remove(dir.filePath(name)))
+        if (isLeftoverSaveFileName(name) && QFile::remove(dir.filePath(name))) {
+            recordFileOperation(FileOperation::Remove, dir.filePath(name));
             ++removed;
+        }
     }
     return removed;
 }
 
-bool makePrivateFolder(const QString& path)
+void makeLastingFolder(const QString& path)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
     if (QFileInfo(clean).isDir())
-        return true;
+        return;
     // Missing parents too, from the outermost down; each is made private as it is created.
     QStringList missing;
     for (QString p = clean; !p.isEmpty() && !QFileInfo::exists(p); p = QFileInfo(p).path()) {
@@ -434,16 +472,56 @@ bool makePrivateFolder(const QString& path)
         if (QFileInfo(p).path() == p)
             break;
     }
+    QStringList made;
     for (const QString& p : missing) {
-        if (::mkdir(QFile::encodeName(p).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
+        if (::mkdir(QFile::encodeName(p).constData(), 0700) == 0) {
+            recordFileOperation(FileOperation::MakeFolder, p);
+            made.append(p);
+        } else if (const int error = errno; error != EEXIST) {
+            throw TableFileError(TableFileError::Kind::Unwritable, p,
+                                 QStringLiteral("the folder could not be made (") + sfd::errorText(error)
+                                     + QLatin1Char(')'));
+        }
     }
-    return QFileInfo(clean).isDir();
+    if (!QFileInfo(clean).isDir())
+        throw TableFileError(TableFileError::Kind::Unwritable, clean, QStringLiteral("the folder could not be made"));
+    for (const QString& p : made)
+        syncFolder(QFileInfo(p).path());
+}
+
+bool makePrivateFolder(const QString& path)
+{
+    try {
+        makeLastingFolder(path);
+        return true;
+    } catch (const TableFileError&) {
+        return false;
+    }
+}
+
+bool leadsOutOf(const QString& path, const QString& root)
+{
+    const QString where = sfd::whereItLeads(path);
+    const QString inside = sfd::whereItLeads(root);
+    if (where.isEmpty() || inside.isEmpty())
+        return true;
+    return where != inside && !where.startsWith(inside.endsWith(QLatin1Char('/')) ? inside : inside + QLatin1Char('/'));
 }
 
 void setSaveStepFailureForTests(std::function<int(SaveStep)> failure)
 {
     sfd::injectedFailure() = std::move(failure);
+}
+
+void setFileOperationRecorderForTests(std::function<void(FileOperation, const QString&)> recorder)
+{
+    sfd::recorder() = std::move(recorder);
+}
+
+void recordFileOperation(FileOperation operation, const QString& path)
+{
+    if (sfd::recorder())
+        sfd::recorder()(operation, path);
 }
 
 FileStamp fileStamp(const QString& path)

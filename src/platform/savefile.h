@@ -135,14 +135,33 @@ struct FileStamp {
 };
 FileStamp fileStamp(const QString& path);
 
-// Creates `path` and its missing parents readable and writable by this user alone (0700). A folder
-// that exists already keeps its permissions. Answers whether the folder exists afterwards.
+// Creates `path` and its missing parents readable and writable by this user alone (0700), and
+// syncs the folder that holds each one it made: a new folder's name lasts through a power cut only
+// once its parent is on the disk, and a file saved in it, or a journal naming one, must not outlive
+// the folder. A folder that exists already keeps its permissions and is not synced. Throws
+// TableFileError(Unwritable) naming the folder that could not be made or brought to the disk.
+void makeLastingFolder(const QString& path);
+// The same, answering whether the folder exists afterwards with every level it made on the disk.
 bool makePrivateFolder(const QString& path);
+
+// Whether `path`, its symbolic links followed, lies outside `root` (followed too): a walk that
+// removes or writes what it finds never goes through such a link. An absent path is inside when
+// its nearest existing parent is.
+bool leadsOutOf(const QString& path, const QString& root);
 
 // The disk steps of a save that tests make fail. Write is each write of the temporary file.
 enum class SaveStep { Write, SyncData, Close, Rename, SyncFolder };
 // For tests: asked before each step of every save; a non-zero answer is an errno the step fails
 // with (the step is not done, except that a file is still closed). An empty function: no failures.
 void setSaveStepFailureForTests(std::function<int(SaveStep)> failure);
+
+// For tests: the operations that decide what a power cut keeps, in the order they are done, each
+// with the path it acts on: a folder made, a folder or a file synced (the file by the name it is
+// written under), the file systems of a file synced whole, a file renamed (its new name) or
+// removed. Saves, folders made here and the store's switches and removals tell it
+// (`recordFileOperation`); an empty function records nothing.
+enum class FileOperation { MakeFolder, SyncFolder, SyncFile, SyncFileSystem, Rename, Remove };
+void setFileOperationRecorderForTests(std::function<void(FileOperation, const QString& path)> recorder);
+void recordFileOperation(FileOperation operation, const QString& path);
 
 } // namespace bm

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,22 @@ inline void writeMonth(const QString& path, const std::vector<Rec>& records)
         copy.copy(r);
     QDir().mkpath(QFileInfo(path).path());
     saveTableFile(path, month);
+}
+inline QString app(const QString& relative)
+{
+    return g().apppath + QLatin1Char('/') + relative;
+}
+// Every file under a folder of the application folder with its bytes.
+inline std::map<QString, QByteArray> filesUnder(const QString& relative)
+{
+    std::map<QString, QByteArray> files;
+    const QString root = app(relative);
+    for (const QString& name : test::everythingUnder(root)) {
+        const QString path = root + QLatin1Char('/') + name;
+        if (QFileInfo(path).isFile())
+            files[name] = storekit::fileBytes(path);
+    }
+    return files;
 }
 // The "Key" cells of a table file, its columns keyed from its key row; "<no file>" without one.
 inline QStringList keysIn(const QString& path)

@@ -194,6 +194,21 @@ TEST_F(Archiving, RecordsOfTwoYearsGoToTheirMonthFilesAndLeaveCompleted)
     EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
 }
 
+// A month of a new year: the year folder's name is on the disk (its parent synced) before the
+// store's journal names the month in it, and the journal's removal is synced too.
+TEST_F(Archiving, ANewYearFolderIsOnTheDiskBeforeTheJournalNamesAMonthInIt)
+{
+    writeCompleted({{"1", "Dec-05-2023"}, {"2", "Mar-01-2024"}});
+    QDir(archiveFolder()).removeRecursively();
+    QDir().mkpath(archiveFolder());
+    storekit::FileOperationLog log;
+    archiveOlderThan(QStringLiteral("60"), QStringLiteral("Jan-15-2024"));
+    EXPECT_EQ(keysIn(monthFile("2023", "Dec")), QStringList{"1"});
+    EXPECT_TRUE(log.pathsOf(FileOperation::MakeFolder).contains(QDir::cleanPath(archiveFolder() + "/2023")));
+    EXPECT_EQ(log.foldersNotLastingBeforeTheJournal(), QStringList());
+    EXPECT_EQ(log.journalRemovalsNotSynced(), std::make_pair(0, 1));
+}
+
 TEST_F(Archiving, AMonthFileGainsTheNewRecordsAfterItsOwnAndAKnownKeyReplacesItsRow)
 {
     writeMonth(monthFile("2024", "Jan"), {{"a", "Jan-01-2024", "old a"},

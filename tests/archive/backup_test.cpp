@@ -21,24 +21,6 @@ namespace {
 using test::containing;
 using test::ScriptedDialogHost;
 
-QString app(const QString& relative)
-{
-    return g().apppath + QLatin1Char('/') + relative;
-}
-
-// Every file under a folder of the application folder with its bytes.
-std::map<QString, QByteArray> filesUnder(const QString& relative)
-{
-    std::map<QString, QByteArray> files;
-    const QString root = app(relative);
-    for (const QString& name : test::everythingUnder(root)) {
-        const QString path = root + QLatin1Char('/') + name;
-        if (QFileInfo(path).isFile())
-            files[name] = storekit::fileBytes(path);
-    }
-    return files;
-}
-
 class Backup : public ArchiveTest
 {
 protected:
@@ -276,6 +258,72 @@ TEST_F(Backup, ARestoreThatFailsMidwayChangesNoLiveFile)
     // No staged copy is left behind either.
     for (const QString& name : test::everythingUnder(g().apppath))
         EXPECT_FALSE(name.contains(".txn-new") || name.contains(".bmbackup-new")) << name.toStdString();
+}
+
+// The backup makes a year folder for the archive's copies: its name is on the disk (its parent
+// synced) before the store's journal names a copy in it, and the journal's removal is synced too.
+TEST_F(Backup, ANewYearFolderOfTheBackupIsOnTheDiskBeforeTheJournalNamesACopyInIt)
+{
+    storekit::FileOperationLog log;
+    backUp();
+    EXPECT_TRUE(log.pathsOf(FileOperation::MakeFolder).contains(QDir::cleanPath(app("Backup/Archive/2023"))));
+    EXPECT_EQ(log.foldersNotLastingBeforeTheJournal(), QStringList());
+    EXPECT_EQ(log.journalRemovalsNotSynced(), std::make_pair(0, 1));
+}
+
+// Years linked to folders elsewhere (moved to another disk and linked back) and a month linked to a
+// file elsewhere: the restore removes links, never what they lead to, writes nothing out of the
+// application folder and says which year it left; a link inside the application folder goes as the
+// link too.
+TEST_F(Backup, ARestoreRemovesAndWritesNothingThroughALinkOutOfTheApplicationFolder)
+{
+    writeMonth(monthFile("2020", "Jun"), {{"A0", "Jun-02-2020", "800"}});
+    backUp();
+    const QString elsewhere = test::dataHome() + QStringLiteral("/elsewhere");
+    const std::vector<std::pair<QString, QByteArray>> outside = {
+        {elsewhere + "/2022/Jan_Archive.dat", "a year the backup lacks"},
+        {elsewhere + "/2020/Jun_Archive.dat", "a backed-up year, moved"},
+        {elsewhere + "/2020/Jul_Archive.dat", "a month since"},
+        {elsewhere + "/Nov.dat", "a month linked as a file"},
+        {app("Moved/2021/Feb_Archive.dat"), "a year linked inside"},
+    };
+    for (const auto& [path, bytes] : outside) {
+        QDir().mkpath(QFileInfo(path).path());
+        storekit::writeBytes(path, bytes);
+    }
+    QFile::setPermissions(elsewhere + "/Nov.dat", QFileDevice::ReadOwner);
+    const QFileDevice::Permissions novPermissions = QFile::permissions(elsewhere + "/Nov.dat");
+    QDir(archiveFolder() + "/2020").removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere + "/2020", archiveFolder() + "/2020"));
+    ASSERT_TRUE(QFile::link(elsewhere + "/2022", archiveFolder() + "/2022"));
+    ASSERT_TRUE(QFile::link(app("Moved/2021"), archiveFolder() + "/2021"));
+    ASSERT_TRUE(QFile::link(elsewhere + "/Nov.dat", monthFile("2023", "Nov")));
+
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Restore Backup Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage("Restore Complete",
+                           containing(QStringLiteral("Backup Data Restored !\r\n\r\nThe restore left ")
+                                      + QDir::toNativeSeparators(QStringLiteral("Archive/2020"))
+                                      + QStringLiteral(" as it is")),
+                           MsgResult::Ok);
+        restoredata();
+    }
+    for (const auto& [path, bytes] : outside)
+        EXPECT_EQ(storekit::fileBytes(path), bytes) << path.toStdString();
+    EXPECT_EQ(QFile::permissions(elsewhere + "/Nov.dat"), novPermissions);
+    EXPECT_TRUE(QFileInfo(archiveFolder() + "/2020").isSymLink()) << "left as it is";
+    for (const char* gone : {"/2021", "/2022", "/2023/Nov_Archive.dat"})
+        EXPECT_FALSE(QFileInfo(archiveFolder() + gone).isSymLink() || QFileInfo::exists(archiveFolder() + gone)) << gone;
+    EXPECT_EQ(keysIn(monthFile("2023", "Dec")), QStringList({"A1"}));
+
+    // Nor does the start's clearing of a backup's leftovers reach through a linked backup year.
+    const QString staged = elsewhere + "/b2022/Jan_Archive.dat.bmbackup-new";
+    QDir().mkpath(QFileInfo(staged).path());
+    storekit::writeBytes(staged, "not the program's");
+    ASSERT_TRUE(QFile::link(elsewhere + "/b2022", app("Backup/Archive/2022")));
+    removestalebackupcopies();
+    EXPECT_EQ(storekit::fileBytes(staged), "not the program's");
 }
 
 TEST_F(Backup, NoToTheRestoreQuestionChangesNothing)

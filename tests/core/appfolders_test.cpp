@@ -294,6 +294,49 @@ TEST(AppFolders, ClearsTroubleshootingAndTheOldTemplatesFolder)
     EXPECT_EQ(bm::test::everythingUnder(templates), QStringList{QStringLiteral("sub")});
 }
 
+// The start's clearing walks folders and removes what it finds: through a link that leads out of
+// the application folder it removes nothing (another copy's save or change may be under way
+// there), and a folder that is itself a link goes as the link, never emptied.
+TEST(AppFolders, TheStartsClearingRemovesNothingThroughALink)
+{
+    afFreshInstall();
+    makefolders();
+    const QString elsewhere = bm::test::dataHome() + QStringLiteral("/elsewhere");
+    const QString leftover = QStringLiteral("Jan_Archive.dat.bmsave-Ab12Cd");
+    const QStringList outside{elsewhere + QStringLiteral("/trouble/notes.txt"),
+                              elsewhere + QStringLiteral("/templates/letter.doc"),
+                              elsewhere + QStringLiteral("/2022/") + leftover,
+                              elsewhere + QStringLiteral("/2022/Jan_Archive.dat.txn-new")};
+    for (const QString& file : outside) {
+        QDir().mkpath(QFileInfo(file).path());
+        writeBytes(file, "not the program's");
+    }
+    const QString trouble = g().apppath + QStringLiteral("/Troubleshooting");
+    const QString templates = afConfig("Templates");
+    QDir(trouble).removeRecursively();
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/trouble"), trouble));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/templates"), templates));
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/2022"), g().apppath + QStringLiteral("/Archive/2022")));
+    // The same leftovers inside the application folder go, as ever.
+    const QStringList inside{g().apppath + QStringLiteral("/Archive/2023/") + leftover,
+                             g().apppath + QStringLiteral("/Archive/2023/Jan_Archive.dat.txn-new")};
+    for (const QString& file : inside) {
+        QDir().mkpath(QFileInfo(file).path());
+        writeBytes(file, "a stopped program's");
+    }
+
+    cleartroubleshooting();
+    EXPECT_EQ(removeleftoversaves(), 1);
+    EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Nothing);
+
+    for (const QString& file : outside)
+        EXPECT_EQ(fileBytes(file), "not the program's") << file.toStdString();
+    for (const QString& file : inside)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_TRUE(QFileInfo(trouble).isDir() && !QFileInfo(trouble).isSymLink()) << "a folder of the program's own";
+    EXPECT_FALSE(QFileInfo::exists(templates) || QFileInfo(templates).isSymLink());
+}
+
 // Folders that are missing when a file is written into them later (the seller deleted one, or the
 // application folder itself) are made as private as the start-up makes them, whatever the umask.
 TEST(AppFolders, FoldersMadeAfterTheStartAreTheSellersAloneToo)

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QString>
 
@@ -34,6 +35,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <cerrno>
 #include <csignal>
@@ -341,5 +343,83 @@ inline void forgetTransferThread()
     while (transferThreadLives())
         usleep(1000);
 }
+
+// While it lives, the operations that decide what a power cut keeps (platform savefile.h), in the
+// order they were done, for tests of that order.
+class FileOperationLog
+{
+public:
+    struct Entry {
+        FileOperation operation;
+        QString path; // cleaned
+    };
+    FileOperationLog()
+    {
+        setFileOperationRecorderForTests([this](FileOperation operation, const QString& path) {
+            m_entries.push_back({operation, QDir::cleanPath(path)});
+        });
+    }
+    ~FileOperationLog() { setFileOperationRecorderForTests({}); }
+    FileOperationLog(const FileOperationLog&) = delete;
+    FileOperationLog& operator=(const FileOperationLog&) = delete;
+
+    QStringList pathsOf(FileOperation operation) const
+    {
+        QStringList paths;
+        for (const Entry& e : m_entries)
+            if (e.operation == operation)
+                paths.append(e.path);
+        return paths;
+    }
+    // Each folder made whose parent was not synced after it was made and before the store's journal
+    // was next written (renamed into place), or not at all: a power cut could keep a journal naming
+    // a file of a folder it lost.
+    QStringList foldersNotLastingBeforeTheJournal() const
+    {
+        const QString journal = QDir::cleanPath(storeJournalPath());
+        QStringList faults;
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].operation != FileOperation::MakeFolder)
+                continue;
+            const QString parent = QFileInfo(m_entries[i].path).path();
+            bool synced = false;
+            for (size_t j = i + 1; j < m_entries.size() && !synced; ++j) {
+                const Entry& e = m_entries[j];
+                if (e.operation == FileOperation::Rename && e.path == journal)
+                    break;
+                synced = e.operation == FileOperation::SyncFolder && e.path == parent;
+            }
+            if (!synced)
+                faults.append(m_entries[i].path);
+        }
+        return faults;
+    }
+    // How many removals of the store's journal were not followed by a sync of \Data before the next
+    // journal was written (or the log's end), and how many there were.
+    std::pair<int, int> journalRemovalsNotSynced() const
+    {
+        const QString journal = QDir::cleanPath(storeJournalPath());
+        const QString data = QFileInfo(journal).path();
+        int removals = 0;
+        int unsynced = 0;
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i].operation != FileOperation::Remove || m_entries[i].path != journal)
+                continue;
+            ++removals;
+            bool synced = false;
+            for (size_t j = i + 1; j < m_entries.size() && !synced; ++j) {
+                const Entry& e = m_entries[j];
+                if (e.operation == FileOperation::Rename && e.path == journal)
+                    break;
+                synced = e.operation == FileOperation::SyncFolder && e.path == data;
+            }
+            unsynced += synced ? 0 : 1;
+        }
+        return {unsynced, removals};
+    }
+
+private:
+    std::vector<Entry> m_entries;
+};
 
 } // namespace bm::storekit

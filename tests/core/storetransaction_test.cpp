@@ -478,7 +478,8 @@ TEST_F(StoreTransaction, AJournalThatCannotBeReadIsKeptAsideAndNotActedOn)
     }
     const StoreJournal journal{
         JournalState::Undo,
-        {{QStringLiteral("Data/Paid.dat"), true, "ab12"}, {QStringLiteral("Data/x\ty.dat"), false, {}}}};
+        {{QStringLiteral("Data/Paid.dat"), true, "ab12"}, {QStringLiteral("Data/x\ty.dat"), false, {}}},
+        QStringLiteral("status move")};
     writeStoreJournal(journal);
     EXPECT_EQ(readStoreJournal(), journal);
 }
@@ -568,6 +569,24 @@ TEST_F(StoreTransaction, TheSwitchedFilesAreOnTheDiskBeforeTheJournalGoes)
         EXPECT_EQ(expectWholeState("recovered"), state == JournalState::Commit);
     }
     setSaveStepFailureForTests({});
+}
+
+// The journal's removal lasts through a power cut only once \Data is synced: a journal that came
+// back would have a later start act again on a change long done.
+TEST_F(StoreTransaction, TheJournalsRemovalReachesTheDiskAfterACommitAFailureAndARecovery)
+{
+    storekit::FileOperationLog log;
+    setCommitProbe([](CommitStep step, int) {
+        if (step == CommitStep::CommitPoint)
+            throw InjectedFailure();
+    });
+    EXPECT_THROW(moveInTransaction(), InjectedFailure);
+    setCommitProbe({});
+    moveInTransaction();
+    writeBytes(stagedFilePath(targetPath), newTarget);
+    writeStoreJournal({JournalState::Prepare, {{QStringLiteral("Data/Paid.dat"), true, {}}}});
+    EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Undone);
+    EXPECT_EQ(log.journalRemovalsNotSynced(), std::make_pair(0, 3));
 }
 
 // ---- whole files staged ahead ------------------------------------------------------------------
@@ -898,6 +917,57 @@ TEST_F(ArchiveMonths, TheStartFinishesAJournalNamingAMonthAndTouchesNoOtherFileT
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     for (const QString& path : others)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+// A power cut that kept the journal but not the year folder made for a new month (its parent never
+// synced, as an earlier version left it): the start recovers all the same. Before the commit point
+// the change is discarded; after it, it is undone while the old content is still kept beside the
+// switched file, so that no record ends in neither file, else the rest is finished; either way the
+// lost file is named.
+TEST_F(ArchiveMonths, AStartWhoseJournalNamesAMonthOfALostYearFolderRecoversAndNamesTheLostFile)
+{
+    const QString lost = QStringLiteral("Archive/2024/Jan_Archive.dat");
+    const struct {
+        const char* name;
+        JournalState state;
+        bool switched; // the shown folder's file switched (else staged)
+        bool kept;     // its old content kept beside it
+        StoreRecovery::Outcome outcome;
+        bool named;
+    } cases[] = {
+        {"before the commit point", JournalState::Prepare, false, false, StoreRecovery::Outcome::Undone, false},
+        {"after it, the old content kept", JournalState::Commit, true, true, StoreRecovery::Outcome::Undone, true},
+        {"after it, not switched yet", JournalState::Commit, false, false, StoreRecovery::Outcome::Undone, true},
+        {"after it, the old content gone", JournalState::Commit, true, false, StoreRecovery::Outcome::Finished, true},
+        {"while it was undone", JournalState::Undo, true, true, StoreRecovery::Outcome::Undone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restoreFiles();
+        QDir(month("2024")).removeRecursively();
+        if (c.switched)
+            writeBytes(shownPath, newShown);
+        else
+            writeBytes(stagedFilePath(shownPath), newShown);
+        if (c.kept)
+            writeBytes(keptFilePath(shownPath), oldShown);
+        writeStoreJournal({c.state,
+                           {{QStringLiteral("Data/Current_&_Recent.dat"), true, {}}, {lost, false, sha256Hex("jan\n")}},
+                           QStringLiteral("archiving")});
+
+        const StoreRecovery result = recoverStoreTransaction();
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.lost, c.named ? QStringList{lost} : QStringList());
+        const QString text = storeRecoveryText(result);
+        EXPECT_EQ(text.contains(QStringLiteral("(archiving)")) && text.contains(QDir::toNativeSeparators(lost)), c.named)
+            << text.toStdString();
+        EXPECT_EQ(fileBytes(shownPath), c.outcome == StoreRecovery::Outcome::Finished ? newShown : oldShown);
+        EXPECT_EQ(leftovers(), QStringList());
+        EXPECT_FALSE(QFileInfo::exists(month("2024")));
+    }
+    EXPECT_NE(storeRecoveryText({StoreRecovery::Outcome::Undone, {}, {}, {}, {lost}}),
+              storeRecoveryText({StoreRecovery::Outcome::Finished, {}, {}, {}, {lost}}))
+        << "an undone change and a finished one are told apart";
 }
 
 // ---- killed for real ----------------------------------------------------------------------------

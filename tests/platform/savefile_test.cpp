@@ -13,6 +13,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -256,6 +259,78 @@ TEST(SaveFile, PrivateFoldersAreMadeWithTheirParentsForTheOwnerAlone)
     EXPECT_TRUE(bm::makePrivateFolder(deep)) << "an existing folder is fine";
     writeBytes(pathIn(QStringLiteral("file")), "x");
     EXPECT_FALSE(bm::makePrivateFolder(pathIn(QStringLiteral("file/inside"))));
+}
+
+// A new folder's name lasts through a power cut only once the folder holding it is synced: each
+// level made is in its parent on the disk before the call answers, and a sync that fails fails it.
+TEST(SaveFile, EachNewFolderIsOnTheDiskInItsParentBeforeItIsMadeToLast)
+{
+    std::vector<std::pair<bm::FileOperation, QString>> done;
+    bm::setFileOperationRecorderForTests([&done](bm::FileOperation operation, const QString& path) {
+        done.emplace_back(operation, QDir::cleanPath(path));
+    });
+    const QString home = QDir::cleanPath(bm::test::dataHome());
+    const QString a = home + QStringLiteral("/a");
+    bm::makeLastingFolder(pathIn(QStringLiteral("a/b/c")));
+    EXPECT_EQ(done, (std::vector<std::pair<bm::FileOperation, QString>>{{bm::FileOperation::MakeFolder, a},
+                                                                         {bm::FileOperation::MakeFolder, a + "/b"},
+                                                                         {bm::FileOperation::MakeFolder, a + "/b/c"},
+                                                                         {bm::FileOperation::SyncFolder, home},
+                                                                         {bm::FileOperation::SyncFolder, a},
+                                                                         {bm::FileOperation::SyncFolder, a + "/b"}}));
+    done.clear();
+    bm::makeLastingFolder(pathIn(QStringLiteral("a/b/c")));
+    EXPECT_TRUE(done.empty()) << "a folder that exists is neither made nor synced";
+    bm::setFileOperationRecorderForTests({});
+
+    const FailingStep failing(SaveStep::SyncFolder, EIO);
+    try {
+        bm::makeLastingFolder(pathIn(QStringLiteral("d/e")));
+        ADD_FAILURE() << "a parent that cannot be synced";
+    } catch (const TableFileError& e) {
+        EXPECT_EQ(QDir::cleanPath(e.fileName()), home);
+    }
+    EXPECT_FALSE(bm::makePrivateFolder(pathIn(QStringLiteral("f"))));
+}
+
+// Where a path leads with its symbolic links followed, against a root reached through a link too.
+TEST(SaveFile, APathLeadsOutOfAFolderOnlyWhereItsLinksLeadElsewhere)
+{
+    const QString root = pathIn(QStringLiteral("root"));
+    const QString elsewhere = pathIn(QStringLiteral("elsewhere"));
+    QDir().mkpath(root + QStringLiteral("/real"));
+    QDir().mkpath(elsewhere);
+    writeBytes(elsewhere + QStringLiteral("/file.dat"), "x");
+    const auto link = [](const QString& target, const QString& at) { ASSERT_TRUE(QFile::link(target, at)); };
+    link(root + QStringLiteral("/real"), root + QStringLiteral("/in"));
+    link(elsewhere, root + QStringLiteral("/out"));
+    link(elsewhere + QStringLiteral("/file.dat"), root + QStringLiteral("/file.dat"));
+    link(pathIn(QStringLiteral("gone")), root + QStringLiteral("/dangling"));
+    link(QStringLiteral("../elsewhere"), root + QStringLiteral("/relative"));
+    link(root, pathIn(QStringLiteral("rootlink")));
+    const struct {
+        const char* path;
+        const char* root;
+        bool out;
+    } cases[] = {
+        {"root", "root", false},
+        {"root/real", "root", false},
+        {"root/in", "root", false},
+        {"root/absent/deeper", "root", false},
+        {"rootlink/real", "root", false},
+        {"root/real", "rootlink", false},
+        {"root/out", "root", true},
+        {"root/out/absent", "root", true},
+        {"root/file.dat", "root", true},
+        {"root/dangling", "root", true},
+        {"root/relative", "root", true},
+        {"root/../elsewhere", "root", true},
+        {"elsewhere", "root", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " in " + c.root);
+        EXPECT_EQ(bm::leadsOutOf(pathIn(QLatin1String(c.path)), pathIn(QLatin1String(c.root))), c.out);
+    }
 }
 
 // A journal's appends: each one written and synced before it returns, or synced with the next one
