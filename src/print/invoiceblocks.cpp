@@ -11,6 +11,7 @@
 #include "print/printdraw.h"
 
 #include <QImageReader>
+#include <QTextBoundaryFinder>
 
 namespace bm {
 
@@ -89,6 +90,52 @@ QString elided(const Printer& printer, const QString& text, Twips width)
 void drawclipped(Printer& printer, Twips x, Twips y, const QString& text, Twips right)
 {
     drawtext(printer, x, y, elided(printer, text, right - x));
+}
+
+std::optional<std::vector<QString>> wrappedlines(const Printer& printer, const QString& text, Twips width,
+                                                 bool splitwords, QString* toolong)
+{
+    QString inked = text;
+    while (inked.endsWith(QLatin1Char(' ')))
+        inked.chop(1);
+    if (printer.TextWidth(inked) <= width)
+        return std::vector<QString>{text};
+    std::vector<QString> lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (printer.TextWidth(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines.push_back(line);
+        line = word;
+        if (printer.TextWidth(word) <= width)
+            continue;
+        if (!splitwords) {
+            if (toolong)
+                *toolong = word;
+            return std::nullopt;
+        }
+        // Between characters as the reader sees them (a letter and its accents stay together), at
+        // least one to a line.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+        line.clear();
+        qsizetype start = 0;
+        for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+            const QString piece = word.mid(start, end - start);
+            if (!line.isEmpty() && printer.TextWidth(line + piece) > width) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += piece;
+            start = end;
+        }
+    }
+    if (!line.isEmpty())
+        lines.push_back(line);
+    return lines;
 }
 
 Twips printableright(const Printer& printer)

@@ -76,8 +76,9 @@ void expectClean(const PrintDocument& document, QRect area, const std::vector<QR
             }
         }
         for (const PrintOp& op : document.pages[p]) {
-            if (op.kind == PrintOp::Kind::Line || op.kind == PrintOp::Kind::Box)
+            if (op.kind == PrintOp::Kind::Line || op.kind == PrintOp::Kind::Box) {
                 EXPECT_TRUE(area.contains(QRect(QPoint(op.x.count(), op.y.count()), QPoint(op.x2.count(), op.y2.count()))));
+            }
         }
     }
 }
@@ -241,8 +242,9 @@ TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
     }
 }
 
-// Each sheet from several start positions, with and without the return address: every line of the
-// address (its start at least) is on its label, or the seller was told.
+// Each sheet from several start positions, with and without the return address: every word of the
+// address is on its label, or the seller was told (six lines on 5167 would need type under the
+// smallest).
 TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
 {
     g().selleraddress = QStringLiteral("Harborlight Finds & Curiosities\r\n") + kLongLine + QStringLiteral("\r\nPortland, OR 97201");
@@ -254,6 +256,14 @@ TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
             for (const QString& address : addresses) {
                 SCOPED_TRACE(sheet.code.toStdString() + " return " + std::to_string(back) + " " +
                              address.left(12).toStdString());
+                if (sheet.code == QLatin1String("5167") && address == kSixLines) {
+                    ScriptedDialogHost host;
+                    host.expectMessage("Print Label Error",
+                                       test::TextMatch::containing(QStringLiteral("does not fit on a 5167 label")),
+                                       MsgResult::Ok);
+                    EXPECT_FALSE(printaverylabel(printer(), sheet.type, address));
+                    continue;
+                }
                 std::vector<QRect> labels;
                 for (const int position : {1, 2, sheet.across + 1, sheet.count()}) {
                     settings().labelposition = static_cast<std::int16_t>(position);
@@ -265,8 +275,12 @@ TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
                 ASSERT_TRUE(printer().EndDoc());
                 const PrintDocument& document = backend.printed().back();
                 expectClean(document, QRect(0, 0, sheet.page.width.count(), sheet.page.height.count()), labels);
-                for (const QString& line : address.split(QStringLiteral("\r\n")))
-                    EXPECT_TRUE(shows(document, line.left(8))) << line.toStdString() << " dropped";
+                QStringList printed;
+                for (const QString& text : printkit::texts(document))
+                    printed += text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                for (const QString& word : QString(address).replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                                               .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    EXPECT_TRUE(printed.contains(word)) << word.toStdString() << " dropped";
             }
         }
     }

@@ -11,6 +11,7 @@
 #include "invoice/ui/invoiceform.h"
 #include "print/averylabels.h"
 #include "print/customlabel.h"
+#include "print/labelsheets.h"
 #include "print/printjobs.h"
 #include "print/ui/printerform.h"
 #include "print/ui/queueruns.h"
@@ -136,7 +137,8 @@ TEST_F(QueueRuns, TheAveryRunTellsOfAnAddressNoLabelHoldsBeforeItPrintsAnything)
     host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes);
     choosePosition(host, 0, 0);
     host.expectMessage("Print Label Error",
-                       "The address of \"Buyer Six\" does not fit on a 5160 label, even in the smallest type. It was not printed.",
+                       "The address of \"Buyer Six\" does not fit on a 5160 label, even in the smallest type. It was not "
+                       "printed. Shorten its lines, or choose a larger Avery Type in File - Setup - Printer - Label Setup.",
                        MsgResult::Ok)
         .whenShown([] { EXPECT_FALSE(printer().documentOpen()) << "told before anything is drawn"; });
     printaveryqueue();
@@ -268,6 +270,73 @@ TEST_F(QueueRuns, ThePriorityRunAsksPerLabelAndLeavesTheSkippedTheStoppedAndTheR
         .expectDialog("customlabelform", [](QDialog&) { return 0; });
     printpriorityqueue();
     EXPECT_EQ(queuedOnDisk("Priority"), QStringList{"ann"});
+}
+
+// A return address that no label of the kind holds is on every label of the run: the seller hears of
+// it once, before anything prints, and every job stays queued (emMetrics: a 10-point character is 100
+// twips wide).
+TEST_F(QueueRuns, BothLabelRunsTellAReturnAddressNoLabelHoldsOnceAndPrintNothing)
+{
+    const struct {
+        const char* name;
+        const char* kind;
+        QString seller;
+        QString told;
+    } cases[] = {
+        {"Avery 5163: a return line wider than its 4600 twips", "Avery",
+         QStringLiteral("Harborlight Finds and Curiosities of Old Portland Maine\r\n1 Main St\r\nPortland, ME 04101"),
+         QStringLiteral("Your return address does not fit on a 5163 label")},
+        {"Priority Mail: a word wider than the 1800 twips before the paper's edge", "Priority",
+         QStringLiteral("Harborlight-Finds-and-Curiosities\r\n1 Main St\r\nPortland, ME 04101"),
+         QStringLiteral("Your return address does not fit on the Priority Mail label, even with its long lines wrapped: "
+                        "\"Harborlight-Finds-and-Curiosities\" is too wide.")},
+    };
+    settings().averylabeltype = labelsheets().at(4).type;
+    settings().labelreturnaddress = 1;
+    customlabellayout().layoutsaved = true;
+    customlabellayout().returnleft = Twips::fromInches(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g().selleraddress = c.seller;
+        jobsgrid().setRows(1);
+        saveprintjobs();
+        queue(c.kind, {"ann", "bob", "cy"});
+        settings().labelposition = 4;
+        ScriptedDialogHost host;
+        if (QLatin1String(c.kind) == QLatin1String("Avery")) {
+            host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes);
+            choosePosition(host, 1, 1);
+        }
+        host.expectMessage("Print Label Error", TextMatch::containing(c.told), MsgResult::Ok);
+        if (QLatin1String(c.kind) == QLatin1String("Avery"))
+            printaveryqueue();
+        else
+            printpriorityqueue();
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_TRUE(backend.printed().empty());
+        EXPECT_EQ(queuedOnDisk(c.kind), (QStringList{"ann", "bob", "cy"}));
+    }
+    EXPECT_EQ(settings().labelposition, 4);
+}
+
+// The Priority Mail run fits every address to the label before its first question: one that does
+// not stand on the paper is told then and stays queued, and the others are asked for and print.
+TEST_F(QueueRuns, ThePriorityRunTellsOfAnAddressItsLabelCannotHoldBeforeItsFirstLabel)
+{
+    customlabellayout().layoutsaved = true;
+    customlabellayout().shiptoleft = Twips::fromInches(6);
+    test::keepaddress(QStringLiteral("wide"), QStringLiteral("Buyer Wide\r\nAttn: Receiving-Northwestern-Regional-Center\r\nX"));
+    queue("Priority", {"ann", "wide", "bob"});
+    ScriptedDialogHost host;
+    host.expectMessage("Print Label Error",
+                       TextMatch::containing(QStringLiteral("The address of \"Buyer Wide\" does not fit on the Priority Mail label")),
+                       MsgResult::Ok)
+        .whenShown([this] { EXPECT_TRUE(backend.printed().empty()) << "told before the first label"; });
+    host.expectMessage("Priority Mail Label Print Job", TextMatch::containing(QStringLiteral("Buyer Ann")), MsgResult::Yes);
+    host.expectMessage("Priority Mail Label Print Job", TextMatch::containing(QStringLiteral("Buyer Bob")), MsgResult::Yes);
+    printpriorityqueue();
+    EXPECT_EQ(printedNames(), (QStringList{"Buyer Ann", "Buyer Bob"}));
+    EXPECT_EQ(queuedOnDisk("Priority"), QStringList{"wide"});
 }
 
 // Invoices in two status folders of the tree, the first of the tree's order holding part of one.
