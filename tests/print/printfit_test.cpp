@@ -237,6 +237,7 @@ TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
                     << "item " << i << " keeps its whole number";
             }
             EXPECT_EQ(all.count(QStringLiteral("Ended : Mar-02-2024")), n) << "every end date whole";
+            EXPECT_EQ(all.count(QStringLiteral("USA")), n) << "every address line, the sixth too";
             EXPECT_TRUE(shows(document, QStringLiteral("Bids=")));
         }
     }
