@@ -33,6 +33,9 @@ const QString kLongLine = QStringLiteral("Apartment 1204, Building C, 1500 North
 const QString kSixLines = QStringLiteral("Zoë Ångström-Müller\r\n") + kLongLine +
                           QStringLiteral("\r\nc/o Société Générale Façade\r\nSuite 4500\r\nSan Francisco, CA 94103-1234\r\nUnited States");
 const QString kFiveLines = QStringLiteral("José Núñez\r\n1 Main St\r\nApt 2\r\nSpringfield, IL 62701\r\nUSA");
+// A delivery line far wider than the invoice's ship-to block.
+const QString kAttnAddress = QStringLiteral("Jo Buyer\r\nAttn: Receiving, Northwestern Regional Distribution Center "
+                                            "LLC, Dock 14\r\n1500 Industrial Pkwy\r\nPortland, OR 97201-1234");
 
 // Every text of a page as it stands on paper: its box from the real metrics of the font it prints
 // in. A rule of underscores inks only the bottom of its line, where the heads it underlines don't.
@@ -89,6 +92,23 @@ QRect printable(PaperSize paper)
     return QRect(0, 0, paper.width.count() - margin, paper.height.count() - margin);
 }
 
+// Every word of `address` on every page of the document, `copies` times (once a copy on the page): a
+// line cut with an ellipsis loses its last words.
+void expectWholeOnEveryPage(const PrintDocument& document, const QString& address, int copies)
+{
+    const QStringList words =
+        QString(address).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (size_t p = 0; p < document.pages.size(); ++p) {
+        QStringList printed;
+        for (const PrintOp& op : document.pages[p]) {
+            if (op.kind == PrintOp::Kind::Text)
+                printed += op.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+        for (const QString& word : words)
+            EXPECT_GE(printed.count(word), copies * words.count(word)) << "\"" << word.toStdString() << "\" on page " << p + 1;
+    }
+}
+
 // Whether some text of the document starts as `start` does (a cut text keeps its start).
 bool shows(const PrintDocument& document, const QString& start)
 {
@@ -121,29 +141,32 @@ TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
     for (const Paper& paper : kPapers) {
         for (const int items : {1, 3, 5, 7, 21, 41}) {
             for (const int condensed : {0, 1}) {
-                SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(items) + " items, condensed " +
-                             std::to_string(condensed));
-                backend.setDefaultPaper(paper.size);
-                settings().condensedinvoice = condensed;
-                PrintedInvoice invoice = printkit::demoInvoice();
-                invoice.caption = QStringLiteral("Invoice # 1042");
-                invoice.address = kSixLines;
-                invoice.email = QStringLiteral("a.very.long.mailbox.name.of.a.buyer@example-mail.example.net");
-                invoice.items.clear();
-                for (int i = 0; i < items; ++i)
-                    invoice.items.push_back({"1", QStringLiteral("45001234%1").arg(i, 2, 10, QLatin1Char('0')), kTitle,
-                                             "1,024.50", "", ""});
-                if (condensed == 1)
-                    printcondensedinvoice(printer(), invoice);
-                else
-                    printfullinvoice(printer(), invoice);
-                ASSERT_TRUE(printer().EndDoc());
-                const PrintDocument& document = backend.printed().back();
-                EXPECT_EQ(document.paper, std::optional<PaperSize>(paper.size)) << "goes out on the paper it was laid out on";
-                expectClean(document, printable(paper.size));
-                EXPECT_TRUE(printkit::texts(document).contains(QStringLiteral("1042")));
-                for (const auto& item : invoice.items)
-                    EXPECT_TRUE(shows(document, item.itemnumber)) << item.itemnumber.toStdString();
+                for (const QString& address : {kSixLines, kAttnAddress}) {
+                    SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(items) + " items, condensed " +
+                                 std::to_string(condensed) + ", " + address.left(8).toStdString());
+                    backend.setDefaultPaper(paper.size);
+                    settings().condensedinvoice = condensed;
+                    PrintedInvoice invoice = printkit::demoInvoice();
+                    invoice.caption = QStringLiteral("Invoice # 1042");
+                    invoice.address = address;
+                    invoice.email = QStringLiteral("a.very.long.mailbox.name.of.a.buyer@example-mail.example.net");
+                    invoice.items.clear();
+                    for (int i = 0; i < items; ++i)
+                        invoice.items.push_back({"1", QStringLiteral("45001234%1").arg(i, 2, 10, QLatin1Char('0')), kTitle,
+                                                 "1,024.50", "", ""});
+                    if (condensed == 1)
+                        printcondensedinvoice(printer(), invoice);
+                    else
+                        printfullinvoice(printer(), invoice);
+                    ASSERT_TRUE(printer().EndDoc());
+                    const PrintDocument& document = backend.printed().back();
+                    EXPECT_EQ(document.paper, std::optional<PaperSize>(paper.size)) << "goes out on the paper it was laid out on";
+                    expectClean(document, printable(paper.size));
+                    EXPECT_TRUE(printkit::texts(document).contains(QStringLiteral("1042")));
+                    for (const auto& item : invoice.items)
+                        EXPECT_TRUE(shows(document, item.itemnumber)) << item.itemnumber.toStdString();
+                    expectWholeOnEveryPage(document, address, condensed == 1 ? 2 : 1);
+                }
             }
         }
     }

@@ -405,6 +405,33 @@ TEST_F(InvoiceRun, FoundInvoicesPrintEachCopyOnItsPageTheMissingOneIsToldOnceAnd
         << "printing writes nothing back to the records";
 }
 
+// In a type of tall lines (450 twips: six stand above the full invoice's column heads; 31 characters
+// to a line) an address of five lines, two of them wrapped, is told while no document is open yet;
+// its invoice stays queued and the others print.
+TEST_F(InvoiceRun, AnInvoiceWhoseAddressTheShipToBlockCannotHoldIsToldFirstAndStays)
+{
+    RecordingPrinterBackend tall([](const PrintFont& font, const QString& text) {
+        return TextExtent{Twips(static_cast<int>(text.size()) * font.size.count() / 2), Twips(450)};
+    });
+    test::keepaddress(QStringLiteral("dee"), QStringLiteral("Dee Buyer\r\nAttn: Receiving, Northwestern 14\r\n"
+                                                            "Regional Distribution Center LLC\r\nPortland, OR 97201\r\nUSA"));
+    test::keepaddress(QStringLiteral("tink"), QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501"));
+    queue("Invoice", {"1003", "inv-7"});
+    ScriptedDialogHost host;
+    host.expectMessage("Make Sure Printer is Ready", "There are 2 Invoices to Print. Ready ?", MsgResult::Yes)
+        .expectMessage("Print Invoice Error",
+                       TextMatch::containing(QStringLiteral("The address of \"Dee Buyer\" does not fit in the Ship to "
+                                                            "block of invoice 1003")),
+                       MsgResult::Ok)
+        .whenShown([] { EXPECT_FALSE(printer().documentOpen()) << "told before anything is drawn"; });
+    printinvoicequeue();
+    ASSERT_EQ(tall.printed().size(), 1u);
+    const QStringList texts = printkit::texts(tall.printed().front());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Tinker Bell")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Dee Buyer")));
+    EXPECT_EQ(queuedOnDisk("Invoice"), QStringList{"1003"});
+}
+
 TEST_F(InvoiceRun, AnInvoiceNumberMatchesWholeAndACondensedInvoicePrintsOneSheet)
 {
     EXPECT_TRUE(findinvoice(getinvoiceform(), QStringLiteral("INV-7")));

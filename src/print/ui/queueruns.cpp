@@ -102,6 +102,33 @@ std::map<QString, std::optional<QString>> fittedaddresses(const QString& kind,
     return addresses;
 }
 
+// The queued invoices by number, each found and its address fitted to the invoice before anything of
+// the run is printed, so that the seller hears of every one missing or too large first; such an
+// invoice maps to none and stays queued.
+std::map<QString, std::optional<PrintedInvoice>> fittedinvoices(const Printer& printer)
+{
+    std::map<QString, std::optional<PrintedInvoice>> invoices;
+    invoiceform& window = getinvoiceform();
+    const Grid& jobs = jobsgrid();
+    for (int row = 1; row < jobs.Rows(); ++row) {
+        const QString number = jobs.text(row, kInvoice);
+        if (number.isEmpty() || invoices.count(number) > 0)
+            continue;
+        if (!findinvoice(window, number)) {
+            msgbox(QStringLiteral("Invoice %1 Not Found!").arg(number), MsgButtons::OkOnly,
+                   QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
+            invoices[number] = std::nullopt;
+            continue;
+        }
+        // The window only lends its controls: nothing read for printing is written back.
+        window.changed = false;
+        PrintedInvoice invoice = printedinvoice(window);
+        const bool fits = invoiceshiptofits(printer, invoice, settings().condensedinvoice == 1);
+        invoices[number] = fits ? std::optional<PrintedInvoice>(std::move(invoice)) : std::nullopt;
+    }
+    return invoices;
+}
+
 // The queue as it was before a run whose document did not go out: nothing of it was printed.
 struct QueueSnapshot {
     std::vector<QStringList> rows;
@@ -357,16 +384,12 @@ void printinvoicequeue()
         p.setOrientation(PrintOrientation::Portrait);
         p.setPrintQuality(settings().printquality);
         p.setDocumentName(QStringLiteral("Invoices"));
-        invoiceform& window = getinvoiceform();
+        const std::map<QString, std::optional<PrintedInvoice>> invoices = qrd::fittedinvoices(p);
         qrd::walkqueue(qrd::kInvoice, [&](const QString& number) {
-            if (!findinvoice(window, number)) {
-                msgbox(QStringLiteral("Invoice %1 Not Found!").arg(number), MsgButtons::OkOnly,
-                       QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
+            const auto found = invoices.find(number);
+            if (found == invoices.end() || !found->second)
                 return false;
-            }
-            // The window only lends its controls: nothing read for printing is written back.
-            window.changed = false;
-            const PrintedInvoice invoice = printedinvoice(window);
+            const PrintedInvoice& invoice = *found->second;
             if (settings().condensedinvoice == 1) {
                 printcondensedinvoice(p, invoice);
                 p.NewPage();
