@@ -370,27 +370,39 @@ void Printer::setPaper(std::optional<PaperSize> paper, PrintOrigin origin)
     }
 }
 
+void Printer::endDocumentSettings()
+{
+    m_documentName.clear();
+    m_paper.reset();
+    m_origin = PrintOrigin::PrintableArea;
+    m_breakPending = false;
+    moveTo(Twips(), Twips());
+}
+
 PrintDocument Printer::closeDocument()
 {
     PrintDocument document = std::move(m_document);
     m_document = PrintDocument();
-    m_paper.reset();
-    m_origin = PrintOrigin::PrintableArea;
     m_open = false;
-    m_breakPending = false;
-    moveTo(Twips(), Twips());
+    endDocumentSettings();
     return document;
 }
 
 bool Printer::EndDoc()
 {
-    return m_open && printerBackend().output(closeDocument());
+    if (!m_open) {
+        endDocumentSettings();
+        return false;
+    }
+    return printerBackend().output(closeDocument());
 }
 
 void Printer::KillDoc()
 {
     if (m_open)
         printerBackend().discard(closeDocument());
+    else
+        endDocumentSettings();
 }
 
 bool isvisibletext(const QString& text)

@@ -136,11 +136,11 @@ public:
     void setOrientation(PrintOrientation orientation) { m_orientation = orientation; }
     int PrintQuality() const { return m_quality; }
     void setPrintQuality(int quality) { m_quality = quality; }
-    // The name the next document goes out under.
+    // The name, paper and origin of the open document, or of the next one when none is open. They end
+    // with the document (EndDoc or KillDoc, also when nothing was drawn): the name goes back to none,
+    // the paper to the printer's own and the origin to its printable area, so a label sheet's set-up
+    // never reaches the invoice printed after it. Device, orientation, quality and font stay.
     void setDocumentName(const QString& name) { m_documentName = name; }
-    // The paper and origin of the open document, or of the next one when none is open. Both go back to
-    // the printer's own paper and its printable area when the document ends, so a label sheet's set-up
-    // never reaches the invoice printed after it.
     void setPaper(std::optional<PaperSize> paper, PrintOrigin origin);
     // The paper the open or next document is laid out on, and the part of it the layout may draw in,
     // from its origin: every text and rule lies inside it.
@@ -186,9 +186,9 @@ public:
     void NewPage();
     // Sends the document (nothing when none was begun) and leaves none open: true when it went out,
     // false when none was begun or the seller chose not to print it. Throws PrinterError when it
-    // cannot go out; the document is gone either way.
+    // cannot go out; the document, and its name, paper and origin, are gone either way.
     bool EndDoc();
-    // Abandons the document begun: nothing of it is printed.
+    // Abandons the document begun: nothing of it is printed. Its name, paper and origin end too.
     void KillDoc();
     bool documentOpen() const { return m_open; }
 
@@ -199,6 +199,8 @@ private:
     std::vector<PrintOp>& page();
     // The document drawn so far, leaving none open.
     PrintDocument closeDocument();
+    // What one document set goes back to the printer's own: name, paper, origin, position.
+    void endDocumentSettings();
 
     QString m_device;
     QString m_documentName;

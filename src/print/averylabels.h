@@ -30,24 +30,32 @@ bool printaverylabel(Printer& printer, const QString& labeltype, const QString& 
 // Whether a label of `sheet` shows anything of `address`: the lines it prints hold more than blanks
 // and line breaks.
 bool labelshowsaddress(const LabelSheet& sheet, const QString& address);
-// Whether `address` fits a label of `labeltype` in some size down to the smallest; when it does not,
-// the seller is told whose address no label holds ("Print Label Error"). A run checks all its
-// addresses with it before anything is printed. True for a type that is no sheet (printing tells).
-bool averylabelfits(const Printer& printer, const QString& labeltype, const QString& address);
+// Whether an address fits its label: in the sheet's type or smaller, down to the smallest, its lines
+// whole or, where one is too wide even in the smallest type, wrapped at its blanks onto further lines.
+enum class LabelFit {
+    Fits,
+    AddressTooLarge,      // this address: more lines than the label holds, or a word wider than a line
+    ReturnAddressTooLarge // the seller's return address beside it: no label of the kind holds it
+};
+// Whether `address` fits a label of `labeltype`; when it does not, the seller is told whose address
+// no label holds and what can be done ("Print Label Error"). A run checks all its addresses with it
+// before anything is printed (a return address too large for every label is told once: the run
+// stops). Fits for a type that is no sheet (printing tells).
+LabelFit averylabelfits(const Printer& printer, const QString& labeltype, const QString& address);
 
 // Tells the seller that `labeltype` is no Avery sheet and where to choose one ("Print Label Error").
 void tellnosheet(const QString& labeltype);
 // Tells the seller that a label's address has nothing to print ("Print Label Error").
 void tellnothingtoprint();
 
-// The seller's return address in "Small Fonts" 6 pt (smaller where it would not fit), its lines
-// starting at x and centred in `height` from `top`, each within `width`: the return block of a 5161 or
-// 5162 label. Answers the width of its widest line.
+// The seller's return address in "Small Fonts" 6 pt (smaller, or its long lines wrapped, where it
+// would not fit), its lines starting at x and centred in `height` from `top`, each within `width`: the
+// return block of a 5161 or 5162 label. Answers the width of its widest line.
 Twips printreturnaddress(Printer& printer, Twips x, Twips top, Twips height, Twips width);
 
 // A 5163 parcel label whose top-left corner (offsets included) is `origin`: the logo and return
 // address in its top-left corner (when settings().labelreturnaddress is 1) and the address below
-// them in 12 pt, smaller where its lines would pass the label's edges.
+// them in 12 pt, smaller (or its long lines wrapped) where its lines would pass the label's edges.
 void printspeciallabel(Printer& printer, TwipsPoint origin, Twips labelwidth, Twips labelheight, const QString& address);
 
 } // namespace bm

@@ -65,18 +65,106 @@ std::int16_t wholeofline(const QString& line)
     return static_cast<std::int16_t>(*whole);
 }
 
-// One block of six lines at (x, y) down, each line one "H" lower, in the block's font.
-void printblockof(Printer& printer, const QString& address, const QString& font, std::int16_t size, std::int16_t bold,
-                  std::int16_t italic, Twips x, Twips y)
+// One block of the label as it prints: its lines at (x, y) down, each one "H" lower, in its font.
+struct Block {
+    PrintFont font;
+    Twips x;
+    Twips y;
+    Twips h;
+    std::vector<QString> lines;
+};
+
+// Why a block does not stand on the paper: its last line passes the printable foot, or `word` is
+// wider than the room before the printable edge.
+struct BlockDoesNotFit {
+    QString word;
+};
+
+// The six lines of `address` set at (x, y) in the block's font: a line that would pass the paper's
+// printable edge is wrapped at its blanks onto the next, the lines after it moving down.
+std::variant<Block, BlockDoesNotFit> layoutblock(Printer& printer, const QString& address, const QString& font,
+                                                 std::int16_t size, std::int16_t bold, std::int16_t italic, Twips x,
+                                                 Twips y)
 {
     const AddressLines lines = splitaddress(address);
     printer.setFontName(font);
     printer.setFontSize(Twips::fromPoints(size));
     printer.setFontBold(bold == 1);
     printer.setFontItalic(italic == 1);
-    const Twips h = printer.TextHeight(QStringLiteral("H"));
-    for (size_t k = 0; k < lines.line.size(); ++k)
-        drawtext(printer, x, y + Twips(static_cast<int>(k) * h.count()), lines.line[k]);
+    Block block{printer.font(), x, y, printer.TextHeight(QStringLiteral("H")), {}};
+    // Most printers print no nearer the paper's edge than this.
+    const PaperSize paper = printer.paper();
+    const Twips right = paper.width - kPrintableMargin;
+    const Twips bottom = paper.height - kPrintableMargin;
+    for (const QString& line : lines.line) {
+        QString word;
+        const std::optional<std::vector<QString>> wrapped = wrappedlines(printer, line, right - x, false, &word);
+        if (!wrapped)
+            return BlockDoesNotFit{word};
+        block.lines.insert(block.lines.end(), wrapped->begin(), wrapped->end());
+    }
+    for (size_t k = block.lines.size(); k > 0; --k) {
+        if (!isvisibletext(block.lines[k - 1]))
+            continue;
+        if (y + Twips(static_cast<int>(k) * block.h.count()) > bottom)
+            return BlockDoesNotFit{};
+        break;
+    }
+    return block;
+}
+
+void drawblock(Printer& printer, const Block& block)
+{
+    printer.setFontName(block.font.name);
+    printer.setFontSize(block.font.size);
+    printer.setFontBold(block.font.bold);
+    printer.setFontItalic(block.font.italic);
+    for (size_t k = 0; k < block.lines.size(); ++k)
+        drawtext(printer, block.x, block.y + Twips(static_cast<int>(k) * block.h.count()), block.lines[k]);
+}
+
+// Both blocks of the label to `address` as they print on `printer` (its paper and orientation set);
+// none, the seller told why, when one of them does not stand on the paper.
+std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& address, LabelFit* fit = nullptr)
+{
+    const CustomLabelLayout& layout = customlabellayout();
+    std::vector<Block> blocks;
+    const auto refuse = [&](const BlockDoesNotFit& e, bool returnaddress) {
+        const QString why = e.word.isEmpty() ? QStringLiteral(": its last lines run past the foot of the paper")
+                                             : QStringLiteral(": \"%1\" is too wide").arg(e.word);
+        const QString text =
+            returnaddress
+                ? QStringLiteral("Your return address does not fit on the Priority Mail label, even with its long lines "
+                                 "wrapped%1. No label was printed. Shorten it in File - Setup, or move it or choose a "
+                                 "smaller font under Return Address Settings in Priority/Custom Label Setup.")
+                      .arg(why)
+                : QStringLiteral("The address of \"%1\" does not fit on the Priority Mail label, even with its long "
+                                 "lines wrapped%2. It was not printed. Shorten its lines, or move it or choose a smaller "
+                                 "font under Destination Address Settings in Priority/Custom Label Setup.")
+                      .arg(splitaddress(address).line[0].trimmed(), why);
+        msgbox(text, MsgButtons::OkOnly, QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
+        if (fit)
+            *fit = returnaddress ? LabelFit::ReturnAddressTooLarge : LabelFit::AddressTooLarge;
+    };
+    if (layout.noreturnaddress == 0) {
+        auto back = layoutblock(printer, g().selleraddress, layout.returnfontname, layout.returnfontsize,
+                                layout.returnbold, layout.returnitalic, layout.returnleft, layout.returntop);
+        if (const auto* e = std::get_if<BlockDoesNotFit>(&back)) {
+            refuse(*e, true);
+            return std::nullopt;
+        }
+        blocks.push_back(std::get<Block>(std::move(back)));
+    }
+    auto shipto = layoutblock(printer, address, layout.shiptofontname, layout.shiptofontsize, layout.shiptobold,
+                              layout.shiptoitalic, layout.shiptoleft, layout.shiptotop);
+    if (const auto* e = std::get_if<BlockDoesNotFit>(&shipto)) {
+        refuse(*e, false);
+        return std::nullopt;
+    }
+    blocks.push_back(std::get<Block>(std::move(shipto)));
+    if (fit)
+        *fit = LabelFit::Fits;
+    return blocks;
 }
 
 } // namespace customlabel_detail
@@ -199,14 +287,17 @@ bool printcustomlabel(Printer& printer, const QString& address)
                 return false;
             }
         }
+        // Laid out whole, on a copy of the printer, before anything is drawn: a label that does not
+        // stand on the paper is told and uses none, and the printer keeps its paper for what follows.
+        Printer trial = printer;
+        trial.setPaper(std::nullopt, PrintOrigin::PaperEdge);
+        const std::optional<std::vector<cld::Block>> blocks = cld::layoutlabel(trial, address);
+        if (!blocks)
+            return false;
         printer.setDocumentName(QStringLiteral("Priority Mail Label"));
         printer.setPaper(std::nullopt, PrintOrigin::PaperEdge);
-        if (layout.noreturnaddress == 0) {
-            cld::printblockof(printer, g().selleraddress, layout.returnfontname, layout.returnfontsize,
-                              layout.returnbold, layout.returnitalic, layout.returnleft, layout.returntop);
-        }
-        cld::printblockof(printer, address, layout.shiptofontname, layout.shiptofontsize, layout.shiptobold,
-                          layout.shiptoitalic, layout.shiptoleft, layout.shiptotop);
+        for (const cld::Block& block : *blocks)
+            cld::drawblock(printer, block);
         return printer.EndDoc();
     } catch (const PrinterError& e) {
         printer.KillDoc();
@@ -216,6 +307,22 @@ bool printcustomlabel(Printer& printer, const QString& address)
         showFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Custom Label"));
     }
     return false;
+}
+
+LabelFit customlabelfits(const Printer& printer, const QString& address)
+{
+    const CustomLabelLayout& layout = customlabellayout();
+    if (!layout.layoutsaved || (layout.noreturnaddress == 0 && trimBlanks(g().selleraddress).isEmpty()))
+        return LabelFit::Fits; // printing it asks for what is missing
+    // The paper is the layout's printer's, turned as the layout turns it.
+    Printer trial = printer;
+    if (trial.printerNames().contains(layout.printername))
+        trial.setDeviceName(layout.printername);
+    trial.setOrientation(layout.landscape == 1 ? PrintOrientation::Landscape : PrintOrientation::Portrait);
+    trial.setPaper(std::nullopt, PrintOrigin::PaperEdge);
+    LabelFit fit = LabelFit::Fits;
+    cld::layoutlabel(trial, address, &fit);
+    return fit;
 }
 
 QString samplelabeladdress()

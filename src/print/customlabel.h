@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/twips.h"
+#include "print/averylabels.h"
 
 #include <QByteArray>
 #include <QString>
@@ -57,9 +58,17 @@ bool savecustomlabel();
 // One label to `address` (CR LF between its lines, the name first): refused, nothing said, while the
 // layout was never saved (the windows offer the set-up first: printlabelorsetup); asks for the
 // seller's address when the return block needs it and stops when it stays empty; refused, the seller
-// told, when the address has nothing to see (the return block alone is no label). Ends its own
-// document. True when it went out.
+// told, when the address has nothing to see (the return block alone is no label) or a block does not
+// stand on the paper (a line wider than the room before the paper's printable edge is wrapped at its
+// blanks onto the next; a word too wide, or a last line past the printable foot, is told). Ends its
+// own document. True when it went out.
 bool printcustomlabel(Printer& printer, const QString& address);
+
+// Whether the label to `address` stands on the paper of the layout's printer; when it does not, the
+// seller is told as printcustomlabel tells. A run checks all its addresses with it before it prints
+// any. Fits while the layout was never saved or the return block lacks the seller's address (printing
+// asks).
+LabelFit customlabelfits(const Printer& printer, const QString& address);
 
 // The address the set-up window's test label goes to.
 QString samplelabeladdress();

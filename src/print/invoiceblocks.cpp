@@ -11,6 +11,7 @@
 #include "print/printdraw.h"
 
 #include <QImageReader>
+#include <QTextBoundaryFinder>
 
 namespace bm {
 
@@ -31,6 +32,13 @@ QString maskedcard(const QString& card)
 QString exactly35(const QString& text)
 {
     return text.leftJustified(35, QLatin1Char(' '), true);
+}
+
+// The ship-to block's address starts here, the block's top in the upper or the lower half.
+constexpr Twips kShipToX{2160};
+Twips shiptotop(bool lowerhalf)
+{
+    return Twips(lowerhalf ? 9720 : 2880);
 }
 
 } // namespace invoiceblocks_detail
@@ -89,6 +97,52 @@ QString elided(const Printer& printer, const QString& text, Twips width)
 void drawclipped(Printer& printer, Twips x, Twips y, const QString& text, Twips right)
 {
     drawtext(printer, x, y, elided(printer, text, right - x));
+}
+
+std::optional<std::vector<QString>> wrappedlines(const Printer& printer, const QString& text, Twips width,
+                                                 bool splitwords, QString* toolong)
+{
+    QString inked = text;
+    while (inked.endsWith(QLatin1Char(' ')))
+        inked.chop(1);
+    if (printer.TextWidth(inked) <= width)
+        return std::vector<QString>{text};
+    std::vector<QString> lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (printer.TextWidth(longer) <= width) {
+            line = longer;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines.push_back(line);
+        line = word;
+        if (printer.TextWidth(word) <= width)
+            continue;
+        if (!splitwords) {
+            if (toolong)
+                *toolong = word;
+            return std::nullopt;
+        }
+        // Between characters as the reader sees them (a letter and its accents stay together), at
+        // least one to a line.
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+        line.clear();
+        qsizetype start = 0;
+        for (qsizetype end = graphemes.toNextBoundary(); end > 0; end = graphemes.toNextBoundary()) {
+            const QString piece = word.mid(start, end - start);
+            if (!line.isEmpty() && printer.TextWidth(line + piece) > width) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += piece;
+            start = end;
+        }
+    }
+    if (!line.isEmpty())
+        lines.push_back(line);
+    return lines;
 }
 
 Twips printableright(const Printer& printer)
@@ -191,22 +245,62 @@ void printinvoiceheader(Printer& printer)
     });
 }
 
+std::optional<std::vector<QString>> invoiceshiptolines(Printer& printer, const QString& address, bool lowerhalf)
+{
+    printer.setFontName(settings().invoicefont);
+    printer.setFontSize(Twips::fromPoints(12));
+    // The address stops a blank short of the widest label of the information block beside it.
+    const Twips width = Twips(7920) - printer.TextWidth(QStringLiteral("Credit Card # :  ")) - ibd::kShipToX;
+    std::vector<QString> lines;
+    for (const QString& line : splitaddress(address).line) {
+        // Always some lines: a word wider than the room is broken, never refused.
+        const std::optional<std::vector<QString>> wrapped = wrappedlines(printer, line, width, true);
+        lines.insert(lines.end(), wrapped->begin(), wrapped->end());
+    }
+    // Empty lines at the end leave no mark: they take no room.
+    while (!lines.empty() && !isvisibletext(lines.back()))
+        lines.pop_back();
+    const Twips bottom = ibd::shiptotop(lowerhalf) + Twips(static_cast<int>(lines.size()) * lineheight(printer).count());
+    if (bottom > invoiceheadstop(lowerhalf))
+        return std::nullopt;
+    return lines;
+}
+
+bool invoiceshiptofits(const Printer& printer, const PrintedInvoice& invoice, bool condensed)
+{
+    // Measured as the blocks print it: plain 12-point type, whatever the printer was left with.
+    Printer trial = printer;
+    trial.setFontBold(false);
+    trial.setFontItalic(false);
+    if (invoiceshiptolines(trial, invoice.address, false) && (!condensed || invoiceshiptolines(trial, invoice.address, true)))
+        return true;
+    const QString number = invoice.caption.mid(9).trimmed();
+    msgbox(QStringLiteral("The address of \"%1\" does not fit in the Ship to block of %2, even with its long lines "
+                          "wrapped. The invoice was not printed. Shorten the address's lines in the invoice's To box%3.")
+               .arg(splitaddress(invoice.address).line[0].trimmed(),
+                    number.isEmpty() ? QStringLiteral("the invoice") : QStringLiteral("invoice ") + number,
+                    condensed ? QStringLiteral(", or print the full invoice, which has room for more lines") : QString()),
+           MsgButtons::OkOnly, QStringLiteral("Print Invoice Error"), MsgIcon::Exclamation);
+    return false;
+}
+
 void printinvoiceshipto(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf)
 {
     printblock(QStringLiteral("Error Printer Invoice Ship To Info"), [&] {
-        const AddressLines buyer = splitaddress(invoice.address);
+        const std::optional<std::vector<QString>> lines = invoiceshiptolines(printer, invoice.address, lowerhalf);
         const PrintOffsets off = printoffsets();
-        printer.setFontName(settings().invoicefont);
-        printer.setFontSize(Twips::fromPoints(12));
-        const Twips top = Twips(lowerhalf ? 9720 : 2880) + off.v;
-        const Twips x = Twips(2160) + off.h;
-        const Twips h = lineheight(printer);
+        const Twips top = ibd::shiptotop(lowerhalf) + off.v;
+        const Twips x = ibd::kShipToX + off.h;
         // The label ends one blank short of the address.
         drawtext(printer, x - printer.TextWidth(QStringLiteral("Ship to: ")), top, QStringLiteral("Ship to:"));
-        // The address stops a blank short of the widest label of the information block beside it.
-        const Twips right = Twips(7920) + off.h - printer.TextWidth(QStringLiteral("Credit Card # :  "));
-        for (int k = 0; k < static_cast<int>(buyer.line.size()); ++k)
-            drawclipped(printer, x, top + Twips(k * h.count()), buyer.line[static_cast<size_t>(k)], right);
+        // The runs check the address before anything is drawn (invoiceshiptofits); a line cut or drawn
+        // over the column heads is never the answer.
+        if (!lines)
+            throw PrinterError(5, QStringLiteral("The address does not fit in the Ship to block, even with its long "
+                                                 "lines wrapped"));
+        const Twips h = lineheight(printer);
+        for (size_t k = 0; k < lines->size(); ++k)
+            drawtext(printer, x, top + Twips(static_cast<int>(k) * h.count()), (*lines)[k]);
     });
 }
 

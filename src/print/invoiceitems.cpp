@@ -94,6 +94,12 @@ QString underscoresupto(const Printer& printer, Twips width)
     return rule;
 }
 
+Twips invoiceheadstop(bool lowerhalf)
+{
+    // The heads stand just above the rule, which underlines them.
+    return Twips(lowerhalf ? 12240 : 5760) - Twips(50);
+}
+
 void printinvoicecontinuation(Printer& printer, bool lowerhalf)
 {
     const PrintOffsets off = printoffsets();
@@ -103,8 +109,7 @@ void printinvoicecontinuation(Printer& printer, bool lowerhalf)
     const Twips x = Twips(iid::kLeft) + off.h;
     Twips y = Twips(lowerhalf ? 12240 : 5760) + off.v;
     drawtext(printer, x, y, underscorerule(printer, Twips(iid::kItemWidth)));
-    // The heads stand just above the rule, which underlines them.
-    y = y - Twips(50);
+    y = invoiceheadstop(lowerhalf) + off.v;
     drawtext(printer, x, y, QStringLiteral("Qty"));
     drawtext(printer, x + Twips(720), y, QStringLiteral("Item #"));
     drawtext(printer, x + Twips(2880), y, QStringLiteral("Description"));

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -28,6 +30,12 @@ void drawrightaligned(Printer& printer, Twips x, Twips y, const QString& text);
 QString elided(const Printer& printer, const QString& text, Twips width);
 // The text at (x, y), cut with an ellipsis where it would pass `right`.
 void drawclipped(Printer& printer, Twips x, Twips y, const QString& text, Twips right);
+// The text broken into lines that each fit `width` in the printer's font, at its blanks (a comma
+// stays at the end of its line); the blanks where it breaks are dropped. A word wider than a line
+// alone is broken between its characters when `splitwords` is set; otherwise the answer is none, and
+// *toolong (when given) holds that word. A text that fits is one line, as it stands.
+std::optional<std::vector<QString>> wrappedlines(const Printer& printer, const QString& text, Twips width,
+                                                 bool splitwords, QString* toolong = nullptr);
 // The right edge of what a layout from the printable area may draw in.
 Twips printableright(const Printer& printer);
 // The height of "A" in the printer's font: a block's line step.

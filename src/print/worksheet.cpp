@@ -188,9 +188,47 @@ void printselectedworksheet(const WorksheetTitle& asktitle)
             }
             const auto cell = [&grid, row](QStringView key) { return grid.text(row, key); };
 
+            struct Line {
+                QString label;
+                QStringView key;
+                QString rightlabel;
+                QString right;
+                bool joined;
+            };
+            const std::array<Line, 6> block{{
+                {QStringLiteral("Qty : "), col::Qty, QStringLiteral("Sales Tax : "),
+                 Cents::ofCell(cell(col::SalesTax)).text(), false},
+                {QStringLiteral("Bid : "), col::CurrentBid, QStringLiteral("Other Tax : "),
+                 Cents::ofCell(cell(col::OtherCharge)).text(), false},
+                {QStringLiteral("Shipping : "), col::Shipping, QStringLiteral("Ship Via : "), cell(col::ShipVia), true},
+                {QStringLiteral("Packing : "), col::PackingCharge, QStringLiteral("Paid Via : "), cell(col::PaidVia), true},
+                {QStringLiteral("Insurance : "), col::Insurance, QStringLiteral("Status : "), cell(col::Status), true},
+                {QStringLiteral("Total Charges : "), col::TotalCharges, QStringLiteral("UserID : "), cell(col::UserID), true},
+            }};
+            // Every line of the buyer's address, a line too long for the address column wrapped onto
+            // the next (between characters where a word alone is wider: a person reads it whole).
+            const std::optional<QString> address = buyeraddresstext(cell(col::UserID));
+            const AddressLines lines = splitaddress(address.value_or(QString()));
+            // The address column ends a gap before the widest label of the lines it shares.
+            Twips addressright = Twips(5760);
+            for (int n = 0; n < 5; ++n)
+                addressright = std::min(addressright, Twips(5760) - p.TextWidth(block[static_cast<size_t>(n)].label));
+            addressright = addressright - wsd::gap(p);
+            std::vector<QString> shown;
+            for (int n = 0; n < lines.count; ++n) {
+                const std::vector<QString> wrapped =
+                    wrappedlines(p, lines.line[static_cast<size_t>(n)].trimmed(), addressright - Twips(360), true)
+                        .value_or(std::vector<QString>{});
+                shown.insert(shown.end(), wrapped.begin(), wrapped.end());
+            }
+            // Address lines past the fifth stand on lines of their own before the e-mail's.
+            const int extra = std::max(0, static_cast<int>(shown.size()) - 5);
+
             // A page holds seven blocks, and fewer where the font's lines are taller than the
-            // layout's: the block and the continuation line after it must stand above the bottom.
-            if (onpage > 0 && (onpage == wsd::kBlocksPerPage || y + Twips(lh.count() * 12) > bottom)) {
+            // layout's or the addresses longer: the block and the continuation line after it must
+            // stand above the bottom.
+            if (onpage > 0
+                && (onpage == wsd::kBlocksPerPage || y + Twips(lh.count() * (12 + extra)) > bottom)) {
                 y = y + lh + lh + lh;
                 p.setFontBold(true);
                 drawcentred(p, Twips(6120) + off.h, y, QStringLiteral("Continued on Next Page"));
@@ -221,34 +259,20 @@ void printselectedworksheet(const WorksheetTitle& asktitle)
             drawtext(p, invx, y, invoiceno);
             p.setFontBold(false);
 
-            const std::optional<QString> address = buyeraddresstext(cell(col::UserID));
-            const AddressLines lines = splitaddress(address.value_or(QString()));
-
-            struct Line {
-                QString label;
-                QStringView key;
-                QString rightlabel;
-                QString right;
-                bool joined;
-            };
-            const std::array<Line, 6> block{{
-                {QStringLiteral("Qty : "), col::Qty, QStringLiteral("Sales Tax : "),
-                 Cents::ofCell(cell(col::SalesTax)).text(), false},
-                {QStringLiteral("Bid : "), col::CurrentBid, QStringLiteral("Other Tax : "),
-                 Cents::ofCell(cell(col::OtherCharge)).text(), false},
-                {QStringLiteral("Shipping : "), col::Shipping, QStringLiteral("Ship Via : "), cell(col::ShipVia), true},
-                {QStringLiteral("Packing : "), col::PackingCharge, QStringLiteral("Paid Via : "), cell(col::PaidVia), true},
-                {QStringLiteral("Insurance : "), col::Insurance, QStringLiteral("Status : "), cell(col::Status), true},
-                {QStringLiteral("Total Charges : "), col::TotalCharges, QStringLiteral("UserID : "), cell(col::UserID), true},
-            }};
             for (int n = 0; n < 6; ++n) {
                 const Line& line = block[n];
                 y = y + lh;
                 const Twips labelx = Twips(5760) - p.TextWidth(line.label);
-                if (n < 5)
-                    drawclipped(p, Twips(360), y, lines.line[n].trimmed(), labelx - wsd::gap(p));
-                else
+                if (n < 5) {
+                    if (n < static_cast<int>(shown.size()))
+                        drawtext(p, Twips(360), y, shown[static_cast<size_t>(n)]);
+                } else {
+                    for (int k = 5; k < 5 + extra; ++k) {
+                        drawtext(p, Twips(360), y, shown[static_cast<size_t>(k)]);
+                        y = y + lh;
+                    }
                     drawclipped(p, off.h + Twips(360), y, cell(col::Email), labelx - wsd::gap(p));
+                }
                 drawtext(p, labelx, y, line.label);
                 drawrightaligned(p, Twips(6840), y, cell(line.key));
                 if (line.joined) {

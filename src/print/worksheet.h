@@ -11,7 +11,9 @@ namespace bm {
 // The shipping worksheet: the selected records of the shown folder, sorted by buyer, in blocks of
 // eight lines (item, the buyer's address from the address book, quantity and charges, shipping and
 // payment, status, e-mail and user ID), seven blocks to a page under a centred title with the page
-// number, and one line of totals at the foot of the last page.
+// number, and one line of totals at the foot of the last page. Every line of the address is printed:
+// one too long for the address column is wrapped, and lines past the fifth (a sixth, the wrapped
+// ones) stand on lines of their own before the block's last, which makes the block taller.
 
 // The header of a page: the title, its " ( Page n)" replaced by this page's, centred, and a rule
 // under it. Answers where the page's body begins.

@@ -181,6 +181,35 @@ TEST_F(PrinterObject, TheDocumentKeepsTheSettingsItBeganWith)
     EXPECT_EQ(RecordingPrinterBackend::listing(d), QStringList{"1\tpicture\t2000\t240\t3440\t1680\t4x2"});
 }
 
+// The paper, its origin and the name belong to one document: they end with it, also when it drew
+// nothing (a label layout that set its sheet and drew nothing hands neither to the invoice after it).
+TEST_F(PrinterObject, TheDocumentsPaperOriginAndNameEndWithItBegunOrNot)
+{
+    backend.setDefaultPaper(kA4Paper);
+    const PaperSize sheet{Twips(8640), Twips(5760)};
+    for (const bool begun : {false, true}) {
+        for (const bool killed : {false, true}) {
+            SCOPED_TRACE(std::string(begun ? "begun, " : "nothing drawn, ") + (killed ? "killed" : "ended"));
+            p.setDocumentName(QStringLiteral("Avery Labels"));
+            p.setPaper(sheet, PrintOrigin::PaperEdge);
+            if (begun)
+                p.print(QStringLiteral("label"));
+            if (killed)
+                p.KillDoc();
+            else
+                p.EndDoc();
+            EXPECT_EQ(p.paper(), kA4Paper);
+            EXPECT_EQ(p.printableArea(), (PaperSize{kA4Paper.width - Twips(720), kA4Paper.height - Twips(720)}));
+            p.print(QStringLiteral("invoice"));
+            ASSERT_TRUE(p.EndDoc());
+            const PrintDocument& next = backend.printed().back();
+            EXPECT_EQ(next.paper, std::optional<PaperSize>(kA4Paper));
+            EXPECT_EQ(next.origin, PrintOrigin::PrintableArea);
+            EXPECT_EQ(next.name, QString());
+        }
+    }
+}
+
 TEST(QtPrinter, ADocumentGoesThroughThePreviewToTheFileThePrintDialogChose)
 {
     resetPrinter();

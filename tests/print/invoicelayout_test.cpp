@@ -159,6 +159,34 @@ TEST_F(InvoiceLayout, TheLowerHalfStartsAt9720AndLeavesOutTheUserID)
     EXPECT_EQ(findText(document, "Tinker Bell")->x, Twips(2160));
 }
 
+// A line wider than the room before the information block (12-point characters of 120 twips: 31 of
+// them between 2160 and "Credit Card # :  " right-aligned to 7920) wraps at its blanks, nothing cut;
+// the line after it moves down. In the upper and the lower half alike, with the print offsets.
+TEST_F(InvoiceLayout, ALongAddressLineWrapsUnderItselfAndTheLinesAfterItMoveDown)
+{
+    settings().printvoffset = Twips(100);
+    settings().printhoffset = Twips(50);
+    PrintedInvoice invoice = demoInvoice();
+    invoice.address = QStringLiteral("Jo Buyer\r\nAttn: Receiving, Northwestern Regional Distribution Center LLC, Dock 14"
+                                     "\r\nPortland, OR 97201");
+    const char* const lines[] = {"Jo Buyer", "Attn: Receiving, Northwestern", "Regional Distribution Center",
+                                 "LLC, Dock 14", "Portland, OR 97201"};
+    for (const bool lowerhalf : {false, true}) {
+        SCOPED_TRACE(lowerhalf ? "lower half" : "upper half");
+        printinvoiceshipto(printer(), invoice, lowerhalf);
+        printer().EndDoc();
+        const PrintDocument& document = backend.printed().back();
+        const int top = (lowerhalf ? 9720 : 2880) + 100;
+        for (int k = 0; k < 5; ++k) {
+            const PrintOp* line = findText(document, QString::fromUtf8(lines[k]));
+            ASSERT_NE(line, nullptr) << lines[k];
+            EXPECT_EQ(line->x, Twips(2160 + 50)) << lines[k];
+            EXPECT_EQ(line->y, Twips(top + k * 240)) << lines[k];
+        }
+        EXPECT_EQ(printkit::texts(document).size(), 6) << "\"Ship to:\" and the five lines, nothing else";
+    }
+}
+
 TEST_F(InvoiceLayout, TheInventoryFieldStandsBesideOrInPlaceOfTheItemNumber)
 {
     const struct {

@@ -126,6 +126,65 @@ TEST_F(InvoicePrint, NoAnswerButYesPrintsNothing)
     EXPECT_FALSE(printer().documentOpen());
 }
 
+// In a type of tall lines (450 twips: six stand between the full invoice's "Ship to:" and its column
+// heads, five in the condensed sheet's lower copy; 31 characters to a line) an address of five lines,
+// one of them wrapped, prints on the full invoice and is told on the condensed sheet; with two lines
+// wrapped it is told on both. Told before anything is drawn: nothing goes out.
+TEST_F(InvoicePrint, AnAddressTheShipToBlockCannotHoldIsToldBeforeAnythingIsPrinted)
+{
+    RecordingPrinterBackend tall([](const PrintFont& font, const QString& text) {
+        return TextExtent{Twips(static_cast<int>(text.size()) * font.size.count() / 2), Twips(450)};
+    });
+    const QString oneWrapped = QStringLiteral("Jo Buyer\nAttn: Receiving, Northwestern Dock 14\nSuite 4\nPortland, OR 97201\nUSA");
+    const QString twoWrapped = QStringLiteral("Jo Buyer\nAttn: Receiving, Northwestern 14\nRegional Distribution Center LLC\n"
+                                              "Portland, OR 97201\nUSA");
+    const QString told = QStringLiteral("The address of \"Jo Buyer\" does not fit in the Ship to block of invoice 1001, even "
+                                        "with its long lines wrapped. The invoice was not printed. Shorten the address's "
+                                        "lines in the invoice's To box");
+    const QString full = told + QStringLiteral(".");
+    const QString condensed = told + QStringLiteral(", or print the full invoice, which has room for more lines.");
+    const struct {
+        const char* name;
+        QString address;
+        int condensedSetting;
+        bool condensedEntry;
+        QString box; // "" prints
+    } cases[] = {
+        {"one line wrapped, full invoice", oneWrapped, 0, false, QString()},
+        {"one line wrapped, condensed setting", oneWrapped, 1, false, condensed},
+        {"one line wrapped, condensed entry", oneWrapped, 0, true, condensed},
+        {"two lines wrapped, full invoice", twoWrapped, 0, false, full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl<QPlainTextEdit>("Text2").setPlainText(c.address);
+        settings().condensedinvoice = static_cast<std::int16_t>(c.condensedSetting);
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Print Invoice", c.condensedEntry ? "Print Condensed Invoice ?" : "Print Invoice ?",
+                           MsgResult::Yes);
+        if (!c.box.isEmpty()) {
+            host.expectMessage("Print Invoice Error", c.box, MsgResult::Ok).whenShown([] {
+                EXPECT_FALSE(printer().documentOpen()) << "told before anything is drawn";
+            });
+        }
+        const size_t before = tall.printed().size();
+        if (c.condensedEntry)
+            choose("Print Invoice", QStringLiteral("Condensed"));
+        else
+            click("Print Invoice");
+        EXPECT_TRUE(tall.discarded().empty());
+        if (!c.box.isEmpty()) {
+            EXPECT_EQ(tall.printed().size(), before);
+            continue;
+        }
+        ASSERT_EQ(tall.printed().size(), before + 1);
+        const QStringList texts = printkit::texts(tall.printed().back());
+        EXPECT_TRUE(texts.contains(QStringLiteral("Attn: Receiving, Northwestern")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Dock 14")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("USA")));
+    }
+}
+
 TEST_F(InvoicePrint, AnInvoiceWithoutANumberIsNeitherPrintedNorQueued)
 {
     for (int queued : {0, 1}) {

@@ -33,6 +33,9 @@ const QString kLongLine = QStringLiteral("Apartment 1204, Building C, 1500 North
 const QString kSixLines = QStringLiteral("Zoë Ångström-Müller\r\n") + kLongLine +
                           QStringLiteral("\r\nc/o Société Générale Façade\r\nSuite 4500\r\nSan Francisco, CA 94103-1234\r\nUnited States");
 const QString kFiveLines = QStringLiteral("José Núñez\r\n1 Main St\r\nApt 2\r\nSpringfield, IL 62701\r\nUSA");
+// A delivery line far wider than the invoice's ship-to block.
+const QString kAttnAddress = QStringLiteral("Jo Buyer\r\nAttn: Receiving, Northwestern Regional Distribution Center "
+                                            "LLC, Dock 14\r\n1500 Industrial Pkwy\r\nPortland, OR 97201-1234");
 
 // Every text of a page as it stands on paper: its box from the real metrics of the font it prints
 // in. A rule of underscores inks only the bottom of its line, where the heads it underlines don't.
@@ -76,8 +79,9 @@ void expectClean(const PrintDocument& document, QRect area, const std::vector<QR
             }
         }
         for (const PrintOp& op : document.pages[p]) {
-            if (op.kind == PrintOp::Kind::Line || op.kind == PrintOp::Kind::Box)
+            if (op.kind == PrintOp::Kind::Line || op.kind == PrintOp::Kind::Box) {
                 EXPECT_TRUE(area.contains(QRect(QPoint(op.x.count(), op.y.count()), QPoint(op.x2.count(), op.y2.count()))));
+            }
         }
     }
 }
@@ -86,6 +90,23 @@ QRect printable(PaperSize paper)
 {
     const int margin = 2 * kPrintableMargin.count();
     return QRect(0, 0, paper.width.count() - margin, paper.height.count() - margin);
+}
+
+// Every word of `address` on every page of the document, `copies` times (once a copy on the page): a
+// line cut with an ellipsis loses its last words.
+void expectWholeOnEveryPage(const PrintDocument& document, const QString& address, int copies)
+{
+    const QStringList words =
+        QString(address).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (size_t p = 0; p < document.pages.size(); ++p) {
+        QStringList printed;
+        for (const PrintOp& op : document.pages[p]) {
+            if (op.kind == PrintOp::Kind::Text)
+                printed += op.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+        for (const QString& word : words)
+            EXPECT_GE(printed.count(word), copies * words.count(word)) << "\"" << word.toStdString() << "\" on page " << p + 1;
+    }
 }
 
 // Whether some text of the document starts as `start` does (a cut text keeps its start).
@@ -120,29 +141,32 @@ TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
     for (const Paper& paper : kPapers) {
         for (const int items : {1, 3, 5, 7, 21, 41}) {
             for (const int condensed : {0, 1}) {
-                SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(items) + " items, condensed " +
-                             std::to_string(condensed));
-                backend.setDefaultPaper(paper.size);
-                settings().condensedinvoice = condensed;
-                PrintedInvoice invoice = printkit::demoInvoice();
-                invoice.caption = QStringLiteral("Invoice # 1042");
-                invoice.address = kSixLines;
-                invoice.email = QStringLiteral("a.very.long.mailbox.name.of.a.buyer@example-mail.example.net");
-                invoice.items.clear();
-                for (int i = 0; i < items; ++i)
-                    invoice.items.push_back({"1", QStringLiteral("45001234%1").arg(i, 2, 10, QLatin1Char('0')), kTitle,
-                                             "1,024.50", "", ""});
-                if (condensed == 1)
-                    printcondensedinvoice(printer(), invoice);
-                else
-                    printfullinvoice(printer(), invoice);
-                ASSERT_TRUE(printer().EndDoc());
-                const PrintDocument& document = backend.printed().back();
-                EXPECT_EQ(document.paper, std::optional<PaperSize>(paper.size)) << "goes out on the paper it was laid out on";
-                expectClean(document, printable(paper.size));
-                EXPECT_TRUE(printkit::texts(document).contains(QStringLiteral("1042")));
-                for (const auto& item : invoice.items)
-                    EXPECT_TRUE(shows(document, item.itemnumber)) << item.itemnumber.toStdString();
+                for (const QString& address : {kSixLines, kAttnAddress}) {
+                    SCOPED_TRACE(std::string(paper.name) + ", " + std::to_string(items) + " items, condensed " +
+                                 std::to_string(condensed) + ", " + address.left(8).toStdString());
+                    backend.setDefaultPaper(paper.size);
+                    settings().condensedinvoice = condensed;
+                    PrintedInvoice invoice = printkit::demoInvoice();
+                    invoice.caption = QStringLiteral("Invoice # 1042");
+                    invoice.address = address;
+                    invoice.email = QStringLiteral("a.very.long.mailbox.name.of.a.buyer@example-mail.example.net");
+                    invoice.items.clear();
+                    for (int i = 0; i < items; ++i)
+                        invoice.items.push_back({"1", QStringLiteral("45001234%1").arg(i, 2, 10, QLatin1Char('0')), kTitle,
+                                                 "1,024.50", "", ""});
+                    if (condensed == 1)
+                        printcondensedinvoice(printer(), invoice);
+                    else
+                        printfullinvoice(printer(), invoice);
+                    ASSERT_TRUE(printer().EndDoc());
+                    const PrintDocument& document = backend.printed().back();
+                    EXPECT_EQ(document.paper, std::optional<PaperSize>(paper.size)) << "goes out on the paper it was laid out on";
+                    expectClean(document, printable(paper.size));
+                    EXPECT_TRUE(printkit::texts(document).contains(QStringLiteral("1042")));
+                    for (const auto& item : invoice.items)
+                        EXPECT_TRUE(shows(document, item.itemnumber)) << item.itemnumber.toStdString();
+                    expectWholeOnEveryPage(document, address, condensed == 1 ? 2 : 1);
+                }
             }
         }
     }
@@ -236,13 +260,15 @@ TEST_F(PrintFit, WorksheetsOfSevenBlocksAPagePrintCleanOnLetterAndA4)
                     << "item " << i << " keeps its whole number";
             }
             EXPECT_EQ(all.count(QStringLiteral("Ended : Mar-02-2024")), n) << "every end date whole";
+            EXPECT_EQ(all.count(QStringLiteral("USA")), n) << "every address line, the sixth too";
             EXPECT_TRUE(shows(document, QStringLiteral("Bids=")));
         }
     }
 }
 
-// Each sheet from several start positions, with and without the return address: every line of the
-// address (its start at least) is on its label, or the seller was told.
+// Each sheet from several start positions, with and without the return address: every word of the
+// address is on its label, or the seller was told (six lines on 5167 would need type under the
+// smallest).
 TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
 {
     g().selleraddress = QStringLiteral("Harborlight Finds & Curiosities\r\n") + kLongLine + QStringLiteral("\r\nPortland, OR 97201");
@@ -254,6 +280,14 @@ TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
             for (const QString& address : addresses) {
                 SCOPED_TRACE(sheet.code.toStdString() + " return " + std::to_string(back) + " " +
                              address.left(12).toStdString());
+                if (sheet.code == QLatin1String("5167") && address == kSixLines) {
+                    ScriptedDialogHost host;
+                    host.expectMessage("Print Label Error",
+                                       test::TextMatch::containing(QStringLiteral("does not fit on a 5167 label")),
+                                       MsgResult::Ok);
+                    EXPECT_FALSE(printaverylabel(printer(), sheet.type, address));
+                    continue;
+                }
                 std::vector<QRect> labels;
                 for (const int position : {1, 2, sheet.across + 1, sheet.count()}) {
                     settings().labelposition = static_cast<std::int16_t>(position);
@@ -265,8 +299,12 @@ TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
                 ASSERT_TRUE(printer().EndDoc());
                 const PrintDocument& document = backend.printed().back();
                 expectClean(document, QRect(0, 0, sheet.page.width.count(), sheet.page.height.count()), labels);
-                for (const QString& line : address.split(QStringLiteral("\r\n")))
-                    EXPECT_TRUE(shows(document, line.left(8))) << line.toStdString() << " dropped";
+                QStringList printed;
+                for (const QString& text : printkit::texts(document))
+                    printed += text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                for (const QString& word : QString(address).replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                                               .split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    EXPECT_TRUE(printed.contains(word)) << word.toStdString() << " dropped";
             }
         }
     }

@@ -11,6 +11,7 @@
 #include "invoice/ui/invoiceform.h"
 #include "print/averylabels.h"
 #include "print/customlabel.h"
+#include "print/labelsheets.h"
 #include "print/printjobs.h"
 #include "print/ui/printerform.h"
 #include "print/ui/queueruns.h"
@@ -136,7 +137,8 @@ TEST_F(QueueRuns, TheAveryRunTellsOfAnAddressNoLabelHoldsBeforeItPrintsAnything)
     host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes);
     choosePosition(host, 0, 0);
     host.expectMessage("Print Label Error",
-                       "The address of \"Buyer Six\" does not fit on a 5160 label, even in the smallest type. It was not printed.",
+                       "The address of \"Buyer Six\" does not fit on a 5160 label, even in the smallest type. It was not "
+                       "printed. Shorten its lines, or choose a larger Avery Type in File - Setup - Printer - Label Setup.",
                        MsgResult::Ok)
         .whenShown([] { EXPECT_FALSE(printer().documentOpen()) << "told before anything is drawn"; });
     printaveryqueue();
@@ -270,6 +272,73 @@ TEST_F(QueueRuns, ThePriorityRunAsksPerLabelAndLeavesTheSkippedTheStoppedAndTheR
     EXPECT_EQ(queuedOnDisk("Priority"), QStringList{"ann"});
 }
 
+// A return address that no label of the kind holds is on every label of the run: the seller hears of
+// it once, before anything prints, and every job stays queued (emMetrics: a 10-point character is 100
+// twips wide).
+TEST_F(QueueRuns, BothLabelRunsTellAReturnAddressNoLabelHoldsOnceAndPrintNothing)
+{
+    const struct {
+        const char* name;
+        const char* kind;
+        QString seller;
+        QString told;
+    } cases[] = {
+        {"Avery 5163: a return line wider than its 4600 twips", "Avery",
+         QStringLiteral("Harborlight Finds and Curiosities of Old Portland Maine\r\n1 Main St\r\nPortland, ME 04101"),
+         QStringLiteral("Your return address does not fit on a 5163 label")},
+        {"Priority Mail: a word wider than the 1800 twips before the paper's edge", "Priority",
+         QStringLiteral("Harborlight-Finds-and-Curiosities\r\n1 Main St\r\nPortland, ME 04101"),
+         QStringLiteral("Your return address does not fit on the Priority Mail label, even with its long lines wrapped: "
+                        "\"Harborlight-Finds-and-Curiosities\" is too wide.")},
+    };
+    settings().averylabeltype = labelsheets().at(4).type;
+    settings().labelreturnaddress = 1;
+    customlabellayout().layoutsaved = true;
+    customlabellayout().returnleft = Twips::fromInches(7);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g().selleraddress = c.seller;
+        jobsgrid().setRows(1);
+        saveprintjobs();
+        queue(c.kind, {"ann", "bob", "cy"});
+        settings().labelposition = 4;
+        ScriptedDialogHost host;
+        if (QLatin1String(c.kind) == QLatin1String("Avery")) {
+            host.expectMessage("Confirm Ready to Print Avery Labels", TextMatch(), MsgResult::Yes);
+            choosePosition(host, 1, 1);
+        }
+        host.expectMessage("Print Label Error", TextMatch::containing(c.told), MsgResult::Ok);
+        if (QLatin1String(c.kind) == QLatin1String("Avery"))
+            printaveryqueue();
+        else
+            printpriorityqueue();
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_TRUE(backend.printed().empty());
+        EXPECT_EQ(queuedOnDisk(c.kind), (QStringList{"ann", "bob", "cy"}));
+    }
+    EXPECT_EQ(settings().labelposition, 4);
+}
+
+// The Priority Mail run fits every address to the label before its first question: one that does
+// not stand on the paper is told then and stays queued, and the others are asked for and print.
+TEST_F(QueueRuns, ThePriorityRunTellsOfAnAddressItsLabelCannotHoldBeforeItsFirstLabel)
+{
+    customlabellayout().layoutsaved = true;
+    customlabellayout().shiptoleft = Twips::fromInches(6);
+    test::keepaddress(QStringLiteral("wide"), QStringLiteral("Buyer Wide\r\nAttn: Receiving-Northwestern-Regional-Center\r\nX"));
+    queue("Priority", {"ann", "wide", "bob"});
+    ScriptedDialogHost host;
+    host.expectMessage("Print Label Error",
+                       TextMatch::containing(QStringLiteral("The address of \"Buyer Wide\" does not fit on the Priority Mail label")),
+                       MsgResult::Ok)
+        .whenShown([this] { EXPECT_TRUE(backend.printed().empty()) << "told before the first label"; });
+    host.expectMessage("Priority Mail Label Print Job", TextMatch::containing(QStringLiteral("Buyer Ann")), MsgResult::Yes);
+    host.expectMessage("Priority Mail Label Print Job", TextMatch::containing(QStringLiteral("Buyer Bob")), MsgResult::Yes);
+    printpriorityqueue();
+    EXPECT_EQ(printedNames(), (QStringList{"Buyer Ann", "Buyer Bob"}));
+    EXPECT_EQ(queuedOnDisk("Priority"), QStringList{"wide"});
+}
+
 // Invoices in two status folders of the tree, the first of the tree's order holding part of one.
 class InvoiceRun : public QueueRuns
 {
@@ -334,6 +403,33 @@ TEST_F(InvoiceRun, FoundInvoicesPrintEachCopyOnItsPageTheMissingOneIsToldOnceAnd
     ASSERT_NE(recordskit::folderOnDisk(first.mid(3)), nullptr);
     EXPECT_EQ(recordskit::keysOf(recordskit::folderOnDisk(first.mid(3)).get()), (QStringList{"1", "2"}))
         << "printing writes nothing back to the records";
+}
+
+// In a type of tall lines (450 twips: six stand above the full invoice's column heads; 31 characters
+// to a line) an address of five lines, two of them wrapped, is told while no document is open yet;
+// its invoice stays queued and the others print.
+TEST_F(InvoiceRun, AnInvoiceWhoseAddressTheShipToBlockCannotHoldIsToldFirstAndStays)
+{
+    RecordingPrinterBackend tall([](const PrintFont& font, const QString& text) {
+        return TextExtent{Twips(static_cast<int>(text.size()) * font.size.count() / 2), Twips(450)};
+    });
+    test::keepaddress(QStringLiteral("dee"), QStringLiteral("Dee Buyer\r\nAttn: Receiving, Northwestern 14\r\n"
+                                                            "Regional Distribution Center LLC\r\nPortland, OR 97201\r\nUSA"));
+    test::keepaddress(QStringLiteral("tink"), QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501"));
+    queue("Invoice", {"1003", "inv-7"});
+    ScriptedDialogHost host;
+    host.expectMessage("Make Sure Printer is Ready", "There are 2 Invoices to Print. Ready ?", MsgResult::Yes)
+        .expectMessage("Print Invoice Error",
+                       TextMatch::containing(QStringLiteral("The address of \"Dee Buyer\" does not fit in the Ship to "
+                                                            "block of invoice 1003")),
+                       MsgResult::Ok)
+        .whenShown([] { EXPECT_FALSE(printer().documentOpen()) << "told before anything is drawn"; });
+    printinvoicequeue();
+    ASSERT_EQ(tall.printed().size(), 1u);
+    const QStringList texts = printkit::texts(tall.printed().front());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Tinker Bell")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Dee Buyer")));
+    EXPECT_EQ(queuedOnDisk("Invoice"), QStringList{"1003"});
 }
 
 TEST_F(InvoiceRun, AnInvoiceNumberMatchesWholeAndACondensedInvoicePrintsOneSheet)

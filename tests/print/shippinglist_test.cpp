@@ -91,7 +91,8 @@ protected:
     {
         recordskit::freshRecords();
         bm::clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
-        test::keepaddress(QStringLiteral("tink"), QStringLiteral("Tinker & Bell\r\n12 Elm St\r\nReno, NV 89501"));
+        // Markup characters in the address book: "&", a "<" that would open a tag, double quotes.
+        test::keepaddress(QStringLiteral("tink"), QStringLiteral("Tinker & \"Bell\"\r\n12 Elm St <rear>\r\nReno, NV 89501"));
         recordskit::showFolder(
             QStringLiteral("Paid"),
             {{{"Item #", "4500123401"}, {"Description", "Brass <clock>"}, {"Qty", "1"}, {"Current Bid", "24.50"},
@@ -119,7 +120,8 @@ TEST_F(ShippingList, SelectedRowsOfOneInvoiceMakeOneBlockOfAllItsRowsAndTheFileI
     EXPECT_EQ(page.count(QStringLiteral("Invoice # ")), 1);
     EXPECT_TRUE(page.contains(QStringLiteral("01 - 4500123401 - Brass &lt;clock&gt;")));
     EXPECT_TRUE(page.contains(QStringLiteral("02 - 4500123402 - Kettle")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<B>Tinker &amp; Bell<BR>12 Elm St<BR>Reno, NV 89501</B>")));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<B>Tinker &amp; &quot;Bell&quot;<BR>12 Elm St &lt;rear&gt;<BR>Reno, NV 89501</B>")));
     EXPECT_TRUE(page.contains(QStringLiteral("Total Charges=51.00</TD>")));
     ASSERT_EQ(test::openedUrls().size(), 1u);
     EXPECT_TRUE(test::openedUrls().front().toLocalFile().endsWith(QStringLiteral("Mar-05-2024-1407.htm")));

@@ -144,6 +144,51 @@ TEST_F(Worksheet, RecordsPrintByBuyerWithTheirAddressAndTheGridKeepsThatOrder)
     EXPECT_EQ(qty->x.count() + 6 * 100, 5760) << "right at 5760 (emMetrics: 100 twips a character)";
 }
 
+// Every line of the address is on the worksheet: the sixth (the country of a parcel abroad) and the
+// further lines of one too long for the address column, wrapped at its blanks, stand on lines of
+// their own before the block's last line, which moves down with the rule after it. A word wider
+// than the column alone is broken between its characters, none of them lost.
+TEST_F(Worksheet, EveryLineOfTheAddressPrintsTheSixthAndAWrappedOneOnLinesOfTheirOwn)
+{
+    records(2);
+    test::keepaddress(QStringLiteral("buyery"), QStringLiteral("B Ek\r\nPostbox-Nordwestregionalverteilzentrumsrampe-14\r\nOslo"));
+    test::keepaddress(QStringLiteral("buyerz"),
+                      QStringLiteral("A Lind\r\nAttn: Receiving, Northwestern Regional Center LLC\r\nGata 12\r\n"
+                                     "Lgh 1102\r\n114 55 Stockholm\r\nSWEDEN"));
+    selectAll();
+    print(QStringLiteral("Abroad"));
+    const PrintDocument& document = printed();
+    ASSERT_EQ(document.pages.size(), 1u);
+    QStringList column;
+    std::vector<int> ys;
+    std::vector<int> lastlines;
+    std::vector<int> rules;
+    for (const PrintOp& op : document.pages[0]) {
+        if (op.kind != PrintOp::Kind::Text)
+            continue;
+        if (op.x.count() == 360 && !op.font.bold && isvisibletext(op.text)) {
+            column << op.text;
+            ys.push_back(op.y.count());
+        }
+        if (op.text == QStringLiteral("Total Charges : "))
+            lastlines.push_back(op.y.count());
+        if (op.text.startsWith(QStringLiteral("____")))
+            rules.push_back(op.y.count());
+    }
+    // The address column is 41 characters wide here (emMetrics: 100 twips a character).
+    EXPECT_EQ(column, (QStringList{"B Ek", "Postbox-Nordwestregionalverteilzentrumsra", "mpe-14", "Oslo", "A Lind",
+                                   "Attn: Receiving, Northwestern Regional", "Center LLC", "Gata 12", "Lgh 1102",
+                                   "114 55 Stockholm", "SWEDEN"}));
+    ASSERT_EQ(ys.size(), 11u);
+    for (size_t k = 5; k < ys.size(); ++k)
+        EXPECT_EQ(ys[k], ys[k - 1] + 200) << "one line below the one before: " << column[static_cast<qsizetype>(k)].toStdString();
+    ASSERT_EQ(lastlines.size(), 2u);
+    ASSERT_EQ(rules.size(), 3u) << "the header's and one a block";
+    EXPECT_EQ(lastlines[1], ys.back() + 200) << "the block's last line under its last address line";
+    EXPECT_EQ(rules[2], lastlines[1] + 200);
+    EXPECT_EQ(lastlines[0], ys[3] + 2 * 200) << "four address lines leave the block as it was";
+}
+
 TEST_F(Worksheet, AnEmptyChargeCountsAsNothingAndATitleWithAPageMarkIsCut)
 {
     records(2);

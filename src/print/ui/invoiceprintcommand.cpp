@@ -73,6 +73,8 @@ void printinvoice(invoiceform& window)
     setprinter(settings().defaultprinter);
     printer().setOrientation(PrintOrientation::Portrait);
     const PrintedInvoice invoice = printedinvoice(window);
+    if (!invoiceshiptofits(printer(), invoice, settings().condensedinvoice != 0))
+        return;
     ipc::printdocument(QStringLiteral("Invoice ") + number, [&invoice](Printer& p) {
         if (settings().condensedinvoice != 0) {
             p.setPrintQuality(settings().printquality);
@@ -98,6 +100,8 @@ void printcondensedinvoicecommand(invoiceform& window)
     // The printer and its quality stay as they are, but the sheet is laid out upright: a Priority
     // Mail label printed across the paper leaves the printer that way.
     printer().setOrientation(PrintOrientation::Portrait);
+    if (!invoiceshiptofits(printer(), invoice, true))
+        return;
     ipc::printdocument(number.isEmpty() ? QStringLiteral("Invoice") : QStringLiteral("Invoice ") + number,
                        [&invoice](Printer& p) { printcondensedinvoice(p, invoice); });
 }

@@ -21,6 +21,7 @@
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "print/averylabels.h"
+#include "print/customlabel.h"
 #include "print/invoiceblocks.h"
 #include "print/printerchoice.h"
 #include "print/printjobs.h"
@@ -70,6 +71,62 @@ void walkqueue(const QString& kind, const std::function<bool(const QString& text
                 saveprintjobs();
         }
     }
+}
+
+// The addresses of the queued jobs of `kind` by user ID, each read and fitted to its label before
+// anything of the run is printed, so that the seller hears of every one no label holds first; such a
+// job, and a buyer without an address, maps to none and stays queued. Reading stops at an address book
+// that cannot be read (the seller was told): the jobs from there on are not in the map. A return
+// address no label holds is on every label: told once, and the map is left empty.
+std::map<QString, std::optional<QString>> fittedaddresses(const QString& kind,
+                                                          const std::function<LabelFit(const QString&)>& fits)
+{
+    std::map<QString, std::optional<QString>> addresses;
+    const Grid& jobs = jobsgrid();
+    for (int row = 1; row < jobs.Rows(); ++row) {
+        const QString userid = jobs.text(row, kind);
+        if (userid.isEmpty() || addresses.count(userid) > 0)
+            continue;
+        const std::optional<QString> address = bookaddress(userid);
+        if (!address)
+            break;
+        if (address->isEmpty()) {
+            addresses[userid] = std::nullopt;
+            continue;
+        }
+        const LabelFit fit = fits(*address);
+        if (fit == LabelFit::ReturnAddressTooLarge)
+            return {};
+        addresses[userid] = fit == LabelFit::Fits ? address : std::nullopt;
+    }
+    return addresses;
+}
+
+// The queued invoices by number, each found and its address fitted to the invoice before anything of
+// the run is printed, so that the seller hears of every one missing or too large first; such an
+// invoice maps to none and stays queued.
+std::map<QString, std::optional<PrintedInvoice>> fittedinvoices(const Printer& printer)
+{
+    std::map<QString, std::optional<PrintedInvoice>> invoices;
+    invoiceform& window = getinvoiceform();
+    const Grid& jobs = jobsgrid();
+    for (int row = 1; row < jobs.Rows(); ++row) {
+        const QString number = jobs.text(row, kInvoice);
+        if (number.isEmpty() || invoices.count(number) > 0)
+            continue;
+        if (!findinvoice(window, number)) {
+            msgbox(QStringLiteral("Invoice %1 Not Found!").arg(number), MsgButtons::OkOnly,
+                   QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
+            invoices[number] = std::nullopt;
+            continue;
+        }
+        // The window only lends its controls: nothing read for printing is written back.
+        window.changed = false;
+        PrintedInvoice invoice = printedinvoice(window);
+        const bool fits = invoiceshiptofits(printer, invoice, settings().condensedinvoice == 1);
+        invoices[number] = fits ? std::optional<PrintedInvoice>(std::move(invoice)) : std::nullopt;
+    }
+    return invoices;
 }
 
 // The queue as it was before a run whose document did not go out: nothing of it was printed.
@@ -165,23 +222,8 @@ void printaveryqueue()
             setprinter(settings().labelprinter);
         p.setOrientation(PrintOrientation::Portrait);
         p.setDocumentName(QStringLiteral("Avery Labels"));
-        // Every address of the run is read and fitted to its label first, so that the seller hears of
-        // each one no label holds before anything is printed; those jobs stay queued. The run stops
-        // at an address book that cannot be read (the seller was told), printing those before it.
-        std::map<QString, std::optional<QString>> addresses;
-        bool addressbookread = true;
-        const Grid& jobs = jobsgrid();
-        for (int row = 1; row < jobs.Rows() && addressbookread; ++row) {
-            const QString userid = jobs.text(row, qrd::kAvery);
-            if (userid.isEmpty() || addresses.count(userid) > 0)
-                continue;
-            const std::optional<QString> address = qrd::bookaddress(userid);
-            if (!address) {
-                addressbookread = false;
-                break;
-            }
-            addresses[userid] = !address->isEmpty() && averylabelfits(p, type, *address) ? address : std::nullopt;
-        }
+        const std::map<QString, std::optional<QString>> addresses =
+            qrd::fittedaddresses(qrd::kAvery, [&](const QString& address) { return averylabelfits(p, type, address); });
         bool stopped = false;
         qrd::walkqueue(qrd::kAvery, [&](const QString& userid) {
             const auto found = addresses.find(userid);
@@ -217,16 +259,14 @@ void printpriorityqueue()
     p.setOrientation(PrintOrientation::Portrait);
     bool stopped = false;
     try {
+        const std::map<QString, std::optional<QString>> addresses =
+            qrd::fittedaddresses(qrd::kPriority, [&](const QString& address) { return customlabelfits(p, address); });
         qrd::walkqueue(qrd::kPriority, [&](const QString& userid) {
-            if (stopped)
+            const auto found = addresses.find(userid);
+            stopped = stopped || found == addresses.end();
+            if (stopped || !found->second)
                 return false;
-            const std::optional<QString> address = qrd::bookaddress(userid);
-            if (!address) {
-                stopped = true;
-                return false;
-            }
-            if (address->isEmpty())
-                return false;
+            const std::optional<QString>& address = found->second;
             const MsgResult answer
                 = msgbox(QStringLiteral("Ready to Print Priority Mail Label for:\r\n\r\n%1\r\n\r\nClick Yes when Ready to Print")
                              .arg(*address),
@@ -344,16 +384,12 @@ void printinvoicequeue()
         p.setOrientation(PrintOrientation::Portrait);
         p.setPrintQuality(settings().printquality);
         p.setDocumentName(QStringLiteral("Invoices"));
-        invoiceform& window = getinvoiceform();
+        const std::map<QString, std::optional<PrintedInvoice>> invoices = qrd::fittedinvoices(p);
         qrd::walkqueue(qrd::kInvoice, [&](const QString& number) {
-            if (!findinvoice(window, number)) {
-                msgbox(QStringLiteral("Invoice %1 Not Found!").arg(number), MsgButtons::OkOnly,
-                       QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
+            const auto found = invoices.find(number);
+            if (found == invoices.end() || !found->second)
                 return false;
-            }
-            // The window only lends its controls: nothing read for printing is written back.
-            window.changed = false;
-            const PrintedInvoice invoice = printedinvoice(window);
+            const PrintedInvoice& invoice = *found->second;
             if (settings().condensedinvoice == 1) {
                 printcondensedinvoice(p, invoice);
                 p.NewPage();

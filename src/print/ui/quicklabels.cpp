@@ -105,7 +105,7 @@ void printreturnaddresssheet()
         printer().setDocumentName(QStringLiteral("Return Address Labels"));
         const QString address = g().selleraddress;
         // One address on every label: told once, before anything is printed, when it does not fit.
-        if (!averylabelfits(printer(), sheet->type, address)) {
+        if (averylabelfits(printer(), sheet->type, address) != LabelFit::Fits) {
             setSetting(&Settings::labelposition, before);
             return;
         }
