@@ -76,8 +76,9 @@ void expectClean(const PrintDocument& document, QRect area, const std::vector<QR
             }
         }
         for (const PrintOp& op : document.pages[p]) {
-            if (op.kind == PrintOp::Kind::Line || op.kind == PrintOp::Kind::Box)
+            if (op.kind == PrintOp::Kind::Line || op.kind == PrintOp::Kind::Box) {
                 EXPECT_TRUE(area.contains(QRect(QPoint(op.x.count(), op.y.count()), QPoint(op.x2.count(), op.y2.count()))));
+            }
         }
     }
 }
