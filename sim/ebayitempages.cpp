@@ -349,6 +349,23 @@ void renderLotWinners(Call& call, const SimItem& item)
     }
     table += QStringLiteral("</TABLE>\n");
     page += partText(QStringLiteral("trimdutch"), table);
+    // Bids taken back, under the table as eBay lists them: only when there are any.
+    QString withdrawn;
+    for (const SimBid& bid : w.view(item).madeBids) {
+        if (bid.withdrawal == Withdrawal::None)
+            continue;
+        withdrawn += QStringLiteral("<TR class=\"retraction\">") + cell(leafText(QStringLiteral("dutch_retracted"), bid.bidder))
+                     + cell(w.timeShown(bid.at))
+                     + cell(bid.withdrawal == Withdrawal::Retracted ? QStringLiteral("Retracted by the bidder")
+                                                                    : QStringLiteral("Cancelled by the seller"))
+                     + QStringLiteral("</TR>\n");
+    }
+    if (!withdrawn.isEmpty()) {
+        page += QStringLiteral("<h3>Bid Retractions and Cancellations</h3>\n")
+                + partText(QStringLiteral("dutch_retractions"),
+                           QStringLiteral("<TABLE>\n<TR><TH>User ID</TH><TH>Date</TH><TH>Explanation</TH></TR>\n")
+                               + withdrawn + QStringLiteral("</TABLE>\n"));
+    }
     call.html(page + QLatin1String(kPageEnd));
 }
 
@@ -356,6 +373,7 @@ std::vector<VarsRow> historyRows()
 {
     const QString storeSample = QStringLiteral("/bids?item=%1").arg(QLatin1String(kStoreItem));
     const QString lotSample = QStringLiteral("/bids?item=%1").arg(QLatin1String(kLotItem));
+    const QString withdrawnSample = QStringLiteral("/bids?item=[WITHDRAWNLOT]");
     const auto cellNumber = [](const char* key, int n) {
         return VarsRow::value(QLatin1String(key), {QString::number(n)});
     };
@@ -411,6 +429,9 @@ std::vector<VarsRow> historyRows()
         leaf(QStringLiteral("dutch_qty"), lotSample),
         leaf(QStringLiteral("dutch_rating"), lotSample),
         leaf(QStringLiteral("dutch_zip"), lotSample),
+        // The bids of a lot taken back, and each one's member.
+        part(QStringLiteral("dutch_retractions"), withdrawnSample),
+        leaf(QStringLiteral("dutch_retracted"), withdrawnSample),
     };
     return rows;
 }

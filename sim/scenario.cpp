@@ -339,7 +339,7 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
             for (qsizetype b = 0; b < bids.size(); ++b) {
                 const QString bw = Reader::at(Reader::at(where, "bids"), b);
                 const QJsonObject bo = r.object(bids.at(b), bw);
-                r.onlyKnown(bo, bw, {"bidder", "amount", "at", "quantity", "extraCells"});
+                r.onlyKnown(bo, bw, {"bidder", "amount", "at", "quantity", "extraCells", "retracted", "cancelled"});
                 SimBid bid;
                 bid.bidder = r.text(bo, "bidder", bw, true, QString(), 64);
                 if (!w.buyer(bid.bidder))
@@ -347,6 +347,14 @@ void readItems(const Reader& r, const QJsonObject& root, World& w)
                 bid.amountCents = r.money(bo, "amount", bw, true);
                 bid.quantity = r.number(bo, "quantity", bw, 1, it.quantity, 1);
                 bid.extraCells = r.number(bo, "extraCells", bw, 0, 20, 0);
+                // Retracted by the bidder, or cancelled by the seller: listed apart in a lot's history.
+                const bool retracted = r.flag(bo, "retracted", bw);
+                const bool cancelled = r.flag(bo, "cancelled", bw);
+                if ((retracted || cancelled) && it.quantity < 2)
+                    r.fail(bw, QStringLiteral("only a bid of a multi-quantity auction is taken back here"));
+                if (retracted && cancelled)
+                    r.fail(bw, QStringLiteral("a bid is retracted or cancelled, not both"));
+                bid.withdrawal = retracted ? Withdrawal::Retracted : cancelled ? Withdrawal::Cancelled : Withdrawal::None;
                 // A first bid of 0.00 stands where the listing starts at 0.00 (a sold item with a bid of nothing).
                 if (bid.amountCents < it.startingbidCents || (!it.bidHistory.empty() && bid.amountCents <= highest))
                     r.fail(Reader::at(bw, "amount"), QStringLiteral("below the starting bid or not above the bid before"));

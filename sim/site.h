@@ -60,7 +60,8 @@ struct VarsRow {
     // The address of a page that carries the markers, when the declaring page's sample shows none (a
     // reserve not met, a hidden bidder, a store item's sales, another page of the conversation);
     // [ITEMNUMBER], [USERID] and [PASSWORD] stand for an item and the seller's own, [SCHEDULEDITEM]
-    // for a listing of the seller's that starts later. Empty: the declaring page's sample.
+    // for a listing of the seller's that starts later, [WITHDRAWNLOT] for an ended multi-quantity
+    // auction of the seller's with a bid taken back. Empty: the declaring page's sample.
     QString sample{};
 
     static VarsRow markerGroup(const QString& key, const QString& m1, const QString& m2, const QString& m3,

@@ -135,11 +135,13 @@ ItemView World::view(const SimItem& it) const
     ItemView v;
     const bool started = !it.startsAt.isValid() || it.startsAt <= t;
     if (it.format == ListingFormat::Auction) {
+        int standing = 0;  // the bids made by now that were not taken back
         if (it.bidHistory.empty()) {
             v.currentCents = it.bids > 0           ? it.currentbidCents
                              : it.shownPriceCents > 0 ? it.shownPriceCents
                                                       : it.startingbidCents;
             v.bids = it.bids;
+            standing = it.bids;
             v.highbidder = it.highbidder;
         } else {
             v.currentCents = it.startingbidCents;
@@ -147,6 +149,10 @@ ItemView World::view(const SimItem& it) const
                 if (!reached(bid.at, t))
                     continue;
                 v.madeBids.push_back(bid);
+                // A bid taken back is counted, and leads nothing.
+                if (bid.withdrawal != Withdrawal::None)
+                    continue;
+                ++standing;
                 // The earlier of two equal bids stays ahead.
                 if (v.highbidder.isEmpty() || bid.amountCents > v.currentCents) {
                     v.currentCents = bid.amountCents;
@@ -155,14 +161,14 @@ ItemView World::view(const SimItem& it) const
             }
             v.bids = static_cast<int>(v.madeBids.size());
         }
-        v.reserveMet = it.reserveCents <= 0 || (v.bids > 0 && v.currentCents >= it.reserveCents);
+        v.reserveMet = it.reserveCents <= 0 || (standing > 0 && v.currentCents >= it.reserveCents);
         if (!started) {
             v.state = ItemState::Scheduled;
         } else if (!reached(it.endsAt, t)) {
             v.state = ItemState::Running;
         } else {
             v.endedAt = it.endsAt;
-            v.state = v.bids == 0 ? ItemState::Unsold : (v.reserveMet ? ItemState::Sold : ItemState::ReserveNotMet);
+            v.state = standing == 0 ? ItemState::Unsold : (v.reserveMet ? ItemState::Sold : ItemState::ReserveNotMet);
         }
         v.sold = v.state == ItemState::Sold ? 1 : 0;
         if (it.quantity > 1 && v.state == ItemState::Sold) {
@@ -313,9 +319,11 @@ std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
         return out;
     // One entry a bidder, its last (highest) bid standing for the bidder: a bidder who raised a bid
     // is one winner however many bids the count shows. Highest bid first; of two equal bids the
-    // earlier stays ahead.
+    // earlier stays ahead. A bid taken back wins nothing.
     std::vector<SimBid> bids;
     for (const SimBid& bid : it.bidHistory) {
+        if (bid.withdrawal != Withdrawal::None)
+            continue;
         const auto same = std::find_if(bids.begin(), bids.end(), [&](const SimBid& b) {
             return b.bidder.compare(bid.bidder, Qt::CaseInsensitive) == 0;
         });
@@ -323,6 +331,8 @@ std::vector<SimLotWinner> World::lotWinners(const SimItem& it) const
             bids.erase(same);
         bids.push_back(bid);
     }
+    if (bids.empty())
+        return out;
     std::stable_sort(bids.begin(), bids.end(), [](const SimBid& a, const SimBid& b) { return a.amountCents > b.amountCents; });
     if (it.declaredWinners) {
         // The table as the page lists it; every piece at the lowest bid of a winner who bid, or at

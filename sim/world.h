@@ -53,6 +53,9 @@ struct SimBuyer {
     SimAddress address() const { return {name, street, street2, city, state, zip, country, {}}; }
 };
 
+// A bid taken back: retracted by its bidder or cancelled by the seller.
+enum class Withdrawal { None, Retracted, Cancelled };
+
 struct SimBid {
     QString bidder;
     std::int64_t amountCents = 0;
@@ -61,6 +64,10 @@ struct SimBid {
     // Cells eBay's bid history adds to this bid's row beyond its own (a note or a badge in cells of
     // their own), empty.
     int extraCells = 0;
+    // A bid of a multi-quantity auction taken back: eBay still counts it among the item's bids and
+    // its bidder among the bidders, but it wins nothing; the bid history lists it under the bid
+    // retractions and cancellations.
+    Withdrawal withdrawal = Withdrawal::None;
 };
 
 // A bidder of a multi-quantity auction and the pieces the bid won once it ended (0: outbid).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace bm {
 
@@ -23,6 +24,9 @@ struct CurItem {
     QString startingbid;
     QString dutchbids;      // number of bids on a multi-quantity item
     QString lotbidders;     // the item page's count of bidders on a multi-quantity item
+    // The members whose bids on an ended multi-quantity item were taken back (retracted or cancelled),
+    // one entry a bid, as its bid history lists them: still counted among its bids and bidders.
+    QStringList withdrawnBids;
     QString dutch;          // "1" for a multi-quantity item
     QString rating;         // the bidder's or buyer's feedback score, without parentheses
     QString transid;        // eBay's transaction id of the sale

@@ -502,7 +502,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         s.replayed.erase(path);
         fjd::LiveFile& live = s.live[path];
         if (live.stamp != stamp || live.digest != digest)
-            live = fjd::LiveFile{stamp, 0, digest};
+            live = fjd::LiveFile{stamp, 0, digest, {}};
         // Its own part and the entry's frame: the rows a move adds to its target do not make the
         // shown folder's replay any longer.
         live.bytes += bytes + entryFrame;

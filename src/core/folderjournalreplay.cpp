@@ -543,7 +543,7 @@ FolderJournalRecovery recoverFolderJournal()
                 if (grid->fileState().file == file.path)
                     fjd::forgetHeldFile(*grid);
             }
-            s.live.insert(file.path, fjd::LiveFile{file.stamp, file.partBytes, file.digest});
+            s.live.insert(file.path, fjd::LiveFile{file.stamp, file.partBytes, file.digest, {}});
             if (!file.deferred)
                 s.replayed[file.path] = fjd::Replayed{file.stamp, file.applied.cols, std::move(file.applied.rows)};
             recovery.files.append(file.path);

@@ -63,9 +63,9 @@ void loadcolortable(Grid& grid, const QString& path, const std::function<void(Gr
 // ---- shell, sounds, colours ----
 // Opens an http(s) address in the browser or an existing local file in its program (every verb,
 // "edit" included, opens it in the file's program); anything else is refused with a message. A page
-// the desktop cannot open shows in the main window's browser pane; what opens nowhere is told in a
-// box titled "Could Not Open Page" or, for a file that is no page, "Could Not Open File", naming the
-// page or the file, and the file's folder.
+// or a text file (.txt) the desktop cannot open shows in the main window's browser pane; what opens
+// nowhere is told in a box titled "Could Not Open Page" or, for a file that is no page, "Could Not
+// Open File", naming the page or the file, and the file's folder.
 void shellx(const QString& target, const QString& verb = QStringLiteral("open"));
 // Plays \Sounds\<name>.wav under apppath to its end, only while sound is on and the file exists.
 void playsound(const QString& name);

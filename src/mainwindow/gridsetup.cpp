@@ -65,6 +65,11 @@ int feedbackpicturewidth()
     return widest;
 }
 
+// A buyer's user ID and e-mail address of ordinary length, in characters: eBay allows IDs of 64, but
+// most are under 20, and most addresses under 30.
+constexpr int kOrdinaryUserIdLength = 20;
+constexpr int kOrdinaryEmailLength = 30;
+
 } // namespace gridsetup_detail
 
 namespace gsd = gridsetup_detail;
@@ -81,8 +86,17 @@ QHash<QString, double> recordcolumnscales(const GridView& view)
     // A buyer's feedback score of five figures beside the face of the feedback left.
     const int rating = view.fontMetrics().horizontalAdvance(QStringLiteral("00,000")) + cellMargin
                        + gsd::feedbackpicturewidth() + cellMargin / 2;
+    // A text of ordinary length counted as that many "n", a letter of middling width in lower-case text.
+    const auto ordinary = [&](int length) {
+        return view.fontMetrics().horizontalAdvance(QString(length, QLatin1Char('n'))) + cellMargin;
+    };
+    // The user ID beside the face of the feedback received, which takes its room at the cell's right.
+    const int userid = ordinary(gsd::kOrdinaryUserIdLength) + gsd::feedbackpicturewidth() + cellMargin / 2;
     return columnscalestohold(view, columns,
-                              {{col::ItemNumber.toString(), itemNumber}, {col::Rating.toString(), rating}});
+                              {{col::ItemNumber.toString(), itemNumber},
+                               {col::Rating.toString(), rating},
+                               {col::UserID.toString(), userid},
+                               {col::Email.toString(), ordinary(gsd::kOrdinaryEmailLength)}});
 }
 
 QHash<QString, double> archivecolumnscales(const GridView& view)

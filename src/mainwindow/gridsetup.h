@@ -16,7 +16,8 @@ class GridView;
 // widths were written for a smaller face than today's desktops show: a column whose default width
 // cannot hold what its header section needs (the caption in bold, as the header shows the column of
 // the cell cursor, or a picture column's picture), or "Item #" a whole twelve-digit item number in
-// the cells' font, is given the scale that makes it just wide enough; every other column keeps its
+// the cells' font, "UserID" a user ID of ordinary length beside the feedback face, "Email" an address
+// of ordinary length, is given the scale that makes it just wide enough; every other column keeps its
 // width. Measured while no sort arrow shows (at start-up, and again once the header pictures are in);
 // a column hidden now keeps the scale it has.
 QHash<QString, double> recordcolumnscales(const GridView& view);

@@ -73,6 +73,8 @@ WorkArea::WorkArea(QMainWindow& window, const Parts& parts, QObject* parent)
     connect(m_browser, &Browser::DownloadComplete, this, &WorkArea::onDownloadComplete);
     connect(m_browser, &Browser::DocumentComplete, this, &WorkArea::onDocumentComplete);
     connect(m_browser, &Browser::ProgressChange, this, &WorkArea::onProgress);
+    connect(m_browser, &Browser::BeforeNavigate, this,
+            [this](const QUrl& url) { m_startPage = m_startingPage ? url : QUrl(); });
     // Every change of the status line, typed or written by a procedure, is its Change event.
     connect(&windowstate().status, &StatusLineModel::textChanged, this, [this] { browsertext_Change(); });
     m_browsertext->installEventFilter(this);
@@ -91,6 +93,15 @@ WorkArea::~WorkArea()
 WorkArea* WorkArea::current()
 {
     return vmd::currentArea();
+}
+
+void WorkArea::navigateToStartPage(const QString& address)
+{
+    m_startingPage = true;
+    const bool asked = m_browser->Navigate(address);
+    m_startingPage = false;
+    if (!asked)
+        m_startPage.clear();
 }
 
 void WorkArea::setTipWindow(tipform* tip)
@@ -234,7 +245,12 @@ void setviewmode()
     const QString remembered = browser.LocationURL();
     if (vmd::isView(QStringLiteral("SPLIT")) || vmd::isView(QStringLiteral("BROWSER"))) {
         browser.setVisible(true);
-        if (remembered == QLatin1String("http:///"))
+        // The help page shown to a seller without a user ID says to enter one and refresh: once that
+        // is done (the view comes back at the end of the refresh) the seller's start page follows.
+        const QUrl startPage = area->shownStartPage();
+        const bool startPageOutdated = !startPage.isEmpty() && QUrl(remembered) == startPage
+                                       && QUrl(startpageaddress()) != startPage;
+        if (remembered == QLatin1String("http:///") || startPageOutdated)
             vmd::tryStep([] { showstartpage(); });
         vmd::tryStep([] { enablebrowserbuttons(); });
     } else if (vmd::isView(QStringLiteral("GRID"))) {
@@ -257,7 +273,7 @@ void showstartpage()
     WorkArea* area = WorkArea::current();
     if (!area || vmd::isView(QStringLiteral("GRID")))
         return;
-    area->WebBrowser().Navigate(startpageaddress());
+    area->navigateToStartPage(startpageaddress());
     doevents();
 }
 

@@ -6,12 +6,12 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
 class QLineEdit;
 class QMainWindow;
-class QUrl;
 
 namespace bm {
 
@@ -61,6 +61,11 @@ public:
     tipform* tipWindow() const;
     void setTipWindow(tipform* tip);
 
+    // The start page the pane shows as showstartpage put it there (empty once another page was asked
+    // for, the same address by another command included).
+    QUrl shownStartPage() const { return m_startPage; }
+    void navigateToStartPage(const QString& address);
+
     // The text the seller last looked for in the page (offered again by the next find).
     QString lastFind() const { return m_lastFind; }
     void setLastFind(const QString& text) { m_lastFind = text; }
@@ -93,6 +98,8 @@ private:
     bool m_wallpaperCentred = false;
     QPointer<QWidget> m_tip;
     QString m_lastFind;
+    QUrl m_startPage;
+    bool m_startingPage = false;
 };
 
 // ---- view modes and layout ----
@@ -103,7 +110,8 @@ void setviewmode();
 // The record grid's height on the window now, in twips (0 without a main window).
 int fromgridheight();
 // The vendor's start page in the browser pane (the help page without an eBay user ID, the news page
-// with one), unless the view is "GRID".
+// with one), unless the view is "GRID". setviewmode shows it again when the pane still shows the
+// start page of a seller without a user ID and one has been set since (the first refresh's).
 void showstartpage();
 // The "BROWSER" view with `address`, or without one the page of the folder tree's selected node (a
 // bookmark's address).

@@ -47,6 +47,23 @@ QString notOpenable(const QString& target)
     return QStringLiteral("The address \"%1\" is not a web address or an existing file.").arg(target);
 }
 
+QString suffixOf(const QUrl& url)
+{
+    return url.isLocalFile() ? QFileInfo(url.toLocalFile()).suffix().toLower() : QString();
+}
+
+bool isHtmlFile(const QUrl& url)
+{
+    const QString suffix = suffixOf(url);
+    return suffix == QLatin1String("htm") || suffix == QLatin1String("html");
+}
+
+// Plain text the browser engine shows as it is (a CSV table it would hand to a download instead).
+bool isTextFile(const QUrl& url)
+{
+    return suffixOf(url) == QLatin1String("txt");
+}
+
 bool refuse(QString* why, const QString& reason)
 {
     if (why)
@@ -68,10 +85,8 @@ void setPageFallback(PageFallback fallback)
 
 bool isPageAddress(const QUrl& url)
 {
-    if (url.isLocalFile()) {
-        const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
-        return suffix == QLatin1String("htm") || suffix == QLatin1String("html");
-    }
+    if (url.isLocalFile())
+        return desktop_detail::isHtmlFile(url) || desktop_detail::isTextFile(url);
     return isWebAddress(url.toString());
 }
 
@@ -137,7 +152,8 @@ bool openUrlOrFile(const QString& target, QString* why)
         const PageFallback& fallback = installedFallback();
         if (fallback && fallback(url))
             return true;
-        return refuse(why, QStringLiteral("No web browser on this computer opened it."));
+        if (!url.isLocalFile() || isHtmlFile(url))
+            return refuse(why, QStringLiteral("No web browser on this computer opened it."));
     }
     const QFileInfo file(url.toLocalFile());
     return refuse(why, QStringLiteral("No program on this computer opens files like \"%1\". The file is in the "

@@ -27,12 +27,14 @@ bool openUrlOrFile(const QString& target, QString* why = nullptr);
 using UrlOpener = std::function<bool(const QUrl&)>;
 void setUrlOpener(UrlOpener opener);
 
-// Where a page goes when the desktop cannot open it (no default browser): web addresses and .htm or
-// .html files are handed to it, and it answers whether it shows them (the main window puts them in
-// its browser pane). Other files are not pages. An empty function leaves the desktop's failure.
+// Where a page goes when the desktop cannot open it (no default browser, no program for the file):
+// web addresses, .htm or .html files and .txt files are handed to it, and it answers whether it shows
+// them (the main window puts them in its browser pane). Other files (a PDF, a CSV table) the pane
+// would not show. An empty function leaves the desktop's failure.
 using PageFallback = std::function<bool(const QUrl&)>;
 void setPageFallback(PageFallback fallback);
-// True for a web address or a local .htm/.html file: what the program's own browser pane can show.
+// True for a web address, a local .htm/.html file or a local .txt file: what the program's own
+// browser pane can show.
 bool isPageAddress(const QUrl& url);
 
 // Plays a .wav file to its end (the caller waits, as the refresh sounds expect). Failures are

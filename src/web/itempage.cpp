@@ -76,6 +76,25 @@ bool readItemInto(CurItem& item, const QString& itemnumber, QString& page)
     return true;
 }
 
+// The members whose bids on a lot its bid history lists as taken back (retracted by the bidder or
+// cancelled by the seller), one entry a bid; none when it lists none.
+QStringList withdrawnBids(const QString& page)
+{
+    QString rest = parsepagevalue(page, QStringLiteral("dutch_retractions"));
+    const QString start = getebayvar(QStringLiteral("dutch_retracted"), 1);
+    QStringList bidders;
+    // Each entry read consumes its text from the list, so the walk ends.
+    while (!rest.isEmpty() && !start.isEmpty()) {
+        const QString userid = parsepagevalue(rest, QStringLiteral("dutch_retracted"));
+        const qsizetype at = rest.indexOf(start);
+        if (userid.isEmpty() || at < 0)
+            break;
+        bidders << userid;
+        rest = rest.mid(at + start.size());
+    }
+    return bidders;
+}
+
 } // namespace itempage_detail
 
 namespace ipd = itempage_detail;
@@ -239,6 +258,7 @@ bool readbidhistory(QString& itemnumber)
         return true;
     }
     if (item.ended) {
+        item.withdrawnBids = ipd::withdrawnBids(page);
         QString winners = parsepagevalue(page, QStringLiteral("trimdutch"));
         parsedutchwinners(winners);
     }

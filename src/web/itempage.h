@@ -20,7 +20,8 @@ void leaveforthenextrefresh(const QString& itemnumber);
 // are left as they are) so that the next refresh reads it again, the page is noted as unread
 // (web/pagereads.h), and the answer is false. A page that timed out is not asked a second time.
 bool readitempage(QString& itemnumber);
-// For a store or multi-quantity item, reads its bid history and records its buyers; for any other
+// For a store or multi-quantity item, reads its bid history and records its buyers (of an ended lot
+// also the bids it lists as taken back, into curitem.withdrawnBids); for any other
 // item the item page (and, when it ended with a buyer, the checkout details). False when a page
 // could not be read: the item's rows are then left as they were and it leaves the Ended list.
 bool readbidhistory(QString& itemnumber);

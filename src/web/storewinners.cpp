@@ -91,16 +91,42 @@ std::optional<std::int64_t> wholeCount(QString text)
     return ok && n > 0 ? std::optional<std::int64_t>(n) : std::nullopt;
 }
 
-// Whether a lot's winners table that lists `listed` members winning `pieces` pieces lists them all:
-// while pieces of a lot are left every bidder wins some, so a table whose winners took fewer pieces
-// than the lot holds is whole only when it lists every bidder. The lot's pieces and bidders are its
-// item page's, read when the page that led here (the seller's list) did not give them; a table that
-// lists as many members as the lot had bids lists every bidder without it. Unknown when the item
-// page was not read (it is named).
-enum class TableWhole { Yes, No, Unknown };
-TableWhole everyWinnerListed(const CurItem& lot, int listed, std::int64_t pieces)
+// The bidders of a lot whose bids were all taken back and whom the winners table does not list: eBay
+// still counts them among the lot's bidders, and they win nothing.
+std::int64_t withdrawnBidders(const CurItem& lot, const QStringList& listed)
 {
-    if (const std::optional<std::int64_t> bids = wholeCount(lot.dutchbids); bids && listed >= *bids)
+    QStringList gone;
+    for (const QString& bidder : lot.withdrawnBids) {
+        if (!listed.contains(bidder, Qt::CaseInsensitive) && !gone.contains(bidder, Qt::CaseInsensitive))
+            gone << bidder;
+    }
+    return gone.size();
+}
+
+// Whether every bid the lot's counts hold was taken back: its bid history lists as many bids taken
+// back as the seller's list counts bids, or (without that count) as many bidders as the item page
+// counts.
+bool everyBidWithdrawn(const CurItem& lot)
+{
+    if (lot.withdrawnBids.isEmpty())
+        return false;
+    if (const std::optional<std::int64_t> bids = wholeCount(lot.dutchbids))
+        return lot.withdrawnBids.size() >= *bids;
+    const std::optional<std::int64_t> bidders = wholeCount(lot.lotbidders);
+    return bidders && withdrawnBidders(lot, {}) >= *bidders;
+}
+
+// Whether a lot's winners table that lists the members `listed` winning `pieces` pieces lists them all:
+// while pieces of a lot are left every bidder wins some, so a table whose winners took fewer pieces
+// than the lot holds is whole only when it lists every bidder but those whose bids were taken back.
+// The lot's pieces and bidders are its item page's, read when the page that led here (the seller's
+// list) did not give them; a table that lists as many members as the lot had bids standing lists every
+// bidder without it. Unknown when the item page was not read (it is named).
+enum class TableWhole { Yes, No, Unknown };
+TableWhole everyWinnerListed(const CurItem& lot, const QStringList& listed, std::int64_t pieces)
+{
+    const std::int64_t withdrawn = lot.withdrawnBids.size();
+    if (const std::optional<std::int64_t> bids = wholeCount(lot.dutchbids); bids && listed.size() + withdrawn >= *bids)
         return TableWhole::Yes;
     std::optional<std::int64_t> quantity = wholeCount(lot.quantity);
     std::optional<std::int64_t> bidders = wholeCount(lot.lotbidders);
@@ -114,7 +140,7 @@ TableWhole everyWinnerListed(const CurItem& lot, int listed, std::int64_t pieces
         if (!read)
             return TableWhole::Unknown;
     }
-    if (!quantity || !bidders || pieces >= *quantity || listed >= *bidders)
+    if (!quantity || !bidders || pieces >= *quantity || listed.size() + withdrawnBidders(lot, listed) >= *bidders)
         return TableWhole::Yes;
     return TableWhole::No;
 }
@@ -321,7 +347,7 @@ void parsedutchwinners(QString& page)
         {&item.rating, "dutch_table_rating", "dutch_rating"}, {&item.zip, "dutch_table_zip", "dutch_zip"},
     };
     std::vector<CurItem> winners; // the bidders who won a piece, as the table gives them
-    int listed = 0;
+    QStringList listed;           // every member the table lists
     std::int64_t pieces = 0; // won by the winners listed
     // The lot's own pieces: each row of the table writes its winner's over them.
     const QString lotQuantity = item.quantity;
@@ -329,7 +355,7 @@ void parsedutchwinners(QString& page)
     try {
         skipped = swd::walkWinnerTable(page, "dutch_table_data.txt", "dutch_parsetable", "dutch_parsetr", fields,
                              [&](const QStringList&) {
-                                 ++listed;
+                                 listed << item.userid;
                                  pieces += swd::wholeCount(item.quantity).value_or(0);
                                  if (swd::isPositiveNumber(item.quantity))
                                      winners.push_back(item);
@@ -355,8 +381,10 @@ void parsedutchwinners(QString& page)
     CurItem after = item;
     after.quantity = lotQuantity;
     // eBay lists a lot's winners a while after it ends: a table of nobody after bids is no unsold
-    // lot. It stays as it was and is read again until the winners are there.
-    if (listed == 0 && (swd::isPositiveNumber(item.dutchbids) || swd::isPositiveNumber(item.lotbidders))) {
+    // lot. It stays as it was and is read again until the winners are there. Bids all taken back
+    // leave a lot unsold all the same.
+    if (listed.isEmpty() && (swd::isPositiveNumber(item.dutchbids) || swd::isPositiveNumber(item.lotbidders))
+        && !swd::everyBidWithdrawn(item)) {
         curitem() = after;
         webStatus(QString());
         noteunreaditempage(ItemPageKind::WinnersNotListed, item.itemnumber);

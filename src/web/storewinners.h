@@ -49,6 +49,8 @@ void parsestorewinners(QString& page);
 // winner. A table without a winner who bought a piece leaves the item's rows as they are, and so
 // does a winner's checkout page that cannot be read (dutchwinnersadded() is then -1). A winner whose
 // checkout page names another member is recorded with the table's fields and the default charges.
+// The bids curitem.withdrawnBids names (taken back, as the bid history lists them) count among the
+// lot's bids and bidders but win nothing: the table is whole without their bidders.
 void parsedutchwinners(QString& page);
 // How many winner rows the last parsedutchwinners added; -1 when its table or a winner's checkout
 // could not be read.

@@ -34,6 +34,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -473,6 +474,51 @@ TEST_F(BrowserPaneWindow, EachViewShowsTheStartPageOnlyWhereThePaneShows)
     g().viewmode = QStringLiteral("SPLIT");
     setviewmode();
     EXPECT_EQ(navigated.size(), 1);
+}
+
+// The help page a seller without a user ID starts on says to enter one and choose Refresh Data: the
+// first refresh, which reads the seller's data, ends with the seller's start page (the news) in the
+// pane. A help page the seller opens later stays through the next refresh.
+TEST_F(BrowserPaneWindow, TheHelpStartPageGivesWayToTheNewsOnceTheFirstRefreshHasTheSellersData)
+{
+    // The first start of a new seller: the window as the program starts it.
+    window.reset();
+    setDesktopFolderForTests(test::dataHome() + QStringLiteral("/Desktop"));
+    const auto desktopBack = qScopeGuard([] { setDesktopFolderForTests(QString()); });
+    window = std::make_unique<mainform>();
+    follow();
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+        ASSERT_TRUE(loads([this] { ASSERT_TRUE(window->Form_Load()); }));
+    }
+    window->resize(1100, 750);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_EQ(browser().LocationName(), QStringLiteral("Brindlemark Help"));
+
+    // What the seller types and applies in the windows the first refresh opens; the demo's sales lie
+    // before the test's clock.
+    useDemoSeller();
+    sim->loadScenario(QStringLiteral("demo"));
+    settings().refreshprefsset = true;
+    settings().defaultsset = true;
+    const auto refresh = [this] {
+        ScriptedDialogHost host; // a box fails the test
+        window->commandsBinder().toolbarAction(commandkeys::RefreshData)->trigger();
+        ASSERT_TRUE(test::waitFor([] { return g().inetdone; }, 60000));
+    };
+    refresh();
+    ASSERT_GT(fromgrid().Rows(), 1) << "the seller's data is there: " << windowstate().status.text().toStdString();
+    const QString news = sim->baseUrl() + QStringLiteral("/news.htm");
+    EXPECT_TRUE(test::waitFor([&] { return browser().LocationURL() == news && !browser().Busy(); }, 20000))
+        << browser().LocationURL().toStdString();
+    EXPECT_EQ(browser().LocationName(), QStringLiteral("Brindlemark News"));
+
+    const QString help = sim->baseUrl() + QStringLiteral("/Help/help.htm");
+    ASSERT_TRUE(loads([&] { navigatebrowser(help); }));
+    refresh();
+    EXPECT_EQ(browser().LocationURL(), help);
 }
 
 TEST_F(BrowserPaneWindow, ShowBrowserOpensTheSelectedBookmarkInTheBrowserView)

@@ -1,14 +1,19 @@
 #include "mainwindow/windowkit.h"
 
+#include "buyers/mailinglist.h"
+#include "buyers/mailroutes.h"
 #include "core/folderstore.h"
 #include "core/storekit.h"
 #include "inventory/inventorygrid.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
 #include "mainwindow/inventorybinder.h"
+#include "platform/desktop.h"
+#include "platform/tablefile.h"
 #include "reports/csvexports.h"
 #include "reports/ui/customcsvform.h"
 #include "reports/inventoryreport.h"
+#include "reports/researchreport.h"
 #include "support/desktopopener.h"
 
 #include <QApplication>
@@ -57,6 +62,7 @@ protected:
         grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
         grid.setText(1, QStringLiteral("Description"), QStringLiteral("=cmd|' /C calc'!A0, \"x\""));
         grid.setText(1, QStringLiteral("UserID"), QStringLiteral("ann"));
+        grid.setText(1, QStringLiteral("Email"), QStringLiteral("ann@example.com"));
         grid.setText(2, QStringLiteral("Key"), QStringLiteral("2"));
         grid.setText(2, QStringLiteral("Description"), QStringLiteral("not chosen"));
         ASSERT_TRUE(savefolder(g().currentfolderkey));
@@ -127,6 +133,79 @@ TEST_F(ExportCommands, TheHtmlTableItemInTheInventoryViewWritesTheInventoryRepor
     EXPECT_EQ(storekit::fileBytes(inventorycsvpath()), QByteArray("Title\r\nVase & <Bowl>\r\n"));
     ASSERT_FALSE(test::openedUrls().empty());
     EXPECT_EQ(test::openedUrls().back().toLocalFile(), inventorypagepath());
+}
+
+// On a desktop with no program for them, the pages and text files the commands write for the seller
+// show in the main window's browser pane, each under its own file's address, and no box is shown.
+TEST_F(ExportCommands, TheFilesTheCommandsOpenShowInThePaneWhereTheDesktopHasNoViewer)
+{
+    setUrlOpener([](const QUrl& url) {
+        test::openedUrls().push_back(url);
+        return false;
+    });
+    writeFileAtomically(emaillogpath(), "Mar-01-2024 10:00:00  ann@example.com  Your invoice\r\n");
+    Browser& pane = window->workArea().WebBrowser();
+    const auto pickRecord = [this] {
+        // The grid back beside the pane a file before took the work area for.
+        g().viewmode = QStringLiteral("SPLIT");
+        setviewmode();
+        test::clickGridRow(*window->fromgridView(), 0);
+    };
+    const auto pickItem = [this] {
+        test::clickTreeNode(*window, QStringLiteral("Inventory"));
+        GridView& view = window->inventoryBinder().view();
+        ASSERT_TRUE(test::waitFor([&] { return view.isVisible(); }, 5000));
+        test::clickGridRow(view, 0);
+    };
+    const struct
+    {
+        const char* menuItem;
+        std::function<void()> pick;
+        std::function<void(ScriptedDialogHost&)> answers;
+        QString file;
+    } commands[] = {
+        {"createmailinglist", pickRecord,
+         [](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Update Mailing List", "Update Mailing List ?", MsgResult::Yes);
+         },
+         mailinglistpath()},
+        {"viewemaillog", pickRecord, [](ScriptedDialogHost&) {}, emaillogpath()},
+        {"htmlreport", pickRecord,
+         [](ScriptedDialogHost& host) {
+             host.expectDialog("reportsetupform", [](QDialog& d) {
+                 test::control<QPushButton>(d, "Command5").click();
+                 return d.result();
+             });
+         },
+         researchpagepath()},
+        {"htmlreport", pickItem,
+         [](ScriptedDialogHost& host) {
+             host.expectDialog("inventoryreportform", [](QDialog& d) {
+                 test::control<QListWidget>(d, "List1").setCurrentRow(0);
+                 QTest::mouseClick(&test::control<QPushButton>(d, "Command1"), Qt::LeftButton);
+                 QTest::mouseClick(&test::control<QPushButton>(d, "Command5"), Qt::LeftButton);
+                 return d.result();
+             });
+         },
+         inventorypagepath()},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.file.toStdString());
+        command.pick();
+        test::openedUrls().clear();
+        {
+            ScriptedDialogHost host; // a box the script does not expect fails the test
+            command.answers(host);
+            chooseByMouse(command.menuItem);
+            ASSERT_TRUE(test::waitFor([&host] { return host.pending() == 0; }, 5000));
+        }
+        // The desktop was asked first, and could not.
+        ASSERT_EQ(test::openedUrls(), std::vector<QUrl>{QUrl::fromLocalFile(command.file)});
+        const QString address = QUrl::fromLocalFile(command.file).toString();
+        EXPECT_TRUE(test::waitFor([&] { return pane.LocationURL() == address && !pane.Busy(); }, 20000))
+            << pane.LocationURL().toStdString();
+        EXPECT_TRUE(pane.isVisible());
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "buyers/ui/feedbackforms.h"
 #include "core/folderstore.h"
 #include "platform/tablefile.h"
+#include "platform/windowplace.h"
 #include "web/webglobals.h"
 
 #include <QComboBox>
@@ -145,17 +146,31 @@ TEST_F(FeedbackCommands, FeedbackReceivedFromTheFileMenuOpensTheFeedbackDataWind
     EXPECT_EQ(data.windowTitle(), QStringLiteral("Feedback Received"));
     EXPECT_EQ(data.grid().Rows() - 1, 7);
     EXPECT_EQ(fromgrid().text(1, u"FRS"), QStringLiteral("3"));
-    // Over the main window, and every shown cell whole in its column.
+    // Over the main window and inside the screen, as wide as its columns (none behind its edge), and
+    // every shown cell whole in its column: on one line, or on a screen too narrow for that a comment
+    // wrapped onto the lines its row holds.
     EXPECT_TRUE(window->geometry().contains(data.geometry().center()));
+    EXPECT_TRUE(screenareafor(data.geometry()).contains(data.frameGeometry()));
     auto& view = test::control<GridView>(data, "feedbackgrid");
     const QFontMetrics metrics(view.font());
+    int columns = 0;
     for (int c = 0; c < data.grid().Cols(); ++c) {
         if (view.isColumnHidden(c) || view.columnWidth(c) == 0)
             continue;
-        for (int r = 0; r < data.grid().Rows(); ++r)
-            EXPECT_LT(metrics.horizontalAdvance(data.grid().TextMatrix(r, c)), view.columnWidth(c))
-                << data.grid().TextMatrix(r, c).toStdString();
+        columns += view.columnWidth(c);
+        for (int r = 0; r < data.grid().Rows(); ++r) {
+            const QString text = data.grid().TextMatrix(r, c);
+            SCOPED_TRACE(text.toStdString());
+            if (metrics.horizontalAdvance(text) < view.columnWidth(c))
+                continue;
+            ASSERT_GT(r, 0) << "a caption is on one line";
+            EXPECT_TRUE(view.wordWrap());
+            EXPECT_LE(metrics.boundingRect(QRect(0, 0, view.columnWidth(c) - metrics.averageCharWidth(), 1 << 20),
+                                           Qt::TextWordWrap, text).height(),
+                      view.rowHeight(r - 1));
+        }
     }
+    EXPECT_LE(columns, view.viewport()->width());
     // It goes with the main window: kept past it, it would be destroyed after the application.
     window.reset();
     EXPECT_FALSE(feedbackformloaded()) << "the feedback window would outlive the application";

@@ -15,6 +15,7 @@
 #include "platform/eventloop.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
+#include "sim/server.h"
 
 #include <QDialog>
 #include <QFontInfo>
@@ -148,7 +149,7 @@ TEST_F(RecordGridWindow, AHeaderClickWithOneRowSelectedSortsTheWholeFolderAndWit
     EXPECT_EQ(windowstate().pointer.shape(PointerTarget::FromGrid), PointerShape::Default);
 }
 
-TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionAndTheWholeItemNumber)
+TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionTheWholeItemNumberAndTheDemosUserIdsAndAddresses)
 {
     const GridView& view = *window->fromgridView();
     const QHeaderView& header = *view.horizontalHeader();
@@ -183,23 +184,33 @@ TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionAndTheWholeItemNumber)
     ASSERT_TRUE(loadfolder(g().currentfolderkey));
     ASSERT_EQ(grid.ColIndex(QStringLiteral("Packing Charge")) >= 0, true);
     eachCaptionWhole();
-    // A whole item number of today's twelve digits beside the picture of a store item, and a
-    // five-figure feedback score beside the face of the feedback left, as the cells' delegate lays
-    // them out.
+    // A whole item number of today's twelve digits beside the picture of a store item, a five-figure
+    // feedback score beside the face of the feedback left, and every buyer's user ID of the demo beside
+    // the face of the feedback received and e-mail address, as the cells' delegate lays them out.
     QStyleOptionViewItem option;
     option.initFrom(&view);
     option.font = view.font();
     option.fontMetrics = QFontMetrics(view.font());
-    const struct {
-        const char* key;
-        const char* text;
-        const char* picture;
-    } cells[] = {{"Item #", "110123456789", "stores"}, {"Rating", "12,345", "fp"}, {"Rating", "99,999", "fneg"}};
-    for (const auto& cell : cells) {
-        SCOPED_TRACE(cell.text);
-        const int col = grid.colIndexOf(QString::fromLatin1(cell.key));
-        grid.setText(1, QString::fromLatin1(cell.key), QLatin1String(cell.text));
-        grid.setCellPicture(1, col, drawIcon(QLatin1String(cell.picture)));
+    struct Cell {
+        QString key;
+        QString text;
+        QString picture;
+    };
+    std::vector<Cell> cells = {{QStringLiteral("Item #"), QStringLiteral("110123456789"), QStringLiteral("stores")},
+                               {QStringLiteral("Rating"), QStringLiteral("12,345"), QStringLiteral("fp")},
+                               {QStringLiteral("Rating"), QStringLiteral("99,999"), QStringLiteral("fneg")}};
+    sim::Server demo;
+    demo.loadScenario(QStringLiteral("demo"));
+    for (const sim::SimBuyer& buyer : demo.state().buyers) {
+        cells.push_back({QStringLiteral("UserID"), buyer.userid, QStringLiteral("fneg")});
+        cells.push_back({QStringLiteral("Email"), buyer.email, QString()});
+    }
+    ASSERT_GT(cells.size(), 20u);
+    for (const Cell& cell : cells) {
+        SCOPED_TRACE(cell.text.toStdString());
+        const int col = grid.colIndexOf(cell.key);
+        grid.setText(1, cell.key, cell.text);
+        grid.setCellPicture(1, col, cell.picture.isEmpty() ? QPixmap() : drawIcon(cell.picture));
         EXPECT_GE(view.columnWidth(col), view.itemDelegate()->sizeHint(option, grid.index(0, col)).width());
     }
     // A caption that no longer fits (a column the seller narrowed) loses its end.
@@ -218,7 +229,8 @@ TEST_F(RecordGridWindow, OnlyTheColumnsTooNarrowForTheirCaptionsGrowEachToWhatIt
         int widened = 0;
         for (const RecordColumn& column : recordColumns()) {
             if (column.fromWidth == Twips(0) || column.key == QLatin1String("Item #")
-                || column.key == QLatin1String("Rating"))
+                || column.key == QLatin1String("Rating") || column.key == QLatin1String("UserID")
+                || column.key == QLatin1String("Email"))
                 continue;
             SCOPED_TRACE(column.key.toStdString());
             const int col = grid.colIndexOf(column.key);
@@ -233,7 +245,7 @@ TEST_F(RecordGridWindow, OnlyTheColumnsTooNarrowForTheirCaptionsGrowEachToWhatIt
                 ++widened;
             }
         }
-        EXPECT_GT(kept, 10);
+        EXPECT_GE(kept, 10);
         EXPECT_GT(widened, 0);
     };
     eachAsItNeeds();

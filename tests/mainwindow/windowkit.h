@@ -103,12 +103,16 @@ inline void chooseByMouse(mainform& window, const char* key)
     QAction* item = window.commandsBinder().menuAction(QString::fromUtf8(key));
     ASSERT_NE(item, nullptr) << key;
     ASSERT_TRUE(item->isEnabled()) << key;
-    std::vector<QMenu*> chain;
-    for (QMenu* menu = menuHolding(item); menu; menu = menuHolding(menu->menuAction()))
-        chain.insert(chain.begin(), menu);
-    ASSERT_FALSE(chain.empty()) << key;
     auto* bar = window.findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
+    // Up to the bar's own top menu: a top menu may be a submenu of another menu too (a popup's).
+    std::vector<QMenu*> chain;
+    for (QMenu* menu = menuHolding(item); menu; menu = menuHolding(menu->menuAction())) {
+        chain.insert(chain.begin(), menu);
+        if (bar->actions().contains(menu->menuAction()))
+            break;
+    }
+    ASSERT_FALSE(chain.empty()) << key;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(chain.front()->menuAction()).center());
     ASSERT_TRUE(test::waitFor([&] { return chain.front()->isVisible(); }, 5000)) << key;
     for (size_t i = 1; i < chain.size(); ++i) {

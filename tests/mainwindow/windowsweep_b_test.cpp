@@ -230,10 +230,11 @@ Act unprocessedClearOfTheEdges()
             return false;
         const QRect frame = unprocessed->frameGeometry();
         const QRect screen = unprocessed->screen()->availableGeometry();
-        if (frame.width() < screen.width() && frame.height() < screen.height())
+        if (frame.width() < screen.width() && frame.height() < screen.height()) {
             EXPECT_TRUE(frame.left() > screen.left() && frame.bottom() < screen.bottom())
                 << "the unprocessed payments' frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                 << frame.height() << " touches the screen's edge";
+        }
         return true;
     };
 }

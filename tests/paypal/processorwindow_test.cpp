@@ -582,8 +582,9 @@ TEST_F(ProcessCommand, TheListOpensOverTheProcessorAndWhollyOnTheScreen)
         EXPECT_TRUE(screen.contains(bad.frameGeometry()))
             << "frame " << bad.frameGeometry().x() << "," << bad.frameGeometry().y() << " "
             << bad.frameGeometry().width() << "x" << bad.frameGeometry().height();
-        if (c.centred)
+        if (c.centred) {
             EXPECT_LE((bad.frameGeometry().center() - over).manhattanLength(), 2);
+        }
     }
 }
 

@@ -79,7 +79,7 @@ TEST(OpenUrlOrFile, HandsWebAddressesAndExistingFilesToTheDesktop)
     }
 }
 
-TEST(OpenUrlOrFile, APageTheDesktopCannotOpenGoesToTheFallbackAndAnyOtherFileIsToldWhereItIs)
+TEST(OpenUrlOrFile, APageOrATextFileTheDesktopCannotOpenGoesToTheFallbackAndAnyOtherFileIsToldWhereItIs)
 {
     bm::setUrlOpener([](const QUrl&) { return false; });
     std::vector<QUrl> shown;
@@ -91,6 +91,7 @@ TEST(OpenUrlOrFile, APageTheDesktopCannotOpenGoesToTheFallbackAndAnyOtherFileIsT
     const QString invoice = writeDesktopFixture(QStringLiteral("Invoice 12.HTML"), "<html></html>");
     const QString pdf = writeDesktopFixture(QStringLiteral("labels.pdf"), "%PDF-1.4");
     const QString csv = writeDesktopFixture(QStringLiteral("sales.csv"), "a,b\r\n");
+    const QString list = writeDesktopFixture(QStringLiteral("Mailing_List.TXT"), "ann@example.com\r\n");
     const struct
     {
         const char* name;
@@ -108,6 +109,9 @@ TEST(OpenUrlOrFile, APageTheDesktopCannotOpenGoesToTheFallbackAndAnyOtherFileIsT
         {"pdf is no page", pdf, true, false, QUrl(),
          {QStringLiteral("\"labels.pdf\""), QDir::toNativeSeparators(bm::test::dataHome())}},
         {"csv is no page", QUrl::fromLocalFile(csv).toString(), true, false, QUrl(), {QStringLiteral("\"sales.csv\"")}},
+        {"text file, shown in the pane", list, true, true, QUrl::fromLocalFile(list), {}},
+        {"text file the pane cannot show either, told where it is", list, false, false, QUrl::fromLocalFile(list),
+         {QStringLiteral("\"Mailing_List.TXT\""), QDir::toNativeSeparators(bm::test::dataHome())}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

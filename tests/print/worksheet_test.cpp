@@ -10,6 +10,10 @@
 #include "print/worksheet.h"
 #include "support/scripteddialoghost.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace bm::worksheet_test {
@@ -218,6 +222,30 @@ TEST_F(Worksheet, AChargeThatIsNoAmountAbandonsTheDocumentAndPutsOrderAndOrienta
     EXPECT_EQ(fromgrid().text(3, col::UserID), QStringLiteral("buyerx"));
     EXPECT_EQ(fromgrid().SelectedRows(), 3);
     EXPECT_EQ(printer().Orientation(), PrintOrientation::Landscape);
+}
+
+// The title offered, longer than its box, shows from its start with the cursor before it.
+TEST_F(Worksheet, TheTitleBoxShowsTheStartOfTheTitleItOffers)
+{
+    settings().ebayuserid = QStringLiteral("harborlight_finds_and_curiosities");
+    records(1);
+    selectAll();
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Print Selected Items", TextMatch(), MsgResult::Yes);
+    host.expectDialog("inputform", [](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        const auto& box = test::control<QLineEdit>(d, "Text1");
+        EXPECT_TRUE(box.hasFocus());
+        EXPECT_GT(box.fontMetrics().horizontalAdvance(box.text()), box.width()) << "a title longer than its box";
+        EXPECT_EQ(box.cursorPosition(), 0);
+        // The cursor stands at the box's left edge: the text is scrolled to its start.
+        EXPECT_LT(box.inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), box.fontMetrics().averageCharWidth() * 2);
+        test::control<QPushButton>(d, "Command1").click();
+        return d.result();
+    });
+    printworksheet();
+    EXPECT_EQ(host.pending(), 0);
 }
 
 TEST_F(Worksheet, NoSelectionOrNoPrintsNothingAndLeavesTheOrder)

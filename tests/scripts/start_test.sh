@@ -1,26 +1,62 @@
 #!/usr/bin/env bash
-# scripts/start builds the program and the simulator it starts, and nothing else: the first start
-# must not wait for the tests and benchmarks. Runs the real start and build scripts in a copy of the
-# scripts folder, with a cmake that only writes down how it was called, nothing to install, and a
-# simulator that does not start (so the script stops there, with its message).
+# scripts/start as a new seller meets it, run in a copy of the scripts folder with a cmake that writes
+# down how it was called and plays a build, nothing to install, and stand-ins for the simulator, the
+# two servers and the program:
+# - it builds the program and the simulator, and nothing else (the first start must not wait for the
+#   tests and benchmarks), in one line of progress;
+# - a build that fails shows its errors in full, and nothing starts;
+# - a simulator that does not start is told, with what it said;
+# - a start that comes up ends with what the seller types at the first refresh, last and alone.
 set -euo pipefail
 source_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL: $1"
+  [ -f "$work/out" ] && cat "$work/out"
+  exit 1
+}
 
-mkdir -p "$work/repo/scripts" "$work/repo/build/sim" "$work/bin"
+mkdir -p "$work/repo/scripts" "$work/repo/build/sim" "$work/repo/build/src/app" "$work/bin"
 cp "$source_dir/scripts/start" "$source_dir/scripts/build" "$work/repo/scripts/"
 printf '#!/usr/bin/env bash\nexit 0\n' >"$work/repo/scripts/setup"
-printf '#!/usr/bin/env bash\necho "no simulator here" >&2\nexit 1\n' >"$work/repo/build/sim/brindlemark-sim"
-printf '#!/usr/bin/env bash\necho "$*" >>"%s"\n' "$work/cmake-calls" >"$work/bin/cmake"
-chmod +x "$work/repo/scripts/"* "$work/repo/build/sim/brindlemark-sim" "$work/bin/cmake"
-
-status=0
-PATH="$work/bin:$PATH" "$work/repo/scripts/start" >"$work/out" 2>&1 || status=$?
-if [ "$status" -eq 0 ]; then
-  echo "FAIL: scripts/start went on without a simulator"; cat "$work/out"; exit 1
+# The build as Ninja tells it, step by step, with a compiler's warning on the way; BUILD_FAILS ends it
+# with a compiler's error.
+cat >"$work/bin/cmake" <<EOF
+#!/usr/bin/env bash
+echo "\$*" >>"$work/cmake-calls"
+[[ " \$* " == *" --build "* ]] || exit 0
+for n in 1 2 3; do echo "[\$n/3] Building CXX object src/part\$n.cpp.o"; done
+echo "src/part2.cpp:7:5: warning: unused variable 'x' [-Wunused-variable]"
+if [ -n "\${BUILD_FAILS:-}" ]; then
+  echo "FAILED: src/part3.cpp.o"
+  echo "src/part3.cpp:12:1: error: expected ';' before '}' token"
+  echo "ninja: build stopped: subcommand failed."
+  exit 1
 fi
-grep -q "The site simulator did not start" "$work/out" || { echo "FAIL: no word of the simulator:"; cat "$work/out"; exit 1; }
+EOF
+# Servers that print their port first and then wait, as scripts/ftpserver.py and smtpserver.py do.
+for server in ftpserver smtpserver; do
+  printf 'import time\nprint(2100, flush=True)\ntime.sleep(600)\n' >"$work/repo/scripts/$server.py"
+done
+# The program writes down the browser engine's flags it was given.
+printf '#!/usr/bin/env bash\necho "flags: ${QTWEBENGINE_CHROMIUM_FLAGS:-}" >"%s"\n' "$work/program-started" \
+  >"$work/repo/build/src/app/brindlemark"
+chmod +x "$work/repo/scripts/"* "$work/bin/cmake" "$work/repo/build/src/app/brindlemark"
+
+start() {
+  status=0
+  PATH="$work/bin:$PATH" "$work/repo/scripts/start" >"$work/out" 2>&1 || status=$?
+}
+
+# ---- a simulator that does not start ----
+printf '#!/usr/bin/env bash\necho "no simulator here" >&2\nexit 1\n' >"$work/repo/build/sim/brindlemark-sim"
+chmod +x "$work/repo/build/sim/brindlemark-sim"
+start
+[ "$status" -ne 0 ] || fail "scripts/start went on without a simulator"
+grep -q "The site simulator did not start" "$work/out" || fail "no word of the simulator"
+grep -q "no simulator here" "$work/out" || fail "what the simulator said is not shown"
+[ ! -e "$work/program-started" ] || fail "the program started without a simulator"
 
 builds=$(grep -- "--build" "$work/cmake-calls" || true)
 if [ "$(printf '%s\n' "$builds" | grep -c -- "--build")" -ne 1 ]; then
@@ -31,4 +67,55 @@ if [ "$targets" != "brindlemark brindlemark-sim " ]; then
   echo "FAIL: the start built \"${targets:-everything}\" instead of the program and the simulator:"
   cat "$work/cmake-calls"; exit 1
 fi
-echo "scripts/start builds: $targets"
+# The build is one line of progress, without the build's own lines.
+! grep -q -e '^\[[0-9]*/3\]' -e 'warning:' "$work/out" || fail "the build's own lines are shown"
+[ "$(grep -c '^Building ' "$work/out")" -eq 1 ] || fail "the build is not one line of progress"
+grep -q '^Building .*\.\.\. done$' "$work/out" || fail "the build's line does not end done"
+
+# ---- a build that fails ----
+BUILD_FAILS=1 start
+[ "$status" -ne 0 ] || fail "scripts/start went on after a failed build"
+for said in "FAILED: src/part3.cpp.o" "src/part3.cpp:12:1: error: expected ';' before '}' token" \
+            "ninja: build stopped: subcommand failed."; do
+  grep -q -F -- "$said" "$work/out" || fail "the failed build's \"$said\" is not shown"
+done
+! grep -q '^\[[0-9]*/3\]' "$work/out" || fail "the failed build's step lines are shown"
+! grep -q "site simulator" "$work/out" || fail "the simulator was started after a failed build"
+
+# ---- a start that comes up ----
+# The simulator's lines as it prints them, and its vendor's site answering on a port of its own.
+cat >"$work/repo/build/sim/brindlemark-sim" <<'EOF'
+#!/usr/bin/python3
+import http.server, socketserver
+class Answer(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.send_response(200); self.end_headers(); self.wfile.write(b"vars")
+    def log_message(self, *args):
+        pass
+server = socketserver.TCPServer(("127.0.0.1", 0), Answer)
+port = server.server_address[1]
+print(f"brindlemark-sim: serving on http://127.0.0.1:{port}")
+print(f"brindlemark-sim: eBay               http://127.0.0.2:{port}")
+print("brindlemark-sim: scenario demo: 3 items; the seller's user ID is \"harbor_seller\", password \"pass-2468\"")
+print("brindlemark-sim: the seller's PayPal e-mail address is \"seller@example.com\", password \"pp-1357\"")
+print(f"brindlemark-sim: control route http://127.0.0.1:{port}/sim/control", flush=True)
+server.serve_forever()
+EOF
+start
+[ "$status" -eq 0 ] || fail "scripts/start did not come up"
+[ -e "$work/program-started" ] || fail "the program did not start"
+grep -q "PayPal e-mail address" "$work/out" || fail "the simulator's other lines are not shown"
+grep -q "^Mail server (SMTP)" "$work/out" || fail "the mail server's line is not shown"
+# The last lines: a blank line, the sign-in, its two values, a blank line; nowhere else the password.
+mapfile -t last < <(tail -n 5 "$work/out")
+[ -z "${last[0]}" ] && [ -z "${last[4]}" ] || fail "the sign-in does not stand alone"
+[[ ${last[1]} == *"Refresh Data"* ]] || fail "the sign-in is not said for the first Refresh Data"
+[[ ${last[2]} =~ ^\ +eBay\ User\ ID:\ +harbor_seller$ ]] || fail "the user ID is not the last but one line"
+[[ ${last[3]} =~ ^\ +Password:\ +pass-2468$ ]] || fail "the password is not the last line"
+[ "$(grep -c "pass-2468" "$work/out")" -eq 1 ] || fail "the password stands elsewhere too"
+# As root the browser engine runs without its sandbox, said above the sign-in, not by the program after it.
+if [ "$(id -u)" -eq 0 ]; then
+  grep -q -e "--no-sandbox" "$work/program-started" || fail "the program was started as root with the sandbox"
+  grep -q "runs as root" "$work/out" || fail "the sandbox switched off is not told"
+fi
+echo "scripts/start builds ${targets% } in one line and ends with the sign-in"

@@ -27,7 +27,7 @@ const char* const kKeysTheProgramReads[] = {
     "store_bid", "store_quantity", "store_purchasedate", "store_transid", "store_paypalid", "store_ratingnew",
     "store_zip", "dutch_parsetable", "dutch_parsetr", "dutch_table_userid", "dutch_table_email",
     "dutch_table_qty", "dutch_table_transid", "dutch_table_rating", "dutch_table_zip", "dutch_userid",
-    "dutch_email", "dutch_qty", "dutch_rating", "dutch_zip", "sellerlist_trim", "sell_desc_trim",
+    "dutch_email", "dutch_qty", "dutch_rating", "dutch_zip", "dutch_retractions", "dutch_retracted", "sellerlist_trim", "sell_desc_trim",
     "sell_table_itemnumber", "sell_table_enddate", "sell_table_bid", "sell_table_description",
     "sell_table_userid", "sell_table_rating", "sell_table_email", "sell_table_dutchbids", "sellerlist_url_chunks",
     "sellerlist_getdata", "sellerlist_pagecount", "bidhistory_trim", "bidhist_parsetable", "bidhist_parsetr",
@@ -81,6 +81,20 @@ protected:
             relisted.endsAt = w.now().addDays(-2);
             relisted.relistedAs = scheduled.itemnumber;
             w.items.push_back(relisted);
+            // And one ended lot of the seller's holds a bid its bidder retracted.
+            sim::SimItem lot = w.items.front();
+            lot.itemnumber = QStringLiteral("9990003");
+            lot.format = sim::ListingFormat::Auction;
+            lot.quantity = 3;
+            lot.reserveCents = 0;
+            lot.declaredWinners.reset();
+            lot.purchases.clear();
+            lot.startsAt = w.now().addDays(-9);
+            lot.endsAt = w.now().addDays(-2);
+            lot.bidHistory = {{w.buyers.at(0).userid, lot.startingbidCents + 100, w.now().addDays(-8)},
+                              {w.buyers.at(1).userid, lot.startingbidCents + 200, w.now().addDays(-7)}};
+            lot.bidHistory.back().withdrawal = sim::Withdrawal::Retracted;
+            w.items.push_back(lot);
         });
         installServedTable();
     }
@@ -122,6 +136,7 @@ TEST_F(SimTable, EveryRowThePagesDeclareIsInTheTableLeadsToAnAnsweringPageAndCut
                                     + sample.replace(QStringLiteral("[ITEMNUMBER]"), itemnumber)
                                           .replace(QStringLiteral("[SCHEDULEDITEM]"), scheduledItem)
                                           .replace(QStringLiteral("[RELISTEDITEM]"), relistedItem)
+                                          .replace(QStringLiteral("[WITHDRAWNLOT]"), QStringLiteral("9990003"))
                                           .replace(QStringLiteral("[USERID]"), w.sellerid)
                                           .replace(QStringLiteral("[PASSWORD]"), w.password)
                                           .replace(QStringLiteral("[PASS]"), w.ebayPass());

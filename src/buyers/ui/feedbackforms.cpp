@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPalette>
 
+#include <algorithm>
 #include <memory>
 
 namespace bm {
@@ -131,6 +132,46 @@ void feedbackform::addentry(const QList<std::pair<QString, QString>>& cells)
 void feedbackform::fitcolumns()
 {
     fitgridcolumns(*feedbackgrid, m_grid);
+    fitWindowToColumns();
+}
+
+void feedbackform::fitWindowToColumns()
+{
+    int columns = 0;
+    for (int c = 0; c < m_grid.Cols(); ++c) {
+        if (!feedbackgrid->isColumnHidden(c))
+            columns += feedbackgrid->columnWidth(c);
+    }
+    // The grid's frame, row header and scroll bar around the columns, and the window's frame.
+    const int around = width() - feedbackgrid->viewport()->width();
+    const QMargins frame = windowframe(*this);
+    const int room = screenareafor(geometry()).width() - frame.left() - frame.right();
+    int wanted = columns + around;
+    if (room > 0 && wanted > room) {
+        // A screen too narrow for every column whole: the comments wrap onto further lines of their
+        // rows within what the other columns leave.
+        const int comment = m_grid.colIndexOf(u"Comment");
+        const QFontMetrics metrics(feedbackgrid->font());
+        const int narrower = std::max(feedbackgrid->columnWidth(comment) - (wanted - room), 12 * metrics.averageCharWidth());
+        m_grid.setColWidth(comment, feedbackgrid->columnTwips(comment, narrower));
+        feedbackgrid->setWordWrap(true);
+        // The cell's margins, as fitgridcolumns counts them.
+        const int margins = 2 * metrics.averageCharWidth();
+        for (int r = m_grid.FixedRows(); r < m_grid.Rows(); ++r) {
+            const QRect text = metrics.boundingRect(QRect(0, 0, narrower - margins, 1 << 20), Qt::TextWordWrap,
+                                                    m_grid.TextMatrix(r, comment));
+            const int lines = text.height() + metrics.height() / 2;
+            if (lines > feedbackgrid->rowHeight(r - m_grid.FixedRows()))
+                m_grid.setRowHeight(r, pixelsToTwips(lines));
+        }
+        feedbackgrid->applyColumnLayout();
+        wanted = room;
+    }
+    if (wanted <= width())
+        return;
+    QRect grown(QPoint(), QSize(wanted, height()));
+    grown.moveCenter(geometry().center());
+    placewindow(*this, grown);
 }
 
 void feedbackform::showovermain()

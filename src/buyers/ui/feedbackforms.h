@@ -36,7 +36,8 @@ public:
     // One entry, its cells by column key.
     void addentry(const QList<std::pair<QString, QString>>& cells);
     // Each shown column widened to its header and its texts where its set width is too narrow for
-    // them in the window's font, never narrowed.
+    // them in the window's font, never narrowed; then the window widened to show every column whole,
+    // or on a screen too narrow for that as wide as the screen allows with the comments wrapped.
     void fitcolumns();
     // Shows the window; one not shown yet opens centred over the window active now (the main
     // window), inside that screen.
@@ -46,6 +47,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void fitWindowToColumns();
+
     Grid m_grid;
 };
 

@@ -38,6 +38,9 @@ void inputform::prepare(bool usecombo, const QString& prompt, const QString& tit
     Combo1->addItems(choices);
     Combo1->setEditText(preset);
     Text1->setText(preset);
+    // A text offered longer than the box shows from its start (a title's beginning says what it is).
+    Combo1->lineEdit()->setCursorPosition(0);
+    Text1->setCursorPosition(0);
     // The list lies over the text box: one or the other is shown.
     Combo1->setVisible(usecombo);
     Text1->setVisible(!usecombo);
