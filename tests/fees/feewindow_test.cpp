@@ -239,8 +239,9 @@ TEST_F(FeeWindow, TheDaysDialogTakesOneTo120DaysAsTypedAndRoundsOnlyWhatItTakes)
         QTest::mouseClick(&test::control<QPushButton>(form, "Command1"), Qt::LeftButton);
         EXPECT_EQ(form.result() == QDialog::Accepted, c.accepted);
         EXPECT_EQ(settings().feesdays, c.accepted ? c.days : 7);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(form.days(), c.days);
+        }
     }
 }
 

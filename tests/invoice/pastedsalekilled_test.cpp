@@ -118,8 +118,9 @@ TEST_F(PastedSaleKilled, AtRandomMomentsTheSaleIsThereOnceOrWasNeverShownAsAdded
         const QStringList items = columnTexts(fromgrid(), "Item #");
         const qsizetype sales = items.count(kItem);
         EXPECT_LE(sales, 1);
-        if (wasShown)
+        if (wasShown) {
             EXPECT_EQ(sales, 1) << "shown as added, then lost";
+        }
         for (const char* key : {"1", "2", "3"})
             EXPECT_EQ(items.count(QLatin1String(key)), 1);
         shown += wasShown ? 1 : 0;
