@@ -1,9 +1,9 @@
 #include "invoice/nonebaysale.h"
 
+#include "core/buyerflags.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
@@ -51,7 +51,6 @@ bool addmanualsale(const QString& email)
     const QString number = getnextinvoicenumber();
     if (number.isEmpty())
         return false;   // no number (the seller was told why, or cancelled it): no invoice
-    const BuyersHooks& buyers = hooks().buyers;
     const bool added = addsavedrows([&] {
         from.setRows(from.Rows() + 1);
         int row = from.Rows() - 1;
@@ -66,9 +65,7 @@ bool addmanualsale(const QString& email)
         from.setText(row, col::Key, key);
         from.setText(row, col::InvoiceNumber, number);
         from.setText(row, col::ItemNotes, QString());
-        from.setText(row, col::AR, buyers.addressmagic(email, QString(), false));
-        from.setText(row, col::CCR, buyers.creditcardmagic(email, QString(), false));
-        from.setText(row, col::UNR, buyers.usernotesmagic(email, QString(), false));
+        setBuyerFlags(from, row, lookUpBuyerFlags(email));
         from.setText(row, col::ES, QStringLiteral("3"));
         from.setText(row, col::StatusDate, formatstatusdate(clock().today()));
         recalcrow(row);

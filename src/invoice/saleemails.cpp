@@ -1,5 +1,6 @@
 #include "invoice/saleemails.h"
 
+#include "core/buyerflags.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -305,6 +306,7 @@ void bidvilleinvoice(const QString& text)
             const std::optional<Cents> unit = sed::amountof(price);
             const std::optional<int> count = cellWholeNumber(qty);
             const std::optional<Cents> subtotal = unit && count ? unit->times(*count) : std::nullopt;
+            const BuyerRecordFlags flags = lookUpBuyerFlags(email);
             if (!sed::saverows({{
                 {col::ItemNumber, QStringLiteral("BV-") + item},
                 {col::Qty, qty},
@@ -320,8 +322,9 @@ void bidvilleinvoice(const QString& text)
                 {col::ItemNotes, QStringLiteral("Zip Code: ") + zip},
                 {col::ES, QStringLiteral("3")},
                 {col::StatusDate, sed::today()},
-                {col::AR, hooks().buyers.addressmagic(email, QString(), false)},
-                {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)},
+                {col::AR, flags.address},
+                {col::UNR, flags.notes},
+                {col::CCR, flags.card},
             }}))
                 return;
         }
@@ -361,6 +364,8 @@ void overstockinvoice(const QString& text)
             const QString number = getnextinvoicenumber();
             if (number.isEmpty())
                 return;   // no number (the seller was told why, or cancelled it): no invoice
+            BuyerRecordFlags flags = lookUpBuyerFlags(email);
+            flags.address = sed::addressflag(email, hasaddress ? stored : QString());
             if (!sed::saverows({{
                 {col::ItemNumber, item},
                 {col::Qty, QStringLiteral("1")},
@@ -378,8 +383,9 @@ void overstockinvoice(const QString& text)
                 {col::Key, sed::newkey()},
                 {col::InvoiceNumber, number},
                 {col::ItemNotes, sed::kOverstockSite + QStringLiteral(" Sale")},
-                {col::AR, sed::addressflag(email, hasaddress ? stored : QString())},
-                {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)},
+                {col::AR, flags.address},
+                {col::UNR, flags.notes},
+                {col::CCR, flags.card},
                 {col::ES, QStringLiteral("3")},
                 {col::StatusDate, sed::today()},
             }}))
@@ -524,11 +530,14 @@ void amazonsaleinvoice(const QString& text)
         const QString number = getnextinvoicenumber();
         if (number.isEmpty())
             return;   // no number (the seller was told why, or cancelled it): no invoice
+        BuyerRecordFlags flags = lookUpBuyerFlags(email);
+        flags.address = sed::addressflag(email, address);
         for (sed::Cells& row : rows)
             row.insert(row.end(), {{col::Key, sed::newkey()},
                                    {col::InvoiceNumber, number},
-                                   {col::AR, sed::addressflag(email, address)},
-                                   {col::UNR, hooks().buyers.usernotesmagic(email, QString(), false)}});
+                                   {col::AR, flags.address},
+                                   {col::UNR, flags.notes},
+                                   {col::CCR, flags.card}});
         if (!sed::saverows(rows))
             return;
     } catch (const std::exception&) {

@@ -150,6 +150,12 @@ void CommandsBinder::refreshPictures(const std::vector<ToolbarPlace>& places)
 void CommandsBinder::buildToolbar(QToolBar& toolbar, const std::vector<ToolbarPlace>& places)
 {
     using S = ToolbarPlace::Style;
+    // The toolbar owns its buttons and drop-down menus: removing them from it alone would keep them.
+    for (QAction* old : toolbar.actions()) {
+        delete old->menu();
+        delete old;
+    }
+    m_toolbarActions.clear();
     QMenu* dropDown = nullptr;
     for (const ToolbarPlace& place : places) {
         if (place.style == S::Separator) {

@@ -57,8 +57,9 @@ public:
     CommandsBinder(CommandModel& toolbarModel, CommandModel& menuModel, CommandTable& table, const ImageList& pictures,
                    QObject* parent = nullptr);
 
-    // Fills the toolbar. The buttons' keys must be declared in the toolbar model; a button whose
-    // command is not registered does nothing when pressed.
+    // Fills the toolbar, the buttons, gaps and drop-down menus of an earlier fill removed first. The
+    // buttons' keys must be declared in the toolbar model; a button whose command is not registered
+    // does nothing when pressed.
     void buildToolbar(QToolBar& toolbar, const std::vector<ToolbarPlace>& places);
     // Gives the built buttons their pictures again (after the picture list was loaded).
     void refreshPictures(const std::vector<ToolbarPlace>& places);

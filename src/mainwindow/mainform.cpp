@@ -21,6 +21,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/dialoghooks.h"
 #include "inventory/inventoryhooks.h"
@@ -175,7 +176,6 @@ mainform::mainform(QWidget* parent)
     WindowState& ws = windowstate();
     m_treeBinder = new TreeBinder(*treeview, ws.tree, ImageList1, this);
     m_commandsBinder = new CommandsBinder(ws.toolbar, ws.menus, commandtable(), ImageList2, this);
-    m_commandsBinder->buildToolbar(*Toolbar1, toolbarLayout());
     m_commandsBinder->buildMenuBar(*menubar, menuBarLayout());
     m_statusBinder = new StatusBinder(
         {browsertext, ProgressBar, {{2, Panel2}, {4, Panel4}}, treeview->viewport(), fromgrid->viewport()}, ws, this);
@@ -464,6 +464,17 @@ void mainform::loadicons()
     m_commandsBinder->refreshPictures(toolbarLayout());
     m_gridBinder->decoration().invalidate();
     m_inventoryBinder->decoration().invalidate();
+}
+
+void mainform::inittoolbar()
+{
+    try {
+        m_commandsBinder->buildToolbar(*Toolbar1, toolbarLayout());
+    } catch (const std::exception& e) {
+        showErrorBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Initializing Toolbar! Reboot"));
+        hooks().mainwindow.endProgram();
+        throw StartupStepEnded("the toolbar could not be built");
+    }
 }
 
 void mainform::setmainwindowgeometry(const WindowGeometry& w)

@@ -62,6 +62,8 @@ public:
     void hidebrowserpane();
     // The pictures of the tree, the toolbar and the grids, installed first where they are missing.
     void loadicons();
+    // Builds the toolbar from its table; a toolbar that cannot be built is told and ends the program.
+    void inittoolbar();
     void setmainwindowgeometry(const WindowGeometry& geometry);
     // Measured on the window's client area, which holds its size as soon as it is set: the child
     // widgets are laid out only when the window is shown, after the start-up has read it.

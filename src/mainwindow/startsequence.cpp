@@ -123,8 +123,9 @@ StartupResult initprogram(mainform* window)
         createdefaultformletters();
         onWindow([](mainform& w) { w.loadicons(); });
         inittreeview();
-        onWindow([](mainform&) {
+        onWindow([](mainform& w) {
             initbookmarks();
+            w.inittoolbar();
             initgrids();
         });
         loadprintjobs();

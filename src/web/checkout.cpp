@@ -1,5 +1,6 @@
 #include "web/checkout.h"
 
+#include "core/buyerflags.h"
 #include "core/curitem.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -171,7 +172,7 @@ CheckoutRead readpage(QString& buyerName)
             // other read of the buyer's sales leaves them.
             if (!buyersOwn) {
                 webStatus(QStringLiteral("eBay Error"));
-                refreshbuyerflags(buyerName, hooks().buyers.addressmagic(buyerName, QString(), false));
+                refreshbuyerflags(buyerName, lookUpBuyerFlags(buyerName));
                 return CheckoutRead::Read;
             }
             item.shipping = chargeOf(page, QStringLiteral("store_additional_shipping"));
@@ -211,15 +212,14 @@ CheckoutRead readpage(QString& buyerName)
         if (!fromPayPal.isEmpty())
             address = fromPayPal;
     }
-    BuyersHooks& buyers = hooks().buyers;
     // A hidden buyer's address is kept under the member's own name: under "(Private)" every hidden
     // buyer would share the first one's.
-    QString flag = buyers.addressmagic(buyerName, QString(), false);
-    if (!address.isEmpty() && flag.isEmpty())
-        flag = buyers.addressmagic(buyerName, address, true);
-    if (!flag.isEmpty())
+    BuyerRecordFlags flags = lookUpBuyerFlags(buyerName);
+    if (!address.isEmpty() && flags.address.isEmpty())
+        flags.address = hooks().buyers.addressmagic(buyerName, address, true);
+    if (!flags.address.isEmpty())
         item.zip.clear();
-    refreshbuyerflags(buyerName, flag);
+    refreshbuyerflags(buyerName, flags);
     webStatus(QString());
     return CheckoutRead::Read;
 }
@@ -241,7 +241,7 @@ bool getcheckoutdetails()
     const CurItem& sold = curitem();
     const QString buyer = !buyerName.isEmpty() ? buyerName : cod::isHiddenBuyer(sold.userid) ? QString() : sold.userid;
     if (read != CheckoutRead::Read && !buyer.trimmed().isEmpty())
-        refreshbuyerflags(buyer, hooks().buyers.addressmagic(buyer, QString(), false));
+        refreshbuyerflags(buyer, lookUpBuyerFlags(buyer));
     if (read == CheckoutRead::OtherMember) {
         // Such a page tells nothing of this sale: its charges stay as they are and the item is read
         // again at the next refresh.
@@ -252,14 +252,12 @@ bool getcheckoutdetails()
     return read == CheckoutRead::Read;
 }
 
-void refreshbuyerflags(const QString& userid, const QString& addressFlag)
+void refreshbuyerflags(const QString& userid, const BuyerRecordFlags& flags)
 {
     BuyersHooks& buyers = hooks().buyers;
-    buyers.applyaddress(userid, addressFlag);
-    buyers.applyusernotes(userid, buyers.usernotesmagic(userid, QString(), false));
-    // The card record names its buyer in a user id field of 35 characters.
-    const QString cardRecord = userid.left(35).leftJustified(35, QLatin1Char(' '));
-    buyers.applycreditcard(userid, buyers.creditcardmagic(userid, cardRecord, false));
+    buyers.applyaddress(userid, flags.address);
+    buyers.applyusernotes(userid, flags.notes);
+    buyers.applycreditcard(userid, flags.card);
 }
 
 bool autocheckoutdetails(int& row)

@@ -4,6 +4,8 @@
 
 namespace bm {
 
+struct BuyerRecordFlags;
+
 // The checkout details eBay shows the seller for one sale: the buyer's charges, ZIP code, PayPal
 // transaction id and shipping address.
 
@@ -45,7 +47,7 @@ private:
     bool m_before;
 };
 // Writes the buyer's address flag, notes flag and card flag into every record row of the buyer.
-void refreshbuyerflags(const QString& userid, const QString& addressFlag);
+void refreshbuyerflags(const QString& userid, const BuyerRecordFlags& flags);
 // For an auction row just marked sold: the checkout details when "Retrieve on Auction End" is on,
 // then the row's empty charges from them or from the defaults. False when the checkout page was not
 // read: the row's charges are left alone.

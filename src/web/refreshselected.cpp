@@ -1,6 +1,7 @@
 #include "web/refreshselected.h"
 
 #include "core/busyscope.h"
+#include "core/buyerflags.h"
 #include "core/curitem.h"
 #include "core/globals.h"
 #include "core/hooks.h"
@@ -67,7 +68,7 @@ void writeitemcells(int row)
                     {col::DI, item.dutch}});
     if (!item.dutchbids.isEmpty())
         from.setText(row, col::DutchBids, item.dutchbids);
-    from.setText(row, col::AR, hooks().buyers.addressmagic(item.userid, QString(), false));
+    setBuyerFlags(from, row, lookUpBuyerFlags(item.userid));
     from.setText(row, col::Bids, item.bids);
     // The charges come from the checkout page: without it they stay as they are.
     if (itemhasunreadpages(item.itemnumber))

@@ -1,5 +1,6 @@
 #include "web/sellerrows.h"
 
+#include "core/buyerflags.h"
 #include "core/curitem.h"
 #include "core/helpers.h"
 #include "core/hooks.h"
@@ -371,7 +372,7 @@ void mergesellerrow()
         return;
     }
     if (!item.userid.isEmpty())
-        refreshbuyerflags(item.userid, hooks().buyers.addressmagic(item.userid, QString(), false));
+        refreshbuyerflags(item.userid, lookUpBuyerFlags(item.userid));
     recalcmergedrow(row);
 }
 

@@ -3,6 +3,7 @@
 #include "web/storewinners.h"
 #include "web/storewinnersdetail.h"
 
+#include "core/buyerflags.h"
 #include "core/curitem.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -680,9 +681,9 @@ void adddutchwinnerrow()
                     {col::ES, QStringLiteral("3")},
                     {col::RS, QString()},
                     {col::DI, QStringLiteral("1")},
-                    {col::AR, hooks().buyers.addressmagic(item.userid, QString(), false)},
                     {col::VendorID, g().postvendorid},
                     {col::StockID, g().poststockid}});
+    setBuyerFlags(from, row, lookUpBuyerFlags(item.userid));
     swd::finishNewRow(row);
 }
 

@@ -62,7 +62,9 @@ inline void freshRecordStore()
     writeDefaultKeyRow(togrid());
 }
 
-using Cells = std::initializer_list<std::pair<const char*, const char*>>;
+// A record's cells by key. A vector, not an initializer_list: a row kept past the statement that
+// wrote it (pushed into a vector of rows, held in a table of cases) must still hold its cells.
+using Cells = std::vector<std::pair<const char*, const char*>>;
 
 // Appends a record with the given cells (by key) and answers its row.
 inline int addRecord(Grid& grid, Cells cells)

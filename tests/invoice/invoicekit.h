@@ -19,7 +19,9 @@
 
 namespace bm::invoicekit {
 
-using Cells = std::initializer_list<std::pair<const char*, const char*>>;
+// A record's cells by key. A vector, not an initializer_list: a row kept past the statement that
+// wrote it (pushed into a vector of rows, held in a table of cases) must still hold its cells.
+using Cells = std::vector<std::pair<const char*, const char*>>;
 
 // A fresh application folder with \Config and \Data, the default shippers and payment methods, and
 // the default status table.

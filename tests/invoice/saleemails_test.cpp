@@ -389,13 +389,19 @@ TEST_F(SaleEmails, AnOverstockNoticeThatFailsOrLacksItsBidMakesNoRowAndUsesNoNum
 TEST_F(SaleEmails, ABidvilleNoticeMultipliesQuantityAndPriceAndLooksTheBuyerUp)
 {
     stored[QStringLiteral("sam@example.net")] = QStringLiteral("on file");
+    // The buyer's notes and card are on file too: the new row carries all three flags.
+    const auto onFile = [](const QString& user, const QString&, bool) {
+        return user == QLatin1String("sam@example.net") ? QStringLiteral("1") : QString();
+    };
+    hooks().buyers.usernotesmagic.replaceForTests(onFile);
+    hooks().buyers.creditcardmagic.replaceForTests(onFile);
     ScriptedDialogHost host;
     host.expectMessage("Bidville Invoice Detected", "Create Bidville Invoice?", MsgResult::Yes);
     const auto opened = paste(sample("bidville.txt"));
     ASSERT_EQ(opened.size(), 1u);
     expectCells(1, {{"Item #", "BV-884512"}, {"Qty", "2"}, {"Description", "Antique Pocket Watch"}, {"UserID", "sam@example.net"},
                     {"Current Bid", "7.50"}, {"SubTotal", "15.00"}, {"Auction End", "Dec-10-2005 14:30:00"},
-                    {"Item Notes", "Zip Code: 62701"}, {"AR", "1"}, {"Invoice #", "1500"}});
+                    {"Item Notes", "Zip Code: 62701"}, {"AR", "1"}, {"UNR", "1"}, {"CCR", "1"}, {"Invoice #", "1500"}});
     EXPECT_EQ(stored.value(QStringLiteral("sam@example.net")), QStringLiteral("on file"));
 }
 

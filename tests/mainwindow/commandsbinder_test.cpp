@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 
@@ -91,6 +92,24 @@ TEST_F(CommandsBinding, TheToolbarIsMadeFromItsTableAndEachButtonFollowsItsModel
     resetWindowState();
     EXPECT_TRUE(print.isEnabled()) << "the models are reset in place and the buttons follow";
     EXPECT_FALSE(refresh.isChecked());
+}
+
+// The start-up's toolbar set-up removes every button first: built again, the toolbar has each
+// button, gap and drop-down entry once, and only the new buttons run commands and follow the model.
+TEST_F(CommandsBinding, BuildingTheToolbarAgainReplacesEveryButtonAndGap)
+{
+    add(commandkeys::Delete);
+    binder.buildToolbar(toolbar, toolbarLayout());
+    const qsizetype places = toolbar.actions().size();
+    const QPointer<QMenu> firstViewModes = binder.toolbarAction(commandkeys::ViewMode)->menu();
+    binder.buildToolbar(toolbar, toolbarLayout());
+    EXPECT_EQ(toolbar.actions().size(), places);
+    EXPECT_TRUE(firstViewModes.isNull()) << "the first drop-down menu went with its button";
+    EXPECT_EQ(binder.toolbarAction(commandkeys::ViewMode)->menu()->actions().size(), 3);
+    binder.toolbarAction(commandkeys::Delete)->trigger();
+    EXPECT_EQ(runs.value(commandkeys::Delete), 1);
+    ws.toolbar.setEnabled(commandkeys::Delete, false);
+    EXPECT_FALSE(binder.toolbarAction(commandkeys::Delete)->isEnabled());
 }
 
 TEST_F(CommandsBinding, PressingAButtonRunsItsCommandAndACheckButtonIsDownWhileItRuns)

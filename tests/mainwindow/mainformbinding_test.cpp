@@ -54,6 +54,7 @@ protected:
 TEST_F(MainWindowBinding, EveryCommandOfTheTableHasItsControlAndOnlyStopRunsWhileBusy)
 {
     mainform window;
+    window.inittoolbar(); // the start-up's step: this window is not loaded
     window.show();
     const CommandsBinder& binder = window.commandsBinder();
     CommandTable& table = commandtable();

@@ -334,6 +334,29 @@ TEST(Startup, AFailingStepStopsTheStartWithItsMessageAndSavesNothing)
     EXPECT_EQ(suFiles(), before);
 }
 
+// The toolbar is built by the start-up, after the bookmarks: one it cannot build is told in its own
+// box (no second one for the start) and the program ends without showing its window.
+TEST(Startup, AToolbarThatCannotBeBuiltIsToldInItsOwnBoxAndEndsTheProgram)
+{
+    ASSERT_TRUE(suStart(MsgResult::Yes));
+    suRestart();
+    bm::test::ScriptedDialogHost dialogs;
+    dialogs.expectMessage("Error Initializing Toolbar! Reboot",
+                          test::containing("Error #5 | the toolbar button \"Search\" is not declared"), MsgResult::Ok);
+    suWindow() = std::make_unique<mainform>();
+    // The window's last button is one its commands do not know.
+    CommandModel& buttons = windowstate().toolbar;
+    buttons.clear();
+    for (const QString& key : toolbarButtonKeys()) {
+        if (key != commandkeys::Search)
+            buttons.declare(key);
+    }
+    EXPECT_FALSE(suWindow()->Form_Load());
+    EXPECT_TRUE(suWindow()->endedOnError());
+    EXPECT_FALSE(suWindow()->isVisible());
+    EXPECT_EQ(windowstate().tree.selectedKey(), std::nullopt) << "the start went no further";
+}
+
 } // namespace bm::startsequence_test
 
 namespace bm::startsequence_test {

@@ -1,5 +1,6 @@
 #include "inventory/ui/directsale.h"
 
+#include "core/buyerflags.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -74,7 +75,6 @@ QString plainamount(Cents amount)
 void fillsalerecord(Grid& from, int row, const SaleLine& line, const QString& email, const QString& number,
                     Cents subtotal, Cents itemcost, std::int32_t key)
 {
-    const BuyersHooks& buyers = hooks().buyers;
     from.setText(row, col::ItemNumber, QStringLiteral("N/A"));
     from.setText(row, col::Qty, QString::number(line.quantity));
     from.setText(row, col::Description, line.description);
@@ -90,9 +90,7 @@ void fillsalerecord(Grid& from, int row, const SaleLine& line, const QString& em
     from.setText(row, col::Key, QString::number(key));
     from.setText(row, col::InvoiceNumber, number);
     from.setText(row, col::ItemNotes, QString());
-    from.setText(row, col::AR, buyers.addressmagic(email, QString(), false));
-    from.setText(row, col::CCR, buyers.creditcardmagic(email, QString(), false));
-    from.setText(row, col::UNR, buyers.usernotesmagic(email, QString(), false));
+    setBuyerFlags(from, row, lookUpBuyerFlags(email));
     from.setText(row, col::ES, QStringLiteral("3"));
     from.setText(row, col::StatusDate, formatstatusdate(clock().today()));
     from.setText(row, col::Flags, QStringLiteral("U"));
