@@ -20,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/rowbytes.h"
 #include "platform/tablefile.h"
 
 #include <QFile>
@@ -131,6 +132,10 @@ enum class FolderRead { Loaded, KeptAside, Failed };
 // load error box; the grid is emptied, key row included, so that nothing writes it back.
 FolderRead readFolderFile(Grid& grid, const QString& path, bool digest = true)
 {
+    // The folder the grid held goes first, and the file is read into its memory: a load that fails
+    // empties the grid anyway, and the rows were saved before (or are a reader's own copy).
+    RowBlockReuse reuse;
+    emptyGrid(grid);
     try {
         // A file the change journal extends loads with its parts applied; the file is written by
         // the checkpoint, not by the load.
@@ -180,14 +185,18 @@ bool heldStillCurrent(const HeldFolder& held, const QString& path)
 }
 
 // Puts the held rows back into the grid as a load of the file would leave it, holding the file
-// (with its journal parts) as it held it when they were held.
-void putHeldRowsBack(Grid& grid, const HeldFolder::Rows& held)
+// (with its journal parts) as it held it when they were held. Rows only `held` holds are taken.
+void putHeldRowsBack(Grid& grid, HeldFolder& held)
 {
-    TableData table = held.table;
+    const bool alone = held.rows.use_count() == 1;
+    TableData table = alone ? std::move(held.rows->table) : held.rows->table;
+    const Grid::FileState state = held.rows->state;
+    if (alone)
+        held.rows.reset();
     grid.replaceAll(table.rows, table.cols, std::move(table.packedRows));
     for (const TableCheck& check : table.checks)
         grid.setCellChecked(check.row, check.col, check.state);
-    grid.setFileState(held.state);
+    grid.setFileState(state);
     markLoadedWhole(grid);
 }
 
@@ -415,7 +424,7 @@ enum class FolderLoad { Loaded, Failed, FailedOfferRestore };
 
 // The load itself, inside loadfolder's busy scope. With `yields`, the folder is drawn as soon as it
 // is read and again once sorted.
-FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields, bool inPassing, const HeldFolder* held)
+FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields, bool inPassing, HeldFolder* held)
 {
     Grid& grid = fromgrid();
     WindowState& ws = windowstate();
@@ -429,7 +438,7 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yiel
         Grid::UpdateGuard guard(grid);
         if (QFileInfo::exists(path)) {
             if (held && heldStillCurrent(*held, path))
-                putHeldRowsBack(grid, *held->rows);
+                putHeldRowsBack(grid, *held);
             else if (readFolderFile(grid, path, !inPassing) == FolderRead::Failed)
                 return FolderLoad::FailedOfferRestore;
             if (keyRowEmpty(grid)) {
@@ -482,7 +491,7 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yiel
 }
 
 // loadfolder, whose load yields or not (`yields`).
-bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = false, const HeldFolder* held = nullptr)
+bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = false, HeldFolder* held = nullptr)
 {
     StoreOperation operation(QStringLiteral("loading a folder"));
     if (operation.refused())
@@ -541,9 +550,47 @@ HeldFolder holdshownfolder()
     return held;
 }
 
-bool loadfolderwithoutyielding(const QString& folderKey, const HeldFolder& held)
+HeldFolder holdFolderFromFile(const QString& folderKey)
 {
-    return fsd::loadShownFolder(folderKey, false, false, &held);
+    HeldFolder held;
+    const QString path = fsd::folderFileOf(folderKey, nullptr);
+    if (path.isEmpty())
+        return held;
+    auto rows = std::make_shared<HeldFolder::Rows>();
+    rows->path = path;
+    rows->file = fileStamp(path);
+    rows->journal = fileStamp(folderJournalPath());
+    if (!rows->file.exists)
+        return held;
+    try {
+        // As the store's load reads it: with the journal's parts applied in memory when it has any.
+        rows->table = folderFileHasJournal(path) ? readFolderFileRows(path, [](QByteArrayView) { return true; })
+                                                 : readTableFile(path);
+    } catch (const TableFileError&) {
+        return held;
+    }
+    // As the load leaves a grid: holding the file, and its rows as the file's rows (a check box
+    // makes every later save whole).
+    rows->state.file = path;
+    rows->state.stamp = rows->file;
+    rows->state.changes = Grid::RowChanges{!rows->table.checks.empty(), rows->table.rows, {}, {}};
+    held.rows = std::move(rows);
+    return held;
+}
+
+const TableData* heldFolderRows(const HeldFolder& held)
+{
+    return held.rows ? &held.rows->table : nullptr;
+}
+
+void releaseShownRows()
+{
+    fsd::emptyGrid(fromgrid());
+}
+
+bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, bool inPassing)
+{
+    return fsd::loadShownFolder(folderKey, false, inPassing, &held);
 }
 
 bool loadtogrid(QString folderKey)

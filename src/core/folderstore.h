@@ -85,16 +85,29 @@ bool loadfolder(QString folderKey);
 // The shown folder kept aside while a command shows others in its place (a search's walk), to be
 // shown again without reading its file: its rows share the grid's bytes. It holds nothing unless the
 // shown grid holds its folder's file unchanged (loaded whole, and saved or as loaded).
+struct TableData;
 struct HeldFolder {
     struct Rows;
-    std::shared_ptr<const Rows> rows;
+    std::shared_ptr<Rows> rows;
 };
 HeldFolder holdshownfolder();
+// A folder read from its file as its load would read it now (the file with the change journal's
+// parts applied in memory; nothing written, no digest), held to be shown without reading the file
+// again: a search's walk reads each folder once, looks at its rows, and shows it only when they hold
+// a match. Holds nothing when the file is missing, cannot be read or is damaged: its load then tells.
+HeldFolder holdFolderFromFile(const QString& folderKey);
+// The rows a HeldFolder holds (the key row first), or nothing.
+const TableData* heldFolderRows(const HeldFolder& held);
+// Lets go of the shown folder's rows (fromgrid emptied, its columns kept), so that the folder read
+// next can take their memory, for a command that shows another folder after it and lets no event
+// run in between (a search's walk): the folder must be saved first.
+void releaseShownRows();
 // loadfolderwithoutyielding, the folder's rows taken from `held` instead of its file when it holds
 // that folder and neither its file nor the change journal was written since: the folder is then as
-// its file and journal hold it, and everything else goes as a load of the file goes.
+// its file and journal hold it, and everything else goes as a load of the file goes (`inPassing` as
+// above). Held rows no one else holds are taken, not copied.
 bool loadfolderwithoutyielding(const QString& folderKey, bool inPassing = false);
-bool loadfolderwithoutyielding(const QString& folderKey, const HeldFolder& held);
+bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, bool inPassing = false);
 bool savetogrid(QString folderKey);
 // A grid that holds the folder already (holdsfolder) is not read again.
 bool loadtogrid(QString folderKey);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -605,41 +606,82 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
     keepTargetIndex(to);
 }
 
+// Cell `col` of a row line of `cols` cells as the file writes it (not a RowBytes: a line of a read
+// buffer), found from whichever end of the line is nearer; an empty line's cells are empty.
+tableline::CellSpan cellOfLine(QByteArrayView line, int cols, int col)
+{
+    const char* begin = line.data();
+    const char* end = line.data() + line.size();
+    if (line.isEmpty())
+        return {};
+    if (2 * col >= cols) {
+        for (int tabs = cols - 1 - col; tabs > 0 && end; --tabs)
+            end = static_cast<const char*>(memrchr(begin, '\t', static_cast<size_t>(end - begin)));
+        if (!end)
+            return {};
+        const char* tab = static_cast<const char*>(memrchr(begin, '\t', static_cast<size_t>(end - begin)));
+        begin = tab ? tab + 1 : begin;
+    } else {
+        for (int tabs = col; tabs > 0 && begin; --tabs) {
+            begin = static_cast<const char*>(std::memchr(begin, '\t', static_cast<size_t>(end - begin)));
+            begin = begin ? begin + 1 : nullptr;
+        }
+        if (!begin)
+            return {};
+        const char* tab = static_cast<const char*>(std::memchr(begin, '\t', static_cast<size_t>(end - begin)));
+        end = tab ? tab : end;
+    }
+    const qsizetype size = end - begin;
+    return {begin, size, std::memchr(begin, '\\', static_cast<size_t>(size)) != nullptr};
+}
+
 // The keys of a folder file that no grid holds, read once from it with its key row and digest and
-// kept for the moves after (keptfolderkeys.h). Nothing when it cannot be read whole, or when it has
-// check boxes: only a whole save writes those, so such a folder is loaded to take the records.
+// kept for the moves after (keptfolderkeys.h). The file is read a piece at a time and only each
+// row's key looked at: no block of the file's size, no row kept; its digest is worked out beside
+// the reading, or taken from the store's last read or write of the same file. Nothing when it cannot
+// be read whole, or when it has check boxes: only a whole save writes those, so such a folder is
+// loaded to take the records.
 std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
 {
     KeptFolderKeys keys;
     keys.stamp = fileStamp(path);
     keys.mark = folderJournalMark(path);
-    TableData data;
+    keys.digest = writtenFolderFileDigest(path);
+    int keyCol = -1;
+    int cols = 0;
+    std::vector<std::uint64_t> hashes;
+    TableRowsScanned scanned;
     try {
-        data = readTableFile(path, keys.digest);
+        scanned = scanTableFileRows(path, [&](int row, QByteArrayView line) {
+            if (row == 0) {
+                keys.keyRow = RowBytes::copyOf(line);
+                Grid keyRow;
+                cols = static_cast<int>(line.count('\t')) + 1;
+                keyRow.setCols(cols);
+                keyRow.setRows(1);
+                keyRow.setPackedRow(0, keys.keyRow);
+                keyRow.setColKeysFromRow0();
+                keyCol = keyRow.ColIndex(col::Key);
+                return keyCol >= 0;
+            }
+            const tableline::CellSpan key = cellOfLine(line, cols, keyCol);
+            const QByteArray unescaped = key.escaped ? tableline::unescaped(key) : QByteArray();
+            const QByteArrayView bytes = key.escaped ? QByteArrayView(unescaped) : key.written();
+            if (!bytes.isEmpty())   // an empty key matches nothing
+                hashes.push_back(MovedKeys::hashOf(bytes));
+            return true;
+        }, keys.digest.isEmpty() ? &keys.digest : nullptr);
     } catch (const TableFileError&) {
         return std::nullopt;
     }
-    if (!keys.stamp.exists || fileStamp(path) != keys.stamp || data.packedRows.empty() || !data.checks.empty())
+    if (scanned.stopped || !keys.stamp.exists || fileStamp(path) != keys.stamp || scanned.rows < 1 || scanned.cols != cols
+        || scanned.checks)
         return std::nullopt;
-    Grid keyRow;
-    keyRow.setCols(data.cols);
-    keyRow.setRows(1);
-    keyRow.setPackedRow(0, data.packedRows[0]);
-    keyRow.setColKeysFromRow0();
-    const int keyCol = keyRow.ColIndex(col::Key);
-    if (keyCol < 0)
-        return std::nullopt;
-    keys.keyRow = data.packedRows[0];
-    keys.cols = data.cols;
-    keys.records = static_cast<qsizetype>(data.packedRows.size()) - 1;
-    keys.reserve(static_cast<size_t>(keys.records));
-    for (size_t r = 1; r < data.packedRows.size(); ++r) {
-        const tableline::CellSpan key = tableline::cellOf(data.packedRows[r], keyCol);
-        const QByteArray unescaped = key.escaped ? tableline::unescaped(key) : QByteArray();
-        const QByteArrayView bytes = key.escaped ? QByteArrayView(unescaped) : key.written();
-        if (!bytes.isEmpty())   // an empty key matches nothing
-            keys.add(MovedKeys::hashOf(bytes));
-    }
+    keys.cols = scanned.cols;
+    keys.records = scanned.rows - 1;
+    keys.reserve(hashes.size());
+    for (const std::uint64_t hash : hashes)
+        keys.add(hash);
     return keys;
 }
 

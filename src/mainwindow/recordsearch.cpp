@@ -16,6 +16,7 @@
 #include "platform/grid.h"
 #include "platform/gridview.h"
 #include "platform/linescan.h"
+#include "platform/rowbytes.h"
 #include "platform/tablefile.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,17 +47,18 @@ QPointer<searchform>& loaded()
     return form;
 }
 
-// Shows another folder in the record grid as the search walks on. Its load lets no event run: the
-// seller sees the folder with its matches selected, drawn once as the invoice window opens over it
-// (or after the walk), where a yield in the load would redraw the whole window for the folder
-// unsorted and again sorted, at about what the search of a hundred thousand records costs. What a
-// load prepares for later commands (the refresh's item index, the file's digest) waits for the folder
-// the walk ends on: the first, shown again from what was held of it when the walk left it
-// (`heldFirst`), unless its file or the journal was written since.
-void showSearchedFolder(const QString& key, const HeldFolder* heldFirst = nullptr)
+// Shows another folder in the record grid as the search walks on, from the rows the walk read of
+// it (`rows`: read again from its file only when it or the journal was written since). Its load lets
+// no event run: the seller sees the folder with its matches selected, drawn once as the invoice
+// window opens over it (or after the walk), where a yield in the load would redraw the whole window
+// for the folder unsorted and again sorted, at about what the search of a hundred thousand records
+// costs. What a load prepares for later commands (the refresh's item index, the file's digest) waits
+// for the folder the walk ends on: the first, shown again from what was held of it when the walk
+// left it, unless its file or the journal was written since.
+void showSearchedFolder(const QString& key, HeldFolder rows, bool inPassing = true)
 {
     g().currentfolderkey = key;
-    if (!(heldFirst ? loadfolderwithoutyielding(key, *heldFirst) : loadfolderwithoutyielding(key, true)))
+    if (!loadfolderwithoutyielding(key, std::move(rows), inPassing))
         throw std::runtime_error("the folder could not be loaded");
     selectfoldernode();
 }
@@ -160,46 +163,146 @@ bool anyTermFound(const Grid& grid, int column, const QStringList& terms)
     });
 }
 
-// Whether the folder file of `folderKey` may hold a record the search finds in the column keyed
-// `columnKey` (`found` answers for the column of a grid holding the file). The walk shows only such
-// folders: one that cannot hold a match would be loaded, sorted and shown for nothing, its invoice
-// window getting no record. The file is checked whole as the load reads it, but only its key row and
-// the rows whose bytes may hold one of `texts` (LineTextScan) are parsed into a grid of its own: a
-// file of a hundred thousand records without the buyer costs a scan of its bytes. A file the change
-// journal extends is read with its parts applied in memory, as the load reads it. Whatever the load would read
-// otherwise than that grid counts as a possible match, so that the folder is shown and everything
-// goes as it always went: a refused status name, a file that cannot be read or is damaged (the load
-// tells the seller and keeps it aside), a file without a key row (the load gives it the default
-// columns) and a column keyed twice (the seller's layout decides which one is searched). A folder
-// never saved holds no record.
+// Whether a folder's rows may hold a record the search finds in the column keyed `columnKey`
+// (`found` answers for the column of a grid of some of the folder's rows), told from its rows as they
+// come, the key row first. Only the rows whose bytes may hold one of `texts` (LineTextScan) are
+// parsed, into a small grid, and tested in batches as they come (the first at once, each next one
+// twice as large, up to a few thousand), so the answer "yes" comes soon after the first match. Rows
+// the load would read otherwise than these count as a possible match, so that the folder is shown and
+// its load goes as it always went: a file without a key row (the load gives it the default columns),
+// and a column missing or keyed twice (the seller's layout decides which one is searched).
 template <typename Found>
-bool folderMayHoldMatch(const QString& folderKey, QStringView columnKey, const QStringList& texts, const Found& found)
+class FolderMatch
+{
+public:
+    FolderMatch(QStringView columnKey, const QStringList& texts, const Found& found)
+        : m_columnKey(columnKey)
+        , m_scan(texts)
+        , m_found(found)
+    {
+    }
+
+    // Takes the next row; false once the answer is known.
+    bool add(int row, QByteArrayView line)
+    {
+        if (m_answer)
+            return false;
+        if (row == 0)
+            return keyRow(line);
+        if (!m_scan.mayHold(line))
+            return true;
+        m_pending.push_back(RowBytes::copyOf(line));
+        if (static_cast<qsizetype>(m_pending.size()) >= m_batch) {
+            test();
+            m_batch = std::min<qsizetype>(2 * m_batch, 4096);
+        }
+        return !m_answer;
+    }
+    // The answer once every row was taken (a folder without rows may hold one: its load tells).
+    bool mayHold()
+    {
+        if (!m_answer && m_cols == 0)
+            return true;
+        if (!m_answer)
+            test();
+        return m_answer.value_or(false);
+    }
+
+private:
+    bool keyRow(QByteArrayView line)
+    {
+        Grid keys;
+        m_keyRow = RowBytes::copyOf(line);
+        m_cols = line.isEmpty() ? 1 : static_cast<int>(line.count('\t')) + 1;
+        keys.replaceAll(1, m_cols, {m_keyRow});
+        if (keys.TextMatrix(0, 0).isEmpty()) {
+            m_answer = true;
+            return false;
+        }
+        keys.setColKeysFromRow0();
+        for (int c = 0; c < keys.Cols(); ++c) {
+            if (keys.ColKey(c) != m_columnKey)
+                continue;
+            if (m_column >= 0) {
+                m_answer = true;
+                return false;
+            }
+            m_column = c;
+        }
+        if (m_column < 0) {
+            m_answer = true;   // the layout the load applies decides what the field is
+            return false;
+        }
+        return true;
+    }
+    void test()
+    {
+        if (m_pending.empty())
+            return;
+        std::vector<RowBytes> rows{m_keyRow};
+        rows.insert(rows.end(), m_pending.begin(), m_pending.end());
+        m_pending.clear();
+        Grid grid;
+        const int count = static_cast<int>(rows.size());
+        grid.replaceAll(count, m_cols, std::move(rows));
+        grid.setColKeysFromRow0();
+        if (m_found(grid, m_column))
+            m_answer = true;
+    }
+
+    QStringView m_columnKey;
+    LineTextScan m_scan;
+    const Found& m_found;
+    RowBytes m_keyRow;
+    int m_cols = 0;
+    int m_column = -1;
+    std::vector<RowBytes> m_pending;
+    qsizetype m_batch = 1;
+    std::optional<bool> m_answer;
+};
+
+// A folder the walk comes to: whether it may hold a match (FolderMatch), and then its rows as its
+// load reads them, held so that the walk shows it without reading its file again. The walk shows only
+// such folders: one that cannot hold a match would be sorted and shown for nothing, its invoice
+// window getting no record. The file is looked at a piece at a time until its first match (a folder
+// of a hundred thousand records without the buyer costs a scan of its bytes, and no memory of its
+// size), then read whole once; a folder whose changes wait in the change journal is read whole
+// with them applied in memory, as its load reads it. Whatever cannot be read or is damaged counts
+// as a possible match, and the folder is shown through its load, which tells the seller (and keeps
+// a damaged file aside), as does a refused status name. A folder never saved holds no record.
+struct WalkedFolder {
+    bool mayHold = false;
+    HeldFolder rows;
+};
+
+template <typename Found>
+WalkedFolder readWalkedFolder(const QString& folderKey, QStringView columnKey, const QStringList& texts, const Found& found)
 {
     const QString path = storedfolderfile(folderKey);
     if (path.isEmpty())
-        return true;
+        return {true, {}};
     if (!QFileInfo::exists(path))
-        return false;
-    Grid file;
-    try {
-        const LineTextScan scan(texts);
-        TableData rows = readFolderFileRows(path, [&scan](QByteArrayView line) { return scan.mayHold(line); });
-        file.replaceAll(rows.rows, rows.cols, std::move(rows.packedRows));
-    } catch (const std::exception&) {
-        return true;
+        return {false, {}};
+    if (!folderFileHasJournal(path)) {
+        FolderMatch match(columnKey, texts, found);
+        try {
+            scanTableFileRows(path, [&match](int row, QByteArrayView line) { return match.add(row, line); });
+        } catch (const TableFileError&) {
+            return {true, {}};
+        }
+        if (!match.mayHold())
+            return {false, {}};
+        return {true, holdFolderFromFile(folderKey)};
     }
-    if (file.Rows() < 1 || file.Cols() < 1 || file.TextMatrix(0, 0).isEmpty())
-        return true;
-    file.setColKeysFromRow0();
-    int column = -1;
-    for (int c = 0; c < file.Cols(); ++c) {
-        if (file.ColKey(c) != columnKey)
-            continue;
-        if (column >= 0)
-            return true;
-        column = c;
+    WalkedFolder walked{true, holdFolderFromFile(folderKey)};
+    const TableData* table = heldFolderRows(walked.rows);
+    if (!table)
+        return walked;
+    FolderMatch match(columnKey, texts, found);
+    for (size_t r = 0; r < table->packedRows.size() && match.add(static_cast<int>(r), table->packedRows[r].view()); ++r) {
     }
-    return column < 0 || found(file, column);
+    walked.mayHold = match.mayHold();
+    return walked;
 }
 
 QString recordCount(int count)
@@ -381,18 +484,23 @@ void searchdescription(const QString& term, bool allfolders)
         HeldFolder heldFirst;
         int found = 0;
         qsizetype walked = 0;
+        // Each folder's file is read into the memory of the one shown before it.
+        RowBlockReuse reuse;
         for (qsizetype i = 0; i < folders.size(); ++i) {
             if (i > 0) {
-                if (!rsearch::folderMayHoldMatch(folders[i], col::Description, {term}, [&](const Grid& file, int column) {
-                        for (int r = 1; r < file.Rows(); ++r)
-                            if (matchesTerm(file, r, column))
-                                return true;
-                        return false;
-                    }))
+                if (walked > 0)
+                    releaseShownRows();   // saved, and nothing is drawn before the next is shown
+                rsearch::WalkedFolder next = rsearch::readWalkedFolder(folders[i], col::Description, {term}, [&](const Grid& file, int column) {
+                    for (int r = 1; r < file.Rows(); ++r)
+                        if (matchesTerm(file, r, column))
+                            return true;
+                    return false;
+                });
+                if (!next.mayHold)
                     continue;
                 if (walked == 0)
                     heldFirst = holdshownfolder();
-                rsearch::showSearchedFolder(folders[i]);
+                rsearch::showSearchedFolder(folders[i], std::move(next.rows));
                 walked = i;
             }
             const int column = grid.colIndexOf(col::Description);
@@ -417,7 +525,7 @@ void searchdescription(const QString& term, bool allfolders)
         // The grid holds the first folder as just saved when the walk never left it: reading it
         // again would only lose the selection the search made.
         if (walked > 0) {
-            rsearch::showSearchedFolder(folders.front(), &heldFirst);
+            rsearch::showSearchedFolder(folders.front(), std::move(heldFirst), false);
             rsearch::selectRecordsByKey(grid, firstMatches);
         }
         rsearch::tellFound(found, allfolders);
@@ -440,19 +548,24 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         HeldFolder heldFirst;
         QSet<QString> firstMatches;
         int found = 0;
+        // Each folder's file is read into the memory of the one shown before it.
+        RowBlockReuse reuse;
         for (qsizetype i = 0; i < folders.size(); ++i) {
             if (std::none_of(terms.cbegin(), terms.cend(), [](const QString& t) { return !t.isEmpty(); }))
                 break;
             if (i > 0) {
+                if (left)
+                    releaseShownRows();   // saved, and nothing is drawn before the next is shown
                 QStringList sought;
                 std::copy_if(terms.cbegin(), terms.cend(), std::back_inserter(sought), [](const QString& t) { return !t.isEmpty(); });
-                if (!rsearch::folderMayHoldMatch(folders[i], field, sought, [&](const Grid& file, int column) {
-                        return rsearch::anyTermFound(file, column, terms);
-                    }))
+                rsearch::WalkedFolder next = rsearch::readWalkedFolder(folders[i], field, sought, [&](const Grid& file, int column) {
+                    return rsearch::anyTermFound(file, column, terms);
+                });
+                if (!next.mayHold)
                     continue;
                 if (!left)
                     heldFirst = holdshownfolder();
-                rsearch::showSearchedFolder(folders[i]);
+                rsearch::showSearchedFolder(folders[i], std::move(next.rows));
                 left = true;
             }
             // A field that is no column key finds nothing.
@@ -491,7 +604,7 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         // again would only lose the selection the search made. (Terms that are all empty, ","
         // typed, search no folder: the shown one, with whatever the seller changed in it, stays.)
         if (left) {
-            rsearch::showSearchedFolder(folders.front(), &heldFirst);
+            rsearch::showSearchedFolder(folders.front(), std::move(heldFirst), false);
             rsearch::selectRecordsByKey(grid, firstMatches);
         }
         rsearch::tellFound(found, allfolders);

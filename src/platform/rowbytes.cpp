@@ -1,8 +1,10 @@
 #include "platform/rowbytes.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -17,32 +19,145 @@ struct RowBytes::Block {
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
 };
 
-namespace {
+namespace rowbytes_detail {
+
+size_t blockBytes(qsizetype capacity)
+{
+    return sizeof(RowBytes::Block) + static_cast<size_t>(capacity) + RowBytes::kReadSlack;
+}
 
 // A block for a whole folder file is touched page by page as the file is read into it; in pages of
-// 4 KiB that is a fault per page, which costs a load more than the read itself. Such a block is
-// asked for in large pages where the system gives them (it still frees with std::free).
-void* allocateBytes(size_t bytes)
+// 4 KiB that is a fault per page, which costs a load more than the read itself. A block of 8 MiB or
+// more is therefore a mapping of its own in large pages (where the system gives them), whole large
+// pages long: one region, so that it can be grown or shrunk by moving its pages, never by copying
+// its bytes. Smaller blocks come from malloc. The capacity tells the one from the other.
+#ifdef __linux__
+constexpr size_t kLargePage = size_t(2) << 20;
+constexpr size_t kMappedBlockBytes = 4 * kLargePage;
+
+bool isMapped(qsizetype capacity)
+{
+    return blockBytes(capacity) >= kMappedBlockBytes;
+}
+
+size_t mappedLength(qsizetype capacity)
+{
+    return (blockBytes(capacity) + kLargePage - 1) / kLargePage * kLargePage;
+}
+
+// A region of `length` bytes starting on a large page, asked for in large pages (only advice:
+// refused, it has small pages); nothing when the system has no room.
+void* mapBytes(size_t length)
+{
+    void* wide = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (wide == MAP_FAILED)
+        return nullptr;
+    char* const begin = static_cast<char*>(wide);
+    char* const aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1));
+    if (aligned > begin)
+        munmap(begin, static_cast<size_t>(aligned - begin));
+    if (begin + kLargePage > aligned)
+        munmap(aligned + length, static_cast<size_t>(begin + kLargePage - aligned));
+    madvise(aligned, length, MADV_HUGEPAGE);
+    return aligned;
+}
+
+// The region moved to `newLength` bytes (its pages kept, the ones past a shorter end given back);
+// nothing, the region as it was, when the system has no room.
+void* remapBytes(void* memory, size_t oldLength, size_t newLength)
+{
+    if (oldLength == newLength)
+        return memory;
+    void* moved = mremap(memory, oldLength, newLength, MREMAP_MAYMOVE);
+    return moved == MAP_FAILED ? nullptr : moved;
+}
+#else
+bool isMapped(qsizetype)
+{
+    return false;
+}
+#endif
+
+void releaseMemory(RowBytes::Block* block) noexcept
 {
 #ifdef __linux__
-    constexpr size_t kLargePage = size_t(2) << 20;
-    if (bytes >= 4 * kLargePage) {
-        const size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-        void* memory = nullptr;
-        if (posix_memalign(&memory, kLargePage, rounded) != 0)
-            return nullptr;
-        madvise(memory, rounded, MADV_HUGEPAGE); // only advice: refused, the block has small pages
+    if (isMapped(block->capacity)) {
+        munmap(block, mappedLength(block->capacity));
+        return;
+    }
+#endif
+    std::free(block);
+}
+
+// The reuse scopes open on this thread and the block they keep.
+struct Reuse {
+    int depth = 0;
+    RowBytes::Block* spare = nullptr;
+};
+
+Reuse& reuse()
+{
+    thread_local Reuse r;
+    return r;
+}
+
+// Kept for the next large block while a scope is open (the larger of two), else freed.
+void freeBlock(RowBytes::Block* block) noexcept
+{
+    Reuse& r = reuse();
+    if (r.depth > 0 && isMapped(block->capacity)) {
+        if (!r.spare || r.spare->capacity < block->capacity)
+            std::swap(r.spare, block);
+        if (!block)
+            return;
+    }
+    releaseMemory(block);
+}
+
+// Memory for a block of `capacity` bytes: the kept block's pages where a scope keeps one, else fresh.
+void* allocateBytes(qsizetype capacity)
+{
+#ifdef __linux__
+    if (isMapped(capacity)) {
+        Reuse& r = reuse();
+        if (r.depth > 0 && r.spare) {
+            RowBytes::Block* spare = std::exchange(r.spare, nullptr);
+            if (void* memory = remapBytes(spare, mappedLength(spare->capacity), mappedLength(capacity)))
+                return memory;
+            releaseMemory(spare);
+        }
+        return mapBytes(mappedLength(capacity));
+    }
+#endif
+    return std::malloc(blockBytes(capacity));
+}
+
+// `old`'s memory grown to `capacity` bytes, its bytes kept; nothing (`old` as it was) when there is no room.
+void* growBytes(RowBytes::Block* old, qsizetype capacity)
+{
+#ifdef __linux__
+    if (isMapped(capacity)) {
+        if (isMapped(old->capacity))
+            return remapBytes(old, mappedLength(old->capacity), mappedLength(capacity));
+        void* memory = mapBytes(mappedLength(capacity));
+        if (memory) {
+            std::memcpy(memory, old, blockBytes(old->capacity));
+            std::free(old);
+        }
         return memory;
     }
 #endif
-    return std::malloc(bytes);
+    return std::realloc(old, blockBytes(capacity));
 }
+
+} // namespace rowbytes_detail
+
+namespace {
 
 RowBytes::Block* allocateBlock(qsizetype capacity, RowBytes::Block* old = nullptr)
 {
     static_assert(sizeof(RowBytes::Block) % 16 == 0, "the bytes start aligned for vector loads");
-    const size_t bytes = sizeof(RowBytes::Block) + static_cast<size_t>(capacity) + RowBytes::kReadSlack;
-    void* memory = old ? std::realloc(old, bytes) : allocateBytes(bytes);
+    void* memory = old ? rowbytes_detail::growBytes(old, capacity) : rowbytes_detail::allocateBytes(capacity);
     if (!memory)
         throw std::bad_alloc();
     auto* block = static_cast<RowBytes::Block*>(memory);
@@ -95,7 +210,7 @@ RowBytes& RowBytes::operator=(const RowBytes& other) noexcept
 void RowBytes::release() noexcept
 {
     if (m_block && --m_block->refs == 0)
-        std::free(m_block);
+        rowbytes_detail::freeBlock(m_block);
     m_block = nullptr;
 }
 
@@ -116,7 +231,7 @@ RowBlock::RowBlock(qsizetype capacity)
 RowBlock::~RowBlock()
 {
     if (--m_block->refs == 0)
-        std::free(m_block);
+        rowbytes_detail::freeBlock(m_block);
 }
 
 char* RowBlock::data()
@@ -148,6 +263,18 @@ RowBytes RowBlock::slice(qsizetype offset, qsizetype size) const
 RowBytes RowBlock::take(qsizetype size)
 {
     return RowBytes(m_block, m_block->bytes(), size);
+}
+
+RowBlockReuse::RowBlockReuse()
+{
+    ++rowbytes_detail::reuse().depth;
+}
+
+RowBlockReuse::~RowBlockReuse()
+{
+    rowbytes_detail::Reuse& r = rowbytes_detail::reuse();
+    if (--r.depth == 0 && r.spare)
+        rowbytes_detail::releaseMemory(std::exchange(r.spare, nullptr));
 }
 
 } // namespace bm

@@ -101,6 +101,22 @@ private:
     RowBytes::Block* m_block;
 };
 
+// While one lives on a thread, a large block (a whole folder file's, 8 MiB or more) whose last
+// slice goes on that thread is kept instead of freed, and the next large block asked for there takes
+// its memory, shrunk or grown to the size asked: a folder read right after the grid let go of the
+// one it held (a switch, each folder of a search's walk) reuses pages the process has, where fresh
+// ones must be cleared by the system first, page by page, which costs a load of a large folder more
+// than its read (and on a virtual machine each fresh page also costs the host a fault). One block is
+// kept at a time (the larger one); what is left when the outermost one ends is freed.
+class RowBlockReuse
+{
+public:
+    RowBlockReuse();
+    ~RowBlockReuse();
+    RowBlockReuse(const RowBlockReuse&) = delete;
+    RowBlockReuse& operator=(const RowBlockReuse&) = delete;
+};
+
 // Asks the processor to bring the first `bytes` of a row's bytes into the cache ahead of their
 // reading. A pass over a sorted grid meets its rows' bytes in no order the processor can guess, and
 // waits for the memory at every row unless the rows ahead were asked for.

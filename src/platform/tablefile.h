@@ -95,6 +95,22 @@ using RowLineFilter = std::function<bool(QByteArrayView line)>;
 // damaged one throws alike; `rows` counts the rows kept, and no check marks are read. It is read
 // `chunkBytes` at a time (smaller for tests), the rows kept copied out.
 TableData readTableFileRows(const QString& path, const RowLineFilter& keep, qsizetype chunkBytes = 1 << 20);
+// What scanTableFileRows found: the header's counts, whether check-box lines follow the rows, and
+// whether the reader ended the scan before the end.
+struct TableRowsScanned {
+    int rows = 0;
+    int cols = 0;
+    bool checks = false;
+    bool stopped = false;
+};
+// readTableFileRows for a reader that looks at the rows once and keeps none itself (a move's look at
+// the keys of a folder it does not load, a search's look for a match): each row's line, the key row
+// first, goes to `eachRow` while it is read, valid only during the call; `eachRow` answers false to
+// end the scan there (`stopped`: what follows is neither read nor checked). Else checked whole, a
+// damaged file throwing alike. With `sha256`, that gets the SHA-256 (hex) of the file's bytes, read
+// and worked out beside the scan (left alone for a scan that stopped).
+TableRowsScanned scanTableFileRows(const QString& path, const std::function<bool(int row, QByteArrayView line)>& eachRow,
+                                   QByteArray* sha256 = nullptr, qsizetype chunkBytes = 1 << 20);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
 

@@ -1,16 +1,24 @@
 // The reader's check of a table file's lines: block scanners for the row lines (SSE2, AVX2 where the
 // processor has it, else a word or a byte at a time), the check-box lines, a whole file's bytes
 // read into rows (readBlock), and a file read a chunk at a time keeping only the rows asked for
-// (readTableFileRows).
+// (readTableFileRows) or only looked at (scanTableFileRows).
 #include "platform/tablefile.h"
 #include "platform/tablefiledetail.h"
 
+#include "platform/sha256.h"
+
 #include <QFile>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <optional>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -301,14 +309,14 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
     return table;
 }
 
-// readBlock's checks on a file read a chunk at a time into one buffer used again and again: only the
-// kept rows are copied out, so a search's look at a large file costs no block of the file's size
-// (whose fresh pages the system must clear first) and stays in the processor's cache.
-TableData readRowsStreaming(const QString& path, const RowLineFilter& keep, qsizetype chunkBytes)
+// readBlock's checks on a file read a chunk at a time into one buffer used again and again: each
+// row's line goes to `eachRow` (its index, the line; answering false ends the scan there) and only
+// what it keeps is copied out, so a look at a large file costs no block of the file's size (whose
+// fresh pages the system must clear first) and stays in the processor's cache. Answers the header's
+// counts and whether check-box lines follow the rows; `file` is open for reading at its start.
+template <typename EachRow>
+TableRowsScanned scanRowsStreaming(QFile& file, const QString& path, qsizetype chunkBytes, EachRow&& eachRow)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
     const qint64 fileSize = file.size();
     chunkBytes = std::max<qsizetype>(chunkBytes, 1);
     RowBlock buffer(std::max<qsizetype>(2 * chunkBytes, 4096));
@@ -342,16 +350,17 @@ TableData readRowsStreaming(const QString& path, const RowLineFilter& keep, qsiz
     if (!first || first->size() > 256)
         tableDamaged(path, QStringLiteral("it has no table signature"));
     const TableHeader h = parseTableHeader(*first, path, fileSize);
-    TableData table;
-    table.cols = h.cols;
+    TableRowsScanned scanned{h.rows, h.cols, false};
     const RowCheck wholeRow = rowCheckFor(TableScan::Best);
     for (int r = 0; r < h.rows; ++r) {
         const std::optional<QByteArrayView> line = nextLine();
         if (!line)
             tableDamaged(path, QStringLiteral("it ends in the middle of row %1").arg(r));
         checkRowLine(line->data(), line->data() + line->size(), h, r, wholeRow, path);
-        if (r == 0 || keep(*line))
-            table.packedRows.push_back(RowBytes::copyOf(*line));
+        if (!eachRow(r, *line)) {
+            scanned.stopped = true;
+            return scanned;
+        }
     }
     for (;;) {
         const std::optional<QByteArrayView> line = nextLine();
@@ -360,22 +369,87 @@ TableData readRowsStreaming(const QString& path, const RowLineFilter& keep, qsiz
         if (*line == QByteArrayView("END"))
             break;
         checkLine(*line, h, path);
+        scanned.checks = true;
     }
     if (start != have || file.read(buffer.data(), 1) != 0)
         tableDamaged(path, QStringLiteral("there is data after its end marker"));
-    table.rows = static_cast<int>(table.packedRows.size());
-    // Rows of nothing but tabs are rows of empty cells, as readBlock keeps them.
-    for (RowBytes& line : table.packedRows)
-        if (h.cols > 1 && line.size() == h.cols - 1 && std::all_of(line.data(), line.data() + line.size(), [](char c) { return c == '\t'; }))
-            line = RowBytes();
-    return table;
+    return scanned;
+}
+
+QFile& openForReading(QFile& file, const QString& path)
+{
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    return file;
+}
+
+// The SHA-256 (hex) of an open file's bytes from its start, read through its descriptor at offsets
+// of its own (the reader beside it moves the file's position), a chunk at a time into a buffer of
+// its own; empty when a read fails.
+QByteArray sha256OfOpenFile(int descriptor)
+{
+    Sha256 hash;
+    std::vector<char> chunk(std::size_t(1) << 20);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(descriptor, chunk.data(), chunk.size(), at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return {};
+        }
+        if (n == 0)
+            return hash.hex();
+        hash.add(QByteArrayView(chunk.data(), n));
+        at += n;
+    }
 }
 
 } // namespace tablefile_detail
 
 TableData readTableFileRows(const QString& path, const RowLineFilter& keep, qsizetype chunkBytes)
 {
-    return tablefile_detail::readRowsStreaming(path, keep, chunkBytes);
+    namespace tfd = tablefile_detail;
+    QFile file(path);
+    TableData table;
+    table.cols = tfd::scanRowsStreaming(tfd::openForReading(file, path), path, chunkBytes, [&](int r, QByteArrayView line) {
+                     if (r == 0 || keep(line))
+                         table.packedRows.push_back(RowBytes::copyOf(line));
+                     return true;
+                 }).cols;
+    table.rows = static_cast<int>(table.packedRows.size());
+    // Rows of nothing but tabs are rows of empty cells, as readBlock keeps them.
+    for (RowBytes& line : table.packedRows)
+        if (table.cols > 1 && line.size() == table.cols - 1 && std::all_of(line.data(), line.data() + line.size(), [](char c) { return c == '\t'; }))
+            line = RowBytes();
+    return table;
+}
+
+TableRowsScanned scanTableFileRows(const QString& path, const std::function<bool(int row, QByteArrayView line)>& eachRow,
+                                   QByteArray* sha256, qsizetype chunkBytes)
+{
+    namespace tfd = tablefile_detail;
+    QFile file(path);
+    tfd::openForReading(file, path);
+    std::future<QByteArray> digest;
+    if (sha256)
+        digest = std::async(std::launch::async | std::launch::deferred, [descriptor = file.handle()] { return tfd::sha256OfOpenFile(descriptor); });
+    // The hash reads the file through its descriptor: it is waited for before the file closes,
+    // whatever the scan throws.
+    struct WaitForDigest {
+        std::future<QByteArray>& digest;
+        ~WaitForDigest()
+        {
+            if (digest.valid())
+                digest.wait();
+        }
+    } wait{digest};
+    const TableRowsScanned scanned = tfd::scanRowsStreaming(file, path, chunkBytes, eachRow);
+    if (sha256 && !scanned.stopped) {
+        *sha256 = digest.get();
+        if (sha256->isEmpty())
+            throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it could not be read whole"));
+    }
+    return scanned;
 }
 
 } // namespace bm

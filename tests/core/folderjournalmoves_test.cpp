@@ -187,6 +187,60 @@ TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDo
     }
 }
 
+// The keys of a folder not loaded are read from its file a piece at a time, each row's key cell found
+// from the nearer end of its line: wherever the folder's "Key" column stands and however a key is
+// written (its backslash or tab escaped), a moved key already there makes the move load the folder,
+// and one that is not there is added without loading it.
+TEST_F(FolderJournal, AFolderNotLoadedIsReadForItsKeysWhereverItsKeyColumnStandsAndHoweverItIsWritten)
+{
+    struct Case {
+        const char* name;
+        bool keyFirst;      // the target's columns back to front ("Key" first), or as written by default
+        QString shownKey;   // given to the moved record
+        bool loadsTarget;
+    };
+    const Case cases[] = {
+        {"a new key, Key last", false, QStringLiteral("fresh"), false},
+        {"a key with a backslash already there, Key last", false, QStringLiteral("q\\9"), true},
+        {"a key with a tab already there, Key last", false, QStringLiteral("k\tz"), true},
+        {"a new key, Key first", true, QStringLiteral("fresh"), false},
+        {"a key with a backslash already there, Key first", true, QStringLiteral("q\\9"), true},
+        {"a key with a tab already there, Key first", true, QStringLiteral("k\tz"), true},
+        {"a plain key already there, Key first", true, QStringLiteral("p7"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        Grid target;
+        QStringList columns = SaleRecordKeys();
+        if (c.keyFirst)
+            std::reverse(columns.begin(), columns.end());
+        target.setCols(static_cast<int>(columns.size()));
+        target.setRows(1);
+        for (int col = 0; col < columns.size(); ++col)
+            target.setTextMatrix(0, col, columns[col]);
+        target.setColKeysFromRow0();
+        for (int i = 1; i <= 400; ++i)
+            addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
+        for (const char* key : {"q\\9", "k\tz"})
+            addRecord(target, {{"Key", key}, {"Item #", "other"}, {"Status", "Paid"}});
+        saveTableFile(fjRawPath(kPaid), target);
+        ASSERT_TRUE(fileBytes(fjRawPath(kPaid)).contains("q\\\\9")) << "the key is written escaped";
+        fromgrid().setText(3, QStringLiteral("Key"), c.shownKey);
+
+        moveToPaid({3});
+        EXPECT_EQ(holdsfolder(togrid(), kPaid), c.loadsTarget);
+        togrid().setRows(1);
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(columnTexts(togrid(), "Item #").count(QStringLiteral("item3")), 1) << "the moved record is there once";
+        EXPECT_EQ(togrid().Rows() - 1, 403) << "another sale's record holding the key stays beside it";
+        checkpointFolderFiles();   // the next case starts without a journal
+        TearDown();
+    }
+}
+
 // A folder that no grid holds takes record after record without being loaded: its keys, read once
 // with the first move, are kept and grow with what the moves add; a move into another folder in
 // between does not lose them. A load, before and after a start, then shows every record once.

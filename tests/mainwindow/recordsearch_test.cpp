@@ -433,6 +433,55 @@ TEST_F(RecordSearch, AWalkWritesNoFolderItLeftUnchangedAndAChangedOneReachesTheD
     EXPECT_EQ(fileStamp(shipped), before[2]);
 }
 
+// A folder the walk shows from the rows it read to look for a match stands as its load would leave
+// it: its rows and cells, holding its file unchanged (a switch away writes nothing), its rows the
+// file's row for row (the next save names only the rows it changed) unless a check box makes every
+// save whole; the journal's parts in it.
+TEST_F(RecordSearch, AFolderTheWalkShowsStandsAsItsLoadLeavesIt)
+{
+    storekit::JournalEverySave journal;
+    journalInvoice777();   // "Payment Received" with a record the journal changed
+    writeFolder("Item Shipped", {{"s", "777"}, {"t", "7"}}, "Invoice #");
+    ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Item Shipped")));
+    togrid().setCellChecked(2, 1, CellCheck::Checked);
+    ASSERT_TRUE(savetogrid(QStringLiteral("ST-Item Shipped")));
+    writeFolder("Completed", {{"c", "777"}}, "Invoice #");
+    struct Held {
+        QString folder;
+        bool holdsFile;
+        bool whole;
+        int fileRows;   // of a list of rows that is not whole
+        std::vector<QStringList> cells;
+        bool operator==(const Held&) const = default;
+    };
+    const auto held = [] {
+        const Grid& grid = fromgrid();
+        const Grid::RowChanges& changes = grid.rowChanges();
+        Held h{g().currentfolderkey, grid.holdsUnchanged(storedfolderfile(g().currentfolderkey)), changes.whole,
+               changes.whole ? -1 : changes.fileRows, {}};
+        for (int r = 0; r < grid.Rows(); ++r)
+            h.cells.push_back(grid.rowTexts(r));
+        return h;
+    };
+    std::vector<Held> walked;
+    invoiceWindowActs = [&] {
+        if (g().currentfolderkey != QLatin1String("ST-Current & Recent"))
+            walked.push_back(held());
+    };
+    searchcolumn(QStringLiteral("b,s,c"), QStringLiteral("Item #"), true);
+    ASSERT_EQ(walked.size(), 3u);
+    invoiceWindowActs = {};
+    for (const Held& w : walked) {
+        SCOPED_TRACE(w.folder.toStdString());
+        g().currentfolderkey = w.folder;
+        ASSERT_TRUE(loadfolder(w.folder));
+        EXPECT_EQ(w, held());
+    }
+    EXPECT_TRUE(walked[0].holdsFile);
+    EXPECT_TRUE(std::any_of(walked.begin(), walked.end(), [](const Held& w) { return w.whole; })) << "the folder with a check box";
+    EXPECT_TRUE(std::any_of(walked.begin(), walked.end(), [](const Held& w) { return !w.whole && w.fileRows > 1; }));
+}
+
 TEST_F(RecordSearch, AllFoldersMeansEveryStatusFolderAlsoAboveFifty)
 {
     for (int i = 0; i < 60; ++i)

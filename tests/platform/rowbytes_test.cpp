@@ -61,4 +61,53 @@ TEST(RowBlock, KeepsItsBytesAroundTheLargePageSizeThroughGrowthAndSlices)
     EXPECT_TRUE(holds(small.data(), 100, 1));
 }
 
+// Inside a reuse scope a large block whose last slice went lends its memory to the next large block,
+// shrunk or grown to the size asked, its slack after the end zero as every block's; a block one slice
+// still holds is never lent (that slice's bytes stay as they were).
+TEST(RowBlockReuse, ALargeBlockLetGoOfLendsItsMemoryToTheNextOnlyWhileNoSliceHoldsIt)
+{
+    constexpr qsizetype kLarge = qsizetype(16) << 20;
+    const auto slackIsZero = [](const RowBlock& block, qsizetype size) {
+        for (qsizetype i = 0; i < RowBytes::kReadSlack; ++i)
+            if (block.data()[size + i] != 0)
+                return false;
+        return true;
+    };
+    RowBlockReuse reuse;
+    const char* first = nullptr;
+    {
+        RowBlock block(kLarge);
+        fill(block.data(), kLarge, 3);
+        first = block.data();
+    }
+    {
+        RowBlock same(kLarge);
+        EXPECT_EQ(same.data(), first) << "the same size takes the block let go of";
+        fill(same.data(), kLarge, 4);
+    }
+    {
+        // Shrunk in place: the rest goes back, the start stays.
+        RowBlock smaller(kLarge / 2);
+        EXPECT_EQ(smaller.data(), first);
+        ASSERT_GE(smaller.capacity(), kLarge / 2);
+        EXPECT_TRUE(slackIsZero(smaller, smaller.capacity()));
+        fill(smaller.data(), kLarge / 2, 5);
+    }
+    RowBytes kept;
+    {
+        RowBlock grown(kLarge + 12345);
+        ASSERT_GE(grown.capacity(), kLarge + 12345);
+        EXPECT_TRUE(slackIsZero(grown, grown.capacity()));
+        EXPECT_TRUE(holds(grown.data(), kLarge / 2, 5)) << "a block grown from the spare keeps what it held";
+        fill(grown.data(), kLarge + 12345, 6);
+        kept = grown.slice(100, 1000);
+    }
+    {
+        RowBlock other(kLarge + 12345);
+        EXPECT_NE(other.data(), kept.data() - 100) << "a block a slice holds is not lent";
+        fill(other.data(), kLarge + 12345, 7);
+    }
+    EXPECT_TRUE(holds(kept.data(), 1000, 6 + 100 * 31)) << "the slice's bytes did not change";
+}
+
 } // namespace bm::rowbytes_test

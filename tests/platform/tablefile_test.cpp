@@ -488,6 +488,61 @@ TEST(TableFile, ARowsReadKeepsTheKeyRowAndTheRowsAskedForAndRefusesDamageAnywher
     }
 }
 
+// A scan hands every row's line, key row first, as the file writes it, whatever the chunks cut; says
+// whether check boxes follow; its digest is the file's bytes', read beside it; it refuses damage
+// anywhere as a whole read does, with or without the digest, unless its reader ended it before.
+TEST(TableFile, AScanSeesEveryRowOnceWithTheFilesDigestAndRefusesDamageAnywhere)
+{
+    Grid grid;
+    fillGrid(grid, kHostileRows);
+    const QString path = pathIn(QStringLiteral("Scanned.dat"));
+    grid.SaveGrid(path);
+    const QByteArray good = fileBytes(path);
+    QList<QByteArray> lines = good.split('\n');
+    const QList<QByteArray> expected = lines.mid(1, static_cast<qsizetype>(kHostileRows.size()));
+    grid.setCellChecked(2, 1, CellCheck::Checked);
+    const QString checked = pathIn(QStringLiteral("Checked.dat"));
+    grid.SaveGrid(checked);
+    for (const qsizetype chunk : {qsizetype(1), qsizetype(7), qsizetype(64), qsizetype(1) << 20}) {
+        SCOPED_TRACE(chunk);
+        QList<QByteArray> seen;
+        QByteArray digest;
+        const bm::TableRowsScanned scanned = bm::scanTableFileRows(
+            path, [&](int row, QByteArrayView line) {
+                EXPECT_EQ(row, seen.size());
+                seen.append(line.toByteArray());
+                return true;
+            },
+            &digest, chunk);
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(digest, bm::sha256hex(good));
+        EXPECT_EQ(scanned.rows, static_cast<int>(kHostileRows.size()));
+        EXPECT_EQ(scanned.cols, 4);
+        EXPECT_FALSE(scanned.checks);
+        EXPECT_TRUE(bm::scanTableFileRows(checked, [](int, QByteArrayView) { return true; }, nullptr, chunk).checks);
+    }
+    QByteArray extraCell = good;
+    ASSERT_TRUE(good.contains("\n\t\t\t\n"));
+    extraCell.replace("\n\t\t\t\n", "\n\t\t\t\t\n");
+    for (const QByteArray& damaged : {extraCell, good.left(good.size() - 4), good + "more\n", QByteArray("no table\n") + good}) {
+        writeBytes(path, damaged);
+        for (const bool withDigest : {false, true}) {
+            QByteArray digest;
+            EXPECT_THROW(bm::scanTableFileRows(path, [](int, QByteArrayView) { return true; }, withDigest ? &digest : nullptr, 7), TableFileError);
+        }
+    }
+    EXPECT_THROW(bm::scanTableFileRows(pathIn(QStringLiteral("none.dat")), [](int, QByteArrayView) { return true; }), TableFileError);
+    // A scan its reader ends reads no further: damage past that row is not met.
+    writeBytes(path, good.left(good.size() - 4));
+    int seenRows = 0;
+    const bm::TableRowsScanned stopped = bm::scanTableFileRows(path, [&](int row, QByteArrayView) {
+        ++seenRows;
+        return row < 2;
+    }, nullptr, 7);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(seenRows, 3);
+}
+
 TEST(CommaText, RoundTripsCellsWithCommasQuotesAndLineBreaks)
 {
     Grid grid;
