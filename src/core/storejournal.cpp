@@ -617,6 +617,10 @@ StoreRecovery recoverStoreTransaction()
         // seller hears which file was lost.
         result.lost = stx::lostFiles(*journal);
         if (!result.lost.isEmpty() && stx::undoable(*journal)) {
+            // Recorded before the first file goes back: a start stopped midway would otherwise
+            // find an old content gone and finish the rest, the records then in both files.
+            journal->state = JournalState::Undo;
+            writeStoreJournal(*journal);
             stx::undoSwitching(*journal);
             result.outcome = StoreRecovery::Outcome::Undone;
         } else {

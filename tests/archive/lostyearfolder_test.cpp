@@ -184,5 +184,32 @@ TEST_F(LostYearFolder, AnArchivingsJournalNamingAMonthInALostYearFolderStillLets
     }
 }
 
+// A start stopped while its recovery undid such an archiving (a kill, or a second power cut, right
+// after it put "Completed" back): the next start undoes the rest, so that the January record is in
+// "Completed" alone, not in "Completed" and its month file both.
+TEST_F(LostYearFolder, AnUndoThatAStoppedStartLeftHalfDoneIsUndoneWholeByTheNextStart)
+{
+    writeMonth(monthFile("2024", "Jan"), {{"a1", "Jan-01-2024"}});
+    writeCompleted({{"d1", "Dec-05-2023"}, {"j1", "Jan-04-2024"}, {"m1", "Mar-01-2024"}});
+    cutDuring(Cut::AfterItOldContentKept, archiveFolder() + QStringLiteral("/2023"),
+              [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14))); });
+    ASSERT_TRUE(QFileInfo::exists(keptFilePath(monthFile("2024", "Jan"))));
+
+    struct Stopped {};
+    setFileOperationRecorderForTests([completed = QDir::cleanPath(completedFile())](FileOperation operation,
+                                                                                    const QString& path) {
+        if (operation == FileOperation::Rename && QDir::cleanPath(path) == completed)
+            throw Stopped();
+    });
+    EXPECT_THROW(recoverStoreTransaction(), Stopped);
+    setFileOperationRecorderForTests({});
+
+    start(QString());
+    QStringList left = keysIn(completedFile());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"d1", "j1", "m1"}));
+    EXPECT_EQ(keysIn(monthFile("2024", "Jan")), QStringList{"a1"}) << "j1 in one place only";
+}
+
 } // namespace
 } // namespace bm::archive_test::lostyearfolder
