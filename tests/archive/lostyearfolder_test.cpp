@@ -211,5 +211,18 @@ TEST_F(LostYearFolder, AnUndoThatAStoppedStartLeftHalfDoneIsUndoneWholeByTheNext
     EXPECT_EQ(keysIn(monthFile("2024", "Jan")), QStringList{"a1"}) << "j1 in one place only";
 }
 
+// An archiving of two years, both new, one of whose folders the cut lost: undone, it leaves no year
+// folder without months behind (the archive tree shows every year folder), as a failed run does not.
+TEST_F(LostYearFolder, AnArchivingOfTwoNewYearsUndoneAtTheStartLeavesNoEmptyYear)
+{
+    writeCompleted({{"n1", "Nov-05-2022"}, {"d1", "Dec-05-2023"}, {"m1", "Mar-01-2024"}});
+    cutDuring(Cut::AfterItOldContentKept, archiveFolder() + QStringLiteral("/2023"),
+              [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14))); });
+    ASSERT_TRUE(QFileInfo::exists(monthFile("2022", "Nov")));
+    start(lostText("archiving", "Archive/2023/Dec_Archive.dat", Cut::AfterItOldContentKept));
+    EXPECT_EQ(keysIn(completedFile()).size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(archiveFolder() + QStringLiteral("/2022")));
+}
+
 } // namespace
 } // namespace bm::archive_test::lostyearfolder
