@@ -487,7 +487,7 @@ void removestalebackupcopies()
     }
 }
 
-bool finishrestore()
+bool finishrestore(const StoreRecovery& recovery)
 {
     if (!QFileInfo::exists(bkd::pendingpath())) {
         // A restore stopped before its switch: the year folders it made go with its undone copies.
@@ -510,6 +510,9 @@ bool finishrestore()
                           MsgButtons::OkOnly, MsgIcon::Critical);
         return true;
     }
+    // The recovery's box named the lost file and said the rest was finished: one stop, one box.
+    if (!recovery.lost.isEmpty() && recovery.files.contains(bkd::pendingpath()))
+        return true;
     dialogs().message(QStringLiteral("The restore of the backup that was stopped before its end has been finished: "
                                      "the data are the backed-up data.")
                           + bkd::leftNote(left),

@@ -224,5 +224,30 @@ TEST_F(LostYearFolder, AnArchivingOfTwoNewYearsUndoneAtTheStartLeavesNoEmptyYear
     EXPECT_FALSE(QFileInfo::exists(archiveFolder() + QStringLiteral("/2022")));
 }
 
+// A restore of a year the live archive lacked, finished at the start without the month the cut
+// lost with the folder the restore made for it: one box says so, and none says the data are the
+// backed-up data.
+TEST_F(LostYearFolder, ARestoreFinishedWithoutALostMonthIsToldInOneBox)
+{
+    saveTableFile(folderfilepath(QStringLiteral("ST-Current & Recent")), *recordGrid({{"K1", "Jan-05-2024", "111"}}));
+    writeMonth(monthFile("2023", "Dec"), {{"A1", "Dec-02-2023", "900"}});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Backup Data", containing("Overwriting Existing Backup ?"), MsgResult::Yes);
+        host.expectMessage("Backup Complete", containing("Your Data is Backed Up"), MsgResult::Ok);
+        EXPECT_FALSE(backupdata(false));
+    }
+    ASSERT_TRUE(QDir(archiveFolder() + QStringLiteral("/2023")).removeRecursively());
+    cutDuring(Cut::AfterItOldContentGone, archiveFolder() + QStringLiteral("/2023"), [] {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Restore Backup Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage("Restore Complete", containing("Backup Data Restored !"), MsgResult::Ok);
+        restoredata();
+    });
+    ASSERT_TRUE(QFileInfo::exists(app("Data/restore.pending")));
+    start(lostText("restoring the backup", "Archive/2023/Dec_Archive.dat", Cut::AfterItOldContentGone));
+    EXPECT_FALSE(QFileInfo::exists(app("Data/restore.pending"))) << "the restore's plan finished all the same";
+}
+
 } // namespace
 } // namespace bm::archive_test::lostyearfolder
