@@ -12,6 +12,8 @@
 
 #include <zip.h>
 
+#include <QRegularExpression>
+
 #include <cstring>
 #include <map>
 
@@ -269,6 +271,27 @@ TEST_F(Backup, ANewYearFolderOfTheBackupIsOnTheDiskBeforeTheJournalNamesACopyInI
     EXPECT_TRUE(log.pathsOf(FileOperation::MakeFolder).contains(QDir::cleanPath(app("Backup/Archive/2023"))));
     EXPECT_EQ(log.foldersNotLastingBeforeTheJournal(), QStringList());
     EXPECT_EQ(log.journalRemovalsNotSynced(), std::make_pair(0, 1));
+}
+
+// The restore's plan goes only once what it removed is on the disk: a power cut that kept the plan's
+// removal but brought back a month newer than the backup (its year folder never synced) would leave
+// that month's records beside the restored ones, and no start would take it out again.
+TEST_F(Backup, WhatTheRestoreRemovedIsOnTheDiskBeforeItsPlanGoes)
+{
+    backUp();
+    writeMonth(monthFile("2024", "Jan"), {{"A2", "Jan-02-2024", "901"}});
+    writeMonth(monthFile("2023", "Nov"), {{"A3", "Nov-02-2023", "902"}});
+    storekit::FileOperationLog log;
+    restore();
+    const QStringList removed = log.pathsOf(FileOperation::Remove);
+    for (const char* gone : {"/2024/Jan_Archive.dat", "/2024", "/2023/Nov_Archive.dat"})
+        EXPECT_TRUE(removed.contains(QDir::cleanPath(archiveFolder() + gone))) << gone;
+    // The store's kept old contents are no part of the plan.
+    const QStringList notLasting = log.removalsNotLastingBeforeRemovalOf(app("Data/restore.pending"))
+                                       .filter(QRegularExpression(QStringLiteral("^(?!.*\\.txn-old$)")));
+    EXPECT_EQ(notLasting.join(u'\n').toStdString(), "");
+    const QStringList synced = log.pathsOf(FileOperation::SyncFolder);
+    EXPECT_EQ(synced.last(), QDir::cleanPath(app("Data"))) << "the plan's removal is synced too";
 }
 
 // Years linked to folders elsewhere (moved to another disk and linked back) and a month linked to a
