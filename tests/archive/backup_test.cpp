@@ -6,6 +6,7 @@
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/hooks.h"
+#include "core/storetransaction.h"
 #include "platform/ziparchive.h"
 #include "support/scripteddialoghost.h"
 #include "support/unreadablefile.h"
@@ -347,6 +348,35 @@ TEST_F(Backup, ARestoreRemovesAndWritesNothingThroughALinkOutOfTheApplicationFol
     ASSERT_TRUE(QFile::link(elsewhere + "/b2022", app("Backup/Archive/2022")));
     removestalebackupcopies();
     EXPECT_EQ(storekit::fileBytes(staged), "not the program's");
+}
+
+// A \Backup the seller moved to another disk and linked back: the start's clearing removes nothing
+// there (staged copies, save leftovers, empty year folders may be another copy's), and the next
+// backup writes through the link as before.
+TEST_F(Backup, TheStartsClearingRemovesNothingInABackupFolderLinkedFromElsewhere)
+{
+    const QString elsewhere = test::dataHome() + QStringLiteral("/otherdisk");
+    QDir(app("Backup")).removeRecursively();
+    QDir().mkpath(elsewhere + "/Archive/2019");
+    ASSERT_TRUE(QFile::link(elsewhere, app("Backup")));
+    const QStringList strays = {elsewhere + "/Folders.dat.txn-new", elsewhere + "/Folders.dat.bmbackup-new",
+                                elsewhere + "/Folders.dat.bmsave-a1B2c3",
+                                elsewhere + "/Archive/2019/Jan_Archive.dat.txn-new",
+                                elsewhere + "/Archive/2019/Jan_Archive.dat.bmsave-a1B2c3"};
+    for (const QString& path : strays)
+        storekit::writeBytes(path, "not the program's");
+    QDir().mkpath(elsewhere + "/Archive/2020");
+
+    EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Nothing);
+    removestalebackupcopies();
+    removeleftoversaves();
+
+    for (const QString& path : strays)
+        EXPECT_EQ(storekit::fileBytes(path), "not the program's") << path.toStdString();
+    EXPECT_TRUE(QFileInfo(elsewhere + "/Archive/2020").isDir()) << "an empty year folder elsewhere stays";
+    backUp();
+    EXPECT_EQ(keysIn(elsewhere + "/Archive/2023/Dec_Archive.dat"), QStringList({"A1"}));
+    EXPECT_TRUE(QFileInfo(app("Backup")).isSymLink());
 }
 
 TEST_F(Backup, NoToTheRestoreQuestionChangesNothing)
