@@ -66,8 +66,20 @@ void removefile(const QString& path)
     QFile file(path);
     if (!QFileInfo(path).isSymLink())
         file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
-    if (file.exists() && !file.remove())
+    if (!file.exists())
+        return;
+    if (!file.remove())
         throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+    recordFileOperation(FileOperation::Remove, path);
+}
+
+// An empty folder goes, or a link as the link; answers whether it went.
+bool removeyearfolder(const QString& folder)
+{
+    const bool gone = QFileInfo(folder).isSymLink() ? QFile::remove(folder) : QDir().rmdir(folder);
+    if (gone)
+        recordFileOperation(FileOperation::Remove, folder);
+    return gone;
 }
 
 // Whether a folder leads out of the application folder through a symbolic link (a year the seller
@@ -177,19 +189,34 @@ void finishplan(const Grid& steps)
         removefile(path);
         years.insert(QFileInfo(path).absolutePath());
     }
-    for (const QString& folder : years)
-        QDir().rmdir(folder);   // a link is no folder: it stays
+    QSet<QString> changed;
+    for (const QString& folder : years) {
+        // A link is no folder: it stays.
+        if (QFileInfo(folder).isSymLink() || !removeyearfolder(folder))
+            changed.insert(folder);
+        else
+            changed.insert(QFileInfo(folder).absolutePath());
+    }
     for (int r = 0; r < steps.Rows(); ++r) {
         if (steps.TextMatrix(r, 0) != QLatin1String("rmdir"))
             continue;
         // A year linked to a folder elsewhere goes as the link, never what it leads to.
         const QString folder = app(steps.TextMatrix(r, 1));
-        if (QFileInfo(folder).isSymLink())
-            QFile::remove(folder);
-        else
-            QDir().rmdir(folder);
+        if (removeyearfolder(folder))
+            changed.insert(QFileInfo(folder).absolutePath());
     }
+    // The removals reach the disk before the plan goes: a power cut that kept the plan's removal
+    // and brought back a removed month would leave its records beside the restored ones for good.
+    for (const QString& folder : changed)
+        if (QFileInfo(folder).isDir())
+            syncFolder(folder);
     removefile(pendingpath());
+    // A plan that came back would be done again over what the seller changed since.
+    try {
+        syncFolder(QFileInfo(pendingpath()).absolutePath());
+    } catch (const TableFileError&) {
+        // The next save in \Data syncs it again.
+    }
 }
 
 // The year folders a restore's plan left as they were (full paths).
@@ -487,7 +514,7 @@ void removestalebackupcopies()
     }
 }
 
-bool finishrestore()
+bool finishrestore(const StoreRecovery& recovery)
 {
     if (!QFileInfo::exists(bkd::pendingpath())) {
         // A restore stopped before its switch: the year folders it made go with its undone copies.
@@ -510,6 +537,9 @@ bool finishrestore()
                           MsgButtons::OkOnly, MsgIcon::Critical);
         return true;
     }
+    // The recovery's box named the lost file and said the rest was finished: one stop, one box.
+    if (!recovery.lost.isEmpty() && recovery.files.contains(bkd::pendingpath()))
+        return true;
     dialogs().message(QStringLiteral("The restore of the backup that was stopped before its end has been finished: "
                                      "the data are the backed-up data.")
                           + bkd::leftNote(left),

@@ -10,6 +10,7 @@
 namespace bm {
 
 class RecordStoreTransaction;
+struct StoreRecovery;
 
 // Titles of the backup's boxes.
 inline constexpr const char* kBackupErrorTitle = "Error Backing Up Data. Shutdown and Reboot!";
@@ -37,8 +38,10 @@ void restoredata();
 // The restore of a program stopped after the restored files were switched in is finished (the
 // export files and the archive made the backup's); the seller is told. False when none was pending:
 // the year folders a restore stopped before its switch made for backed-up years then go.
-// For the start-up, after the store's recovery and before anything is read.
-bool finishrestore();
+// For the start-up, after the store's recovery and before anything is read. When that recovery
+// finished this restore's switch without a file a power cut lost, its box has told the seller, and
+// the restore's own ("the data are the backed-up data") is not shown.
+bool finishrestore(const StoreRecovery& recovery);
 
 // The file that holds the saved state of a record store file of \Data: what a copy made outside the
 // store (the backup, the data-safe copy) reads. Throws TableFileError when a folder's changes that

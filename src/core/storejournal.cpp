@@ -360,6 +360,17 @@ void removeJournal()
     }
 }
 
+// The year folder of each new month of an undone change, where nothing is left in it: the archive
+// shows every year folder, and a run that fails takes back the folders it made just so. A link is
+// no folder to rmdir: a year linked from elsewhere stays.
+void removeEmptiedYearFolders(const StoreJournal& journal)
+{
+    for (const JournalFile& file : journal.files) {
+        if (!file.existed && isArchiveMonthFilePath(file.path))
+            QDir().rmdir(QFileInfo(absolutePath(file)).absolutePath());
+    }
+}
+
 // The files of a change past its commit point that are neither staged nor in place: lost from the
 // disk with a folder made for them that a power cut did not keep (the relative paths).
 QStringList lostFiles(const StoreJournal& journal)
@@ -617,6 +628,10 @@ StoreRecovery recoverStoreTransaction()
         // seller hears which file was lost.
         result.lost = stx::lostFiles(*journal);
         if (!result.lost.isEmpty() && stx::undoable(*journal)) {
+            // Recorded before the first file goes back: a start stopped midway would otherwise
+            // find an old content gone and finish the rest, the records then in both files.
+            journal->state = JournalState::Undo;
+            writeStoreJournal(*journal);
             stx::undoSwitching(*journal);
             result.outcome = StoreRecovery::Outcome::Undone;
         } else {
@@ -630,6 +645,8 @@ StoreRecovery recoverStoreTransaction()
         break;
     }
     stx::syncFolders(*journal);
+    if (result.outcome == StoreRecovery::Outcome::Undone)
+        stx::removeEmptiedYearFolders(*journal);
     stx::removeJournal();
     stx::removeStrayStagedFiles();
     return result;

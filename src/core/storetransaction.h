@@ -191,7 +191,9 @@ struct StoreRecovery {
 // exactly one folder; the start-up runs it before any folder is loaded. A journal that cannot be
 // read is kept aside (it is never acted on half-understood). A change past its commit point whose
 // new file was lost from the disk (with the folder made for it, which a power cut did not keep) is
-// undone while every old content is still there, else finished without it; `lost` names the file.
+// undone while every old content is still there (the journal saying "undo" first, so that a start
+// stopped midway undoes the rest), else finished without it; `lost` names the file. A year folder
+// of \Archive emptied of a new month by an undo or a discard goes.
 // The journal's removal is synced. Then, with no journal left, the staged files of a change that
 // never reached its journal (staged ahead by stageFile) are removed from \Data, \Post\Data and
 // the archive's year folders. Throws StoreTransactionError when a file cannot be put right (the

@@ -94,10 +94,12 @@ StartupResult initprogram(mainform* window)
         // A change of several folders that an earlier run left half done is finished or undone
         // before any folder is read, so that every record is in exactly one folder; a new file of
         // it that a power cut lost is named, and the start goes on.
-        if (const QString lost = storeRecoveryText(recoverStoreTransaction()); !lost.isEmpty())
+        const StoreRecovery recovery = recoverStoreTransaction();
+        if (const QString lost = storeRecoveryText(recovery); !lost.isEmpty())
             showErrorBox(53, lost, QStringLiteral("Error Loading Data :("));
-        // A restore that a stopped program left after its switch is finished.
-        finishrestore();
+        // A restore that a stopped program left after its switch is finished (told already when the
+        // recovery above finished its switch without a lost file).
+        finishrestore(recovery);
         removestalebackupcopies();
         // The changes the folders' journal holds reach their files before any folder is read (a
         // restore finished above switched in files the journal's parts no longer fit: those pass).

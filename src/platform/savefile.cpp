@@ -485,8 +485,16 @@ void makeLastingFolder(const QString& path)
     }
     if (!QFileInfo(clean).isDir())
         throw TableFileError(TableFileError::Kind::Unwritable, clean, QStringLiteral("the folder could not be made"));
-    for (const QString& p : made)
-        syncFolder(QFileInfo(p).path());
+    // A level left behind unsynced would be found by the next call and taken as lasting: take back
+    // what was made, innermost first, so that the next call makes and syncs it again.
+    try {
+        for (const QString& p : made)
+            syncFolder(QFileInfo(p).path());
+    } catch (const TableFileError&) {
+        for (auto it = made.crbegin(); it != made.crend(); ++it)
+            ::rmdir(QFile::encodeName(*it).constData());
+        throw;
+    }
 }
 
 bool makePrivateFolder(const QString& path)

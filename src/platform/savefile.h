@@ -139,7 +139,8 @@ FileStamp fileStamp(const QString& path);
 // syncs the folder that holds each one it made: a new folder's name lasts through a power cut only
 // once its parent is on the disk, and a file saved in it, or a journal naming one, must not outlive
 // the folder. A folder that exists already keeps its permissions and is not synced. Throws
-// TableFileError(Unwritable) naming the folder that could not be made or brought to the disk.
+// TableFileError(Unwritable) naming the folder that could not be made or brought to the disk; the
+// levels it made are then removed again, so a later call makes and syncs them anew.
 void makeLastingFolder(const QString& path);
 // The same, answering whether the folder exists afterwards with every level it made on the disk.
 bool makePrivateFolder(const QString& path);

@@ -6,11 +6,14 @@
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/hooks.h"
+#include "core/storetransaction.h"
 #include "platform/ziparchive.h"
 #include "support/scripteddialoghost.h"
 #include "support/unreadablefile.h"
 
 #include <zip.h>
+
+#include <QRegularExpression>
 
 #include <cstring>
 #include <map>
@@ -271,6 +274,27 @@ TEST_F(Backup, ANewYearFolderOfTheBackupIsOnTheDiskBeforeTheJournalNamesACopyInI
     EXPECT_EQ(log.journalRemovalsNotSynced(), std::make_pair(0, 1));
 }
 
+// The restore's plan goes only once what it removed is on the disk: a power cut that kept the plan's
+// removal but brought back a month newer than the backup (its year folder never synced) would leave
+// that month's records beside the restored ones, and no start would take it out again.
+TEST_F(Backup, WhatTheRestoreRemovedIsOnTheDiskBeforeItsPlanGoes)
+{
+    backUp();
+    writeMonth(monthFile("2024", "Jan"), {{"A2", "Jan-02-2024", "901"}});
+    writeMonth(monthFile("2023", "Nov"), {{"A3", "Nov-02-2023", "902"}});
+    storekit::FileOperationLog log;
+    restore();
+    const QStringList removed = log.pathsOf(FileOperation::Remove);
+    for (const char* gone : {"/2024/Jan_Archive.dat", "/2024", "/2023/Nov_Archive.dat"})
+        EXPECT_TRUE(removed.contains(QDir::cleanPath(archiveFolder() + gone))) << gone;
+    // The store's kept old contents are no part of the plan.
+    const QStringList notLasting = log.removalsNotLastingBeforeRemovalOf(app("Data/restore.pending"))
+                                       .filter(QRegularExpression(QStringLiteral("^(?!.*\\.txn-old$)")));
+    EXPECT_EQ(notLasting.join(u'\n').toStdString(), "");
+    const QStringList synced = log.pathsOf(FileOperation::SyncFolder);
+    EXPECT_EQ(synced.last(), QDir::cleanPath(app("Data"))) << "the plan's removal is synced too";
+}
+
 // Years linked to folders elsewhere (moved to another disk and linked back) and a month linked to a
 // file elsewhere: the restore removes links, never what they lead to, writes nothing out of the
 // application folder and says which year it left; a link inside the application folder goes as the
@@ -324,6 +348,35 @@ TEST_F(Backup, ARestoreRemovesAndWritesNothingThroughALinkOutOfTheApplicationFol
     ASSERT_TRUE(QFile::link(elsewhere + "/b2022", app("Backup/Archive/2022")));
     removestalebackupcopies();
     EXPECT_EQ(storekit::fileBytes(staged), "not the program's");
+}
+
+// A \Backup the seller moved to another disk and linked back: the start's clearing removes nothing
+// there (staged copies, save leftovers, empty year folders may be another copy's), and the next
+// backup writes through the link as before.
+TEST_F(Backup, TheStartsClearingRemovesNothingInABackupFolderLinkedFromElsewhere)
+{
+    const QString elsewhere = test::dataHome() + QStringLiteral("/otherdisk");
+    QDir(app("Backup")).removeRecursively();
+    QDir().mkpath(elsewhere + "/Archive/2019");
+    ASSERT_TRUE(QFile::link(elsewhere, app("Backup")));
+    const QStringList strays = {elsewhere + "/Folders.dat.txn-new", elsewhere + "/Folders.dat.bmbackup-new",
+                                elsewhere + "/Folders.dat.bmsave-a1B2c3",
+                                elsewhere + "/Archive/2019/Jan_Archive.dat.txn-new",
+                                elsewhere + "/Archive/2019/Jan_Archive.dat.bmsave-a1B2c3"};
+    for (const QString& path : strays)
+        storekit::writeBytes(path, "not the program's");
+    QDir().mkpath(elsewhere + "/Archive/2020");
+
+    EXPECT_EQ(recoverStoreTransaction().outcome, StoreRecovery::Outcome::Nothing);
+    removestalebackupcopies();
+    removeleftoversaves();
+
+    for (const QString& path : strays)
+        EXPECT_EQ(storekit::fileBytes(path), "not the program's") << path.toStdString();
+    EXPECT_TRUE(QFileInfo(elsewhere + "/Archive/2020").isDir()) << "an empty year folder elsewhere stays";
+    backUp();
+    EXPECT_EQ(keysIn(elsewhere + "/Archive/2023/Dec_Archive.dat"), QStringList({"A1"}));
+    EXPECT_TRUE(QFileInfo(app("Backup")).isSymLink());
 }
 
 TEST_F(Backup, NoToTheRestoreQuestionChangesNothing)

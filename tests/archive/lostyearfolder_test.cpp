@@ -184,5 +184,70 @@ TEST_F(LostYearFolder, AnArchivingsJournalNamingAMonthInALostYearFolderStillLets
     }
 }
 
+// A start stopped while its recovery undid such an archiving (a kill, or a second power cut, right
+// after it put "Completed" back): the next start undoes the rest, so that the January record is in
+// "Completed" alone, not in "Completed" and its month file both.
+TEST_F(LostYearFolder, AnUndoThatAStoppedStartLeftHalfDoneIsUndoneWholeByTheNextStart)
+{
+    writeMonth(monthFile("2024", "Jan"), {{"a1", "Jan-01-2024"}});
+    writeCompleted({{"d1", "Dec-05-2023"}, {"j1", "Jan-04-2024"}, {"m1", "Mar-01-2024"}});
+    cutDuring(Cut::AfterItOldContentKept, archiveFolder() + QStringLiteral("/2023"),
+              [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14))); });
+    ASSERT_TRUE(QFileInfo::exists(keptFilePath(monthFile("2024", "Jan"))));
+
+    struct Stopped {};
+    setFileOperationRecorderForTests([completed = QDir::cleanPath(completedFile())](FileOperation operation,
+                                                                                    const QString& path) {
+        if (operation == FileOperation::Rename && QDir::cleanPath(path) == completed)
+            throw Stopped();
+    });
+    EXPECT_THROW(recoverStoreTransaction(), Stopped);
+    setFileOperationRecorderForTests({});
+
+    start(QString());
+    QStringList left = keysIn(completedFile());
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"d1", "j1", "m1"}));
+    EXPECT_EQ(keysIn(monthFile("2024", "Jan")), QStringList{"a1"}) << "j1 in one place only";
+}
+
+// An archiving of two years, both new, one of whose folders the cut lost: undone, it leaves no year
+// folder without months behind (the archive tree shows every year folder), as a failed run does not.
+TEST_F(LostYearFolder, AnArchivingOfTwoNewYearsUndoneAtTheStartLeavesNoEmptyYear)
+{
+    writeCompleted({{"n1", "Nov-05-2022"}, {"d1", "Dec-05-2023"}, {"m1", "Mar-01-2024"}});
+    cutDuring(Cut::AfterItOldContentKept, archiveFolder() + QStringLiteral("/2023"),
+              [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14))); });
+    ASSERT_TRUE(QFileInfo::exists(monthFile("2022", "Nov")));
+    start(lostText("archiving", "Archive/2023/Dec_Archive.dat", Cut::AfterItOldContentKept));
+    EXPECT_EQ(keysIn(completedFile()).size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(archiveFolder() + QStringLiteral("/2022")));
+}
+
+// A restore of a year the live archive lacked, finished at the start without the month the cut
+// lost with the folder the restore made for it: one box says so, and none says the data are the
+// backed-up data.
+TEST_F(LostYearFolder, ARestoreFinishedWithoutALostMonthIsToldInOneBox)
+{
+    saveTableFile(folderfilepath(QStringLiteral("ST-Current & Recent")), *recordGrid({{"K1", "Jan-05-2024", "111"}}));
+    writeMonth(monthFile("2023", "Dec"), {{"A1", "Dec-02-2023", "900"}});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Backup Data", containing("Overwriting Existing Backup ?"), MsgResult::Yes);
+        host.expectMessage("Backup Complete", containing("Your Data is Backed Up"), MsgResult::Ok);
+        EXPECT_FALSE(backupdata(false));
+    }
+    ASSERT_TRUE(QDir(archiveFolder() + QStringLiteral("/2023")).removeRecursively());
+    cutDuring(Cut::AfterItOldContentGone, archiveFolder() + QStringLiteral("/2023"), [] {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Restore Backup Data", containing(QString()), MsgResult::Yes);
+        host.expectMessage("Restore Complete", containing("Backup Data Restored !"), MsgResult::Ok);
+        restoredata();
+    });
+    ASSERT_TRUE(QFileInfo::exists(app("Data/restore.pending")));
+    start(lostText("restoring the backup", "Archive/2023/Dec_Archive.dat", Cut::AfterItOldContentGone));
+    EXPECT_FALSE(QFileInfo::exists(app("Data/restore.pending"))) << "the restore's plan finished all the same";
+}
+
 } // namespace
 } // namespace bm::archive_test::lostyearfolder

@@ -420,6 +420,34 @@ public:
         return {unsynced, removals};
     }
 
+    // Each removal before the one of `last` that did not reach the disk before it: neither its
+    // folder synced after it nor its folder removed so in turn. Answers {"<no removal of last>"}
+    // when `last` was never removed.
+    QStringList removalsNotLastingBeforeRemovalOf(const QString& last) const
+    {
+        const QString end = QDir::cleanPath(last);
+        size_t lastAt = 0;
+        while (lastAt < m_entries.size()
+               && !(m_entries[lastAt].operation == FileOperation::Remove && m_entries[lastAt].path == end))
+            ++lastAt;
+        if (lastAt == m_entries.size())
+            return {QStringLiteral("<no removal of last>")};
+        const std::function<bool(size_t)> lasting = [&](size_t i) {
+            const QString parent = QFileInfo(m_entries[i].path).path();
+            for (size_t j = i + 1; j < lastAt; ++j) {
+                const Entry& e = m_entries[j];
+                if (e.path == parent && (e.operation == FileOperation::SyncFolder || (e.operation == FileOperation::Remove && lasting(j))))
+                    return true;
+            }
+            return false;
+        };
+        QStringList faults;
+        for (size_t i = 0; i < lastAt; ++i)
+            if (m_entries[i].operation == FileOperation::Remove && !lasting(i))
+                faults.append(m_entries[i].path);
+        return faults;
+    }
+
 private:
     std::vector<Entry> m_entries;
 };

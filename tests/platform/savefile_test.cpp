@@ -293,6 +293,30 @@ TEST(SaveFile, EachNewFolderIsOnTheDiskInItsParentBeforeItIsMadeToLast)
     EXPECT_FALSE(bm::makePrivateFolder(pathIn(QStringLiteral("f"))));
 }
 
+// A folder made whose parent could not be synced is not left behind: a later call would find it,
+// neither make nor sync it, and a journal could then name a file in a folder a power cut loses.
+TEST(SaveFile, AFolderWhoseParentCouldNotBeSyncedIsMadeAndSyncedAgainByTheNextCall)
+{
+    const QString home = QDir::cleanPath(bm::test::dataHome());
+    int syncs = 0;
+    bm::setSaveStepFailureForTests([&syncs](SaveStep step) {
+        // The first level reaches the disk, the second does not.
+        return step == SaveStep::SyncFolder && ++syncs == 2 ? EIO : 0;
+    });
+    EXPECT_THROW(bm::makeLastingFolder(pathIn(QStringLiteral("g/h"))), TableFileError);
+    bm::setSaveStepFailureForTests({});
+    EXPECT_FALSE(QFileInfo::exists(pathIn(QStringLiteral("g"))));
+
+    QStringList synced;
+    bm::setFileOperationRecorderForTests([&synced](bm::FileOperation operation, const QString& path) {
+        if (operation == bm::FileOperation::SyncFolder)
+            synced.append(QDir::cleanPath(path));
+    });
+    bm::makeLastingFolder(pathIn(QStringLiteral("g/h")));
+    bm::setFileOperationRecorderForTests({});
+    EXPECT_EQ(synced, (QStringList{home, home + QStringLiteral("/g")}));
+}
+
 // Where a path leads with its symbolic links followed, against a root reached through a link too.
 TEST(SaveFile, APathLeadsOutOfAFolderOnlyWhereItsLinksLeadElsewhere)
 {
