@@ -239,5 +239,41 @@ TEST_F(AddressFit, APriorityMailLabelWrapsALineThatWouldPassThePaperAndTellsOfAW
     EXPECT_TRUE(backend.discarded().empty()) << "nothing was begun";
 }
 
+// A return address whose long lines wrap reaches further down than the seller placed the destination
+// from it: a destination line that would print over it is told, nothing goes out; a destination that
+// stands clear of it prints beside it.
+TEST_F(AddressFit, APriorityMailLabelWhoseWrappedReturnAddressWouldPrintOverTheDestinationIsTold)
+{
+    CustomLabelLayout& layout = customlabellayout();
+    layout.layoutsaved = true;
+    layout.returnfontname = QStringLiteral("Arial");
+    layout.returnfontsize = 14;
+    layout.returnleft = Twips::fromInches(4);
+    layout.returntop = Twips::fromInches(1);
+    layout.shiptofontname = QStringLiteral("Arial");
+    layout.shiptoleft = Twips::fromInches(1);
+    layout.shiptotop = Twips::fromInches(2);
+    // Five lines of 14 points from one inch end above the destination's second line at two inches;
+    // wrapped into seven they reach down beside it.
+    g().selleraddress = QStringLiteral("Harborlight Finds and Curiosities of Old Portland\r\nAttn: Shipping and Returns "
+                                       "Department, Building 7\r\n1500 Northwestern Avenue\r\nPortland, ME 04101\r\nUSA");
+    const QString clear = QStringLiteral("Jo Buyer\r\n1 Elm St\r\nPortland, OR 97201");
+    ASSERT_TRUE(printaverylabel(printer(), kPriorityMailLabel, clear));
+    expectEveryWord(backend.printed().back(), g().selleraddress + QStringLiteral("\r\n") + clear);
+
+    const QString wide = QStringLiteral("Jo Buyer\r\nAttn: Receiving, Northwestern Regional\r\nPortland, OR 97201");
+    ScriptedDialogHost host;
+    host.expectMessage("Print Label Error",
+                       QStringLiteral("The address of \"Jo Buyer\" does not fit on the Priority Mail label, even with its "
+                                      "long lines wrapped: it would print over the return address. It was not printed. "
+                                      "Shorten its lines, or move it or choose a smaller font under Destination Address "
+                                      "Settings in Priority/Custom Label Setup."),
+                       MsgResult::Ok);
+    EXPECT_FALSE(printaverylabel(printer(), kPriorityMailLabel, wide));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(backend.printed().size(), 1u);
+    EXPECT_TRUE(backend.discarded().empty()) << "nothing was begun";
+}
+
 } // namespace
 } // namespace bm::addressfit_test
