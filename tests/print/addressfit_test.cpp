@@ -158,6 +158,26 @@ TEST_F(AddressFit, FiveAndSixLineBlocksKeepHalfAMillimetreFromTheLabelsEdgeOrAre
     }
 }
 
+// Empty lines after an address's last line (Enter pressed after it in the address box) leave no
+// mark and take no room: the label is the one of the address without them, on every sheet (five
+// lines on 5167 stand in its smallest type; six would not).
+TEST_F(AddressFit, EmptyLinesAfterTheLastLineTakeNoRoomOnTheLabel)
+{
+    for (const LabelSheet& sheet : labelsheets()) {
+        for (const int back : {0, 1}) {
+            SCOPED_TRACE(sheet.code.toStdString() + " return " + std::to_string(back));
+            settings().labelreturnaddress = back;
+            const QStringList plain = RecordingPrinterBackend::listing(printLast(sheet, kFiveLines));
+            const size_t before = backend.printed().size();
+            settings().labelposition = static_cast<std::int16_t>(sheet.count());
+            ASSERT_TRUE(printaverylabel(printer(), sheet.type, kFiveLines + QStringLiteral("\r\n\r\n \r\n")));
+            printer().EndDoc();
+            ASSERT_EQ(backend.printed().size(), before + 1);
+            EXPECT_EQ(RecordingPrinterBackend::listing(backend.printed().back()), plain);
+        }
+    }
+}
+
 // No size down to the smallest holds the address even wrapped (too many lines, or one word wider than
 // the label): the box comes before anything is drawn, nothing goes out, the position stays. A return
 // address that no label holds says so.
