@@ -115,10 +115,13 @@ FittedLines fitlines(Printer& printer, const QString& font, Twips size, const st
     throw AddressDoesNotFit(toolong);
 }
 
-// The address lines a label prints: all of them, the first trimmed as it follows "Ship to: ".
+// The address lines a label prints: all of them, the first trimmed as it follows "Ship to: ". Empty
+// lines after the last (Enter pressed after it) leave no mark: they take no room.
 std::vector<QString> shownlines(const AddressLines& lines, bool shipto)
 {
     std::vector<QString> shown(lines.line.begin(), lines.line.begin() + std::max(1, lines.count));
+    while (shown.size() > 1 && !isvisibletext(shown.back()))
+        shown.pop_back();
     if (shipto)
         shown[0] = shown[0].trimmed();
     return shown;

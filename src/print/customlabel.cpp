@@ -14,6 +14,7 @@
 #include "print/printerchoice.h"
 
 #include <QFile>
+#include <QRect>
 #include <QStringList>
 
 #include <algorithm>
@@ -75,10 +76,41 @@ struct Block {
 };
 
 // Why a block does not stand on the paper: its last line passes the printable foot, or `word` is
-// wider than the room before the printable edge.
+// wider than the room before the printable edge; or, with `overprints`, a line of it would print over
+// a line of the other block.
 struct BlockDoesNotFit {
     QString word;
+    bool overprints = false;
 };
+
+// The inked rectangle of each line of the block that leaves a mark.
+std::vector<QRect> inkof(Printer& printer, const Block& block)
+{
+    printer.setFontName(block.font.name);
+    printer.setFontSize(block.font.size);
+    printer.setFontBold(block.font.bold);
+    printer.setFontItalic(block.font.italic);
+    std::vector<QRect> ink;
+    for (size_t k = 0; k < block.lines.size(); ++k) {
+        if (!isvisibletext(block.lines[k]))
+            continue;
+        const Twips top = block.y + Twips(static_cast<int>(k) * block.h.count());
+        ink.emplace_back(block.x.count(), top.count(), printer.TextWidth(block.lines[k]).count(),
+                         printer.TextHeight(block.lines[k]).count());
+    }
+    return ink;
+}
+
+// Whether a line of one block would print over a line of the other: a block whose long lines were
+// wrapped reaches further down than the seller placed the other one from it.
+bool overprints(Printer& printer, const Block& a, const Block& b)
+{
+    const std::vector<QRect> inka = inkof(printer, a);
+    const std::vector<QRect> inkb = inkof(printer, b);
+    return std::any_of(inka.begin(), inka.end(), [&inkb](const QRect& r) {
+        return std::any_of(inkb.begin(), inkb.end(), [&r](const QRect& s) { return r.intersects(s); });
+    });
+}
 
 // The six lines of `address` set at (x, y) in the block's font: a line that would pass the paper's
 // printable edge is wrapped at its blanks onto the next, the lines after it moving down.
@@ -130,8 +162,9 @@ std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& a
     const CustomLabelLayout& layout = customlabellayout();
     std::vector<Block> blocks;
     const auto refuse = [&](const BlockDoesNotFit& e, bool returnaddress) {
-        const QString why = e.word.isEmpty() ? QStringLiteral(": its last lines run past the foot of the paper")
-                                             : QStringLiteral(": \"%1\" is too wide").arg(e.word);
+        const QString why = e.overprints ? QStringLiteral(": it would print over the return address")
+                            : e.word.isEmpty() ? QStringLiteral(": its last lines run past the foot of the paper")
+                                               : QStringLiteral(": \"%1\" is too wide").arg(e.word);
         const QString text =
             returnaddress
                 ? QStringLiteral("Your return address does not fit on the Priority Mail label, even with its long lines "
@@ -162,6 +195,11 @@ std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& a
         return std::nullopt;
     }
     blocks.push_back(std::get<Block>(std::move(shipto)));
+    // The address is the one told: another address may stand clear of the same return block.
+    if (blocks.size() == 2 && overprints(printer, blocks[0], blocks[1])) {
+        refuse(BlockDoesNotFit{QString(), true}, false);
+        return std::nullopt;
+    }
     if (fit)
         *fit = LabelFit::Fits;
     return blocks;

@@ -60,8 +60,8 @@ bool savecustomlabel();
 // seller's address when the return block needs it and stops when it stays empty; refused, the seller
 // told, when the address has nothing to see (the return block alone is no label) or a block does not
 // stand on the paper (a line wider than the room before the paper's printable edge is wrapped at its
-// blanks onto the next; a word too wide, or a last line past the printable foot, is told). Ends its
-// own document. True when it went out.
+// blanks onto the next; a word too wide, a last line past the printable foot, or a destination line
+// that would print over a return-address line, is told). Ends its own document. True when it went out.
 bool printcustomlabel(Printer& printer, const QString& address);
 
 // Whether the label to `address` stands on the paper of the layout's printer; when it does not, the

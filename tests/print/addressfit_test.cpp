@@ -158,6 +158,26 @@ TEST_F(AddressFit, FiveAndSixLineBlocksKeepHalfAMillimetreFromTheLabelsEdgeOrAre
     }
 }
 
+// Empty lines after an address's last line (Enter pressed after it in the address box) leave no
+// mark and take no room: the label is the one of the address without them, on every sheet (five
+// lines on 5167 stand in its smallest type; six would not).
+TEST_F(AddressFit, EmptyLinesAfterTheLastLineTakeNoRoomOnTheLabel)
+{
+    for (const LabelSheet& sheet : labelsheets()) {
+        for (const int back : {0, 1}) {
+            SCOPED_TRACE(sheet.code.toStdString() + " return " + std::to_string(back));
+            settings().labelreturnaddress = back;
+            const QStringList plain = RecordingPrinterBackend::listing(printLast(sheet, kFiveLines));
+            const size_t before = backend.printed().size();
+            settings().labelposition = static_cast<std::int16_t>(sheet.count());
+            ASSERT_TRUE(printaverylabel(printer(), sheet.type, kFiveLines + QStringLiteral("\r\n\r\n \r\n")));
+            printer().EndDoc();
+            ASSERT_EQ(backend.printed().size(), before + 1);
+            EXPECT_EQ(RecordingPrinterBackend::listing(backend.printed().back()), plain);
+        }
+    }
+}
+
 // No size down to the smallest holds the address even wrapped (too many lines, or one word wider than
 // the label): the box comes before anything is drawn, nothing goes out, the position stays. A return
 // address that no label holds says so.
@@ -235,6 +255,42 @@ TEST_F(AddressFit, APriorityMailLabelWrapsALineThatWouldPassThePaperAndTellsOfAW
                                                             "label, even with its long lines wrapped: \"Northwestern\" is too wide.")),
                        MsgResult::Ok);
     EXPECT_FALSE(printaverylabel(printer(), kPriorityMailLabel, address));
+    EXPECT_EQ(backend.printed().size(), 1u);
+    EXPECT_TRUE(backend.discarded().empty()) << "nothing was begun";
+}
+
+// A return address whose long lines wrap reaches further down than the seller placed the destination
+// from it: a destination line that would print over it is told, nothing goes out; a destination that
+// stands clear of it prints beside it.
+TEST_F(AddressFit, APriorityMailLabelWhoseWrappedReturnAddressWouldPrintOverTheDestinationIsTold)
+{
+    CustomLabelLayout& layout = customlabellayout();
+    layout.layoutsaved = true;
+    layout.returnfontname = QStringLiteral("Arial");
+    layout.returnfontsize = 14;
+    layout.returnleft = Twips::fromInches(4);
+    layout.returntop = Twips::fromInches(1);
+    layout.shiptofontname = QStringLiteral("Arial");
+    layout.shiptoleft = Twips::fromInches(1);
+    layout.shiptotop = Twips::fromInches(2);
+    // Five lines of 14 points from one inch end above the destination's second line at two inches;
+    // wrapped into seven they reach down beside it.
+    g().selleraddress = QStringLiteral("Harborlight Finds and Curiosities of Old Portland\r\nAttn: Shipping and Returns "
+                                       "Department, Building 7\r\n1500 Northwestern Avenue\r\nPortland, ME 04101\r\nUSA");
+    const QString clear = QStringLiteral("Jo Buyer\r\n1 Elm St\r\nPortland, OR 97201");
+    ASSERT_TRUE(printaverylabel(printer(), kPriorityMailLabel, clear));
+    expectEveryWord(backend.printed().back(), g().selleraddress + QStringLiteral("\r\n") + clear);
+
+    const QString wide = QStringLiteral("Jo Buyer\r\nAttn: Receiving, Northwestern Regional\r\nPortland, OR 97201");
+    ScriptedDialogHost host;
+    host.expectMessage("Print Label Error",
+                       QStringLiteral("The address of \"Jo Buyer\" does not fit on the Priority Mail label, even with its "
+                                      "long lines wrapped: it would print over the return address. It was not printed. "
+                                      "Shorten its lines, or move it or choose a smaller font under Destination Address "
+                                      "Settings in Priority/Custom Label Setup."),
+                       MsgResult::Ok);
+    EXPECT_FALSE(printaverylabel(printer(), kPriorityMailLabel, wide));
+    EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(backend.printed().size(), 1u);
     EXPECT_TRUE(backend.discarded().empty()) << "nothing was begun";
 }

@@ -432,6 +432,33 @@ TEST_F(InvoiceRun, AnInvoiceWhoseAddressTheShipToBlockCannotHoldIsToldFirstAndSt
     EXPECT_EQ(queuedOnDisk("Invoice"), QStringList{"1003"});
 }
 
+// The address is fitted in the invoice's plain type: a run after a label that left the printer in
+// italic (a Priority Mail label's italic destination font) prints its invoices plain too, so what was
+// fitted is what prints (here an italic letter is twice as wide: italic, the address would need seven
+// lines where six stand, and the block would fail half drawn).
+TEST_F(InvoiceRun, AnInvoiceRunAfterAnItalicLabelPrintsPlainAsItsAddressWasFitted)
+{
+    RecordingPrinterBackend tall([](const PrintFont& font, const QString& text) {
+        const int width = static_cast<int>(text.size()) * font.size.count() / 2;
+        return TextExtent{Twips(font.italic ? 2 * width : width), Twips(450)};
+    });
+    test::keepaddress(QStringLiteral("tink"),
+                      QStringLiteral("Tinker Bell\r\nAttn: Receiving, Northwestern Dock\r\n12 Elm St\r\nReno, NV 89501"));
+    queue("Invoice", {"inv-7"});
+    printer().setFontItalic(true);
+    ScriptedDialogHost host;
+    host.expectMessage("Make Sure Printer is Ready", TextMatch(), MsgResult::Yes);
+    printinvoicequeue();
+    EXPECT_EQ(host.pending(), 0);
+    ASSERT_EQ(tall.printed().size(), 1u);
+    for (const PrintOp& op : tall.printed().front().pages.at(0))
+        EXPECT_FALSE(op.kind == PrintOp::Kind::Text && op.font.italic) << op.text.toStdString();
+    const QStringList texts = printkit::texts(tall.printed().front());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Attn: Receiving, Northwestern")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Reno, NV 89501")));
+    EXPECT_TRUE(queuedOnDisk("Invoice").isEmpty());
+}
+
 TEST_F(InvoiceRun, AnInvoiceNumberMatchesWholeAndACondensedInvoicePrintsOneSheet)
 {
     EXPECT_TRUE(findinvoice(getinvoiceform(), QStringLiteral("INV-7")));

@@ -398,7 +398,9 @@ void printinvoicequeue()
             // A copy count below one prints one copy, as the invoice's own Print Invoice does.
             const int copies = std::max<int>(1, settings().invoicecopies);
             for (int copy = 0; copy < copies; ++copy) {
+                // Plain, as its address was fitted: a label printed before may have left italic.
                 p.setFontBold(false);
+                p.setFontItalic(false);
                 p.setForeColor(qRgb(0, 0, 0));
                 printfullinvoice(p, invoice);
                 p.NewPage();
