@@ -241,8 +241,10 @@ void BM_MoveTenthOfFolder(benchmark::State& state)
         bm::updateselectedstatus(kTarget);
         state.PauseTiming();
         if (bm::fromgrid().Rows() != before - static_cast<int>(f.rows.size())
-            || !QFile::exists(bm::folderJournalPath()))
+            || !QFile::exists(bm::folderJournalPath())) {
             state.SkipWithError("the move was not journaled");
+            break;
+        }
         state.ResumeTiming();
     }
     bm::installDialogHost(previous);
