@@ -400,6 +400,13 @@ QByteArray writtenFolderFileDigest(const QString& path)
     return it != s.loaded.cend() && it->first == fileStamp(path) ? it->second : QByteArray();
 }
 
+void noteFolderFileWritten(const QString& path, const QByteArray& sha256)
+{
+    const FileStamp written = fileStamp(path);
+    if (written.exists && !sha256.isEmpty())
+        fjd::state().loaded.insert(path, {written, sha256});
+}
+
 namespace folderjournal_detail {
 
 // Whether a part for the folder file at `path` (as `stamp` and `digest` name it) may be written, and

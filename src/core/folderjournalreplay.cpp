@@ -326,7 +326,7 @@ void loadFolderFile(Grid& grid, const QString& path)
         grid.LoadGrid(path);
 }
 
-void loadFolderFileToSave(Grid& grid, const QString& path, bool withDigest)
+void loadFolderFileToSave(Grid& grid, const QString& path)
 {
     if (loadFolderFileWithJournal(grid, path))
         return;
@@ -334,7 +334,7 @@ void loadFolderFileToSave(Grid& grid, const QString& path, bool withDigest)
     s.loaded.remove(path);
     const FileStamp before = fileStamp(path);
     // A small file is saved whole, or hashed cheaply should it go into an entry beside a large one.
-    if (!withDigest || !before.exists || before.size < fjd::minimum()) {
+    if (!before.exists || before.size < fjd::minimum()) {
         grid.LoadGrid(path);
         return;
     }
