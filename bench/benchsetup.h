@@ -69,10 +69,12 @@ inline void reloadPristineFolder(const QString& pristine, const QString& folderK
 
 // A seller's application folder (the program's own, applicationfolder()): the default statuses and
 // three more, ten folders with "Current & Recent", the first folders holding `sizes` records each
-// and every further one the last size; `files` lists the folder files, "Current & Recent" first.
+// and every further one the last size; `files` lists the folder files, "Current & Recent" first, and
+// `keys` their folders' keys in the same order.
 struct BenchSeller {
     QString app;
     QStringList files;
+    QStringList keys;
 
     explicit BenchSeller(const std::vector<int>& sizes)
     {
@@ -95,7 +97,7 @@ struct BenchSeller {
             table.AddItem(row);
         }
         table.SaveGrid(statustablepath());
-        QStringList keys{QStringLiteral("ST-Current & Recent")};
+        keys = QStringList{QStringLiteral("ST-Current & Recent")};
         for (int r = 0; r < table.Rows(); ++r)
             keys.append(QStringLiteral("ST-") + table.TextMatrix(r, 1));
         int firstKey = 1;
@@ -132,6 +134,10 @@ class TellingDialogHost final : public DialogHost
 {
 public:
     explicit TellingDialogHost(std::function<MsgResult(MsgButtons)> answer = &msgBackOutAnswer)
+        : m_inner(std::move(answer))
+    {
+    }
+    explicit TellingDialogHost(std::function<MsgResult(const QString& title, MsgButtons)> answer)
         : m_inner(std::move(answer))
     {
     }
@@ -309,7 +315,8 @@ inline int runWithoutWindow(int argc, char** argv, const AfterRuns& afterRuns = 
 // main() of a benchmark of the main window: the application started as the program starts it, with
 // its settings and data in a folder of this run's own, and every box answered with its back-out
 // answer (the benchmark has no one to click).
-inline int runWithMainWindow(int argc, char** argv, const AfterRuns& afterRuns = {})
+// `host` answers the boxes instead (a run that must say yes to what it measures).
+inline int runWithMainWindow(int argc, char** argv, DialogHost* host, const AfterRuns& afterRuns = {})
 {
     // The browser engine refuses to start as root with its sandbox on; the benchmarks run as root
     // and as a normal user alike.
@@ -319,11 +326,16 @@ inline int runWithMainWindow(int argc, char** argv, const AfterRuns& afterRuns =
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     auto app = startApplication(argc, argv);
-    UnattendedDialogHost quiet(&msgBackOutAnswer);
-    installDialogHost(&quiet);
+    installDialogHost(host);
     const int result = runBenchmarks(argc, argv, afterRuns);
     installDialogHost(nullptr);
     return result;
+}
+
+inline int runWithMainWindow(int argc, char** argv, const AfterRuns& afterRuns = {})
+{
+    UnattendedDialogHost quiet(&msgBackOutAnswer);
+    return runWithMainWindow(argc, argv, &quiet, afterRuns);
 }
 
 } // namespace bm::bench
