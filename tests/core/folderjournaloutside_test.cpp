@@ -53,7 +53,7 @@ TEST_F(FolderJournal, AFileFromBeforeItsCheckpointPutBackIsReadAsItIsAndItsLater
 }
 
 // A folder file with saves waiting in the journal, replaced from outside by another file: whichever
-// of the store's reads meets it first sets those saves aside (a copy of the journal kept) and tells
+// of the store's reads (or the next start) meets it first sets those saves aside (a copy of the journal kept) and tells
 // the seller once; the file is read as it is now, the other folder's saves still count, and a start
 // after finds nothing more to say.
 TEST_F(FolderJournal, AFileReplacedFromOutsideWithSavesWaitingIsReadAsItIsAndTheSavesAreKeptAsideOnce)
@@ -67,10 +67,20 @@ TEST_F(FolderJournal, AFileReplacedFromOutsideWithSavesWaitingIsReadAsItIsAndThe
     const struct {
         const char* reader;
         std::function<void()> read;
+        // A start sets the whole journal aside, as for any parts that do not fit their files.
+        bool otherSavesCount = true;
     } cases[] = {
         {"the folder's load", [] { ASSERT_TRUE(loadfolder(kCurrent)); }},
         {"a search's read", [&current] { readFolderFileRows(current, [](QByteArrayView) { return true; }); }},
         {"the checkpoint", [] { checkpointFolderFiles(); }},
+        // The data folder as a run that met the replaced file left it: the saves waiting in the
+        // journal for a file that is no longer the one they extend.
+        {"a start on the data folder as left",
+         [] {
+             fjForget();
+             recoverFolderJournal();
+         },
+         false},
         {"the marker before a whole save",
          [&current] {
              const std::unique_ptr<Grid> grid = storekit::readFolderFile(current);
@@ -117,7 +127,8 @@ TEST_F(FolderJournal, AFileReplacedFromOutsideWithSavesWaitingIsReadAsItIsAndThe
         ASSERT_TRUE(loadfolder(kCurrent));
         EXPECT_EQ(serializeTable(fromgrid()), saved);
         ASSERT_TRUE(loadtogrid(kPaid));
-        EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + QStringList({"2", "6"})) << "the other folder's saves count";
+        EXPECT_EQ(columnTexts(togrid(), "Key"), c.otherSavesCount ? paidKeys + QStringList({"2", "6"}) : paidKeys)
+            << "the other folder's saves count, but for a start";
         checkpointFolderFiles();
         EXPECT_EQ(fileBytes(current), saved);
         EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
