@@ -447,13 +447,15 @@ void BM_FirstInvoiceNextAfterASearch(benchmark::State& state)
         seller.start();
         bm::searchcolumn(terms, QStringLiteral("UserID"), true);
         seller.stop();
-        if (nexts.size() != static_cast<size_t>(kInvoiceBuyers)) {
+        // The walk goes on into "Payment Received", where the sales just marked paid are found and
+        // shown again: only the Nexts in the folder first shown are the ones this wait is about.
+        if (nexts.size() < static_cast<size_t>(kInvoiceBuyers)) {
             fail(state, QStringLiteral("%1 invoices were left with Next, not %2").arg(nexts.size()).arg(kInvoiceBuyers));
             break;
         }
         state.SetIterationTime(nexts.front());
         firstNexts.push_back(nexts.front());
-        otherNexts.insert(otherNexts.end(), nexts.begin() + 1, nexts.end());
+        otherNexts.insert(otherNexts.end(), nexts.begin() + 1, nexts.begin() + kInvoiceBuyers);
         window.reset();
     }
     putBackAtRest(s.walked, s.walkedPristine);
