@@ -152,19 +152,27 @@ inline void fillBenchFolder(Grid& grid, int count, int firstKey, unsigned seed =
         grid.AddItem(benchRecordCells(rng, key));
 }
 
-// Prints as the console reporter does and keeps each run's time per iteration.
+// Prints as the console reporter does and keeps each run's time per iteration, and the message of
+// each run that stopped with an error (SkipWithError): such a run has no time.
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                m_failures[run.benchmark_name()] = run.error_message;
+            else
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Each run that stopped with an error, by name, with its message.
+    const std::map<std::string, std::string>& failures() const { return m_failures; }
+
     // Run names carry their options ("BM_LoadGrid/min_time:2.000"), so a run is found by the start
-    // of its name; -1 when it did not run.
+    // of its name; -1 when it did not run or failed.
     double timeOf(const std::string& prefix) const
     {
         for (const auto& [name, time] : m_times) {
@@ -183,6 +191,7 @@ public:
 
 private:
     std::map<std::string, double> m_times;
+    std::map<std::string, std::string> m_failures;
 };
 
 } // namespace bm::bench

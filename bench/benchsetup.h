@@ -9,6 +9,7 @@
 #include "app/appstart.h"
 #include "core/appfolders.h"
 #include "core/commandtable.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,15 +69,21 @@ inline void reloadPristineFolder(const QString& pristine, const QString& folderK
 
 // A seller's application folder (the program's own, applicationfolder()): the default statuses and
 // three more, ten folders with "Current & Recent", the first folders holding `sizes` records each
-// and every further one the last size; `files` lists the folder files, "Current & Recent" first.
+// and every further one the last size; `files` lists the folder files, "Current & Recent" first, and
+// `keys` their folders' keys in the same order.
 struct BenchSeller {
     QString app;
     QStringList files;
+    QStringList keys;
 
     explicit BenchSeller(const std::vector<int>& sizes)
     {
         app = applicationfolder();
         useAppFolder(app, {"Data", "Config", "FormLetters", "Sounds", "Icons"});
+        // The folder files are written new: changes an earlier run left in the change journal of this
+        // (persistent) folder extend files of the same bytes, and must not be taken for changes of these.
+        resetFolderJournal();
+        QFile::remove(folderJournalPath());
         writeFileAtomically(app + QStringLiteral("/agreed.txt"), "Jan-01-2026 10:00:00\r\n");
         Grid table;
         const auto& rows = defaultStatusTableRows();
@@ -89,7 +97,7 @@ struct BenchSeller {
             table.AddItem(row);
         }
         table.SaveGrid(statustablepath());
-        QStringList keys{QStringLiteral("ST-Current & Recent")};
+        keys = QStringList{QStringLiteral("ST-Current & Recent")};
         for (int r = 0; r < table.Rows(); ++r)
             keys.append(QStringLiteral("ST-") + table.TextMatrix(r, 1));
         int firstKey = 1;
@@ -119,6 +127,39 @@ inline void freshProgram()
     resetStatusTable();
     resetRefreshBook();
 }
+
+// The dialog host of a run without a person: every box answered as `answer` says, and the last
+// one kept ("title: text"), so that a run that stops can say why.
+class TellingDialogHost final : public DialogHost
+{
+public:
+    explicit TellingDialogHost(std::function<MsgResult(MsgButtons)> answer = &msgBackOutAnswer)
+        : m_inner(std::move(answer))
+    {
+    }
+    explicit TellingDialogHost(std::function<MsgResult(const QString& title, MsgButtons)> answer)
+        : m_inner(std::move(answer))
+    {
+    }
+    MsgResult message(const QString& text, const QString& title, MsgButtons buttons, MsgIcon icon, int defaultButton) override
+    {
+        m_last = title.isEmpty() ? text : title + QStringLiteral(": ") + text;
+        return m_inner.message(text, title, buttons, icon, defaultButton);
+    }
+    std::optional<QString> input(const QString& p, const QString& t, const QString& d) override { return m_inner.input(p, t, d); }
+    QString openFileName(const QString& t, const QString& d, const QString& f) override { return m_inner.openFileName(t, d, f); }
+    QString saveFileName(const QString& t, const QString& s, const QString& f) override { return m_inner.saveFileName(t, s, f); }
+    QString folderName(const QString& t, const QString& d) override { return m_inner.folderName(t, d); }
+    std::optional<QColor> color(const QColor& c, const QString& t) override { return m_inner.color(c, t); }
+    std::optional<QFont> font(const QFont& f, const QString& t) override { return m_inner.font(f, t); }
+    int exec(QDialog& dialog) override { return m_inner.exec(dialog); }
+    // The last box it answered, or empty.
+    const QString& lastMessage() const { return m_last; }
+
+private:
+    UnattendedDialogHost m_inner;
+    QString m_last;
+};
 
 // Called once the benchmarks have run, while the application still lives: prints a program's
 // ratios from the kept times, and stops what must end before the application does.
@@ -228,21 +269,39 @@ inline bool goalLine(int goal, const char* what, double ratio, double limit)
     return goalLine(std::to_string(goal).c_str(), what, ratio, limit);
 }
 
+// A benchmark that failed, the form scripts/bench collects: "failed | <what> | <why>", on stdout.
+inline void failedLine(const std::string& what, const std::string& why)
+{
+    std::string oneLine = why;
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    std::printf("failed | %s | %s\n", what.c_str(), oneLine.c_str());
+    std::fflush(stdout);
+}
+
 // Runs the benchmarks the command line names. Without `afterRuns` the figures are printed as
-// Google Benchmark prints them by default (its --benchmark_format applies).
+// Google Benchmark prints them by default (its --benchmark_format applies). A run that stopped with
+// an error, or an exception out of one, is printed as a failed line and the program ends with 1
+// (after the goal lines of the runs that did not fail).
 inline int runBenchmarks(int& argc, char** argv, const AfterRuns& afterRuns)
 {
     takeRecordCount(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (afterRuns) {
-        RecordingReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        afterRuns(reporter);
-    } else {
-        benchmark::RunSpecifiedBenchmarks();
+    RecordingReporter reporter;
+    try {
+        if (afterRuns)
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+        else
+            benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception& e) {
+        failedLine("a benchmark", std::string("it threw: ") + e.what());
+        return 1;
     }
+    if (afterRuns)
+        afterRuns(reporter);
+    for (const auto& [name, why] : reporter.failures())
+        failedLine(name, why);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failures().empty() ? 0 : 1;
 }
 
 // main() of a benchmark without the main window: an offscreen application around the runs.
@@ -256,7 +315,8 @@ inline int runWithoutWindow(int argc, char** argv, const AfterRuns& afterRuns = 
 // main() of a benchmark of the main window: the application started as the program starts it, with
 // its settings and data in a folder of this run's own, and every box answered with its back-out
 // answer (the benchmark has no one to click).
-inline int runWithMainWindow(int argc, char** argv, const AfterRuns& afterRuns = {})
+// `host` answers the boxes instead (a run that must say yes to what it measures).
+inline int runWithMainWindow(int argc, char** argv, DialogHost* host, const AfterRuns& afterRuns = {})
 {
     // The browser engine refuses to start as root with its sandbox on; the benchmarks run as root
     // and as a normal user alike.
@@ -266,11 +326,16 @@ inline int runWithMainWindow(int argc, char** argv, const AfterRuns& afterRuns =
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     auto app = startApplication(argc, argv);
-    UnattendedDialogHost quiet(&msgBackOutAnswer);
-    installDialogHost(&quiet);
+    installDialogHost(host);
     const int result = runBenchmarks(argc, argv, afterRuns);
     installDialogHost(nullptr);
     return result;
+}
+
+inline int runWithMainWindow(int argc, char** argv, const AfterRuns& afterRuns = {})
+{
+    UnattendedDialogHost quiet(&msgBackOutAnswer);
+    return runWithMainWindow(argc, argv, &quiet, afterRuns);
 }
 
 } // namespace bm::bench

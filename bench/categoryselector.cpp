@@ -75,8 +75,10 @@ void BM_first_opening_of_the_selector(benchmark::State& state)
     categoryFile();
     for (auto _ : state) {
         bm::catselectorform& selector = bm::loadcatselectorform();
-        if (!selector.setup() || selector.categories().entries.size() != static_cast<size_t>(kEntries))
+        if (!selector.setup() || selector.categories().entries.size() != static_cast<size_t>(kEntries)) {
             state.SkipWithError("the selector did not open on the whole file");
+            break;
+        }
         state.PauseTiming();
         bm::unloadcatselectorform();
         state.ResumeTiming();

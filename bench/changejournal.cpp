@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <random>
 
 #include <malloc.h>
@@ -85,6 +86,28 @@ struct Fixture {
         floor.append(bytes.constData(), bytes.size());
     }
 
+    // The same rows as the first append to a file it makes: the file, its bytes and its folder synced
+    // (the change journal is gone at rest, so the first save after a checkpoint makes it anew).
+    void appendRowsToANewFile(benchmark::State& state, int count)
+    {
+        const QString path = floorPath + QStringLiteral(".new");
+        std::vector<int> rows(static_cast<size_t>(count));
+        for (auto _ : state) {
+            state.PauseTiming();
+            QFile::remove(path);
+            for (int& r : rows)
+                r = randomRow();
+            QByteArray bytes;
+            for (int r : rows)
+                bytes += "R\t" + QByteArray::number(r) + "\t"
+                         + QByteArray(bm::fromgrid().packedRow(r).data(), bm::fromgrid().packedRow(r).size()) + "\n";
+            state.ResumeTiming();
+            bm::AppendFile file(path);
+            file.append(bytes.constData(), bytes.size());
+        }
+        QFile::remove(path);
+    }
+
     void edit(int row)
     {
         bm::fromgrid().setText(row, bm::col::ItemNotes, QStringLiteral("edit %1").arg(++edits));
@@ -98,6 +121,13 @@ Fixture& fixture()
     static Fixture f;
     return f;
 }
+
+// The small saves are timed over a fixed number of saves, not over whatever fits in a second (on a
+// loaded machine one slow save could fill it): the first save after a checkpoint (the folder file
+// just written whole, so that nothing of it was read since) and the saves after it, each as a
+// figure of its own against as many synced appends of the rows it changes.
+constexpr int kSteadySaves = 50;
+constexpr int kFirstSaves = 5;
 
 void BM_AppendOneRow(benchmark::State& state)
 {
@@ -120,44 +150,75 @@ void BM_AppendThreeRows(benchmark::State& state)
         f.appendRows({f.randomRow(), f.randomRow(), f.randomRow()});
 }
 
-void BM_EditOneRecord(benchmark::State& state)
+void BM_AppendOneRowToANewFile(benchmark::State& state) { fixture().appendRowsToANewFile(state, 1); }
+void BM_AppendTwoRowsToANewFile(benchmark::State& state) { fixture().appendRowsToANewFile(state, 2); }
+void BM_AppendThreeRowsToANewFile(benchmark::State& state) { fixture().appendRowsToANewFile(state, 3); }
+
+// Each save timed right after a checkpoint of every folder (untimed).
+void firstSavesAfterACheckpoint(benchmark::State& state, const std::function<void()>& save)
 {
-    Fixture& f = fixture();
+    save();   // so that the first checkpoint has parts to write
     for (auto _ : state) {
-        f.edit(f.randomRow());
-        bm::savefolder(kShown);
+        state.PauseTiming();
+        bm::checkpointFolderFiles();
+        state.ResumeTiming();
+        save();
     }
     bm::checkpointFolderFiles();
+}
+
+// The saves after the first one after a checkpoint (untimed).
+void steadySaves(benchmark::State& state, const std::function<void()>& save)
+{
+    bm::checkpointFolderFiles();
+    save();
+    for (auto _ : state)
+        save();
+    bm::checkpointFolderFiles();
+}
+
+void editOneRecord()
+{
+    Fixture& f = fixture();
+    f.edit(f.randomRow());
+    bm::savefolder(kShown);
 }
 
 // What leaving an invoice with Next writes: the invoice's cells of its two records, then the shown
 // folder saved if it changed.
-void BM_InvoiceWriteBack(benchmark::State& state)
+void invoiceWriteBack()
 {
     Fixture& f = fixture();
-    for (auto _ : state) {
-        for (int i = 0; i < 2; ++i) {
-            const int row = f.randomRow();
-            bm::fromgrid().setText(row, bm::col::InvoiceNumber, QString::number(100000 + f.edits));
-            f.edit(row);
-        }
-        bm::saveFolderIfChanged(kShown);
+    for (int i = 0; i < 2; ++i) {
+        const int row = f.randomRow();
+        bm::fromgrid().setText(row, bm::col::InvoiceNumber, QString::number(100000 + f.edits));
+        f.edit(row);
     }
-    bm::checkpointFolderFiles();
+    bm::saveFolderIfChanged(kShown);
 }
 
-void BM_MoveThreeRecords(benchmark::State& state)
+void moveThreeRecords()
 {
     Fixture& f = fixture();
+    bm::fromgrid().setSelectedRows({f.randomRow(), f.randomRow(), f.randomRow()});
+    bm::updateselectedstatus(kTarget);
+}
+
+void BM_EditOneRecordFirst(benchmark::State& state) { firstSavesAfterACheckpoint(state, editOneRecord); }
+void BM_EditOneRecord(benchmark::State& state) { steadySaves(state, editOneRecord); }
+void BM_InvoiceWriteBackFirst(benchmark::State& state) { firstSavesAfterACheckpoint(state, invoiceWriteBack); }
+void BM_InvoiceWriteBack(benchmark::State& state) { steadySaves(state, invoiceWriteBack); }
+
+void movesAnswered(benchmark::State& state, void (*run)(benchmark::State&, const std::function<void()>&))
+{
     bm::UnattendedDialogHost host([](bm::MsgButtons) { return bm::MsgResult::Yes; });
     bm::DialogHost* previous = bm::installDialogHost(&host);
-    for (auto _ : state) {
-        bm::fromgrid().setSelectedRows({f.randomRow(), f.randomRow(), f.randomRow()});
-        bm::updateselectedstatus(kTarget);
-    }
+    run(state, moveThreeRecords);
     bm::installDialogHost(previous);
-    bm::checkpointFolderFiles();
 }
+
+void BM_MoveThreeRecordsFirst(benchmark::State& state) { movesAnswered(state, firstSavesAfterACheckpoint); }
+void BM_MoveThreeRecords(benchmark::State& state) { movesAnswered(state, steadySaves); }
 
 // The tenth of the shown folder a move takes (every tenth record), into a folder of as many records
 // with keys that do not meet; made when these benchmarks first run.
@@ -241,8 +302,10 @@ void BM_MoveTenthOfFolder(benchmark::State& state)
         bm::updateselectedstatus(kTarget);
         state.PauseTiming();
         if (bm::fromgrid().Rows() != before - static_cast<int>(f.rows.size())
-            || !QFile::exists(bm::folderJournalPath()))
+            || !QFile::exists(bm::folderJournalPath())) {
             state.SkipWithError("the move was not journaled");
+            break;
+        }
         state.ResumeTiming();
     }
     bm::installDialogHost(previous);
@@ -441,12 +504,19 @@ void BM_StartReplaying10000Changes(benchmark::State& state)
     startWith(state, true);
 }
 
-BENCHMARK(BM_AppendOneRow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_EditOneRecord)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_AppendTwoRows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_InvoiceWriteBack)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
-BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+// Real time: the saves wait on the disk rather than the processor.
+BENCHMARK(BM_AppendOneRow)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
+BENCHMARK(BM_AppendOneRowToANewFile)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
+BENCHMARK(BM_EditOneRecordFirst)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
+BENCHMARK(BM_EditOneRecord)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
+BENCHMARK(BM_AppendTwoRows)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
+BENCHMARK(BM_AppendTwoRowsToANewFile)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
+BENCHMARK(BM_InvoiceWriteBackFirst)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
+BENCHMARK(BM_InvoiceWriteBack)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
+BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
+BENCHMARK(BM_AppendThreeRowsToANewFile)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
+BENCHMARK(BM_MoveThreeRecordsFirst)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
+BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
 BENCHMARK(BM_ReadAndAppendTenth)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MoveTenthOfFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_StartBeforeTenthMove)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -462,12 +532,23 @@ int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         // Each line names the command and the floor it is held to as the goals state them.
-        bm::bench::goalLine("journal", "one record edited / a synced append of the changed rows",
-                            reporter.ratio("BM_EditOneRecord", "BM_AppendOneRow"), 2.0);
-        bm::bench::goalLine("journal", "invoice Next (its write-back of two records saved) / a synced append of the changed rows",
-                            reporter.ratio("BM_InvoiceWriteBack", "BM_AppendTwoRows"), 2.0);
-        bm::bench::goalLine("journal", "one status move of a few records (three) / a synced append of the changed rows",
-                            reporter.ratio("BM_MoveThreeRecords", "BM_AppendThreeRows"), 2.0);
+        bm::bench::goalLine("journal", "one record edited, the first save after a checkpoint / a synced append of the changed rows to a "
+                            "new file",
+                            reporter.ratio("BM_EditOneRecordFirst", "BM_AppendOneRowToANewFile"), 2.0);
+        bm::bench::goalLine("journal", "one record edited, the saves after it / a synced append of the changed rows",
+                            reporter.ratio("BM_EditOneRecord/", "BM_AppendOneRow/"), 2.0);
+        bm::bench::goalLine("journal",
+                            "invoice Next (its write-back of two records saved), the first after a checkpoint / a synced "
+                            "append of the changed rows to a new file",
+                            reporter.ratio("BM_InvoiceWriteBackFirst", "BM_AppendTwoRowsToANewFile"), 2.0);
+        bm::bench::goalLine("journal", "invoice Next, the ones after it / a synced append of the changed rows",
+                            reporter.ratio("BM_InvoiceWriteBack/", "BM_AppendTwoRows/"), 2.0);
+        bm::bench::goalLine("journal",
+                            "one status move of a few records (three), the first after a checkpoint / a synced append of "
+                            "the changed rows to a new file",
+                            reporter.ratio("BM_MoveThreeRecordsFirst", "BM_AppendThreeRowsToANewFile"), 2.0);
+        bm::bench::goalLine("journal", "one status move of three, the ones after it / a synced append of the changed rows",
+                            reporter.ratio("BM_MoveThreeRecords/", "BM_AppendThreeRows/"), 2.0);
         bm::bench::goalLine("journal",
                             "a status move of 10% into an equal folder / reading the moved rows plus a synced append of them",
                             reporter.ratio("BM_MoveTenthOfFolder", "BM_ReadAndAppendTenth"), 1.5);

@@ -146,8 +146,10 @@ void BM_InvoiceThousandRecords(benchmark::State& state)
 
         state.PauseTiming();
         seller.stop();
-        if (invoices != kBuyers || bm::fromgrid().Rows() != kRecords + 1 - kInvoiced)
+        if (invoices != kBuyers || bm::fromgrid().Rows() != kRecords + 1 - kInvoiced) {
             state.SkipWithError("not every invoice was opened, written back and moved");
+            break;
+        }
         state.ResumeTiming();
     }
     bm::installDialogHost(previous);

@@ -59,8 +59,10 @@ void BM_startup_to_shown_window(benchmark::State& state)
         freshProgram();
         state.ResumeTiming();
         auto window = std::make_unique<bm::mainform>();
-        if (!window->Form_Load() || bm::fromgrid().Rows() != kRecords + 1)
+        if (!window->Form_Load() || bm::fromgrid().Rows() != kRecords + 1) {
             state.SkipWithError("the start-up did not show the folder");
+            break;
+        }
         bm::doevents();
         state.PauseTiming();
         window.reset();

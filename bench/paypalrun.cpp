@@ -74,8 +74,12 @@ struct Fixture {
         std::printf("payments: %d\n", details.Rows() - 1);
     }
 
+    // Every folder as generated, with nothing of the run before waiting in the change journal: its
+    // changes are written into their files first (so the journal goes), as the program's checkpoint
+    // at idle would between two runs, and those files then replaced.
     void restoreFiles() const
     {
+        bm::checkpointFolderFiles();
         for (qsizetype f = 0; f < pristine.size(); ++f)
             bm::bench::restoreFolderFile(pristine[f], keys[f]);
         QFile::remove(bm::folderfilepath(QStringLiteral("ST-Paid via PayPal")));
@@ -109,7 +113,7 @@ void BM_LoadSaveFolders(benchmark::State& state)
 void BM_ProcessPayments(benchmark::State& state)
 {
     Fixture& f = fixture();
-    bm::UnattendedDialogHost quiet([](bm::MsgButtons) { return bm::MsgResult::Ok; });
+    bm::bench::TellingDialogHost quiet([](bm::MsgButtons) { return bm::MsgResult::Ok; });
     bm::DialogHost* previous = bm::installDialogHost(&quiet);
     bm::settings().keepsamefolder = false;
     for (auto _ : state) {
@@ -135,11 +139,18 @@ void BM_ProcessPayments(benchmark::State& state)
             bm::processpayments(details, combines, unprocessed, [](const QString&) {});
 
         state.PauseTiming();
-        if (outcome.ending != bm::ProcessOutcome::Ending::Done || outcome.applied < kPayments / 2)
-            state.SkipWithError("the run did not apply the payments");
+        if (outcome.ending != bm::ProcessOutcome::Ending::Done || outcome.applied < kPayments / 2) {
+            const QString why = QStringLiteral("the run applied %1 payments: %2 (last box: %3)")
+                                    .arg(outcome.applied)
+                                    .arg(outcome.why, quiet.lastMessage());
+            state.SkipWithError(why.toUtf8().constData());
+            break;
+        }
         state.ResumeTiming();
     }
     bm::installDialogHost(previous);
+    // Nothing of these runs is left in the journal for the next program that uses this folder.
+    bm::checkpointFolderFiles();
 }
 
 BENCHMARK(BM_LoadSaveFolders)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -6,6 +6,7 @@
 // answering the same search from one table of every record (its page cache warm).
 
 #include "benchsetup.h"
+#include "benchsqlite.h"
 
 #include "core/commandtable.h"
 #include "core/foldertree.h"
@@ -24,8 +25,6 @@
 
 #include <QDir>
 #include <QFile>
-
-#include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
 
@@ -110,73 +109,18 @@ void BM_ReadAndScanFoldersForNobody(benchmark::State& state)
     readAndScanEveryFolderFile(state, "nobody_0");
 }
 
-// Every record of the seller in one SQLite table, a text column per cell, without an index: a search
-// by the start of a buyer's ID reads the table as the program reads its folders.
-struct SqliteRecords {
-    sqlite3* db = nullptr;
-    int userCol = -1;
-
-    SqliteRecords()
-    {
-        const QByteArray path = (seller().app + QStringLiteral("/records.sqlite")).toUtf8();
-        QFile::remove(QString::fromUtf8(path));
-        sqlite3_open(path.constData(), &db);
-        bm::Grid grid;
-        for (const QString& file : seller().files) {
-            grid.LoadGrid(file);
-            if (userCol < 0) {
-                for (int c = 0; c < grid.Cols(); ++c)
-                    if (grid.TextMatrix(0, c) == bm::col::UserID)
-                        userCol = c;
-                QByteArray columns;
-                for (int c = 0; c < grid.Cols(); ++c)
-                    columns += (c ? ", c" : "c") + QByteArray::number(c) + " TEXT";
-                sqlite3_exec(db, ("CREATE TABLE records(" + columns + ");").constData(), nullptr, nullptr, nullptr);
-                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-            }
-            QByteArray marks = "?";
-            for (int c = 1; c < grid.Cols(); ++c)
-                marks += ", ?";
-            sqlite3_stmt* insert = nullptr;
-            sqlite3_prepare_v2(db, ("INSERT INTO records VALUES(" + marks + ")").constData(), -1, &insert, nullptr);
-            for (int r = 1; r < grid.Rows(); ++r) {
-                for (int c = 0; c < grid.Cols(); ++c) {
-                    const QByteArrayView cell = grid.cellView(r, c);
-                    sqlite3_bind_text(insert, c + 1, cell.data(), static_cast<int>(cell.size()), SQLITE_TRANSIENT);
-                }
-                sqlite3_step(insert);
-                sqlite3_reset(insert);
-            }
-            sqlite3_finalize(insert);
-        }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    ~SqliteRecords() { sqlite3_close(db); }
-};
-
-SqliteRecords& sqliteRecords()
+bm::bench::SqliteRecords& sqliteRecords()
 {
-    static SqliteRecords records;
+    static bm::bench::SqliteRecords records(seller().app + QStringLiteral("/records.sqlite"), seller().files);
     return records;
 }
 
 // LIKE ignores the case of ASCII letters, as the search does; the buyer's "_" is escaped.
 void BM_SqliteSearchForABuyer(benchmark::State& state)
 {
-    SqliteRecords& records = sqliteRecords();
-    sqlite3_stmt* query = nullptr;
-    const QByteArray sql = "SELECT * FROM records WHERE c" + QByteArray::number(records.userCol) + " LIKE ? ESCAPE '\\'";
-    sqlite3_prepare_v2(records.db, sql.constData(), -1, &query, nullptr);
-    for (auto _ : state) {
-        sqlite3_bind_text(query, 1, "buyer\\_1234%", -1, SQLITE_STATIC);
-        std::size_t bytes = 0;
-        while (sqlite3_step(query) == SQLITE_ROW)
-            for (int c = 0; c < sqlite3_column_count(query); ++c)
-                bytes += static_cast<std::size_t>(sqlite3_column_bytes(query, c)) + (sqlite3_column_text(query, c) ? 1 : 0);
-        sqlite3_reset(query);
-        benchmark::DoNotOptimize(bytes);
-    }
-    sqlite3_finalize(query);
+    const bm::bench::SqliteRecords& records = sqliteRecords();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(records.searchForBuyer("buyer\\_1234%"));
 }
 
 // The program started on the seller's folders; empty when it did not start.

@@ -142,8 +142,10 @@ void BM_MoveTenPercent(benchmark::State& state)
         state.PauseTiming();
         moveNs += move.nsecsElapsed();
         progressInMovesNs += progressNs - progressBefore;
-        if (bm::fromgrid().Rows() != kRecords + 1 - static_cast<int>(rows.size()))
+        if (bm::fromgrid().Rows() != kRecords + 1 - static_cast<int>(rows.size())) {
             state.SkipWithError("the move did not move every selected record");
+            break;
+        }
         state.ResumeTiming();
     }
     binder.reset();
@@ -179,8 +181,10 @@ void BM_MoveTenPercentAgain(benchmark::State& state)
         bm::updateselectedstatus(kTarget);
 
         state.PauseTiming();
-        if (bm::fromgrid().Rows() != left)
+        if (bm::fromgrid().Rows() != left) {
             state.SkipWithError("the second move did not move every selected record");
+            break;
+        }
         bm::checkpointFolderFiles();   // the next round starts without a journal
         state.ResumeTiming();
     }

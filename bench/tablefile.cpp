@@ -86,6 +86,35 @@ void BM_SaveGrid(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
+// The save and the load as the record store makes them of a large folder file: with the SHA-256 of
+// its bytes worked out beside them (the change journal names the file by it), against the same
+// without (goal "digest": the digest costs a seller no wait of its own).
+void BM_SaveGridWithDigest(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QByteArray digest;
+    for (auto _ : state)
+        f.grid->SaveGrid(f.path, digest);
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
+void BM_LoadGridWithDigest(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    QByteArray digest;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto grid = std::make_unique<bm::Grid>();
+        state.ResumeTiming();
+        grid->LoadGrid(f.path, digest);
+        benchmark::DoNotOptimize(grid->Rows());
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes.size());
+}
+
 // SaveGrid without the atomic replace and without waiting for the disk: the cost of the format.
 void BM_WriteTableUnsynced(benchmark::State& state)
 {
@@ -390,9 +419,11 @@ void BM_FindRowKey(benchmark::State& state)
 }
 
 BENCHMARK(BM_SaveGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveGridWithDigest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteTableUnsynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadGridWithDigest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BaselineSplit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SerializeTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseTable)->Unit(benchmark::kMillisecond);
@@ -457,10 +488,14 @@ int main(int argc, char** argv)
     bm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // "BM_PlainWrite/" and not "BM_PlainWrite": the synced run's name starts with the same word.
-    std::printf("\nLoadGrid / baseline split: %.2fx  [goal <= 1.5x]\n", reporter.ratio("BM_LoadGrid", "BM_BaselineSplit"));
-    std::printf("SaveGrid / plain write:    %.2fx  [goal <= 2x]\n", reporter.ratio("BM_SaveGrid", "BM_PlainWrite/"));
+    std::printf("\nLoadGrid / baseline split: %.2fx  [goal <= 1.5x]\n", reporter.ratio("BM_LoadGrid/", "BM_BaselineSplit"));
+    std::printf("SaveGrid / plain write:    %.2fx  [goal <= 2x]\n", reporter.ratio("BM_SaveGrid/", "BM_PlainWrite/"));
     std::printf("SaveGrid / plain write with fdatasync: %.2fx  (both wait for the disk)\n",
-                reporter.ratio("BM_SaveGrid", "BM_PlainWriteSynced"));
+                reporter.ratio("BM_SaveGrid/", "BM_PlainWriteSynced"));
+    bm::bench::goalLine("digest", "a load with the file's SHA-256 worked out beside it / the load alone",
+                        reporter.ratio("BM_LoadGridWithDigest", "BM_LoadGrid/"), 1.1);
+    bm::bench::goalLine("digest", "a save with the file's SHA-256 worked out beside it / the save alone",
+                        reporter.ratio("BM_SaveGridWithDigest", "BM_SaveGrid/"), 1.1);
     std::printf("unsynced table write / plain write: %.2fx  (the format's own cost)\n",
                 reporter.ratio("BM_WriteTableUnsynced", "BM_PlainWrite/"));
     bm::bench::goalLine(2, "sort by a text column / std::sort of its kept keys",
@@ -497,6 +532,8 @@ int main(int argc, char** argv)
     std::printf("growth | %d records | text %.3f date %.3f money %.3f ns per n log2 n\n", kRecords,
                 reporter.timeOf("BM_SortDescription") * 1e6 / nlogn, reporter.timeOf("BM_SortAuctionEnd") * 1e6 / nlogn,
                 reporter.timeOf("BM_SortCurrentBid") * 1e6 / nlogn);
+    for (const auto& [name, why] : reporter.failures())
+        bm::bench::failedLine(name, why);
     benchmark::Shutdown();
-    return 0;
+    return reporter.failures().empty() ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/sha256.h"
@@ -154,9 +155,16 @@ void removeJournal(State& s)
 {
     closeJournal(s);
     step(JournalStep::Remove);
-    QFile::remove(folderJournalPath());
+    // Parts set aside while no copy of the journal could be made are in it alone: it goes aside
+    // whole instead (where even that fails, a start meets them and keeps it aside itself).
+    if (s.unkept.isEmpty())
+        QFile::remove(folderJournalPath());
+    else
+        keepDamagedFileAside(folderJournalPath());
     s.live.clear();
     s.replayed.clear();
+    s.named.clear();
+    s.unkept.clear();
 }
 
 // Cuts the journal back to its whole entries and syncs it. A failure leaves the tail, which the
@@ -236,6 +244,24 @@ bool extendsFile(const QString& path, LiveFile& live)
     return true;
 }
 
+// A marker naming no file (kNoFileDigest, and a stamp no file has): the parts of `path` before it
+// count for no file from then on.
+QByteArray closingMarker(const QString& path)
+{
+    return "M\t" + relativeOf(path).toUtf8() + '\t' + kNoFileDigest + "\t0\t0\t0\t0\n";
+}
+
+void tellPartsSetAside(const QString& relative, const QString& why, const QString& keptAs)
+{
+    const QString kept = keptAs.isEmpty()
+                             ? QStringLiteral("they stay in the change journal, which could not be kept aside")
+                             : QStringLiteral("the changes were kept as %1").arg(QFileInfo(keptAs).fileName());
+    showErrorBox(62,
+                 QStringLiteral("The changes saved last for %1 do not fit that folder (%2). No folder was changed; %3.")
+                     .arg(QDir::toNativeSeparators(relative), why, kept),
+                 QStringLiteral("Error Loading Data :("));
+}
+
 // One entry of `payload` appended and synced; the journal ends as it did when that fails (thrown).
 void appendEntry(State& s, QByteArrayView payload)
 {
@@ -250,6 +276,48 @@ void appendEntry(State& s, QByteArrayView payload)
         throw;
     }
     s.journalBytes += entry.size();
+}
+
+// The parts that count for the folder file at `path`, while it is the file they extend; else none.
+// A file the store put in place of one with parts (after its marker) holds them: they go. Any other
+// file in its place was put there from outside (an older copy put back by hand, a sync tool): the
+// parts extend a file that is gone, and are met as a start meets them. The journal is kept aside as
+// it stands and the seller told, once; the running journal then ends the file's parts with a marker
+// naming no file, so that neither this run nor a start applies them to the file in their place,
+// which is read as it is. The other folders' parts still count.
+LiveFile* liveFileOf(State& s, const QString& path)
+{
+    const auto it = s.live.find(path);
+    if (it == s.live.end())
+        return nullptr;
+    if (extendsFile(path, *it)) {
+        // A replacement that never came (the save failed): the parts still extend this file.
+        it->replacing = false;
+        return &*it;
+    }
+    const bool setAside = !it->replacing && it->bytes > 0;
+    s.live.erase(it);
+    s.replayed.erase(path);
+    ++generation();
+    if (!setAside) {
+        if (s.live.isEmpty())
+            removeJournal(s);
+        return nullptr;
+    }
+    const QString keptAs = keepDamagedCopyAside(folderJournalPath());
+    if (keptAs.isEmpty()) {
+        s.unkept.insert(path);
+    } else if (s.live.isEmpty()) {
+        removeJournal(s);
+    } else {
+        try {
+            appendEntry(s, closingMarker(path));
+        } catch (const TableFileError&) {
+            // The parts stay unended: a start meets them and keeps the journal aside itself.
+        }
+    }
+    tellPartsSetAside(relativeOf(path), QStringLiteral("they extend another file than the folder's"), keptAs);
+    return nullptr;
 }
 
 // A read-only folder file is made writable first, as every save of a folder does.
@@ -301,19 +369,19 @@ void setFolderJournalProbe(std::function<void(JournalStep)> probe)
 void noteFolderFileReplacing(const QString& path)
 {
     fjd::State& s = fjd::state();
-    const auto it = s.live.find(path);
-    if (it == s.live.end() || !fjd::extendsFile(path, *it))
+    fjd::LiveFile* live = fjd::liveFileOf(s, path);
+    if (!live)
         return;
-    if (it->digest.isEmpty())
-        it->digest = fjd::baseDigestOf(path, it->stamp);   // replayed from a journal that named it by its stamp
-    fjd::appendEntry(s, "M\t" + fjd::relativeOf(path).toUtf8() + '\t' + it->digest + '\t' + fjd::stampText(it->stamp) + '\n');
+    if (live->digest.isEmpty())
+        live->digest = fjd::baseDigestOf(path, live->stamp);   // replayed from a journal that named it by its stamp
+    fjd::appendEntry(s, "M\t" + fjd::relativeOf(path).toUtf8() + '\t' + live->digest + '\t' + fjd::stampText(live->stamp) + '\n');
+    live->replacing = true;
 }
 
 bool folderFileHasJournal(const QString& path)
 {
-    fjd::State& s = fjd::state();
-    const auto it = s.live.find(path);
-    return it != s.live.end() && it->bytes > 0 && fjd::extendsFile(path, *it);
+    const fjd::LiveFile* live = fjd::liveFileOf(fjd::state(), path);
+    return live && live->bytes > 0;
 }
 
 FolderJournalMark folderJournalMark(const QString& path)
@@ -332,7 +400,33 @@ QByteArray writtenFolderFileDigest(const QString& path)
     return it != s.loaded.cend() && it->first == fileStamp(path) ? it->second : QByteArray();
 }
 
+void noteFolderFileWritten(const QString& path, const QByteArray& sha256)
+{
+    const FileStamp written = fileStamp(path);
+    if (written.exists && !sha256.isEmpty())
+        fjd::state().loaded.insert(path, {written, sha256});
+}
+
 namespace folderjournal_detail {
+
+// Whether a part for the folder file at `path` (as `stamp` and `digest` name it) may be written, and
+// what goes before it in the entry: the first part of a file whose earlier events the journal still
+// holds (parts a checkpoint or a whole save took in, or parts set aside) comes after a marker naming
+// no file, so that those are never read as extending this file, whose bytes may be the ones an
+// earlier marker names (a copy from before a checkpoint put back). No part follows parts set aside
+// that no copy of the journal keeps.
+bool startsFile(const QString& path, const FileStamp& stamp, const QByteArray& digest, QByteArray& before)
+{
+    State& s = state();
+    const LiveFile* live = liveFileOf(s, path);
+    if (live && live->stamp == stamp && live->digest == digest)
+        return true;
+    if (s.unkept.contains(path))
+        return false;
+    if (s.named.contains(path))
+        before = closingMarker(path);
+    return true;
+}
 
 // journalFolderChanges, which turns what this throws before the append into a whole save.
 bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows* added)
@@ -402,8 +496,11 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
             continue;
         anyLarge = anyLarge || stamp.size >= fjd::minimum();
         const QByteArray digest = fjd::baseDigestOf(path, stamp);
-        QByteArray head = "F\t" + relative.toUtf8() + '\t' + digest + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
-                          + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes) + '\n';
+        QByteArray head;
+        if (!fjd::startsFile(path, stamp, digest, head))
+            return false;
+        head += "F\t" + relative.toUtf8() + '\t' + digest + '\t' + fjd::stampText(stamp) + '\t' + QByteArray::number(cols) + '\t'
+                + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes) + '\n';
         files.push_back({path, stamp, head.size() + rowBytes, digest});
         payloadSize += head.size() + rowBytes;
         plans.push_back({grid, cols, false, c.fileRows, std::move(replaced), std::move(keys), std::move(head)});
@@ -419,9 +516,11 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         for (int r = 1; r < added->rows->Rows(); ++r)
             rowBytes += 3 + fjd::lineSize(added->rows->packedRow(r), cols);
         anyLarge = anyLarge || added->stamp.size >= fjd::minimum();
-        QByteArray head = "F\t" + relative.toUtf8() + '\t' + added->digest + '\t' + fjd::stampText(added->stamp) + '\t'
-                          + QByteArray::number(cols) + '\t' + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes)
-                          + '\n';
+        QByteArray head;
+        if (!fjd::startsFile(added->path, added->stamp, added->digest, head))
+            return false;
+        head += "F\t" + relative.toUtf8() + '\t' + added->digest + '\t' + fjd::stampText(added->stamp) + '\t'
+                + QByteArray::number(cols) + '\t' + QByteArray::number(keyCol) + '\t' + QByteArray::number(rowBytes) + '\n';
         files.push_back({added->path, added->stamp, head.size() + rowBytes, added->digest});
         payloadSize += head.size() + rowBytes;
         plans.push_back({added->rows, cols, true, 1, {}, {}, std::move(head)});
@@ -500,9 +599,13 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
     for (const auto& [path, stamp, bytes, digest] : files) {
         // What the start replayed for the file lacks these rows.
         s.replayed.erase(path);
+        s.named.insert(path);
         fjd::LiveFile& live = s.live[path];
-        if (live.stamp != stamp || live.digest != digest)
-            live = fjd::LiveFile{stamp, 0, digest, {}};
+        if (live.stamp != stamp || live.digest != digest) {
+            live = fjd::LiveFile{};
+            live.stamp = stamp;
+            live.digest = digest;
+        }
         // Its own part and the entry's frame: the rows a move adds to its target do not make the
         // shown folder's replay any longer.
         live.bytes += bytes + entryFrame;

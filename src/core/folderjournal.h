@@ -86,9 +86,13 @@ struct FolderJournalMark {
     bool operator==(const FolderJournalMark&) const = default;
 };
 FolderJournalMark folderJournalMark(const QString& path);
-// The SHA-256 of a folder file as the store last read or wrote it (a load, a checkpoint that copied
-// it), while the file keeps the stamp it had then; else empty.
+// The SHA-256 of a folder file as the store last read or wrote it (a load, a checkpoint, a whole
+// save), while the file keeps the stamp it had then; else empty.
 QByteArray writtenFolderFileDigest(const QString& path);
+// A folder file the store has just written whole (a whole save, a checkpoint, a store change): the
+// SHA-256 of its bytes, kept with the file's stamp now, so that the next journaled save of it names
+// the file without reading it again.
+void noteFolderFileWritten(const QString& path, const QByteArray& sha256);
 // The path of a folder file as a reader from outside the record store may read it (a search, a
 // report, the archiving, a backup, an undo copy): checkpointed first. A checkpoint that fails leaves
 // the file as it was; the parts stay for the next one.
@@ -106,9 +110,8 @@ bool loadFolderFileWithJournal(Grid& grid, const QString& path);
 void loadFolderFile(Grid& grid, const QString& path);
 // loadFolderFile for the store's own grids, whose saves may go into the journal: the SHA-256 of a
 // large file is worked out while the load reads it, so that the first journaled save after the load
-// names the file by the bytes its rows came from without reading it again. Without `withDigest` (a
-// folder shown in passing, which few saves follow) that save reads the file for it instead.
-void loadFolderFileToSave(Grid& grid, const QString& path, bool withDigest = true);
+// names the file by the bytes its rows came from without reading it again.
+void loadFolderFileToSave(Grid& grid, const QString& path);
 // The table of a folder file or an archive month for a reader from outside the record store that
 // reads bytes (the report search, the sales gathering): the file as it is, or, while the journal holds
 // parts of it (not checkpointed yet, or a checkpoint that cannot write on a full disk), the file with

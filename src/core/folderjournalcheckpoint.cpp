@@ -115,35 +115,32 @@ namespace fjd = folderjournal_detail;
 void checkpointFolderFile(const QString& path)
 {
     fjd::State& s = fjd::state();
-    const auto it = s.live.find(path);
-    if (it == s.live.end())
+    // A file that is not the one its parts extend any more has them set aside (or, put in place by
+    // the store, holds them): nothing to write.
+    const fjd::LiveFile* live = fjd::liveFileOf(s, path);
+    if (!live)
         return;
     // Keys kept of the folder that include every part of it (a move's target no grid holds) describe
     // what the checkpoint writes.
     KeptFolderKeys* keys = keptFolderKeys(path);
-    const bool extended = fjd::extendsFile(path, *it);
-    const FileStamp stamp = it->stamp;
-    if (extended) {
-        const auto replayed = s.replayed.find(path);
-        if (const Grid* holder = fjd::holderOf(path, stamp)) {
-            // The grid is the file with its parts: today's save of it is the checkpoint.
-            fjd::writeCheckpoint(*holder, path);
-        } else if (replayed != s.replayed.end() && replayed->second.stamp == stamp) {
-            fjd::Applied applied;
-            applied.cols = replayed->second.cols;
-            applied.rows = replayed->second.rows;
-            fjd::writeApplied(applied, path);
-        } else {
-            const QByteArray digest = fjd::checkpointFromFile(path, *it);
-            // Known from the write: the next journaled save of the file does not hash it again.
-            if (!digest.isEmpty())
-                s.loaded.insert(path, {fileStamp(path), digest});
-        }
-        fjd::followCheckpoint(path, stamp);
+    const FileStamp stamp = live->stamp;
+    const auto replayed = s.replayed.find(path);
+    if (const Grid* holder = fjd::holderOf(path, stamp)) {
+        // The grid is the file with its parts: today's save of it is the checkpoint.
+        fjd::writeCheckpoint(*holder, path);
+    } else if (replayed != s.replayed.end() && replayed->second.stamp == stamp) {
+        fjd::Applied applied;
+        applied.cols = replayed->second.cols;
+        applied.rows = replayed->second.rows;
+        fjd::writeApplied(applied, path);
     } else {
-        keys = nullptr;
+        const QByteArray digest = fjd::checkpointFromFile(path, *live);
+        // Known from the write: the next journaled save of the file does not hash it again.
+        if (!digest.isEmpty())
+            s.loaded.insert(path, {fileStamp(path), digest});
     }
-    s.live.erase(it);
+    fjd::followCheckpoint(path, stamp);
+    s.live.remove(path);
     s.replayed.erase(path);
     if (s.live.isEmpty())
         fjd::removeJournal(s);

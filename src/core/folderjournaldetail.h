@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <future>
@@ -41,12 +42,19 @@ constexpr qint64 kShareDivisor = 4;
 // The journal as a whole (stale parts of checkpointed folders included) is emptied past this.
 constexpr qint64 kJournalCap = 64 * 1024 * 1024;
 constexpr int kIdleMs = 3000;
+// The digest of a marker that names no file: the parts of its file before it count for no file
+// from then on. Written before the first part of a file whose earlier events the journal still
+// holds (so that a file put back with the bytes an earlier marker names is not taken for the file
+// that marker's rename never replaced), and after parts set aside because their file was replaced
+// from outside.
+const QByteArray kNoFileDigest(64, '0');
 
 struct LiveFile {
     FileStamp stamp;     // of the folder file the parts extend
     qint64 bytes = 0;    // of those parts
     QByteArray digest;   // of that file's bytes (what the parts name it by)
     FileStamp other;     // a file in its place found to hold other bytes (not hashed again)
+    bool replacing = false;   // its marker is written: the store is putting a file holding the parts in its place
 };
 
 // A folder file with its parts applied by the start's replay, kept until a load or the checkpoint
@@ -67,6 +75,11 @@ struct State {
     // by it without reading the file again.
     QHash<QString, std::pair<FileStamp, QByteArray>> loaded;
     std::map<QString, Replayed> replayed;
+    // The folder files the journal holds any event of (a part, a marker), counted or not.
+    QSet<QString> named;
+    // Folder files whose parts were set aside while no copy of the journal could be kept: they stay
+    // in it, and no new part of the file is written after them, until the journal itself goes aside.
+    QSet<QString> unkept;
 };
 
 struct Part {
@@ -130,6 +143,10 @@ void cutJournal(const QString& path, qsizetype wholeBytes);
 QByteArray baseDigestOf(const QString& path, const FileStamp& stamp);
 QByteArray hashOfFile(const QString& path, const FileStamp& stamp);
 bool extendsFile(const QString& path, LiveFile& live);
+LiveFile* liveFileOf(State& s, const QString& path);
+QByteArray closingMarker(const QString& path);
+bool startsFile(const QString& path, const FileStamp& stamp, const QByteArray& digest, QByteArray& before);
+void tellPartsSetAside(const QString& relative, const QString& why, const QString& keptAs);
 void writeCheckpoint(const Grid& grid, const QString& path);
 void forgetHeldFile(Grid& grid);
 

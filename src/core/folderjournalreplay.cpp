@@ -277,7 +277,7 @@ Pending pendingParts(const ReadJournal& read, const QString& relative, const Fil
         if (part.relative != relative)
             continue;
         if (part.marker) {
-            if (!isFile(part))
+            if (part.base == kNoFileDigest || !isFile(part))
                 break;
         } else if (isFile(part)) {
             pending.parts.push_back(&part);
@@ -326,7 +326,7 @@ void loadFolderFile(Grid& grid, const QString& path)
         grid.LoadGrid(path);
 }
 
-void loadFolderFileToSave(Grid& grid, const QString& path, bool withDigest)
+void loadFolderFileToSave(Grid& grid, const QString& path)
 {
     if (loadFolderFileWithJournal(grid, path))
         return;
@@ -334,7 +334,7 @@ void loadFolderFileToSave(Grid& grid, const QString& path, bool withDigest)
     s.loaded.remove(path);
     const FileStamp before = fileStamp(path);
     // A small file is saved whole, or hashed cheaply should it go into an entry beside a large one.
-    if (!withDigest || !before.exists || before.size < fjd::minimum()) {
+    if (!before.exists || before.size < fjd::minimum()) {
         grid.LoadGrid(path);
         return;
     }
@@ -358,8 +358,8 @@ TableData loadfolderforreport(const QString& path)
 TableData readFolderFileRows(const QString& path, const std::function<bool(QByteArrayView line)>& keep)
 {
     fjd::State& s = fjd::state();
-    const auto live = s.live.find(path);
-    if (live == s.live.end() || !fjd::extendsFile(path, *live))
+    const fjd::LiveFile* live = fjd::liveFileOf(s, path);
+    if (!live)
         return readTableFileRows(path, keep);
     const FileStamp stamp = live->stamp;
     TableData out;
@@ -394,6 +394,8 @@ FolderJournalRecovery recoverFolderJournal()
     fjd::closeJournal(s);
     s.live.clear();
     s.replayed.clear();
+    s.named.clear();
+    s.unkept.clear();
     const QString journal = folderJournalPath();
     if (!QFileInfo::exists(journal))
         return recovery;
@@ -505,12 +507,7 @@ FolderJournalRecovery recoverFolderJournal()
         }
         if (!applied.problem.isEmpty()) {
             recovery.keptAs = keepDamagedFileAside(journal);
-            showErrorBox(62,
-                         QStringLiteral("The changes saved last for %1 do not fit that folder (%2). No folder was "
-                                        "changed; the changes were kept as %3.")
-                             .arg(QDir::toNativeSeparators(relative), applied.problem,
-                                  QFileInfo(recovery.keptAs).fileName()),
-                         QStringLiteral("Error Loading Data :("));
+            fjd::tellPartsSetAside(relative, applied.problem, recovery.keptAs);
             return recovery;
         }
         qint64 partBytes = 0;
@@ -536,6 +533,8 @@ FolderJournalRecovery recoverFolderJournal()
         if (read.damagedTail)
             fjd::cutJournal(journal, read.wholeBytes);
         s.journalBytes = read.wholeBytes;
+        for (const QString& relative : order)
+            s.named.insert(g().apppath + QLatin1Char('/') + relative);
         for (Replay& file : files) {
             // A record grid that held the file before this replay (a start again in the same process)
             // holds no more than its own saves.
@@ -543,7 +542,10 @@ FolderJournalRecovery recoverFolderJournal()
                 if (grid->fileState().file == file.path)
                     fjd::forgetHeldFile(*grid);
             }
-            s.live.insert(file.path, fjd::LiveFile{file.stamp, file.partBytes, file.digest, {}});
+            fjd::LiveFile& live = s.live[file.path];
+            live.stamp = file.stamp;
+            live.bytes = file.partBytes;
+            live.digest = file.digest;
             if (!file.deferred)
                 s.replayed[file.path] = fjd::Replayed{file.stamp, file.applied.cols, std::move(file.applied.rows)};
             recovery.files.append(file.path);
@@ -571,8 +573,8 @@ FolderJournalRecovery recoverFolderJournal()
 bool loadFolderFileWithJournal(Grid& grid, const QString& path)
 {
     fjd::State& s = fjd::state();
-    const auto live = s.live.find(path);
-    if (live == s.live.end() || !fjd::extendsFile(path, *live))
+    const fjd::LiveFile* live = fjd::liveFileOf(s, path);
+    if (!live)
         return false;
     const FileStamp stamp = live->stamp;
     std::vector<RowBytes> rows;

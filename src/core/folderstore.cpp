@@ -130,7 +130,7 @@ enum class FolderRead { Loaded, KeptAside, Failed };
 // Loads an existing folder file into `grid`. A damaged file is renamed aside and the seller told;
 // the grid is then emptied. Any other failure (or a damaged file that cannot be renamed) shows the
 // load error box; the grid is emptied, key row included, so that nothing writes it back.
-FolderRead readFolderFile(Grid& grid, const QString& path, bool digest = true)
+FolderRead readFolderFile(Grid& grid, const QString& path)
 {
     // The folder the grid held goes first, and the file is read into its memory: a load that fails
     // empties the grid anyway, and the rows were saved before (or are a reader's own copy).
@@ -139,7 +139,7 @@ FolderRead readFolderFile(Grid& grid, const QString& path, bool digest = true)
     try {
         // A file the change journal extends loads with its parts applied; the file is written by
         // the checkpoint, not by the load.
-        loadFolderFileToSave(grid, path, digest);
+        loadFolderFileToSave(grid, path);
         markLoadedWhole(grid);
         return FolderRead::Loaded;
     } catch (const TableFileError& e) {
@@ -346,7 +346,9 @@ void saveGridToFolderFile(const Grid& grid, const QString& path)
 {
     fsd::makeWritable(path);
     noteFolderFileReplacing(path);
-    grid.SaveGrid(path);
+    QByteArray digest;
+    grid.SaveGrid(path, digest);
+    noteFolderFileWritten(path, digest);
 }
 
 QByteArray saveFolderFileAddingRows(const QString& path, int cols, const std::vector<QByteArrayView>& lines)
@@ -439,7 +441,7 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yiel
         if (QFileInfo::exists(path)) {
             if (held && heldStillCurrent(*held, path))
                 putHeldRowsBack(grid, *held);
-            else if (readFolderFile(grid, path, !inPassing) == FolderRead::Failed)
+            else if (readFolderFile(grid, path) == FolderRead::Failed)
                 return FolderLoad::FailedOfferRestore;
             if (keyRowEmpty(grid)) {
                 hooks().mainwindow.initfromgrid();
@@ -499,7 +501,7 @@ bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = fal
     FolderLoad result;
     {
         BusyScope busy(BusyScope::Commands::Keep);
-        result = loadIntoFromGrid(folderKey, busy, yields, inPassing, held);
+        result = loadIntoFromGrid(folderKey, busy, yields, held);
     }
     if (result == FolderLoad::FailedOfferRestore)
         hooks().archive.restoredata();

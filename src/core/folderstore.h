@@ -79,9 +79,9 @@ bool saveFolderIfChanged(const QString& folderKey, QString& why);
 bool loadfolder(QString folderKey);
 // loadfolder for a command that shows the folder only once it has worked on it (each folder of a
 // search's walk): the load lets no event run, so the folder is not drawn before its sort and again
-// after it. A folder shown `inPassing` (one the walk passes through) skips what the load prepares for
-// later commands: the refresh's item index is built at its first look-up and the file's digest at
-// the first journaled save, should either come before the next load.
+// after it. A folder shown `inPassing` (one the walk passes through) skips the refresh's item index,
+// built at its first look-up should one come before the next load; the file's digest is worked out
+// beside the load as always (the invoice window opened over the folder saves it).
 // The shown folder kept aside while a command shows others in its place (a search's walk), to be
 // shown again without reading its file: its rows share the grid's bytes. It holds nothing unless the
 // shown grid holds its folder's file unchanged (loaded whole, and saved or as loaded).

@@ -156,15 +156,39 @@ QString propercase(const QString& text)
     return out;
 }
 
-QString keepDamagedFileAside(const QString& path)
+namespace helpers_detail {
+
+// "<file>.damaged-<mmm-dd-yyyy>", or with "-2", "-3"... the first name no file has.
+QString damagedNameFor(const QString& path)
 {
-    if (whyFileCannotBeRead(path))
-        return QString();
     const QString stem = path + QStringLiteral(".damaged-") + formatstatusdate(clock().today());
     QString aside = stem;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = stem + QLatin1Char('-') + QString::number(n);
+    return aside;
+}
+
+} // namespace helpers_detail
+
+QString keepDamagedFileAside(const QString& path)
+{
+    if (whyFileCannotBeRead(path))
+        return QString();
+    const QString aside = helpers_detail::damagedNameFor(path);
     return QFile::rename(path, aside) ? aside : QString();
+}
+
+QString keepDamagedCopyAside(const QString& path)
+{
+    if (whyFileCannotBeRead(path))
+        return QString();
+    const QString aside = helpers_detail::damagedNameFor(path);
+    try {
+        copyFileAtomically(aside, path);
+    } catch (const TableFileError&) {
+        return QString();
+    }
+    return aside;
 }
 
 bool tellunreadablefile(const QString& path, const QString& title)

@@ -52,6 +52,9 @@ QString trimBlanks(const QString& text);
 // path, or an empty text when it could not be renamed. A file that cannot be opened for reading
 // (a permission problem) is not damaged: it keeps its name and the answer is empty.
 QString keepDamagedFileAside(const QString& path);
+// The same name given to a copy of the file (synced, as a save is), for a file that stays in use
+// (a journal still written): answers the copy's path, or an empty text when it could not be made.
+QString keepDamagedCopyAside(const QString& path);
 // When a file exists but cannot be read (a permission problem), tells the seller so under `title`
 // and that it is left as it is, and answers true; nothing for a file that is not there or can be read.
 bool tellunreadablefile(const QString& path, const QString& title);

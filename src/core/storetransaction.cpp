@@ -342,18 +342,26 @@ void RecordStoreTransaction::commit()
     const bool syncedTogether =
         std::any_of(m_staged.begin(), m_staged.end(), [](const StagedFile& file) { return file.unsynced; });
     std::vector<stx::ChangedFile> files;
-    for (Member* member : order) {
-        Grid& grid = member->grid;
+    // The SHA-256 of each grid's file as written (worked out beside the writing), for the folder
+    // journal's next save of it.
+    std::vector<QByteArray> digests(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Member* member = order[i];
+        const Grid& grid = member->grid;
+        QByteArray& digest = digests[i];
         if (syncedTogether) {
             files.push_back({member->path, member->relativePath, false,
-                             [&grid, path = member->path](const QString& staged) {
-                                 writeFileUnsynced(staged, serializeTable(grid));
+                             [&grid, &digest, path = member->path](const QString& staged) {
+                                 const QByteArray bytes = serializeTable(grid);
+                                 std::future<QByteArray> hashing = sha256hexBeside(bytes);
+                                 writeFileUnsynced(staged, bytes);
                                  stx::keepPermissions(path, staged);
+                                 digest = hashing.get();
                              },
                              {}, true});
         } else {
             files.push_back({member->path, member->relativePath, false,
-                             [&grid](const QString& staged) { saveTableFile(staged, grid); }, {}, false});
+                             [&grid, &digest](const QString& staged) { saveTableFile(staged, grid, digest); }, {}, false});
         }
     }
     for (const StagedFile& file : m_staged) {
@@ -362,6 +370,9 @@ void RecordStoreTransaction::commit()
             files.push_back({file.path, file.relativePath, file.remove, {}, file.sha256, file.unsynced});
     }
     stx::commitJournaled(files, [this] { rollback(); }, [this] { release(); });
+    // Before the grids' views hear of the change (release), which might save a grid again.
+    for (size_t i = 0; i < order.size(); ++i)
+        noteFolderFileWritten(order[i]->path, digests[i]);
     release();
     stx::finishCommit(files);
 }

@@ -52,9 +52,10 @@ QPointer<searchform>& loaded()
 // no event run: the seller sees the folder with its matches selected, drawn once as the invoice
 // window opens over it (or after the walk), where a yield in the load would redraw the whole window
 // for the folder unsorted and again sorted, at about what the search of a hundred thousand records
-// costs. What a load prepares for later commands (the refresh's item index, the file's digest) waits
-// for the folder the walk ends on: the first, shown again from what was held of it when the walk
-// left it, unless its file or the journal was written since.
+// costs. What a load prepares for later commands (the refresh's item index) waits for the folder the
+// walk ends on: the first, shown again from what was held of it when the walk left it, unless its
+// file or the journal was written since. The file's digest is kept from the walk's reading of it, so
+// that the save of an invoice opened over a folder of the walk does not read the file again for it.
 void showSearchedFolder(const QString& key, HeldFolder rows, bool inPassing = true)
 {
     g().currentfolderkey = key;

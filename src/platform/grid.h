@@ -275,6 +275,8 @@ public:
     // and a column whose key the grid did not have starts from the defaults. A grid without keys
     // keeps its settings by position.
     void SaveGrid(const QString& path) const;
+    // SaveGrid, and the SHA-256 (hex) of the bytes it wrote in `sha256`, worked out beside the write.
+    void SaveGrid(const QString& path, QByteArray& sha256) const;
     void LoadGrid(const QString& path);
     // LoadGrid, and the SHA-256 (hex) of the bytes it read in `sha256`, worked out while it reads.
     void LoadGrid(const QString& path, QByteArray& sha256);
@@ -369,6 +371,8 @@ Q_SIGNALS:
 private:
     // A load's table into the grid, which then holds `path` unchanged.
     void installLoaded(TableData data, const QString& path);
+    // After a save of the grid to `path`: it holds that file as written.
+    void markSavedTo(const QString& path) const;
     struct CellExtra {
         QColor fore, back;
         QPixmap picture;

@@ -101,6 +101,17 @@ void Grid::setFileState(const FileState& state)
 void Grid::SaveGrid(const QString& path) const
 {
     saveTableFile(path, *this);
+    markSavedTo(path);
+}
+
+void Grid::SaveGrid(const QString& path, QByteArray& sha256) const
+{
+    saveTableFile(path, *this, sha256);
+    markSavedTo(path);
+}
+
+void Grid::markSavedTo(const QString& path) const
+{
     m_tableFile = path;
     m_modified = false;
     m_tableStamp = fileStamp(path);

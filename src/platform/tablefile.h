@@ -80,6 +80,8 @@ TableData parseTable(const QByteArray& bytes, const QString& fileName, TableScan
 // exists but cannot be read is never written over (what it holds is unknown, not empty): the save
 // throws TableFileError(Unwritable) saying so, and the file stays as it is.
 void saveTableFile(const QString& path, const Grid& grid);
+// saveTableFile, and the SHA-256 (hex) of the bytes it wrote in `sha256`, worked out beside the write.
+void saveTableFile(const QString& path, const Grid& grid, QByteArray& sha256);
 // Reads the file into one block that becomes the rows (no copy of the file beside the table):
 // Unreadable when it cannot be read, Damaged like parseTable. The second form reads it
 // `chunkBytes` at a time, for tests.

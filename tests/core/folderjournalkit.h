@@ -67,6 +67,22 @@ inline void fjForget()
     resetFolderJournal();
 }
 
+// The file's last line spoilt in place behind the program's back while its stamp stays (same file,
+// size and time written): whatever reads the file for its digest gets the digest of these bytes.
+inline void spoilKeepingStamp(const QString& path)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(file.size() - 4));
+        ASSERT_EQ(file.write("XYZ\n"), 4);
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 class FolderJournal : public ::testing::Test
 {
 protected:

@@ -19,16 +19,7 @@ TEST_F(FolderJournal, AStartAfterAMoveReadsOnlyTheShownFolderAndTheTargetsLoadKe
 
     // Its last line spoilt in place: same file, size and time written, so the journal's parts still
     // name it by its stamp.
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(paidPath).constData(), &before), 0);
-    {
-        QFile file(paidPath);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek(paid.size() - 4));
-        ASSERT_EQ(file.write("XYZ\n"), 4);
-    }
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(paidPath).constData(), times, 0), 0);
+    spoilKeepingStamp(paidPath);
     const QByteArray spoilt = fileBytes(paidPath);
 
     {

@@ -122,6 +122,27 @@ TEST(TableFile, ATableRewrittenWithRowsAddedIsWhatASaveOfAllItsRowsWrites)
     }
 }
 
+// A save that hashes what it writes names the digest of the file's bytes whatever pieces the writer
+// hands on: rows of their own, a loaded file's rows in one run (a row replaced in it), an empty row,
+// a row larger than the writer's buffer, check boxes after the rows.
+TEST(TableFile, ASaveHashingWhatItWritesNamesTheDigestOfTheFilesBytes)
+{
+    const QString path = pathIn(QStringLiteral("hashed.dat"));
+    Grid own;
+    fillGrid(own, kHostileRows);
+    own.AddItem({QString((qsizetype(1) << 20) + 7, QLatin1Char('w')), QString(), QString(), QStringLiteral("9")});
+    own.setCellChecked(2, 1, CellCheck::Checked);
+    bm::saveTableFile(path, own);
+    Grid loaded;
+    loaded.LoadGrid(path);
+    loaded.setTextMatrix(3, 1, QStringLiteral("replaced in the run"));
+    for (const Grid* grid : {&own, &loaded}) {
+        QByteArray digest;
+        grid->SaveGrid(path, digest);
+        EXPECT_EQ(digest, bm::sha256hex(fileBytes(path)));
+    }
+}
+
 // A copy the disk refuses part way (the file size limit falls inside the second piece) fails naming
 // the target, which keeps its old bytes, and leaves no temporary file beside it.
 TEST(TableFile, ACopyTheDiskRefusesPartWayLeavesTheTargetAsItWasAndNoTemporary)

@@ -1,0 +1,75 @@
+// The digest a journaled save names its folder file by: kept from the store's own last whole read or
+// write of the file, never worked out by reading the file again (the folder's load:
+// TheFirstSaveAfterALoadNamesTheBytesTheLoadRead).
+
+#include "folderjournalkit.h"
+
+namespace bm::folderjournal_test {
+namespace {
+
+// The digest the journal's last part for the file names it by.
+QByteArray lastPartDigest(const QString& path)
+{
+    const QByteArray head = "\nF\tData/" + QFileInfo(path).fileName().toUtf8() + '\t';
+    const QByteArray journal = fileBytes(folderJournalPath());
+    const qsizetype at = journal.lastIndexOf(head);
+    return at < 0 ? QByteArray() : journal.mid(at + head.size(), 64);
+}
+
+TEST_F(FolderJournal, TheFirstJournaledSaveAfterTheStoreReadOrWroteTheFileWholeNamesItWithoutReadingItAgain)
+{
+    const QString current = fjRawPath(kCurrent);
+    const struct {
+        const char* what;
+        std::function<void()> readOrWrite;
+    } cases[] = {
+        {"a load in passing (a search's walk)", [] { ASSERT_TRUE(loadfolderwithoutyielding(kCurrent, true)); }},
+        {"the checkpoint from the grid that holds the folder",
+         [&current] {
+             fromgrid().setText(3, QStringLiteral("Status"), QStringLiteral("journaled"));
+             ASSERT_TRUE(savefolder(kCurrent));
+             checkpointFolderFile(current);
+         }},
+        {"the checkpoint from the file and its parts",
+         [&current] {
+             fromgrid().setText(3, QStringLiteral("Status"), QStringLiteral("journaled"));
+             ASSERT_TRUE(savefolder(kCurrent));
+             // Changed since, the shown folder's grid holds the file and its parts no more.
+             fromgrid().setText(4, QStringLiteral("Status"), QStringLiteral("not saved yet"));
+             checkpointFolderFile(current);
+         }},
+        {"a whole save",
+         [] {
+             fromgrid().Sort(1, fromgrid().Rows() - 1, fromgrid().ColIndex(u"Key"), SortOrder::GenericDescending);
+             ASSERT_TRUE(savefolder(kCurrent));
+         }},
+        {"a status move written whole",
+         [] {
+             setFolderJournalMinimumForTests(-1);
+             moveToPaid({2, 6});
+             setFolderJournalMinimumForTests(0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        c.readOrWrite();
+        ASSERT_FALSE(folderFileHasJournal(current));
+        const QByteArray digest = sha256hex(fileBytes(current));
+        EXPECT_EQ(writtenFolderFileDigest(current), digest);
+
+        spoilKeepingStamp(current);
+        fromgrid().setText(5, QStringLiteral("Status"), QStringLiteral("saved after"));
+        ASSERT_TRUE(savefolder(kCurrent));
+        EXPECT_EQ(lastPartDigest(current), digest) << "named by the bytes it read or wrote, not read again";
+
+        // Back to a sound file and no journal for the next case.
+        fjForget();
+        QFile::remove(folderJournalPath());
+        QFile::remove(current);
+        saveTableFile(current, fromgrid());
+    }
+}
+
+} // namespace
+} // namespace bm::folderjournal_test
