@@ -140,16 +140,26 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
     const QString endState = grid.text(row, col::ES);
     const auto [subTotal, total, due, profit] = recordrowtotals(grid, row);
 
+    // A cell that holds its text already is not written again: a refresh recalculates every row it
+    // merges, most of them unchanged, and each write makes the row's line anew.
+    const auto put = [&grid, row](QStringView key, const QString& text) {
+        if (grid.text(row, key) != text)
+            grid.setText(row, key, text);
+    };
     // The input cells come back in money form with every digit they had.
     for (QStringView key : {col::CurrentBid, col::SalesTax, col::OtherCharge, col::Shipping, col::PackingCharge,
-                            col::Insurance, col::AmountPaid})
-        grid.setText(row, key, cellMoneyText(grid.text(row, key)));
+                            col::Insurance, col::AmountPaid}) {
+        const QString text = grid.text(row, key);
+        const QString money = cellMoneyText(text);
+        if (money != text)
+            grid.setText(row, key, money);
+    }
     if (due)
-        grid.setText(row, col::AmountDue, formatmoney(*due));
+        put(col::AmountDue, formatmoney(*due));
     if (subTotal)
-        grid.setText(row, col::SubTotal, formatmoney(*subTotal));
+        put(col::SubTotal, formatmoney(*subTotal));
     if (total)
-        grid.setText(row, col::TotalCharges, formatmoney(*total));
+        put(col::TotalCharges, formatmoney(*total));
 
     if (!zip.isEmpty()) {
         const QString notes = grid.text(row, col::ItemNotes);
@@ -158,7 +168,7 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
     }
 
     if (profit)
-        grid.setText(row, col::Profit, formatmoney(*profit));
+        put(col::Profit, formatmoney(*profit));
 
     bool soldMarked = false;
     const Cents bidCents = rtd::centsOf(grid, row, col::CurrentBid);
