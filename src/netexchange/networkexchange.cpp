@@ -20,9 +20,9 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 #include "web/storewinners.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -220,11 +220,6 @@ QString endedpath()
     return g().apppath + QStringLiteral("/Data/Ended.dat");
 }
 
-QByteArray digestof(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
 // A file whose first row holds every record key this version knows and keys besides: a later
 // version's records, which this one would import without the cells it does not know.
 bool fromnewerversion(const Grid& net)
@@ -380,8 +375,14 @@ std::vector<QByteArrayView> folderrow(const Grid& net, const ImportedRecord& rec
                                       int cols)
 {
     std::vector<QByteArrayView> row(static_cast<size_t>(cols));
-    for (size_t c = 0; c < places.size(); ++c)
-        row[static_cast<size_t>(places[c])] = net.cellView(record.fileRow, static_cast<int>(c));
+    // The file's line is split once; a cell with an escape is read through the grid, which keeps
+    // its text.
+    std::vector<tableline::CellSpan> cells;
+    tableline::cellsOf(net.packedRow(record.fileRow), net.Cols(), cells);
+    for (size_t c = 0; c < places.size(); ++c) {
+        const bool plain = c < cells.size() && !cells[c].escaped;
+        row[static_cast<size_t>(places[c])] = plain ? cells[c].written() : net.cellView(record.fileRow, static_cast<int>(c));
+    }
     for (const auto& [c, bytes] : record.made)
         row[static_cast<size_t>(places[static_cast<size_t>(c)])] = bytes;
     return row;
@@ -601,11 +602,8 @@ static void importchosenfile()
     Grid net;
     QByteArray digest;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-        digest = ned::digestof(file.readAll());
-        net.LoadGrid(path);
+        // The file is read once: its digest (the ledger's name for it) is worked out beside the reading.
+        net.LoadGrid(path, digest);
     } catch (const std::exception& e) {
         ned::tell(e, kImportErrorTitle);
         return;
