@@ -439,12 +439,19 @@ public:
     // The target of a folder; its grid is null when it could not be loaded or lacks record columns.
     Target& targetOf(const QString& folder, FolderChange& change)
     {
+        // Each folder's file is looked up once (a look in the data folder for its letter case), not
+        // once a record.
+        if (const auto named = m_byFolder.find(folder); named != m_byFolder.end())
+            return *named->second;
         const QString key = QStringLiteral("ST-") + folder;
         const QString file = storedfolderfile(key).toCaseFolded();
         const auto known = m_byFile.find(file);
-        if (known != m_byFile.end())
+        if (known != m_byFile.end()) {
+            m_byFolder.emplace(folder, &known->second);
             return known->second;
+        }
         Target& target = m_byFile[file];
+        m_byFolder.emplace(folder, &target);
         // The other record grid already holding the folder is taken as it is; any other is read.
         Grid* grid = &togrid();
         if (!holdsfolder(*grid, key))
@@ -468,6 +475,7 @@ public:
 private:
     QHash<QString, QString> m_folderOf;
     std::map<QString, Target> m_byFile;
+    std::map<QString, Target*> m_byFolder;   // into m_byFile, whose entries stay where they are
     std::vector<std::unique_ptr<Grid>> m_grids;
 };
 
