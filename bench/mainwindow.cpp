@@ -6,6 +6,7 @@
 
 #include "core/appfolders.h"
 #include "core/commandtable.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
@@ -13,15 +14,18 @@
 #include "core/recordgrids.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
+#include "core/statusmoves.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "mainwindow/folderswitch.h"
 #include "mainwindow/mainform.h"
+#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
@@ -29,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +75,93 @@ void BM_startup_to_shown_window(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+// A start after a crash in a move of a tenth of "Current & Recent" into the next folder: the change
+// journal the move left (the rows gone from the one, the rows added to the other), with both folder
+// files as the crashed program left them (kept aside by hard links, so their stamps stay), against
+// the same start from the same files without the journal.
+struct CrashedTenthMove {
+    QString kept[2];
+    QString files[2];
+    QString journal;
+
+    CrashedTenthMove()
+    {
+        Seller& s = seller();
+        files[0] = s.current;
+        files[1] = s.a;
+        freshProgram();
+        auto window = std::make_unique<bm::mainform>();
+        window->Form_Load();
+        std::vector<int> rows;
+        for (int r = 1; r < bm::fromgrid().Rows(); r += 10)
+            rows.push_back(r);
+        bm::fromgrid().setSelectedRows(rows);
+        const int before = bm::fromgrid().Rows();
+        bm::UnattendedDialogHost yes([](bm::MsgButtons) { return bm::MsgResult::Yes; });
+        bm::DialogHost* previous = bm::installDialogHost(&yes);
+        bm::updateselectedstatus(bm::statusfoldernodekeys().value(1));
+        bm::installDialogHost(previous);
+        if (bm::fromgrid().Rows() != before - static_cast<int>(rows.size()) || !QFile::exists(bm::folderJournalPath()))
+            std::fprintf(stderr, "the move of a tenth was not journaled: %d rows before, %d after\n", before,
+                         bm::fromgrid().Rows());
+        journal = s.data.app + QStringLiteral("/crashed-move.changes");
+        QFile::remove(journal);
+        QFile::copy(bm::folderJournalPath(), journal);
+        for (int i = 0; i < 2; ++i) {
+            kept[i] = files[i] + QStringLiteral(".crashed");
+            QFile::remove(kept[i]);
+            ::link(QFile::encodeName(files[i]).constData(), QFile::encodeName(kept[i]).constData());
+        }
+        window.reset();
+        putBack(false);
+    }
+
+    void putBack(bool withJournal) const
+    {
+        bm::resetFolderJournal();
+        for (int i = 0; i < 2; ++i) {
+            QFile::remove(files[i]);
+            ::link(QFile::encodeName(kept[i]).constData(), QFile::encodeName(files[i]).constData());
+        }
+        QFile::remove(bm::folderJournalPath());
+        if (withJournal)
+            QFile::copy(journal, bm::folderJournalPath());
+    }
+};
+
+CrashedTenthMove& crashedTenthMove()
+{
+    static CrashedTenthMove c;
+    return c;
+}
+
+void startupAfterCrash(benchmark::State& state, bool withJournal)
+{
+    const CrashedTenthMove& c = crashedTenthMove();
+    const int expected = withJournal ? kRecords - (kRecords + 9) / 10 : kRecords;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.putBack(withJournal);
+        freshProgram();
+        state.ResumeTiming();
+        auto window = std::make_unique<bm::mainform>();
+        const bool shown = window->Form_Load() && bm::fromgrid().Rows() == expected + 1;
+        bm::doevents();
+        state.PauseTiming();
+        if (!shown) {
+            std::fprintf(stderr, "rows shown %d, expected %d\n", bm::fromgrid().Rows() - 1, expected);
+            state.SkipWithError("the start-up did not show the folder as the move left it");
+            break;
+        }
+        window.reset();
+        state.ResumeTiming();
+    }
+    c.putBack(false);
+}
+
+void BM_startup_without_journal(benchmark::State& state) { startupAfterCrash(state, false); }
+void BM_startup_after_crash_in_tenth_move(benchmark::State& state) { startupAfterCrash(state, true); }
 
 // A process started and timed until it ends itself at its first paint (bench_startprobe, beside
 // this program), with this program's environment: its display, its application folder.
@@ -161,6 +254,8 @@ BENCHMARK(BM_plain_load_current)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_empty_qt_process_to_first_paint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_startup_process_to_first_paint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_startup_to_shown_window)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_startup_without_journal)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_startup_after_crash_in_tenth_move)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_plain_load_switched)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_plain_load_and_save)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_folder_switch)->Unit(benchmark::kMillisecond)->Iterations(6);
@@ -178,6 +273,8 @@ int main(int argc, char** argv)
                             startup > 0 && floor > 0 ? startup / floor : -1, 1.5);
         std::printf("goal 4 | %d records | browser engine started before the first paint | %s | no | %s\n", kRecords,
                     engineBeforeFirstPaint ? "yes" : "no", engineBeforeFirstPaint ? "NOT met" : "met");
+        bm::bench::goalLine("crash", "start-up after a crash in a move of 10% / the same start-up without its journal",
+                            reporter.ratio("BM_startup_after_crash_in_tenth_move", "BM_startup_without_journal"), 1.2);
         std::printf("folder switch / plain load of the folder shown: %.2fx (goal 1.5x)\n",
                     reporter.ratio("BM_folder_switch", "BM_plain_load_switched"));
         std::printf("folder switch after an edit / plain save of the one and load of the other: %.2fx\n",

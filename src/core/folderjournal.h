@@ -123,6 +123,12 @@ TableData loadfolderforreport(const QString& path);
 // The journal's parts are applied in memory and nothing is written. Throws TableFileError.
 TableData readFolderFileRows(const QString& path, const std::function<bool(QByteArrayView line)>& keep);
 
+// The records of a folder as the store holds it: the rows its file's first line counts, with the
+// rows the journal's parts that count add and remove, less the key row. Nothing is written, and
+// nothing but the file's first line read, unless this run's own saves added parts since the parts
+// were last counted (the journal is then read once). Throws TableFileError.
+int folderFileRecordCount(const QString& path);
+
 // What the start-up's replay of a journal left by a stopped program did.
 struct FolderJournalRecovery {
     QStringList files;   // folder files whose parts were replayed (held in memory until the checkpoint; a

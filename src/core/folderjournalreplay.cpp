@@ -316,9 +316,55 @@ bool onlyAddRows(const std::vector<const Part*>& parts)
     return true;
 }
 
+// The rows the parts add less the rows they remove.
+qint64 netRows(const std::vector<const Part*>& parts)
+{
+    qint64 net = 0;
+    for (const Part* part : parts) {
+        const QByteArrayView rows = part->rows;
+        for (qsizetype at = 0; at < rows.size();) {
+            if (rows[at] == 'A')
+                ++net;
+            else if (rows[at] == 'D')
+                --net;
+            const qsizetype end = rows.indexOf('\n', at);
+            at = end < 0 ? rows.size() : end + 1;
+        }
+    }
+    return net;
+}
+
+// Each file's net rows as they were last counted, with the mark of the parts they counted: the
+// start counts them as it replays, so that the folder tree's counts read no journal again.
+struct CountedParts {
+    FolderJournalMark mark;
+    qint64 net = 0;
+};
+std::map<QString, CountedParts>& countedParts()
+{
+    static std::map<QString, CountedParts> counted;
+    return counted;
+}
+
 } // namespace folderjournal_detail
 
 namespace fjd = folderjournal_detail;
+
+int folderFileRecordCount(const QString& path)
+{
+    const qint64 fileRows = readTableFileSize(path).first;
+    fjd::State& s = fjd::state();
+    const auto live = s.live.find(path);
+    if (live == s.live.end() || live->bytes == 0 || !fjd::extendsFile(path, *live))
+        return static_cast<int>(std::max<qint64>(fileRows - 1, 0));
+    const FolderJournalMark mark = folderJournalMark(path);
+    fjd::CountedParts& counted = fjd::countedParts()[path];
+    if (!(counted.mark == mark)) {
+        const fjd::ReadJournal read = fjd::readJournal(folderJournalPath());
+        counted = {mark, fjd::netRows(fjd::liveParts(read, path, *live))};
+    }
+    return static_cast<int>(std::max<qint64>(fileRows - 1 + counted.net, 0));
+}
 
 void loadFolderFile(Grid& grid, const QString& path)
 {
@@ -461,6 +507,7 @@ FolderJournalRecovery recoverFolderJournal()
         qint64 partBytes = 0;
         bool deferred = false;   // not applied yet: its parts only add rows
         fjd::Applied applied;
+        qint64 netRows = 0;
     };
     bool stampedReplayed = false;
     std::vector<Replay> files;
@@ -521,7 +568,7 @@ FolderJournalRecovery recoverFolderJournal()
             if (!part->stamped && digest.isEmpty())
                 digest = part->base.toByteArray();
         }
-        files.push_back({path, stamp, digest, partBytes, deferred, std::move(applied)});
+        files.push_back({path, stamp, digest, partBytes, deferred, std::move(applied), fjd::netRows(parts)});
     }
     if (files.empty()) {
         fjd::removeJournal(s);
@@ -546,6 +593,7 @@ FolderJournalRecovery recoverFolderJournal()
             live.stamp = file.stamp;
             live.bytes = file.partBytes;
             live.digest = file.digest;
+            fjd::countedParts()[file.path] = {folderJournalMark(file.path), file.netRows};
             if (!file.deferred)
                 s.replayed[file.path] = fjd::Replayed{file.stamp, file.applied.cols, std::move(file.applied.rows)};
             recovery.files.append(file.path);

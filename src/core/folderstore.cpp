@@ -10,6 +10,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/itemrowindex.h"
+#include "core/keptrowcount.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordcolumnkeys.h"
@@ -507,10 +508,12 @@ bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = fal
         hooks().archive.restoredata();
     // The refresh's item index is kept with the shown folder: built from its bytes with the load,
     // then kept by its changes, so no refresh reads the whole column. Its bid totals and manually
-    // added items are counted at their first look after the load (a refresh), so that a folder
-    // switch does not pay for them.
-    if (result == FolderLoad::Loaded && !inPassing)
+    // added items are counted beside it on a thread of their own (a large folder; a small one at
+    // their first look), so that neither a folder switch nor the first refresh waits for them.
+    if (result == FolderLoad::Loaded && !inPassing) {
         itemrowindex().rowsOf(fromgrid(), QString());
+        KeptRowCount::countAhead(fromgrid());
+    }
     return result == FolderLoad::Loaded;
 }
 

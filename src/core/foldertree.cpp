@@ -1,5 +1,6 @@
 #include "core/foldertree.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/hooks.h"
 #include "core/startup.h"
@@ -171,16 +172,18 @@ QStringList statusfoldernodekeys()
 
 void refreshfoldernodes()
 {
-    // The count comes from the folder file's first line alone: start-up must not read every folder
-    // whole to write a number. A damaged body is found when the folder is next loaded.
+    // The count comes from the folder file's first line and the rows the change journal holds for
+    // it: start-up must not read every folder whole to write a number, nor write one (a checkpoint)
+    // after a crash left its changes in the journal. A damaged body is found when the folder is
+    // next loaded.
     for (const QString& key : statusfoldernodekeys()) {
-        const QString path = folderfilepath(key);
+        const QString path = storedfolderfile(key);
         if (path.isEmpty())
             break;
         int count = 0;
         if (QFileInfo::exists(path)) {
             try {
-                count = std::max(0, readTableFileSize(path).first - 1);
+                count = folderFileRecordCount(path);
             } catch (const TableFileError&) {
                 break;
             }

@@ -1,20 +1,18 @@
 #include "core/keptrowcount.h"
 
+#include "platform/rowbytes.h"
+#include "platform/tableline.h"
+
+#include <QByteArray>
+
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <system_error>
 
 namespace bm {
 
-void KeptRowCount::textsLeaving(int firstRow, int lastRow, int col)
-{
-    // Many rows at once (a folder emptied): counted whole at the next look instead.
-    if (m_built && lastRow - firstRow > std::max(m_grid->Rows() / 4, 1000)) {
-        m_built = false;
-        return;
-    }
-    count(firstRow, lastRow, col, -1);
-}
-
-namespace {
+namespace keptrowcount_detail {
 
 std::vector<KeptRowCount*>& keptRowCounts()
 {
@@ -22,17 +20,114 @@ std::vector<KeptRowCount*>& keptRowCounts()
     return all;
 }
 
-} // namespace
+// Below this many rows the first look counts them at once (a few milliseconds): no thread is started.
+constexpr int kRowsCountedAhead = 20000;
+
+} // namespace keptrowcount_detail
+
+namespace krd = keptrowcount_detail;
+
+// The rows of a grid as a load left them, counted on a thread of its own for each kept count that
+// follows the grid. The copies of the rows keep their bytes alive; they are made and released on the
+// window thread, which alone changes the blocks' counts: the thread reads only the bytes.
+struct KeptRowCount::Ahead {
+    struct Part {
+        KeptRowCount* kept = nullptr;
+        std::vector<int> cols;
+        std::unique_ptr<Counts> counts;
+    };
+    std::vector<RowBytes> rows;   // rows 1.. of the grid
+    int gridCols = 0;
+    std::vector<Part> parts;
+    std::atomic<bool> cancelled{false};
+    std::future<void> done;
+
+    ~Ahead()
+    {
+        cancelled = true;
+        if (done.valid())
+            done.wait();
+    }
+
+    void countRows()
+    {
+        std::vector<QByteArrayView> cells;
+        std::vector<QByteArray> unescaped;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i % 4096 == 0 && cancelled)
+                return;
+            for (Part& part : parts) {
+                cells.clear();
+                unescaped.resize(part.cols.size());
+                for (size_t c = 0; c < part.cols.size(); ++c) {
+                    const tableline::CellSpan span = tableline::cellOf(rows[i], gridCols, part.cols[c]);
+                    if (span.escaped) {
+                        unescaped[c] = tableline::unescaped(span);
+                        cells.emplace_back(unescaped[c]);
+                    } else {
+                        cells.push_back(span.written());
+                    }
+                }
+                part.counts->countCells(cells, 1);
+            }
+        }
+    }
+};
 
 KeptRowCount::KeptRowCount()
 {
-    keptRowCounts().push_back(this);
+    krd::keptRowCounts().push_back(this);
 }
 
 KeptRowCount::~KeptRowCount()
 {
     unfollow();
-    std::erase(keptRowCounts(), this);
+    std::erase(krd::keptRowCounts(), this);
+}
+
+void KeptRowCount::textsLeaving(int firstRow, int lastRow, int col)
+{
+    // Many rows at once (a folder emptied): counted whole at the next look instead.
+    if (m_built && lastRow - firstRow > std::max(m_grid->Rows() / 4, 1000)) {
+        m_built = false;
+        dropAhead();
+        return;
+    }
+    count(firstRow, lastRow, col, -1);
+}
+
+void KeptRowCount::textsReplaced()
+{
+    m_built = false;
+    dropAhead();
+}
+
+void KeptRowCount::countAhead(Grid& grid)
+{
+    if (grid.Rows() - 1 < krd::kRowsCountedAhead)
+        return;
+    auto ahead = std::make_shared<Ahead>();
+    for (KeptRowCount* kept : krd::keptRowCounts()) {
+        std::vector<int> cols = kept->columnsIn(grid);
+        if (!cols.empty())
+            ahead->parts.push_back({kept, std::move(cols), kept->newCounts()});
+    }
+    if (ahead->parts.empty())
+        return;
+    ahead->gridCols = grid.Cols();
+    ahead->rows.reserve(static_cast<size_t>(grid.Rows() - 1));
+    for (int r = 1; r < grid.Rows(); ++r)
+        ahead->rows.push_back(grid.packedRow(r));
+    try {
+        ahead->done = std::async(std::launch::async, [a = ahead.get()] { a->countRows(); });
+    } catch (const std::system_error&) {
+        return;   // no thread: the first look counts the rows
+    }
+    // From here each change of the rows is counted as it comes, on top of what the thread counts.
+    for (Ahead::Part& part : ahead->parts) {
+        part.kept->startCount(grid, part.cols);
+        part.kept->m_ahead = ahead;
+    }
 }
 
 bool KeptRowCount::follow(Grid& grid)
@@ -40,10 +135,12 @@ bool KeptRowCount::follow(Grid& grid)
     std::vector<int> cols = columnsIn(grid);
     if (cols.empty())
         return false;
-    if (m_grid == &grid && m_built && m_cols == cols)
+    if (m_grid == &grid && m_built && m_cols == cols) {
+        takeAhead();
         return true;
+    }
     std::vector<KeptRowCount*> counting;
-    for (KeptRowCount* kept : keptRowCounts()) {
+    for (KeptRowCount* kept : krd::keptRowCounts()) {
         if (kept != this && kept->m_grid != &grid)
             continue;
         std::vector<int> keptCols = kept == this ? cols : kept->columnsIn(grid);
@@ -59,6 +156,26 @@ bool KeptRowCount::follow(Grid& grid)
     return true;
 }
 
+void KeptRowCount::takeAhead()
+{
+    if (!m_ahead)
+        return;
+    m_ahead->done.wait();
+    for (const Ahead::Part& part : m_ahead->parts) {
+        if (part.kept == this)
+            m_counts->add(*part.counts);
+    }
+    m_ahead.reset();
+}
+
+void KeptRowCount::dropAhead()
+{
+    // The last count to let go of rows counted ahead stops the thread: no one would add its counts.
+    if (m_ahead && m_ahead.use_count() == 1)
+        m_ahead->cancelled = true;
+    m_ahead.reset();
+}
+
 void KeptRowCount::startCount(Grid& grid, std::vector<int> cols)
 {
     if (m_grid != &grid) {
@@ -66,8 +183,9 @@ void KeptRowCount::startCount(Grid& grid, std::vector<int> cols)
         m_grid = &grid;
         grid.addTextFollower(this);
     }
+    dropAhead();
     m_cols = std::move(cols);
-    clearCounts();
+    m_counts = newCounts();
     m_built = true;
 }
 
@@ -79,12 +197,21 @@ void KeptRowCount::count(int firstRow, int lastRow, int col, int sign)
         countRow(r, sign);
 }
 
+void KeptRowCount::countRow(int row, int sign)
+{
+    m_cells.clear();
+    for (int col : m_cols)
+        m_cells.push_back(m_grid->cellView(row, col));
+    m_counts->countCells(m_cells, sign);
+}
+
 void KeptRowCount::unfollow()
 {
     if (m_grid)
         m_grid->removeTextFollower(this);
     m_grid = nullptr;
     m_built = false;
+    dropAhead();
 }
 
 } // namespace bm

@@ -2,8 +2,10 @@
 
 #include "platform/grid.h"
 
+#include <QByteArrayView>
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 namespace bm {
@@ -13,6 +15,11 @@ namespace bm {
 // its columns, then each row again as the texts of the watched columns leave it (counted out) and
 // arrive (counted in). The grid tells of those whether or not an UpdateGuard holds its signals back;
 // rows moved or sorted change no count. A derived class says what a row adds.
+//
+// A load of a large folder can have the rows counted on a thread of its own while the seller goes
+// on (countAhead): the thread reads the rows' bytes as the load left them, the changes made
+// meanwhile are counted as they come, and the first look adds the two. So neither the load nor the
+// first refresh after it waits for a pass over a million rows.
 class KeptRowCount : public GridTextFollower
 {
 public:
@@ -23,32 +30,53 @@ public:
 
     void textsWritten(int firstRow, int lastRow, int col) override { count(firstRow, lastRow, col, 1); }
     void textsLeaving(int firstRow, int lastRow, int col) override;
-    void textsReplaced() override { m_built = false; }
+    void textsReplaced() override;
+
+    // Starts every kept count's count of `grid` (just loaded) on a thread of its own; without one,
+    // or for a grid of a few rows, the first look counts as before.
+    static void countAhead(Grid& grid);
 
 protected:
+    // What a derived count keeps apart from the grid: counted into from cell texts, and the counts of
+    // another (the rows counted ahead) added. The thread that counts ahead has one of its own.
+    class Counts
+    {
+    public:
+        virtual ~Counts() = default;
+        // A row's cells of the counted columns (in columnsIn's order), counted in (1) or out (-1).
+        virtual void countCells(const std::vector<QByteArrayView>& cells, int sign) = 0;
+        virtual void add(const Counts& other) = 0;
+    };
+
     // Makes the count one of `grid` over the columns columnsIn gives, counting every row when it is
     // not that already; false (nothing counted) when the grid lacks one of them. Every other kept
     // count that follows the grid and must be counted whole is counted in the same pass over the
     // rows: at a million records the rows are read from memory once, not once per count.
     bool follow(Grid& grid);
-    const Grid& grid() const { return *m_grid; }
-    const std::vector<int>& cols() const { return m_cols; }
+    // The counts of the grid followed (valid after follow answered true).
+    const Counts& counts() const { return *m_counts; }
 
     // The columns counted in `grid`; empty when it lacks one.
     virtual std::vector<int> columnsIn(const Grid& grid) const = 0;
-    // Forget every count: a recount follows.
-    virtual void clearCounts() = 0;
-    // Row `row` counted in (sign 1) or out (sign -1) as its texts stand.
-    virtual void countRow(int row, int sign) = 0;
+    // Empty counts.
+    virtual std::unique_ptr<Counts> newCounts() const = 0;
 
 private:
+    struct Ahead;
+
     void count(int firstRow, int lastRow, int col, int sign);
+    void countRow(int row, int sign);
     void startCount(Grid& grid, std::vector<int> cols);
+    void takeAhead();
+    void dropAhead();
     void unfollow();
 
     QPointer<Grid> m_grid;
     std::vector<int> m_cols;
+    std::unique_ptr<Counts> m_counts;
     bool m_built = false;
+    std::shared_ptr<Ahead> m_ahead;   // the rows counted ahead, not added yet
+    std::vector<QByteArrayView> m_cells;
 };
 
 } // namespace bm

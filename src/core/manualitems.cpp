@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace bm {
@@ -22,9 +23,32 @@ class KeptManualItems final : public KeptRowCount
 {
 public:
     // The item texts of the marked rows with their counts; null when the columns are missing.
-    const QHash<QString, int>* items(Grid& grid) { return follow(grid) ? &m_items : nullptr; }
+    const QHash<QString, int>* items(Grid& grid) { return follow(grid) ? &static_cast<const Items&>(counts()).items : nullptr; }
 
 private:
+    // Changes counted before the rows counted ahead are added may count an item out below zero for a
+    // while; an item whose count comes to zero goes.
+    struct Items final : Counts {
+        QHash<QString, int> items;
+
+        void countCells(const std::vector<QByteArrayView>& cells, int sign) override
+        {
+            if (isMarked(cells[1]))
+                addTo(QString::fromUtf8(cells[0]), sign);
+        }
+        void add(const Counts& other) override
+        {
+            const QHash<QString, int>& more = static_cast<const Items&>(other).items;
+            for (auto it = more.cbegin(); it != more.cend(); ++it)
+                addTo(it.key(), it.value());
+        }
+        void addTo(const QString& item, int n)
+        {
+            if ((items[item] += n) == 0)
+                items.remove(item);
+        }
+    };
+
     std::vector<int> columnsIn(const Grid& grid) const override
     {
         const int itemCol = grid.ColIndex(col::ItemNumber);
@@ -32,25 +56,16 @@ private:
         return itemCol < 0 || manualCol < 0 ? std::vector<int>() : std::vector<int>{itemCol, manualCol};
     }
 
-    void clearCounts() override { m_items.clear(); }
-
-    void countRow(int row, int sign) override
-    {
-        if (!isMarked(grid().cellView(row, cols()[1])))
-            return;
-        const QString item = QString::fromUtf8(grid().cellView(row, cols()[0]));
-        const int n = (m_items[item] += sign);
-        if (n <= 0)
-            m_items.remove(item);
-    }
-
-    QHash<QString, int> m_items;
+    std::unique_ptr<Counts> newCounts() const override { return std::make_unique<Items>(); }
 };
+
+// Made with the program rather than at its first use: the first load of a large folder counts it
+// ahead only for the kept counts that exist then (KeptRowCount::countAhead).
+KeptManualItems keptItems;
 
 KeptManualItems& keptManualItems()
 {
-    static KeptManualItems kept;
-    return kept;
+    return keptItems;
 }
 
 } // namespace manualitems_detail

@@ -18,6 +18,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace bm {
@@ -139,16 +140,26 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
     const QString endState = grid.text(row, col::ES);
     const auto [subTotal, total, due, profit] = recordrowtotals(grid, row);
 
+    // A cell that holds its text already is not written again: a refresh recalculates every row it
+    // merges, most of them unchanged, and each write makes the row's line anew.
+    const auto put = [&grid, row](QStringView key, const QString& text) {
+        if (grid.text(row, key) != text)
+            grid.setText(row, key, text);
+    };
     // The input cells come back in money form with every digit they had.
     for (QStringView key : {col::CurrentBid, col::SalesTax, col::OtherCharge, col::Shipping, col::PackingCharge,
-                            col::Insurance, col::AmountPaid})
-        grid.setText(row, key, cellMoneyText(grid.text(row, key)));
+                            col::Insurance, col::AmountPaid}) {
+        const QString text = grid.text(row, key);
+        const QString money = cellMoneyText(text);
+        if (money != text)
+            grid.setText(row, key, money);
+    }
     if (due)
-        grid.setText(row, col::AmountDue, formatmoney(*due));
+        put(col::AmountDue, formatmoney(*due));
     if (subTotal)
-        grid.setText(row, col::SubTotal, formatmoney(*subTotal));
+        put(col::SubTotal, formatmoney(*subTotal));
     if (total)
-        grid.setText(row, col::TotalCharges, formatmoney(*total));
+        put(col::TotalCharges, formatmoney(*total));
 
     if (!zip.isEmpty()) {
         const QString notes = grid.text(row, col::ItemNotes);
@@ -157,7 +168,7 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
     }
 
     if (profit)
-        grid.setText(row, col::Profit, formatmoney(*profit));
+        put(col::Profit, formatmoney(*profit));
 
     bool soldMarked = false;
     const Cents bidCents = rtd::centsOf(grid, row, col::CurrentBid);
@@ -285,83 +296,6 @@ std::optional<std::int64_t> endStateOf(QByteArrayView cell)
     return cellExactWhole(QString::fromUtf8(cell));
 }
 
-// A row's part in the bid totals: none when its end state counts it in neither (0: running, 3:
-// won), else its "SubTotal" (empty when it cannot be read: a bad record). A column the grid lacks
-// reads as an empty cell.
-struct BidAmount {
-    bool winning = false;
-    std::optional<Cents> amount;
-};
-std::optional<BidAmount> bidAmountOf(const Grid& grid, int row, int esCol, int subCol)
-{
-    const std::optional<std::int64_t> state = esCol < 0 ? std::nullopt : endStateOf(grid.cellView(row, esCol));
-    if (state != 0 && state != 3)
-        return std::nullopt;
-    return BidAmount{state == 3, Cents::addendOfCell(subCol < 0 ? QByteArrayView() : grid.cellView(row, subCol))};
-}
-
-// The totals of the rows the bid totals count, kept with the shown folder: read whole once per load
-// (or column change), then kept by every text its "ES" and "SubTotal" cells take and lose, so a
-// refresh that changed a few thousand rows adds those instead of every row of the folder. A sum
-// kept this way equals the sum taken row by row as long as no partial sum can leave 64 bits: every
-// amount below 2^32 cents and fewer than 2^31 rows make sure of it. A folder with a larger amount is
-// summed row by row, and one with an amount that cannot be read at all is bad either way.
-class KeptBidTotals final : public KeptRowCount
-{
-public:
-    // The active and winning sums of `grid`; empty when they must be summed row by row.
-    std::optional<std::pair<Cents, Cents>> keptSums(Grid& grid)
-    {
-        if (!follow(grid) || m_large > 0)
-            return std::nullopt;
-        return std::pair{Cents(m_active), Cents(m_winning)};
-    }
-    bool bad() const { return m_bad > 0; }
-
-private:
-    std::vector<int> columnsIn(const Grid& grid) const override
-    {
-        const int esCol = grid.ColIndex(col::ES);
-        const int subCol = grid.ColIndex(col::SubTotal);
-        return esCol < 0 || subCol < 0 ? std::vector<int>() : std::vector<int>{esCol, subCol};
-    }
-
-    void clearCounts() override
-    {
-        m_active = m_winning = 0;
-        m_bad = m_large = 0;
-    }
-
-    void countRow(int row, int sign) override
-    {
-        const std::optional<BidAmount> counted = bidAmountOf(grid(), row, cols()[0], cols()[1]);
-        if (!counted)
-            return;
-        const std::optional<Cents>& sub = counted->amount;
-        if (!sub) {
-            m_bad += sign;
-            return;
-        }
-        constexpr std::int64_t kLargest = std::int64_t(1) << 32;
-        if (sub->count() >= kLargest || sub->count() <= -kLargest) {
-            m_large += sign;
-            return;
-        }
-        (counted->winning ? m_winning : m_active) += sign * sub->count();
-    }
-
-    std::int64_t m_active = 0;
-    std::int64_t m_winning = 0;
-    int m_bad = 0;   // counted rows whose amount cannot be read
-    int m_large = 0; // counted rows whose amount is 2^32 cents or more either way
-};
-
-KeptBidTotals& keptBidTotals()
-{
-    static KeptBidTotals totals;
-    return totals;
-}
-
 QString bidTotalsLine(Cents active, Cents winning)
 {
     return QStringLiteral("Total Active Bids: ") + formatmoney(active) + QStringLiteral("     Total Winning Bids: ")
@@ -369,6 +303,105 @@ QString bidTotalsLine(Cents active, Cents winning)
 }
 
 const QString kBadTotals = QStringLiteral("Error Calculating Totals - Look for Bad Record");
+
+// A row's part in the bid totals, from its "ES" and "SubTotal" cells: none when its end state counts
+// it in neither (0: running, 3: won), else its "SubTotal" (empty when it cannot be read: a bad
+// record).
+struct BidAmount {
+    bool winning = false;
+    std::optional<Cents> amount;
+};
+std::optional<BidAmount> bidAmountOf(QByteArrayView es, QByteArrayView subTotal)
+{
+    const std::optional<std::int64_t> state = endStateOf(es);
+    if (state != 0 && state != 3)
+        return std::nullopt;
+    return BidAmount{state == 3, Cents::addendOfCell(subTotal)};
+}
+// The same of a grid's row; a grid without "ES" counts no row, one without "SubTotal" reads it empty.
+std::optional<BidAmount> bidAmountOf(const Grid& grid, int row, int esCol, int subCol)
+{
+    if (esCol < 0)
+        return std::nullopt;
+    return bidAmountOf(grid.cellView(row, esCol), subCol < 0 ? QByteArrayView() : grid.cellView(row, subCol));
+}
+
+// The totals of the rows the bid totals count, kept with the shown folder: read whole once per load
+// (or column change; on a thread of its own for a large folder loaded, see KeptRowCount), then kept
+// by every text its "ES" and "SubTotal" cells take and lose, so a refresh that changed a few thousand
+// rows adds those instead of every row of the folder. A sum kept this way equals the sum taken row
+// by row as long as no partial sum can leave 64 bits: every amount below 2^32 cents and fewer than
+// 2^31 rows make sure of it. A folder with a larger amount is summed row by row, and one with an
+// amount that cannot be read at all is bad either way.
+class KeptBidTotals final : public KeptRowCount
+{
+public:
+    // The bid totals line of `grid` from the kept sums; empty when they must be summed row by row.
+    std::optional<QString> keptLine(Grid& grid)
+    {
+        if (!follow(grid))
+            return std::nullopt;
+        if (sums().bad > 0)
+            return kBadTotals;
+        if (sums().large > 0)
+            return std::nullopt;
+        return bidTotalsLine(Cents(sums().active), Cents(sums().winning));
+    }
+
+private:
+    struct Sums final : Counts {
+        std::int64_t active = 0;
+        std::int64_t winning = 0;
+        int bad = 0;   // counted rows whose amount cannot be read
+        int large = 0; // counted rows whose amount is 2^32 cents or more either way
+
+        void countCells(const std::vector<QByteArrayView>& cells, int sign) override
+        {
+            const std::optional<BidAmount> counted = bidAmountOf(cells[0], cells[1]);
+            if (!counted)
+                return;
+            const std::optional<Cents>& sub = counted->amount;
+            if (!sub) {
+                bad += sign;
+                return;
+            }
+            constexpr std::int64_t kLargest = std::int64_t(1) << 32;
+            if (sub->count() >= kLargest || sub->count() <= -kLargest) {
+                large += sign;
+                return;
+            }
+            (counted->winning ? winning : active) += sign * sub->count();
+        }
+        void add(const Counts& other) override
+        {
+            const auto& o = static_cast<const Sums&>(other);
+            active += o.active;
+            winning += o.winning;
+            bad += o.bad;
+            large += o.large;
+        }
+    };
+
+    const Sums& sums() const { return static_cast<const Sums&>(counts()); }
+
+    std::vector<int> columnsIn(const Grid& grid) const override
+    {
+        const int esCol = grid.ColIndex(col::ES);
+        const int subCol = grid.ColIndex(col::SubTotal);
+        return esCol < 0 || subCol < 0 ? std::vector<int>() : std::vector<int>{esCol, subCol};
+    }
+
+    std::unique_ptr<Counts> newCounts() const override { return std::make_unique<Sums>(); }
+};
+
+// Made with the program rather than at its first use: the first load of a large folder counts it
+// ahead only for the kept counts that exist then (KeptRowCount::countAhead).
+KeptBidTotals keptTotals;
+
+KeptBidTotals& keptBidTotals()
+{
+    return keptTotals;
+}
 
 } // namespace recordtotals_detail
 
@@ -395,11 +428,8 @@ QString bidTotalsText(const Grid& grid)
 
 QString keptBidTotalsText(Grid& grid)
 {
-    rtd::KeptBidTotals& kept = rtd::keptBidTotals();
-    const std::optional<std::pair<Cents, Cents>> sums = kept.keptSums(grid);
-    if (kept.bad())
-        return rtd::kBadTotals;
-    return sums ? rtd::bidTotalsLine(sums->first, sums->second) : bidTotalsText(grid);
+    const std::optional<QString> line = rtd::keptBidTotals().keptLine(grid);
+    return line ? *line : bidTotalsText(grid);
 }
 
 void showbidtotals()

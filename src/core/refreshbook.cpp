@@ -42,12 +42,14 @@ struct UndoPair {
     QString undo;
 };
 
-// Data file and its undo copy, in the order they are copied.
+// Data file and its undo copy, in the order they are copied. The folder file is named without its
+// checkpoint: the set that copies or restores it checkpoints it first (DataFileSet::commit), and the
+// start's tidying of leftovers reads nothing of it.
 std::vector<UndoPair> undoTable()
 {
     const QString dataDir = g().apppath + QStringLiteral("/Data/");
     return {
-        {folderfilepath(kCurrentAndRecentKey), dataDir + QStringLiteral("undocurrent.dat")},
+        {storedfolderfile(kCurrentAndRecentKey), dataDir + QStringLiteral("undocurrent.dat")},
         {dataDir + QStringLiteral("_inventory.dat"), dataDir + QStringLiteral("undoinv.dat")},
         {dataDir + QStringLiteral("Ended.dat"), dataDir + QStringLiteral("undoended.dat")},
         {dataDir + QStringLiteral("storewin.dat"), dataDir + QStringLiteral("undostorewin.dat")},

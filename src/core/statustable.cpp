@@ -92,7 +92,7 @@ void tellStatusesSharingAFile(const Grid& table)
         return;
     QString lines;
     for (const QStringList& group : groups) {
-        const QString file = QFileInfo(folderfilepath(QStringLiteral("ST-") + group.front())).fileName();
+        const QString file = QFileInfo(storedfolderfile(QStringLiteral("ST-") + group.front())).fileName();
         lines += quotedList(group) + QStringLiteral(" (\\Data\\") + file + QStringLiteral(")\r\n");
     }
     if (lines == toldTwins())
@@ -340,8 +340,9 @@ std::vector<QStringList> statusesSharingAFile(const Grid& table)
     QStringList keys{statustable_detail::fixedFolderKeys().front()};
     for (const FolderTreeNode& node : statusFolderNodes(table))
         keys.append(node.key);
+    // Only the names are compared: nothing is read, so no folder is checkpointed for it.
     for (const QString& key : keys) {
-        const QString path = folderfilepath(key);
+        const QString path = storedfolderfile(key);
         if (path.isEmpty())
             continue;
         size_t g = 0;

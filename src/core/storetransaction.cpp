@@ -440,6 +440,9 @@ void DataFileSet::commit()
         const QByteArray& bytes = member.bytes;
         const QString& source = member.source;
         const QString& path = member.path;
+        // A copy holds its source's bytes: the digest the store kept of a folder file it read or
+        // wrote whole (while the file keeps that stamp) names a new copy without reading it again.
+        const QByteArray sourceDigest = source.isEmpty() ? QByteArray() : writtenFolderFileDigest(source);
         files.push_back({member.path, member.relativePath, member.remove,
                          [&bytes, &source, &path](const QString& staged) {
                              try {
@@ -455,7 +458,7 @@ void DataFileSet::commit()
                                  throw TableFileError(TableFileError::Kind::Unwritable, path, e.detail());
                              }
                          },
-                         {},
+                         sourceDigest,
                          false});
     }
     if (files.empty())

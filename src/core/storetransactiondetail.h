@@ -22,7 +22,8 @@ struct ChangedFile {
     QString relative; // "Data/<file>", "Post/Data/<file>" or an archive month file
     bool remove = false;
     std::function<void(const QString& staged)> stage;
-    QByteArray sha256;     // hex, of content staged ahead from bytes; empty: read from the staged file
+    QByteArray sha256;     // hex, of content known ahead (staged from bytes, or a second name of a file whose
+                           // digest the store kept); empty: read from the staged file
     bool unsynced = false; // staged ahead without a sync of its own: synced before the commit point
 };
 

@@ -20,9 +20,9 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 #include "web/storewinners.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -220,11 +220,6 @@ QString endedpath()
     return g().apppath + QStringLiteral("/Data/Ended.dat");
 }
 
-QByteArray digestof(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-}
-
 // A file whose first row holds every record key this version knows and keys besides: a later
 // version's records, which this one would import without the cells it does not know.
 bool fromnewerversion(const Grid& net)
@@ -380,8 +375,14 @@ std::vector<QByteArrayView> folderrow(const Grid& net, const ImportedRecord& rec
                                       int cols)
 {
     std::vector<QByteArrayView> row(static_cast<size_t>(cols));
-    for (size_t c = 0; c < places.size(); ++c)
-        row[static_cast<size_t>(places[c])] = net.cellView(record.fileRow, static_cast<int>(c));
+    // The file's line is split once; a cell with an escape is read through the grid, which keeps
+    // its text.
+    std::vector<tableline::CellSpan> cells;
+    tableline::cellsOf(net.packedRow(record.fileRow), net.Cols(), cells);
+    for (size_t c = 0; c < places.size(); ++c) {
+        const bool plain = c < cells.size() && !cells[c].escaped;
+        row[static_cast<size_t>(places[c])] = plain ? cells[c].written() : net.cellView(record.fileRow, static_cast<int>(c));
+    }
     for (const auto& [c, bytes] : record.made)
         row[static_cast<size_t>(places[static_cast<size_t>(c)])] = bytes;
     return row;
@@ -438,12 +439,19 @@ public:
     // The target of a folder; its grid is null when it could not be loaded or lacks record columns.
     Target& targetOf(const QString& folder, FolderChange& change)
     {
+        // Each folder's file is looked up once (a look in the data folder for its letter case), not
+        // once a record.
+        if (const auto named = m_byFolder.find(folder); named != m_byFolder.end())
+            return *named->second;
         const QString key = QStringLiteral("ST-") + folder;
         const QString file = storedfolderfile(key).toCaseFolded();
         const auto known = m_byFile.find(file);
-        if (known != m_byFile.end())
+        if (known != m_byFile.end()) {
+            m_byFolder.emplace(folder, &known->second);
             return known->second;
+        }
         Target& target = m_byFile[file];
+        m_byFolder.emplace(folder, &target);
         // The other record grid already holding the folder is taken as it is; any other is read.
         Grid* grid = &togrid();
         if (!holdsfolder(*grid, key))
@@ -467,6 +475,7 @@ public:
 private:
     QHash<QString, QString> m_folderOf;
     std::map<QString, Target> m_byFile;
+    std::map<QString, Target*> m_byFolder;   // into m_byFile, whose entries stay where they are
     std::vector<std::unique_ptr<Grid>> m_grids;
 };
 
@@ -601,11 +610,8 @@ static void importchosenfile()
     Grid net;
     QByteArray digest;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-        digest = ned::digestof(file.readAll());
-        net.LoadGrid(path);
+        // The file is read once: its digest (the ledger's name for it) is worked out beside the reading.
+        net.LoadGrid(path, digest);
     } catch (const std::exception& e) {
         ned::tell(e, kImportErrorTitle);
         return;

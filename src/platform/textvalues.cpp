@@ -161,10 +161,12 @@ std::optional<std::int64_t> dateTimeTextSeconds(QStringView text)
 
 std::optional<QDate> parseDateText(QStringView text)
 {
-    const auto when = parseDateTimeText(text);
-    if (!when)
+    // The date as read: a date and time made in local time would cost a time zone look-up for a
+    // date it never changes.
+    const auto parts = textvalues_detail::parseDateTimeParts(text);
+    if (!parts)
         return std::nullopt;
-    return when->date();
+    return parts->date;
 }
 
 namespace textvalues_detail {

@@ -197,7 +197,9 @@ void loadcurrentforcheck()
     Grid& grid = isrunninggrid();
     grid.setRows(0);
     try {
-        const QString path = folderfilepath(QStringLiteral("ST-Current & Recent"));
+        // Named without a checkpoint: the load applies what the change journal holds in memory
+        // rather than have the whole folder rewritten before a batch.
+        const QString path = storedfolderfile(QStringLiteral("ST-Current & Recent"));
         if (!path.isEmpty() && QFileInfo::exists(path)) {
             // As the store holds it: an item saved into the change journal is up too.
             loadFolderFile(grid, path);

@@ -1,5 +1,6 @@
 #include "publish/listedjournal.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordkeys.h"
@@ -160,7 +161,9 @@ public:
             bool ok = true;
             try {
                 if (QFileInfo::exists(path)) {
-                    grid->LoadGrid(path);
+                    // A folder file as the store holds it: the changes a start's replay of the
+                    // folders' journal holds in memory are in what is written back.
+                    loadFolderFile(*grid, path);
                     grid->setColKeysFromRow0();
                 } else if (fresh) {
                     fresh(*grid);
@@ -318,7 +321,8 @@ QString listedjournalpath()
 
 QString listedfolderfile(const QString& folderKey)
 {
-    const QString path = folderfilepath(folderKey);
+    // Only the file's name is wanted: nothing is read, so nothing is checkpointed for it.
+    const QString path = storedfolderfile(folderKey);
     const QString data = g().apppath + QStringLiteral("/Data/");
     return path.startsWith(data) ? path.mid(g().apppath.size() + 1) : QString();
 }

@@ -76,6 +76,10 @@ struct KeyIndex {
     std::uint64_t version = 0;
     QHash<QByteArray, std::vector<int>> ascii; // lower-cased key -> rows, top down
     std::vector<int> others;                   // rows whose key is not ASCII
+    // A key's marker groups as getebayvarlist gives them, and its first row as getebayvar reads it,
+    // kept once read: a page read asks for the same dozen keys at every row of the seller's list.
+    QHash<QString, QStringList> lists;
+    QHash<QString, QStringList> firstRows;
 
     void refresh(const Grid& table)
     {
@@ -83,6 +87,8 @@ struct KeyIndex {
             return;
         ascii.clear();
         others.clear();
+        lists.clear();
+        firstRows.clear();
         for (int r = 1; r < table.Rows(); ++r) {
             const QByteArrayView cell = table.Cols() > 0 ? table.cellView(r, 0) : QByteArrayView();
             if (isAscii(cell))
@@ -95,6 +101,14 @@ struct KeyIndex {
     }
 };
 
+// The index of the table as it is now.
+KeyIndex& keyIndex()
+{
+    static KeyIndex index;
+    index.refresh(ebayvarsgrid());
+    return index;
+}
+
 std::vector<int> rowsOfKey(const QString& key)
 {
     const Grid& grid = ebayvarsgrid();
@@ -105,8 +119,7 @@ std::vector<int> rowsOfKey(const QString& key)
             rows.push_back(r);
         return rows;
     }
-    static KeyIndex index;
-    index.refresh(grid);
+    KeyIndex& index = keyIndex();
     const auto found = index.ascii.constFind(asciiLower(needle));
     if (found != index.ascii.constEnd())
         rows = found.value();
@@ -212,9 +225,20 @@ QString getebayvar(const QString& key, int col)
 {
     using namespace ebayvars_detail;
     try {
+        const auto cellOf = [col](const QStringList& row) { return col >= 0 && col < row.size() ? row.at(col) : QString(); };
+        if (ebayvarsgrid().Rows() > 0 && !webg().programending) {
+            const KeyIndex& index = keyIndex();
+            const auto kept = index.firstRows.constFind(key);
+            if (kept != index.firstRows.cend())
+                return cellOf(*kept);
+        }
         const std::vector<int> rows = rowsOfKeyOrStop(key);
         const Grid& grid = ebayvarsgrid();
-        return col >= 0 && col < grid.Cols() ? grid.TextMatrix(rows.front(), col) : QString();
+        QStringList first;
+        for (int c = 0; c < grid.Cols(); ++c)
+            first.append(grid.TextMatrix(rows.front(), c));
+        keyIndex().firstRows.insert(key, first);
+        return cellOf(first);
     } catch (const EbayVarsStop&) {
         throw;
     } catch (const std::exception&) {
@@ -233,15 +257,27 @@ int getebayvarlist(QStringList& list, const QString& key)
 {
     using namespace ebayvars_detail;
     try {
+        if (ebayvarsgrid().Rows() > 0 && !webg().programending) {
+            const KeyIndex& index = keyIndex();
+            const auto kept = index.lists.constFind(key);
+            if (kept != index.lists.cend()) {
+                list.append(*kept);
+                return static_cast<int>(kept->size());
+            }
+        }
         const std::vector<int> rows = rowsOfKeyOrStop(key);
         if (static_cast<int>(rows.size()) > kMaxRowsPerKey)
             return 0;
         const Grid& grid = ebayvarsgrid();
+        QStringList read;
         for (const int r : rows) {
             for (int c = 1; c <= 4; ++c)
-                list.append(c < grid.Cols() ? grid.TextMatrix(r, c) : QString());
+                read.append(c < grid.Cols() ? grid.TextMatrix(r, c) : QString());
         }
-        return static_cast<int>(rows.size()) * 4;
+        // Kept for the table as it is now: any change of it (a download, a test's entries) reads it again.
+        keyIndex().lists.insert(key, read);
+        list.append(read);
+        return static_cast<int>(read.size());
     } catch (const EbayVarsStop&) {
         throw;
     } catch (const std::exception&) {

@@ -143,9 +143,10 @@ struct SellerListPage {
     int hourOffset = 0;
 };
 
-// Merges the rows of one page. `yieldEachRow`: after each row the event loop runs (the later pages).
-// `onlyNew`: rows of items merged already are left out (a page read again).
-RowsEnd mergepagerows(const SellerListPage& page, bool yieldEachRow, MergedItems& merged, bool onlyNew = false)
+// Merges the rows of one page, the event loop run once after each row (the window paints the
+// status line and hears Stop there). `onlyNew`: rows of items merged already are left out (a page
+// read again).
+RowsEnd mergepagerows(const SellerListPage& page, MergedItems& merged, bool onlyNew = false)
 {
     const QStringList& rows = page.rows;
     for (const QString& text : rows) {
@@ -155,8 +156,7 @@ RowsEnd mergepagerows(const SellerListPage& page, bool yieldEachRow, MergedItems
             continue;
         merged.insert(item);
         parsesellerrow(row, page.hourOffset);
-        if (yieldEachRow)
-            doevents();
+        doevents();
         if (cancelRequested())
             return RowsEnd::Cancelled;
     }
@@ -173,16 +173,34 @@ struct SellerListPageUnread : std::runtime_error {
     }
 };
 
+// A page of the seller's list as it came and normalised.
+struct SellerListFetch {
+    QString raw;
+    QString text;   // empty when `unchanged`
+    // The page came byte for byte as the same page came before: it holds no item, and no count,
+    // that was not read from that one already.
+    bool unchanged = false;
+};
+
 // A session that ran out while the refresh read answers with the sign-in page: the seller is
-// signed in again and the page asked for once more, as a checkout page is.
-QString fetchsellerlistpage(int page, int rows)
+// signed in again and the page asked for once more, as a checkout page is. A page that comes as
+// `before` came (the same page read earlier, every row of it merged) is not normalised again.
+SellerListFetch fetchsellerlistpage(int page, int rows, const QString& before = QString())
 {
-    QString text = normalizehtml(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)));
+    SellerListFetch fetched;
+    fetched.raw = inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows));
+    if (!before.isEmpty() && fetched.raw == before) {
+        fetched.unchanged = true;
+        return fetched;
+    }
+    fetched.text = normalizehtml(fetched.raw);
     const QString signInMark = getebayvar(QStringLiteral("store_additional_url"), 3);
-    if (signInMark.isEmpty() || !text.contains(signInMark) || !ebaysignin())
-        return text;
+    if (signInMark.isEmpty() || !fetched.text.contains(signInMark) || !ebaysignin())
+        return fetched;
     g().inetdone = false;
-    return normalizehtml(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)));
+    fetched.raw = inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows));
+    fetched.text = normalizehtml(fetched.raw);
+    return fetched;
 }
 
 // The rows of page `number` of the seller's list, cut but not merged, when the page is whole: it
@@ -498,15 +516,17 @@ void refreshsellerlist()
 
         beginsellerlistmerge();
         MergedItems merged;
-        QString first = fetchsellerlistpage(1, rows);
-        TroubleshootingDump(QStringLiteral("sellerlist.htm"), first);
-        const SellerListPage firstRows = wholesellerlistrows(first, 1, rows);
-        readsellerrating(first);
-        int pages = sellerlistpagecount(first, rows);
-        if (mergepagerows(firstRows, false, merged) == RowsEnd::Cancelled) {
+        SellerListFetch first = fetchsellerlistpage(1, rows);
+        TroubleshootingDump(QStringLiteral("sellerlist.htm"), first.text);
+        const SellerListPage firstRows = wholesellerlistrows(first.text, 1, rows);
+        readsellerrating(first.text);
+        int pages = sellerlistpagecount(first.text, rows);
+        if (mergepagerows(firstRows, merged) == RowsEnd::Cancelled) {
             closerefresh(false);
             return;
         }
+        // The page before the one asked for next, as it came when its rows were merged.
+        QString mergedPage = std::move(first.raw);
         for (int page = 2; page <= pages; ++page) {
             doevents();
             if (cancelRequested()) {
@@ -516,28 +536,32 @@ void refreshsellerlist()
             webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
                       + QString::number(pages) + QStringLiteral("..."));
             reading = page;
-            QString next = fetchsellerlistpage(page, rows);
-            const SellerListPage nextRows = wholesellerlistrows(next, page, rows);
+            SellerListFetch next = fetchsellerlistpage(page, rows);
+            const SellerListPage nextRows = wholesellerlistrows(next.text, page, rows);
             // The list grew while it was read (new listings): the pages its count now gives are read
             // too, or the items pushed past the first count's last page would go unread unannounced.
-            pages = std::max(pages, sellerlistpagecount(next, rows));
+            pages = std::max(pages, sellerlistpagecount(next.text, rows));
             // An item that dropped off the list since the page before was asked for moved every
             // later item up, and the first ones of this page onto the page before, which was read
             // without them. A listing added meanwhile keeps the list's count as it was, so nothing
             // this page shows tells of it: the page before is read again, now that this one was
-            // asked for, and the items on it not merged yet are merged.
+            // asked for, and the items on it not merged yet are merged. A page that comes again
+            // byte for byte as it came before holds none: it is not read a second time.
             webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page - 1)
                       + QStringLiteral(" Again..."));
             reading = page - 1;
-            QString again = fetchsellerlistpage(page - 1, rows);
-            const SellerListPage againRows = wholesellerlistrows(again, page - 1, rows);
-            pages = std::max(pages, sellerlistpagecount(again, rows));
-            if (mergepagerows(againRows, true, merged, true) == RowsEnd::Cancelled) {
-                closerefresh(true);
-                return;
+            SellerListFetch again = fetchsellerlistpage(page - 1, rows, mergedPage);
+            if (!again.unchanged) {
+                const SellerListPage againRows = wholesellerlistrows(again.text, page - 1, rows);
+                pages = std::max(pages, sellerlistpagecount(again.text, rows));
+                if (mergepagerows(againRows, merged, true) == RowsEnd::Cancelled) {
+                    closerefresh(true);
+                    return;
+                }
             }
+            mergedPage = std::move(next.raw);
             reading = page;
-            if (mergepagerows(nextRows, true, merged) == RowsEnd::Cancelled) {
+            if (mergepagerows(nextRows, merged) == RowsEnd::Cancelled) {
                 closerefresh(true);
                 return;
             }

@@ -12,7 +12,6 @@
 #include "core/refreshbook.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
-#include "platform/eventloop.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
 #include "web/checkout.h"
@@ -232,7 +231,6 @@ void parsesellerrow(const SellerRow& sellerRow, int pageHourOffset)
         // The row is dropped; the rows merged before stay and the refresh goes on.
         return;
     }
-    doevents();
 }
 
 void mergesellerrow()
@@ -245,10 +243,9 @@ void mergesellerrow()
         webStatus(QStringLiteral("eBay Error!"));
         return;
     }
-    if (!windowstate().status.text().contains(QLatin1String("Total Active"))) {
+    // Shown at the yield that follows the row (the page's merge yields once a row).
+    if (!windowstate().status.text().contains(QLatin1String("Total Active")))
         webStatus(QString::number(webg().auctionsprocessed) + QStringLiteral(" Auctions Processed"));
-        doevents();
-    }
     if (!noteendeditem())
         return;
     if (item.store == srd::kOne) {

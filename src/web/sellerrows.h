@@ -27,8 +27,8 @@ struct SellerRow {
     std::optional<QStringList> cells;
 };
 
-// Reads the row's cells into curitem and merges it when it has an item number and an end date, then
-// yields once. A row that cannot be read is dropped quietly. `pageHourOffset`: the date-parse hour
+// Reads the row's cells into curitem and merges it when it has an item number and an end date (the
+// caller yields after it). A row that cannot be read is dropped quietly. `pageHourOffset`: the date-parse hour
 // offset in force when the row's page was fetched, which its end date is read with (a checkout read
 // since may have moved the seller to another site).
 void parsesellerrow(const SellerRow& row, int pageHourOffset);

@@ -2,6 +2,11 @@
 
 #include "folderjournalkit.h"
 
+#include "core/foldertree.h"
+#include "core/refreshbook.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+
 namespace bm::folderjournal_test {
 namespace {
 
@@ -45,6 +50,53 @@ TEST_F(FolderJournal, AStartAfterAMoveReadsOnlyTheShownFolderAndTheTargetsLoadKe
     recoverFolderJournal();
     ASSERT_TRUE(loadtogrid(kPaid));
     EXPECT_EQ(columnTexts(togrid(), "Key"), paidKeys + QStringList({"2", "6"}));
+}
+
+// A start after a crash in a move names and counts the folders (the status table's look for
+// statuses sharing a file, the tidying of leftover undo files, the folder tree) without writing
+// one: the checkpoint waits for the seller's first idle moment, and each folder's count holds the
+// rows the journal adds to it or removes, also after a move of this run.
+TEST_F(FolderJournal, AStartCountsTheJournalsRowsInTheFolderTreeAndWritesNoFolder)
+{
+    writePaid(400);
+    moveToPaid({2, 6});
+    fjForget();
+    // The seller's statuses: the default ones and "Paid".
+    Grid table;
+    table.setCols(static_cast<int>(defaultStatusTableRows().front().size()));
+    table.setRows(0);
+    for (const QStringList& row : defaultStatusTableRows())
+        table.AddItem(row);
+    QStringList paidRow = defaultStatusTableRows().back();
+    paidRow[1] = statusnameofkey(kPaid);
+    table.AddItem(paidRow);
+    saveTableFile(statustablepath(), table);
+    const FileStamp current = fileStamp(fjRawPath(kCurrent));
+    const FileStamp paid = fileStamp(fjRawPath(kPaid));
+    const auto counted = [](const QString& key) { return windowstate().tree.caption(key); };
+    {
+        test::ScriptedDialogHost quiet;
+        recoverFolderJournal();
+        inittreeview();
+        initformletters();
+        removeleftoverundofiles();
+        ASSERT_TRUE(loadfolder(kCurrent));
+        refreshfoldernodes();
+    }
+    EXPECT_EQ(fileStamp(fjRawPath(kCurrent)), current);
+    EXPECT_EQ(fileStamp(fjRawPath(kPaid)), paid);
+    EXPECT_EQ(counted(kCurrent), nodecaption(kCurrent, kRecords - 2));
+    EXPECT_EQ(counted(kPaid), nodecaption(kPaid, 402));
+
+    moveToPaid({3});
+    refreshfoldernodes();
+    EXPECT_EQ(counted(kCurrent), nodecaption(kCurrent, kRecords - 3));
+    EXPECT_EQ(counted(kPaid), nodecaption(kPaid, 403));
+    checkpointFolderFiles();
+    ASSERT_FALSE(QFileInfo::exists(folderJournalPath()));
+    refreshfoldernodes();
+    EXPECT_EQ(counted(kCurrent), nodecaption(kCurrent, kRecords - 3));
+    EXPECT_EQ(counted(kPaid), nodecaption(kPaid, 403));
 }
 
 TEST_F(FolderJournal, AStartReplaysInMemoryAndAStopBeforeTheCheckpointLosesNothing)

@@ -1,8 +1,10 @@
 #include "core/manualitems.h"
 
+#include "core/keptrowcount.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordmodel.h"
 #include "core/recordtotals.h"
+#include "platform/tablefile.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,80 @@ TEST(ManuallyAddedItems, AreCountedOnceWhenTheBidTotalsCountTheRowsForBoth)
     EXPECT_EQ(manuallyaddeditems(grid), (std::vector<QString>{"10", "20", "40"}));
     EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
     EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
+}
+
+// A large folder's rows are counted on a thread of their own from its load: whatever changes before
+// the first look (a refresh merging its rows meanwhile) is counted on top, so the first look finds
+// what a look at every row finds; a grid emptied meanwhile is counted anew.
+TEST(ManuallyAddedItems, CountedAheadFromTheLoadTheyAndTheBidTotalsAreThoseOfEveryRowAfterAnyChange)
+{
+    // 24,000 records (a large folder): items in threes, one row in five marked, every kind of end state.
+    Grid made;
+    writeDefaultKeyRow(made);
+    made.setFixedRows(1);
+    const char* const states[] = {"0", "3", "1", "0", "3", "2"};
+    for (int i = 0; i < 24000; ++i) {
+        made.setRows(made.Rows() + 1);
+        const int r = made.Rows() - 1;
+        made.setText(r, col::ItemNumber, QString::number(1000 + i / 3));
+        made.setText(r, col::ManuallyAdded, i % 5 == 0 ? QStringLiteral("1") : QString());
+        made.setText(r, col::ES, QLatin1String(states[i % 6]));
+        made.setText(r, col::SubTotal, QString::number(i % 97) + QStringLiteral(".25"));
+    }
+    const TableData loaded = parseTable(serializeTable(made), QStringLiteral("made"));
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> change;
+    } cases[] = {
+        {"nothing", [](Grid&) {}},
+        {"bids and end states rewritten",
+         [](Grid& g) {
+             g.setText(2, col::SubTotal, QStringLiteral("9.99"));
+             g.setText(3, col::ES, QStringLiteral("0"));
+             g.setText(4, col::ES, QStringLiteral("1"));
+         }},
+        {"marks set and cleared",
+         [](Grid& g) {
+             g.setText(1, col::ManuallyAdded, QString());
+             g.setText(2, col::ManuallyAdded, QStringLiteral("1"));
+         }},
+        {"a marked row removed, a row added", [](Grid& g) {
+             g.RemoveItem(6);
+             g.AddItem({});
+             g.setText(g.Rows() - 1, col::ItemNumber, QStringLiteral("77"));
+             g.setText(g.Rows() - 1, col::ManuallyAdded, QStringLiteral("1"));
+             g.setText(g.Rows() - 1, col::ES, QStringLiteral("0"));
+             g.setText(g.Rows() - 1, col::SubTotal, QStringLiteral("1.50"));
+         }},
+        {"sorted", [](Grid& g) { g.Sort(1, g.Rows() - 1, g.colIndexOf(col::SubTotal), SortOrder::NumericDescending); }},
+        {"emptied and a few rows written", [](Grid& g) {
+             g.setRows(1);
+             for (const char* item : {"5", "6"}) {
+                 g.AddItem({});
+                 g.setText(g.Rows() - 1, col::ItemNumber, QLatin1String(item));
+                 g.setText(g.Rows() - 1, col::ManuallyAdded, QStringLiteral("1"));
+                 g.setText(g.Rows() - 1, col::ES, QStringLiteral("3"));
+                 g.setText(g.Rows() - 1, col::SubTotal, QStringLiteral("2.00"));
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid;
+        std::vector<RowBytes> rows = loaded.packedRows;
+        grid.replaceAll(loaded.rows, loaded.cols, std::move(rows));
+        grid.setFixedRows(1);
+        grid.setColKeysFromRow0();
+        KeptRowCount::countAhead(grid);
+        c.change(grid);
+        EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
+        EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
+        // Kept from there on by the changes, as after a count at the first look.
+        grid.setText(1, col::ES, QStringLiteral("3"));
+        grid.setText(1, col::ManuallyAdded, QStringLiteral("1"));
+        EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
+        EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "listing/ui/postform.h"
 #include "platform/tablefile.h"
 #include "publish/inventoryposting.h"
+#include "publish/listedjournal.h"
 #include "publish/ui/nextitempreview.h"
 #include "support/scripteddialoghost.h"
 #include "web/ebaysignin.h"
@@ -20,6 +21,17 @@ using publish_test::InventoryBatch;
 using publish_test::kCurrent;
 using sim::Site;
 using test::ScriptedDialogHost;
+
+// "Current & Recent" saved with 40 records up for sale: enough that the next save of a row waits in
+// the change journal.
+bool saveFillers(Grid& current)
+{
+    for (int key = 1; key <= 40; ++key) {
+        const QByteArray k = QByteArray::number(key);
+        storekit::addRecord(current, {{"Key", k.constData()}, {"Description", "Filler"}, {"ES", "1"}});
+    }
+    return savefolder(kCurrent);
+}
 
 // Out of stock, a damaged listing file and a step eBay refuses fail their items in the middle of the
 // batch; the others are listed and recorded, and the damaged item's neighbour is not posted twice.
@@ -251,11 +263,7 @@ TEST_F(InventoryBatch, TheAlreadyUpCheckSeesAnItemTheChangeJournalHoldsWhileItsC
 {
     storekit::JournalEverySave journal;
     Grid& current = fromgrid();
-    for (int key = 1; key <= 40; ++key) {
-        const QByteArray k = QByteArray::number(key);
-        storekit::addRecord(current, {{"Key", k.constData()}, {"Description", "Filler"}, {"ES", "1"}});
-    }
-    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(saveFillers(current));
     const int row = current.Rows();
     current.AddItem(QStringList());
     current.setTextMatrix(row, current.colIndexOf(u"Key"), QStringLiteral("41"));
@@ -270,6 +278,29 @@ TEST_F(InventoryBatch, TheAlreadyUpCheckSeesAnItemTheChangeJournalHoldsWhileItsC
     EXPECT_FALSE(isnotupforsale(QStringLiteral("brass lamp")));
     EXPECT_TRUE(isnotupforsale(QStringLiteral("Filler")));
     settings().failifalreadyup = 0;
+}
+
+// Before a batch, neither the already-up check nor a listed item's note of its folder has the folder
+// rewritten for the changes the journal holds (at a million records, seconds of the seller's wait):
+// the check applies them in memory, the note wants only the file's name.
+TEST_F(InventoryBatch, TheAlreadyUpCheckAndAListedItemsNoteWriteNoFolder)
+{
+    storekit::JournalEverySave journal;
+    Grid& current = fromgrid();
+    ASSERT_TRUE(saveFillers(current));
+    current.setTextMatrix(1, current.colIndexOf(u"ES"), QStringLiteral("0"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QString file = current.tableFile();
+    ASSERT_TRUE(folderFileHasJournal(file));
+    const FileStamp before = fileStamp(file);
+
+    settings().failifalreadyup = 1;
+    loadcurrentforcheck();
+    EXPECT_FALSE(isnotupforsale(QStringLiteral("Filler"))) << "the running record the journal holds";
+    settings().failifalreadyup = 0;
+    EXPECT_EQ(g().apppath + QLatin1Char('/') + listedfolderfile(kCurrent), file);
+    EXPECT_EQ(fileStamp(file), before);
+    EXPECT_TRUE(folderFileHasJournal(file));
 }
 
 } // namespace bm::inventoryposting_test

@@ -235,9 +235,10 @@ TEST_F(ListedJournalStart, ListedItemsPutInPlaceKeepAChangeTheFoldersJournalHeld
     ASSERT_TRUE(folderFileHasJournal(togrid().tableFile()));
     togrid().setRows(1);
 
-    // The next start: the change journal is replayed (held in memory), then the listed items.
-    recoverFolderJournal();
+    // The killed run wrote the listed items; the next start replays the change journal (held in
+    // memory), then the listed items.
     storekit::writeBytes(listedjournalpath(), killedRuns());
+    recoverFolderJournal();
     recoverlistedjournal();
     checkpointFolderFiles();
 
