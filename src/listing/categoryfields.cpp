@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
+#include "platform/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +110,15 @@ void removeoldspecifics()
     for (const char* name : isd::kOldFiles) {
         const QString path =
             casefile(g().apppath, QStringLiteral("Post/Item Specifics/") + QString::fromUtf8(name));
+        // A folder linked from elsewhere may be another copy's; a file that is a link goes as the
+        // link, the permissions of what it leads to untouched.
+        if (leadsOutOf(QFileInfo(path).absolutePath(), g().apppath))
+            continue;
         QFile file(path);
+        if (QFileInfo(path).isSymLink()) {
+            file.remove();
+            continue;
+        }
         if (!file.exists())
             continue;
         file.setPermissions(file.permissions() | QFileDevice::WriteOwner);

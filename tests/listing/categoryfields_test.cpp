@@ -96,6 +96,29 @@ TEST_F(ListingTest, TheObsoleteFilesGoEvenReadOnlyAndTheUkFolderIsLeftAlone)
     EXPECT_TRUE(QFileInfo::exists(us + QStringLiteral("UK/Glass-Art Glass.dat")));
 }
 
+// The clearing at the start reaches nothing out of the application folder: an obsolete name that
+// is a link goes as the link, its target's permissions untouched, and a folder linked from
+// elsewhere keeps what it holds.
+TEST_F(ListingTest, TheObsoleteFilesGoAsLinksAndNothingOutOfTheApplicationFolderIsTouched)
+{
+    const QString us = appFile(QStringLiteral("Post/Item Specifics/"));
+    const QString elsewhere = bm::test::dataHome() + QStringLiteral("/elsewhere/");
+    writeBytes(elsewhere + QStringLiteral("target.dat"), "theirs");
+    QFile::setPermissions(elsewhere + QStringLiteral("target.dat"), QFileDevice::ReadOwner);
+    const QFileDevice::Permissions theirs = QFile::permissions(elsewhere + QStringLiteral("target.dat"));
+    QDir().mkpath(us);
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("target.dat"), us + QStringLiteral("Glass-Art Glass.dat")));
+    removeoldspecifics();
+    EXPECT_FALSE(QFileInfo(us + QStringLiteral("Glass-Art Glass.dat")).isSymLink());
+    EXPECT_EQ(QFile::permissions(elsewhere + QStringLiteral("target.dat")), theirs);
+
+    writeBytes(elsewhere + QStringLiteral("specifics/Glass-Glassware.dat"), "another copy's");
+    ASSERT_TRUE(QDir(us).removeRecursively());
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("specifics"), QDir::cleanPath(us)));
+    removeoldspecifics();
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("specifics/Glass-Glassware.dat")));
+}
+
 TEST(ItemSpecifics, TheStringJoinsAndSplitsItsEntries)
 {
     const std::vector<ItemSpecificsEntry> entries = {{"attr3801_10", "38013"},
