@@ -427,7 +427,7 @@ enum class FolderLoad { Loaded, Failed, FailedOfferRestore };
 
 // The load itself, inside loadfolder's busy scope. With `yields`, the folder is drawn as soon as it
 // is read and again once sorted.
-FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields, bool inPassing, HeldFolder* held)
+FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields, HeldFolder* held)
 {
     Grid& grid = fromgrid();
     WindowState& ws = windowstate();
@@ -569,8 +569,17 @@ HeldFolder holdFolderFromFile(const QString& folderKey)
         return held;
     try {
         // As the store's load reads it: with the journal's parts applied in memory when it has any.
-        rows->table = folderFileHasJournal(path) ? readFolderFileRows(path, [](QByteArrayView) { return true; })
-                                                 : readTableFile(path);
+        if (folderFileHasJournal(path)) {
+            rows->table = readFolderFileRows(path, [](QByteArrayView) { return true; });
+        } else {
+            // The file's digest is worked out beside the read and kept, so that the first save of
+            // the folder shown from these rows (an invoice opened over a search's match) names the
+            // file without reading it again.
+            QByteArray digest;
+            rows->table = readTableFile(path, digest);
+            if (fileStamp(path) == rows->file)
+                noteFolderFileWritten(path, digest);
+        }
     } catch (const TableFileError&) {
         return held;
     }

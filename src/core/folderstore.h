@@ -92,7 +92,7 @@ struct HeldFolder {
 };
 HeldFolder holdshownfolder();
 // A folder read from its file as its load would read it now (the file with the change journal's
-// parts applied in memory; nothing written, no digest), held to be shown without reading the file
+// parts applied in memory; nothing written; the digest of a file without parts kept as a load keeps it), held to be shown without reading the file
 // again: a search's walk reads each folder once, looks at its rows, and shows it only when they hold
 // a match. Holds nothing when the file is missing, cannot be read or is damaged: its load then tells.
 HeldFolder holdFolderFromFile(const QString& folderKey);
