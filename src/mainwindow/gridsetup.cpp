@@ -12,6 +12,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLocale>
 #include <QStyle>
 #include <QtMath>
 
@@ -92,11 +93,19 @@ QHash<QString, double> recordcolumnscales(const GridView& view)
     };
     // The user ID beside the face of the feedback received, which takes its room at the cell's right.
     const int userid = ordinary(gsd::kOrdinaryUserIdLength) + gsd::feedbackpicturewidth() + cellMargin / 2;
+    // An auction's end with its time of day ("Dec-14-2026 14:31:51"), in the widest month's name.
+    int auctionEnd = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = QLocale::c().monthName(month, QLocale::ShortFormat) + QStringLiteral("-00-0000 00:00:00");
+        // Rounded up as the cell's text layout rounds it.
+        auctionEnd = std::max(auctionEnd, qCeil(QFontMetricsF(view.font()).horizontalAdvance(text)) + cellMargin);
+    }
     return columnscalestohold(view, columns,
                               {{col::ItemNumber.toString(), itemNumber},
                                {col::Rating.toString(), rating},
                                {col::UserID.toString(), userid},
-                               {col::Email.toString(), ordinary(gsd::kOrdinaryEmailLength)}});
+                               {col::Email.toString(), ordinary(gsd::kOrdinaryEmailLength)},
+                               {col::AuctionEnd.toString(), auctionEnd}});
 }
 
 QHash<QString, double> archivecolumnscales(const GridView& view)

@@ -17,7 +17,7 @@ class GridView;
 // cannot hold what its header section needs (the caption in bold, as the header shows the column of
 // the cell cursor, or a picture column's picture), or "Item #" a whole twelve-digit item number in
 // the cells' font, "UserID" a user ID of ordinary length beside the feedback face, "Email" an address
-// of ordinary length, is given the scale that makes it just wide enough; every other column keeps its
+// of ordinary length, "Auction End" a date with its time of day, is given the scale that makes it just wide enough; every other column keeps its
 // width. Measured while no sort arrow shows (at start-up, and again once the header pictures are in);
 // a column hidden now keeps the scale it has.
 QHash<QString, double> recordcolumnscales(const GridView& view);

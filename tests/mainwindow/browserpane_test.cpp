@@ -587,6 +587,30 @@ TEST_F(BrowserPaneWindow, APageTheDesktopCannotOpenShowsInThePaneAndAnyOtherFile
     EXPECT_EQ(host.pending(), 0);
 }
 
+// A text file shows as the text it holds: markup in it (a buyer's address, a subject the seller typed)
+// is neither run nor rendered, and its UTF-8 reads as written.
+TEST_F(BrowserPaneWindow, ATextFileShowsInThePaneAsItsTextNotAsAPage)
+{
+    setUrlOpener([](const QUrl&) { return false; });
+    setBrowserAddressFilter([](const QUrl& url) { return url.isLocalFile(); });
+    const QString path = QDir(test::dataHome()).filePath(QStringLiteral("Mailing_List.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("<b>bold</b>@example.com\r\nJ\u00fcrgen M\u00fcller <script>document.title='ran'</script>\r\n").toUtf8());
+    }
+    ScriptedDialogHost host; // a box fails the test
+    shellx(path, QStringLiteral("open"));
+    const QString address = QUrl::fromLocalFile(path).toString();
+    ASSERT_TRUE(test::waitFor([&] { return browser().LocationURL() == address && !browser().Busy(); }, 20000))
+        << browser().LocationURL().toStdString();
+    const QString text = browser().runScript(QStringLiteral("document.body.innerText")).toString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<b>bold</b>@example.com"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("J\u00fcrgen M\u00fcller <script>"))) << text.toStdString();
+    EXPECT_NE(browser().LocationName(), QStringLiteral("ran"));
+    EXPECT_TRUE(host.log().empty());
+}
+
 // ---- tip of the day ----
 
 TEST_F(BrowserPaneWindow, TheTipOfTheDayStepsToTheNextTipAndBackToTheFirstAfterTheLast)

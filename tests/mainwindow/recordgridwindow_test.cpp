@@ -186,7 +186,8 @@ TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionTheWholeItemNumberAndThe
     eachCaptionWhole();
     // A whole item number of today's twelve digits beside the picture of a store item, a five-figure
     // feedback score beside the face of the feedback left, and every buyer's user ID of the demo beside
-    // the face of the feedback received and e-mail address, as the cells' delegate lays them out.
+    // the face of the feedback received and e-mail address, and an auction's end with its time of day,
+    // as the cells' delegate lays them out.
     QStyleOptionViewItem option;
     option.initFrom(&view);
     option.font = view.font();
@@ -198,7 +199,8 @@ TEST_F(RecordGridWindow, EachDefaultWidthHoldsItsCaptionTheWholeItemNumberAndThe
     };
     std::vector<Cell> cells = {{QStringLiteral("Item #"), QStringLiteral("110123456789"), QStringLiteral("stores")},
                                {QStringLiteral("Rating"), QStringLiteral("12,345"), QStringLiteral("fp")},
-                               {QStringLiteral("Rating"), QStringLiteral("99,999"), QStringLiteral("fneg")}};
+                               {QStringLiteral("Rating"), QStringLiteral("99,999"), QStringLiteral("fneg")},
+                               {QStringLiteral("Auction End"), QStringLiteral("May-30-2026 23:59:59"), QString()}};
     sim::Server demo;
     demo.loadScenario(QStringLiteral("demo"));
     for (const sim::SimBuyer& buyer : demo.state().buyers) {
@@ -230,7 +232,7 @@ TEST_F(RecordGridWindow, OnlyTheColumnsTooNarrowForTheirCaptionsGrowEachToWhatIt
         for (const RecordColumn& column : recordColumns()) {
             if (column.fromWidth == Twips(0) || column.key == QLatin1String("Item #")
                 || column.key == QLatin1String("Rating") || column.key == QLatin1String("UserID")
-                || column.key == QLatin1String("Email"))
+                || column.key == QLatin1String("Email") || column.key == QLatin1String("Auction End"))
                 continue;
             SCOPED_TRACE(column.key.toStdString());
             const int col = grid.colIndexOf(column.key);
@@ -245,7 +247,7 @@ TEST_F(RecordGridWindow, OnlyTheColumnsTooNarrowForTheirCaptionsGrowEachToWhatIt
                 ++widened;
             }
         }
-        EXPECT_GE(kept, 10);
+        EXPECT_GE(kept, 9);
         EXPECT_GT(widened, 0);
     };
     eachAsItNeeds();

@@ -39,8 +39,11 @@ EOF
 for server in ftpserver smtpserver; do
   printf 'import time\nprint(2100, flush=True)\ntime.sleep(600)\n' >"$work/repo/scripts/$server.py"
 done
-# The program writes down the browser engine's flags it was given.
-printf '#!/usr/bin/env bash\necho "flags: ${QTWEBENGINE_CHROMIUM_FLAGS:-}" >"%s"\n' "$work/program-started" \
+# The program writes down the browser engine's flags it was given and prints a line of the engine's
+# on the way, as the engine does on a display without a graphics card; PROGRAM_FAILS ends it so.
+printf '#!/usr/bin/env bash\necho "flags: ${QTWEBENGINE_CHROMIUM_FLAGS:-}" >"%s"\n%s\n%s\n' "$work/program-started" \
+  'echo "[1:2:ERROR:command_buffer_proxy_impl.cc(126)] Failed to send GpuControl.CreateCommandBuffer." >&2' \
+  '[ -z "${PROGRAM_FAILS:-}" ] || { echo "the program could not open its display" >&2; exit 3; }' \
   >"$work/repo/build/src/app/brindlemark"
 chmod +x "$work/repo/scripts/"* "$work/bin/cmake" "$work/repo/build/src/app/brindlemark"
 
@@ -113,6 +116,15 @@ mapfile -t last < <(tail -n 5 "$work/out")
 [[ ${last[2]} =~ ^\ +eBay\ User\ ID:\ +harbor_seller$ ]] || fail "the user ID is not the last but one line"
 [[ ${last[3]} =~ ^\ +Password:\ +pass-2468$ ]] || fail "the password is not the last line"
 [ "$(grep -c "pass-2468" "$work/out")" -eq 1 ] || fail "the password stands elsewhere too"
+# What the program printed while it ran is in the file named above the sign-in, not after it.
+program_log=$(sed -n "s/^Brindlemark's own messages go to \(.*\)\.$/\1/p" "$work/out")
+[ -n "$program_log" ] && grep -q "GpuControl" "$program_log" || fail "the program's messages are not in the file named"
+rm -f "$program_log"
+# A program that ends in failure says why, and the start ends so too.
+PROGRAM_FAILS=1 start
+[ "$status" -eq 3 ] || fail "a program that failed ended the start with status $status"
+grep -q "the program could not open its display" "$work/out" || fail "a failed program's messages are not shown"
+rm -f "$(sed -n "s/^Brindlemark's own messages go to \(.*\)\.$/\1/p" "$work/out")"
 # As root the browser engine runs without its sandbox, said above the sign-in, not by the program after it.
 if [ "$(id -u)" -eq 0 ]; then
   grep -q -e "--no-sandbox" "$work/program-started" || fail "the program was started as root with the sandbox"
