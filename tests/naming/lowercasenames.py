@@ -17,15 +17,19 @@ import pathlib
 import re
 import sys
 
-# A function definition: the return type, the (qualified) name, the parameters, then the body's
-# brace on a line of its own at the same indent (the layout rule of every source).
+# A function definition: the return type, the (qualified) name, the parameters (a default of "{}"
+# among them), then the body's brace on a line of its own at the same indent (the layout rule of
+# every source) or, for a body of one line in a class or a header, on the same line.
 DEFINITION = re.compile(
     r"^(?P<indent>[ ]*)(?P<head>(?:[\w:<>,*&~\[\]]+[ \t]+)+)[*&]?(?:\w+::)*(?P<name>\w+)[ \t]*"
-    r"\((?P<params>[^;{}]*?)\)[ \t]*(?:const[ \t]*)?(?:noexcept[ \t]*)?(?:override[ \t]*)?(?:final[ \t]*)?"
-    r"(?:->[ \t]*[\w:<>,*& ]+)?[ \t]*\n(?P=indent)\{",
+    r"\((?P<params>(?:[^;{}]|\{\})*?)\)[ \t]*(?:const[ \t]*)?(?:noexcept[ \t]*)?(?:override[ \t]*)?(?:final[ \t]*)?"
+    r"(?:->[ \t]*[\w:<>,*& ]+)?[ \t]*(?:\n(?P=indent))?\{",
     re.M,
 )
-NOT_A_TYPE = {"return", "else", "new", "delete", "case", "throw", "co_return", "goto", "using", "typedef"}
+# What stands before a call that is no definition: a statement's word, an operator continuing a
+# condition, a script's function in a page's text.
+NOT_A_TYPE = {"return", "else", "new", "delete", "case", "throw", "co_return", "goto", "using", "typedef", "if",
+              "&&", "||", "function"}
 NOT_A_NAME = {"operator", "if", "while", "for", "switch", "catch", "sizeof", "decltype", "alignof", "static_assert"}
 LOWER = re.compile(r"[a-z][a-z0-9_]*")
 IDENTIFIER = re.compile(r"\b[A-Za-z_]\w*\b")
