@@ -24,6 +24,14 @@ TEST_F(FolderJournal, TheFirstJournaledSaveAfterTheStoreReadOrWroteTheFileWholeN
         std::function<void()> readOrWrite;
     } cases[] = {
         {"a load in passing (a search's walk)", [] { ASSERT_TRUE(loadfolderwithoutyielding(kCurrent, true)); }},
+        {"a folder shown from what a search's walk read of it",
+         [] {
+             // What the folder's own load kept is forgotten: the walk's reading alone must keep it.
+             fjForget();
+             HeldFolder held = holdFolderFromFile(kCurrent);
+             ASSERT_NE(heldFolderRows(held), nullptr);
+             ASSERT_TRUE(loadfolderwithoutyielding(kCurrent, std::move(held), true));
+         }},
         {"the checkpoint from the grid that holds the folder",
          [&current] {
              fromgrid().setText(3, QStringLiteral("Status"), QStringLiteral("journaled"));
