@@ -10,9 +10,11 @@ void fillpaypalhooks()
 {
     PaypalHooks& h = hooks().paypal;
     h.getpaypaladdress.fill([](const QString& paypalid) { return getpaypaladdress(paypalid); });
-    h.getitempaypaladdress.fill([](const QString& userid, const QString& itemnumber, const QString& store) {
-        return getitempaypaladdress(userid, itemnumber, store);
-    });
+    // The look-up tells a stopped sign-in itself: nothing is handed back in `told` yet.
+    h.getitempaypaladdress.fill(
+        [](const QString& userid, const QString& itemnumber, const QString& store, std::optional<Failure>&) {
+            return getitempaypaladdress(userid, itemnumber, store);
+        });
 }
 
 } // namespace bm
