@@ -136,7 +136,9 @@ void BM_ProcessPayments(benchmark::State& state)
         state.ResumeTiming();
 
         const bm::ProcessOutcome outcome =
-            bm::processpayments(details, combines, unprocessed, [](const QString&) {});
+            bm::processpayments(details, combines, unprocessed, [](const QString&) {},
+                                // No window to ask: a first invoice number asked for is not given.
+                                [](std::int64_t) { return std::optional<std::int32_t>(); });
 
         state.PauseTiming();
         if (outcome.ending != bm::ProcessOutcome::Ending::Done || outcome.applied < kPayments / 2) {

@@ -34,11 +34,16 @@ namespace mailroutes_detail {
 constexpr int kMailClientFailure = 32002;
 constexpr int kPrintZone = 14;
 
-void mapifailure(int number, const QString& description)
+// Shown at once, or handed to a caller that tells the seller itself (`told`).
+void mapifailure(int number, const QString& description, std::optional<Failure>* told = nullptr)
 {
-    msgbox(QStringLiteral("Error #") + QString::number(number) + QStringLiteral(" | ") + description
-               + QStringLiteral("\r\nMake Sure MAPI is enabled in your Default Email Client"),
-           MsgButtons::OkOnly, QStringLiteral("Problem Sending MAPI Email"), MsgIcon::Critical);
+    const Failure failure =
+        Failure::inErrorBox(number, description + QStringLiteral("\r\nMake Sure MAPI is enabled in your Default Email Client"),
+                            QStringLiteral("Problem Sending MAPI Email"));
+    if (told)
+        *told = failure;
+    else
+        msgbox(failure.shownText(), MsgButtons::OkOnly, failure.title, failure.icon);
 }
 
 void tell(const std::function<void()>& step)
@@ -81,15 +86,17 @@ bool sendmapimail(const QString& address, const QString& subject, const QString&
     return sendmapimailwith(address, subject, body, {}, steps);
 }
 
-bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
-                      const QStringList& attachments, const MailSendSteps& steps)
+namespace mailroutes_detail {
+
+bool sendwith(const QString& address, const QString& subject, const QString& body, const QStringList& attachments,
+              const MailSendSteps& steps, std::optional<Failure>* told)
 {
     const MailMessage message{settings().selleremail.trimmed(), address.trimmed(), subject, body, attachments};
     if (settings().showmailclient == 1) {
         if (!mrd::mayleave(steps))
             return false;
         if (const std::optional<QString> why = openinmailclient(message)) {
-            mrd::mapifailure(mrd::kMailClientFailure, *why);
+            mrd::mapifailure(mrd::kMailClientFailure, *why, told);
             return false;
         }
     } else {
@@ -97,14 +104,15 @@ bool sendmapimailwith(const QString& address, const QString& subject, const QStr
         QString why;
         const std::optional<SmtpAccount> account = mrd::smtpaccount(why);
         if (!account) {
-            mrd::mapifailure(mrd::kMailClientFailure, why);
+            mrd::mapifailure(mrd::kMailClientFailure, why, told);
             return false;
         }
         if (!ismailaddress(message.from)) {
             mrd::mapifailure(mrd::kMailClientFailure,
                              QStringLiteral("Your own email address \"%1\" is missing or wrong: enter it in File > Setup > "
                                             "Email Preferences.")
-                                 .arg(message.from));
+                                 .arg(message.from),
+                             told);
             return false;
         }
         windowstate().status.setText(QStringLiteral("Sending Email to ") + message.to + QStringLiteral("..."));
@@ -113,7 +121,8 @@ bool sendmapimailwith(const QString& address, const QString& subject, const QStr
             mrd::mapifailure(failure->code, failure->serverReply.isEmpty()
                                                 ? failure->message
                                                 : failure->message + QStringLiteral(" (") + failure->serverReply
-                                                      + QLatin1Char(')'));
+                                                      + QLatin1Char(')'),
+                             told);
             return false;
         }
         scope.setExitStatusText(QStringLiteral("Email Sent to ") + address);
@@ -121,6 +130,20 @@ bool sendmapimailwith(const QString& address, const QString& subject, const QStr
     mrd::tell(steps.left);
     windowstate().status.setText(QStringLiteral("Email Sent to ") + address);
     return true;
+}
+
+} // namespace mailroutes_detail
+
+bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
+                      const QStringList& attachments, const MailSendSteps& steps)
+{
+    return mrd::sendwith(address, subject, body, attachments, steps, nullptr);
+}
+
+bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
+                      const QStringList& attachments, std::optional<Failure>& told)
+{
+    return mrd::sendwith(address, subject, body, attachments, {}, &told);
 }
 
 QString membermailtext(const QString& body)

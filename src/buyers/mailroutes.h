@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace bm {
 
@@ -32,6 +35,10 @@ bool sendmapimail(const QString& address, const QString& subject, const QString&
 // The same with files attached (paths).
 bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
                       const QStringList& attachments, const MailSendSteps& steps = {});
+// The same for a caller that tells the seller itself: a failure's box ("Problem Sending MAPI Email")
+// is put into `told` instead of shown.
+bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
+                      const QStringList& attachments, std::optional<Failure>& told);
 
 // One member mail to the eBay user `otheruserid`: signs in first when no pass value is known, posts
 // eBay's member-mail form (every value URL-encoded, the body's line breaks made blanks) at most twice

@@ -33,16 +33,24 @@ FolderChange::FolderChange(const QString& name)
 {
 }
 
+FolderChange::FolderChange(const QString& name, std::optional<Failure>& told)
+    : m_change(std::make_unique<RecordStoreTransaction>(name))
+    , m_told(&told)
+{
+}
+
 FolderChange::~FolderChange() = default;
 
 bool FolderChange::enlist(Grid& grid, const QString& folderKey)
 {
-    if (fsd::refuseUnloadedGrid(grid))
+    const fsd::Teller teller{m_told, false};
+    const fsd::Teller* tells = m_told ? &teller : nullptr;
+    if (fsd::refuseUnloadedGrid(grid, tells))
         return false;
     QString why;
     const QString path = fsd::folderFileOf(folderKey, &why);
     if (path.isEmpty()) {
-        fsd::stopTransfers(75, why, fsd::kSavingTitle);
+        fsd::stopTransfers(Failure::inErrorBox(75, why, fsd::kSavingTitle), tells);
         return false;
     }
     m_change->enlist(grid, path);
@@ -73,19 +81,21 @@ bool FolderChange::commit()
             folders.emplace_back(folder.grid, folder.path);
     }
     const bool journaled = !m_stagedFiles && folders.size() == m_folders.size() && journalFolderChanges(folders);
+    const fsd::Teller teller{m_told, false};
+    const fsd::Teller* tells = m_told ? &teller : nullptr;
     try {
         if (journaled)
             m_change->keep();
         else
             m_change->commit();
     } catch (const TableFileError& e) {
-        fsd::stopTransfers(fsd::fileErrorNumber(e), e.message(), fsd::kSavingTitle);
+        fsd::stopTransfers(Failure::inErrorBox(fsd::fileErrorNumber(e), e.message(), fsd::kSavingTitle), tells);
         return false;
     } catch (const StoreTransactionError& e) {
-        fsd::stopTransfers(75, e.message(), fsd::kSavingTitle);
+        fsd::stopTransfers(Failure::inErrorBox(75, e.message(), fsd::kSavingTitle), tells);
         return false;
     } catch (const std::exception& e) {
-        fsd::stopTransfers(75, QString::fromLocal8Bit(e.what()), fsd::kSavingTitle);
+        fsd::stopTransfers(Failure::inErrorBox(75, QString::fromLocal8Bit(e.what()), fsd::kSavingTitle), tells);
         return false;
     }
     finish(journaled);

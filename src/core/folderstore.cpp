@@ -119,11 +119,16 @@ int fileErrorNumber(const TableFileError& e)
 }
 
 // The failure path shared by the four load and save procedures: no half-done transfer goes on.
-void stopTransfers(int number, const QString& description, const QString& title)
+void stopTransfers(const Failure& failure, const Teller* teller)
 {
-    cleartransgrid();
-    hooks().invoice.unloadinvoiceform();
-    showErrorBox(number, description, title);
+    if (!teller || !teller->quiet) {
+        cleartransgrid();
+        hooks().invoice.unloadinvoiceform();
+    }
+    if (teller)
+        *teller->told = failure;
+    else
+        showErrorBox(failure.number, failure.text, failure.title);
 }
 
 enum class FolderRead { Loaded, KeptAside, Failed };
@@ -131,7 +136,7 @@ enum class FolderRead { Loaded, KeptAside, Failed };
 // Loads an existing folder file into `grid`. A damaged file is renamed aside and the seller told;
 // the grid is then emptied. Any other failure (or a damaged file that cannot be renamed) shows the
 // load error box; the grid is emptied, key row included, so that nothing writes it back.
-FolderRead readFolderFile(Grid& grid, const QString& path)
+FolderRead readFolderFile(Grid& grid, const QString& path, const Teller* teller = nullptr)
 {
     // The folder the grid held goes first, and the file is read into its memory: a load that fails
     // empties the grid anyway, and the rows were saved before (or are a reader's own copy).
@@ -151,15 +156,18 @@ FolderRead readFolderFile(Grid& grid, const QString& path)
             const QString aside = keepDamagedFileAside(path);
             if (!aside.isEmpty()) {
                 markLoadedWhole(grid);
-                stopTransfers(fileErrorNumber(e),
-                              e.message() + QStringLiteral(" It was kept as %1 and the folder starts empty.")
-                                                     .arg(QFileInfo(aside).fileName()),
-                              kLoadingTitle);
+                stopTransfers(
+                    Failure::inErrorBox(fileErrorNumber(e),
+                                        e.message()
+                                            + QStringLiteral(" It was kept as %1 and the folder starts empty.")
+                                                  .arg(QFileInfo(aside).fileName()),
+                                        kLoadingTitle),
+                    teller);
                 return FolderRead::KeptAside;
             }
         }
         markNotLoadedWhole(grid, QFileInfo(path).fileName());
-        stopTransfers(fileErrorNumber(e), e.message(), kLoadingTitle);
+        stopTransfers(Failure::inErrorBox(fileErrorNumber(e), e.message(), kLoadingTitle), teller);
         return FolderRead::Failed;
     }
 }
@@ -203,7 +211,7 @@ void putHeldRowsBack(Grid& grid, HeldFolder& held)
 
 // The folder file of a load, or empty when the status name is refused: the grid is then emptied
 // and the seller told.
-QString loadPathOrRefuse(Grid& grid, const QString& folderKey)
+QString loadPathOrRefuse(Grid& grid, const QString& folderKey, const Teller* teller = nullptr)
 {
     QString why;
     // The store's own loads read the file with its journal parts (readFolderFile): no checkpoint.
@@ -211,7 +219,7 @@ QString loadPathOrRefuse(Grid& grid, const QString& folderKey)
     if (path.isEmpty()) {
         emptyGrid(grid);
         markNotLoadedWhole(grid, QLatin1Char('"') + statusnameofkey(folderKey) + QLatin1Char('"'));
-        stopTransfers(75, why, kLoadingTitle);
+        stopTransfers(Failure::inErrorBox(75, why, kLoadingTitle), teller);
     }
     return path;
 }
@@ -224,38 +232,31 @@ QString groupedCount(int count)
     return count < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-// A failed save is told as the load and save procedures tell it (stopTransfers), or, for a caller
-// that tells the seller itself, only handed to it in *quiet: no box, no window closed.
-void tellSaveFailure(int number, const QString& why, QString* quiet)
-{
-    if (quiet)
-        *quiet = why;
-    else
-        stopTransfers(number, why, kSavingTitle);
-}
-
 // A grid that was not loaded whole is saved nowhere: not over the file it failed on, nor as any
 // other folder (it would write an empty folder over that one).
-bool refuseUnloadedGrid(const Grid& grid, QString* quiet)
+bool refuseUnloadedGrid(const Grid& grid, const Teller* teller)
 {
     const QString failed = notLoadedWholeFrom(grid);
     if (failed.isEmpty())
         return false;
-    tellSaveFailure(75,
-                    QStringLiteral("The folder was not loaded whole from %1, so it is not saved: no file was changed.")
-                        .arg(failed),
-                    quiet);
+    stopTransfers(
+        Failure::inErrorBox(
+            75,
+            QStringLiteral("The folder was not loaded whole from %1, so it is not saved: no file was changed.")
+                .arg(failed),
+            kSavingTitle),
+        teller);
     return true;
 }
 
-bool saveGridTo(Grid& grid, const QString& folderKey, QString* quiet = nullptr)
+bool saveGridTo(Grid& grid, const QString& folderKey, const Teller* teller = nullptr)
 {
-    if (refuseUnloadedGrid(grid, quiet))
+    if (refuseUnloadedGrid(grid, teller))
         return false;
     QString why;
     const QString path = folderFileOf(folderKey, &why);
     if (path.isEmpty()) {
-        tellSaveFailure(75, why, quiet);
+        stopTransfers(Failure::inErrorBox(75, why, kSavingTitle), teller);
         return false;
     }
     // A few rows of a large folder are saved by their journal entry; anything else whole.
@@ -264,7 +265,7 @@ bool saveGridTo(Grid& grid, const QString& folderKey, QString* quiet = nullptr)
     try {
         saveGridToFolderFile(grid, path);
     } catch (const TableFileError& e) {
-        tellSaveFailure(fileErrorNumber(e), e.message(), quiet);
+        stopTransfers(Failure::inErrorBox(fileErrorNumber(e), e.message(), kSavingTitle), teller);
         return false;
     }
     return true;
@@ -379,23 +380,24 @@ namespace folderstore_detail {
 
 enum class IfUnchanged { Write, Skip };
 
-bool saveShownFolder(const QString& folderKey, IfUnchanged ifUnchanged, QString* quiet = nullptr)
+bool saveShownFolder(const QString& folderKey, IfUnchanged ifUnchanged, const Teller* teller = nullptr)
 {
     StoreOperation operation(QStringLiteral("saving a folder"));
     if (operation.refused()) {
-        if (quiet)
-            *quiet = QStringLiteral("Another change of the records was under way.");
+        if (teller)
+            *teller->told =
+                Failure::inErrorBox(75, QStringLiteral("Another change of the records was under way."), kSavingTitle);
         return false;
     }
     Grid& grid = fromgrid();
-    if (refuseUnloadedGrid(grid, quiet))
+    if (refuseUnloadedGrid(grid, teller))
         return false;
     if (keyRowEmpty(grid))
         return true;   // a grid without a key row is never written
     // A refused name gives no path, which no grid holds: saveGridTo then tells the seller.
     if (ifUnchanged == IfUnchanged::Write || !grid.holdsUnchanged(folderFileOf(folderKey, nullptr))) {
         doevents();
-        if (!saveGridTo(grid, folderKey, quiet))
+        if (!saveGridTo(grid, folderKey, teller))
             return false;
     }
     setnodecaption(folderKey, grid.Rows() - 1);
@@ -418,7 +420,18 @@ bool saveFolderIfChanged(QString folderKey)
 
 bool saveFolderIfChanged(const QString& folderKey, QString& why)
 {
-    return fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Skip, &why);
+    std::optional<Failure> told;
+    const fsd::Teller teller{&told, true};
+    const bool saved = fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Skip, &teller);
+    if (told)
+        why = told->text;
+    return saved;
+}
+
+bool saveFolderIfChanged(const QString& folderKey, std::optional<Failure>& told)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Skip, &teller);
 }
 
 namespace folderstore_detail {
@@ -427,14 +440,14 @@ enum class FolderLoad { Loaded, Failed, FailedOfferRestore };
 
 // The load itself, inside loadfolder's busy scope. With `yields`, the folder is drawn as soon as it
 // is read and again once sorted.
-FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields, HeldFolder* held)
+FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields, HeldFolder* held, const Teller* teller)
 {
     Grid& grid = fromgrid();
     WindowState& ws = windowstate();
     hooks().mainwindow.resetfromgridscroll();
     ws.pointer.setShape(PointerTarget::FolderTree, PointerShape::Hourglass);
 
-    const QString path = loadPathOrRefuse(grid, folderKey);
+    const QString path = loadPathOrRefuse(grid, folderKey, teller);
     if (path.isEmpty())
         return FolderLoad::Failed;
     {
@@ -442,7 +455,7 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yiel
         if (QFileInfo::exists(path)) {
             if (held && heldStillCurrent(*held, path))
                 putHeldRowsBack(grid, *held);
-            else if (readFolderFile(grid, path) == FolderRead::Failed)
+            else if (readFolderFile(grid, path, teller) == FolderRead::Failed)
                 return FolderLoad::FailedOfferRestore;
             if (keyRowEmpty(grid)) {
                 hooks().mainwindow.initfromgrid();
@@ -493,8 +506,19 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yiel
     return FolderLoad::Loaded;
 }
 
+// A file that could not be read offers the backup's restore after its box: at once, or through the
+// failure handed to a teller.
+void offerRestore(const Teller* teller)
+{
+    if (teller)
+        (*teller->told)->offer = Failure::Offer::RestoreBackup;
+    else
+        hooks().archive.restoredata();
+}
+
 // loadfolder, whose load yields or not (`yields`).
-bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = false, HeldFolder* held = nullptr)
+bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = false, HeldFolder* held = nullptr,
+                     const Teller* teller = nullptr)
 {
     StoreOperation operation(QStringLiteral("loading a folder"));
     if (operation.refused())
@@ -502,10 +526,10 @@ bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = fal
     FolderLoad result;
     {
         BusyScope busy(BusyScope::Commands::Keep);
-        result = loadIntoFromGrid(folderKey, busy, yields, held);
+        result = loadIntoFromGrid(folderKey, busy, yields, held, teller);
     }
     if (result == FolderLoad::FailedOfferRestore)
-        hooks().archive.restoredata();
+        offerRestore(teller);
     // The refresh's item index is kept with the shown folder: built from its bytes with the load,
     // then kept by its changes, so no refresh reads the whole column. Its bid totals and manually
     // added items are counted beside it on a thread of their own (a large folder; a small one at
@@ -522,6 +546,12 @@ bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = fal
 bool loadfolder(QString folderKey)
 {
     return fsd::loadShownFolder(folderKey, true);
+}
+
+bool loadfolder(const QString& folderKey, std::optional<Failure>& told)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::loadShownFolder(folderKey, true, false, nullptr, &teller);
 }
 
 bool loadfolderwithoutyielding(const QString& folderKey, bool inPassing)
@@ -607,12 +637,9 @@ bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, bool i
     return fsd::loadShownFolder(folderKey, false, inPassing, &held);
 }
 
-bool loadtogrid(QString folderKey)
-{
-    return loadfolderinto(togrid(), folderKey, true);
-}
+namespace folderstore_detail {
 
-bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore)
+bool loadFolderInto(Grid& grid, const QString& folderKey, bool offersRestore, const Teller* teller)
 {
     StoreOperation operation(QStringLiteral("loading a folder"));
     if (operation.refused())
@@ -622,22 +649,22 @@ bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore)
         setnodecaption(folderKey, grid.Rows() - 1);
         return true;
     }
-    const QString path = fsd::loadPathOrRefuse(grid, folderKey);
+    const QString path = loadPathOrRefuse(grid, folderKey, teller);
     if (path.isEmpty())
         return false;
     {
         Grid::UpdateGuard guard(grid);
         if (QFileInfo::exists(path)) {
-            if (fsd::readFolderFile(grid, path) == fsd::FolderRead::Failed) {
-                if (offerRestore)
-                    hooks().archive.restoredata();
+            if (readFolderFile(grid, path, true, teller) == FolderRead::Failed) {
+                if (offersRestore)
+                    offerRestore(teller);
                 return false;
             }
         } else {
-            fsd::markLoadedWhole(grid);
+            markLoadedWhole(grid);
             grid.setRows(1);
         }
-        if (fsd::keyRowEmpty(grid))
+        if (keyRowEmpty(grid))
             writeDefaultKeyRow(grid);
         grid.setColKeysFromRow0();
         applyToGridColumnTypes(grid);
@@ -645,6 +672,24 @@ bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore)
     }
     setnodecaption(folderKey, grid.Rows() - 1);
     return true;
+}
+
+} // namespace folderstore_detail
+
+bool loadtogrid(QString folderKey)
+{
+    return loadfolderinto(togrid(), folderKey, true);
+}
+
+bool loadtogrid(const QString& folderKey, std::optional<Failure>& told)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::loadFolderInto(togrid(), folderKey, true, &teller);
+}
+
+bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore)
+{
+    return fsd::loadFolderInto(grid, folderKey, offerRestore, nullptr);
 }
 
 bool holdsfolder(const Grid& grid, const QString& folderKey)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -77,6 +80,15 @@ bool saveFolderIfChanged(QString folderKey);
 // save shows nothing and closes no window, and `why` gets its sentence.
 bool saveFolderIfChanged(const QString& folderKey, QString& why);
 bool loadfolder(QString folderKey);
+// The forms for a command that tells the seller itself (docs/architecture.md, "The work tells, the
+// window shows"): the same operation, the transfer list emptied and the invoice window closed on a
+// failure as above, and what the seller must be told put into `told` instead of a box: the failure,
+// or, on a load that went on, the damaged file kept aside. A folder file that could not be read
+// carries the backup's restore as its offer (Failure::Offer::RestoreBackup). Called through a yield
+// of another store operation, each answers false and `told` stays empty.
+bool saveFolderIfChanged(const QString& folderKey, std::optional<Failure>& told);
+bool loadfolder(const QString& folderKey, std::optional<Failure>& told);
+bool loadtogrid(const QString& folderKey, std::optional<Failure>& told);
 // loadfolder for a command that shows the folder only once it has worked on it (each folder of a
 // search's walk): the load lets no event run, so the folder is not drawn before its sort and again
 // after it. A folder shown `inPassing` (one the walk passes through) skips the refresh's item index,
@@ -151,13 +163,16 @@ private:
 // folder's column layout is saved, as savefolder does. On failure the seller is told as for a
 // failed save ("Error Saving Data", the transfer list emptied, the invoice window closed), the
 // grids are as they were and commit answers false. Destroyed without a commit, the grids go back.
-// Throws StoreBusyError when made through a yield of another store operation.
+// Made with `told`, a refusal of enlist and a failure of commit go into it instead of a box (for a
+// command that tells the seller itself, as the loads above). Throws StoreBusyError when made through
+// a yield of another store operation.
 struct AddedRows;
 
 class FolderChange
 {
 public:
     explicit FolderChange(const QString& name);
+    FolderChange(const QString& name, std::optional<Failure>& told);
     ~FolderChange();
     FolderChange(const FolderChange&) = delete;
     FolderChange& operator=(const FolderChange&) = delete;
@@ -184,6 +199,7 @@ private:
     std::unique_ptr<RecordStoreTransaction> m_change;
     std::vector<Folder> m_folders;
     bool m_stagedFiles = false;
+    std::optional<Failure>* m_told = nullptr;
 };
 
 // Moves records of the shown folder (rows of fromgrid) to the end of another folder: the target

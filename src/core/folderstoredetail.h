@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/tablefile.h"
 
 #include <QString>
+
+#include <optional>
 
 // What the folder store's files share of its insides: the folder file a key names, the failure
 // path of its loads and saves, and its refusal to save a grid not loaded whole.
@@ -18,8 +21,18 @@ QString folderFileOf(const QString& folderKey, QString* why);
 const QString kSavingTitle = QStringLiteral("Error Saving Data");
 
 int fileErrorNumber(const TableFileError& e);
-void stopTransfers(int number, const QString& description, const QString& title);
-bool refuseUnloadedGrid(const Grid& grid, QString* quiet = nullptr);
+
+// Who tells the seller of a failed load or save. Without a teller the store shows it at once (and
+// empties the transfer list and closes the invoice window: no half-done transfer goes on). A command
+// that tells the seller itself hands one in: the failure goes into *told instead of a box, the
+// transfers stopped as before unless `quiet` (a caller that goes on and asks, as the invoice run does,
+// keeps them and the window).
+struct Teller {
+    std::optional<Failure>* told = nullptr;
+    bool quiet = false;
+};
+void stopTransfers(const Failure& failure, const Teller* teller = nullptr);
+bool refuseUnloadedGrid(const Grid& grid, const Teller* teller = nullptr);
 
 } // namespace folderstore_detail
 

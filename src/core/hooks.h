@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/money.h"
 #include "platform/twips.h"
 
@@ -417,9 +418,10 @@ struct PaypalHooks : HookGroup {
     // The buyer's shipping address of a PayPal transaction; "" when PayPal gave none.
     Hook<QString(const QString& paypalid)> getpaypaladdress{this, "getpaypaladdress", Optional, QString()};
     // The buyer's address as PayPal gives it for one eBay item (found through the item's bid history
-    // for a store item, `store` not empty, else through its checkout page); "" when not found.
-    Hook<QString(const QString& userid, const QString& itemnumber, const QString& store)> getitempaypaladdress{
-        this, "getitempaypaladdress", Optional, QString()};
+    // for a store item, `store` not empty, else through its checkout page); "" when not found, and a
+    // PayPal sign-in that was stopped (maintenance, a refused address) in `told` for the caller to show.
+    Hook<QString(const QString& userid, const QString& itemnumber, const QString& store, std::optional<Failure>& told)>
+        getitempaypaladdress{this, "getitempaypaladdress", Optional, QString()};
 };
 
 struct ArchiveHooks : HookGroup {

@@ -115,32 +115,45 @@ std::optional<std::int32_t> firstfreenumber(std::int32_t candidate, const std::s
     return std::nullopt;
 }
 
-// Asks until the seller gives a number above every number in use, or gives none (Cancel, or an
-// empty box): then no number is given and nothing asked for it is done.
+// The first number asked through the input window's hook, for the callers that do not hand in the
+// window's question yet.
 std::optional<std::int32_t> askstartingnumber(std::int64_t highest)
+{
+    return bm::askstartingnumber(
+        highest,
+        [](const QString& prompt, const QString& title, const QString& preset) {
+            // Any run may be the first to take a number (a payment, a pasted sale): the window is asked
+            // for wherever it is.
+            return hooks().dialogs.inputdialog(prompt, title, preset);
+        },
+        [](const QString& text, const QString& title) {
+            msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+        });
+}
+
+} // namespace invoicenumbers_detail
+
+namespace ind = invoicenumbers_detail;
+
+std::optional<std::int32_t> askstartingnumber(std::int64_t highest, const StartingNumberInput& input,
+                                              const StartingNumberRefusal& refuse)
 {
     const QString proposed = highest > 0 ? QString::number(highest + 1) : QStringLiteral("1000");
     for (;;) {
-        // Any run may be the first to take a number (a payment, a pasted sale): the window is asked for
-        // wherever it is.
-        const QString typed = hooks().dialogs.inputdialog(QStringLiteral("Enter Starting Invoice #"), kSetupTitle, proposed);
+        const QString typed = input(QStringLiteral("Enter Starting Invoice #"), ind::kSetupTitle, proposed);
         if (typed.trimmed().isEmpty())
             return std::nullopt;
         const std::optional<std::int32_t> number = startinginvoicenumber(typed);
         if (!number)
             continue;
         if (*number <= highest) {
-            msgbox(QStringLiteral("Invoice numbers up to %1 are in use already. Enter a number above %1.").arg(highest),
-                   MsgButtons::OkOnly, kSetupTitle, MsgIcon::Exclamation);
+            refuse(QStringLiteral("Invoice numbers up to %1 are in use already. Enter a number above %1.").arg(highest),
+                   ind::kSetupTitle);
             continue;
         }
         return *number;
     }
 }
-
-} // namespace invoicenumbers_detail
-
-namespace ind = invoicenumbers_detail;
 
 QString invoicecounterpath()
 {
@@ -208,6 +221,11 @@ std::int64_t highestinvoicenumber(const QString& letter)
 
 QString getnextinvoicenumber()
 {
+    return getnextinvoicenumber(ind::askstartingnumber);
+}
+
+QString getnextinvoicenumber(const StartingNumberAsker& ask)
+{
     const QString letter = settings().invoiceprefix.trimmed();
     const QString path = invoicecounterpath();
     std::int32_t number = 0;
@@ -258,7 +276,7 @@ QString getnextinvoicenumber()
         }
         const std::int64_t highest = highestinvoicenumber(letter);
         ind::knowhighest(letter, highest);
-        const std::optional<std::int32_t> first = ind::askstartingnumber(highest);
+        const std::optional<std::int32_t> first = ask(highest);
         if (!first)
             return QString();
         number = *first;

@@ -46,6 +46,20 @@ std::optional<std::int32_t> startinginvoicenumber(const QString& typed);
 // other table file of \Data (the other folders, the undo copies). 0 when there is none.
 std::int64_t highestinvoicenumber(const QString& letter);
 
+// Asks the seller for the first invoice number of all: the highest number in use comes in (a number
+// at or below it is not taken), the number given goes out, nothing when cancelled. A command hands
+// its window's question (askstartinginvoicenumber, invoice/ui/startingnumber.h) to the run that may
+// issue the first number.
+using StartingNumberAsker = std::function<std::optional<std::int32_t>(std::int64_t highest)>;
+
+// The first number's conversation apart from its windows: `input` asks one line (prompt, title, the
+// number proposed, one above `highest`) and answers "" when cancelled; `refuse` says why a number at
+// or below `highest` is not taken. Asks until the seller gives a number above `highest`, or none.
+using StartingNumberInput = std::function<QString(const QString& prompt, const QString& title, const QString& preset)>;
+using StartingNumberRefusal = std::function<void(const QString& text, const QString& title)>;
+std::optional<std::int32_t> askstartingnumber(std::int64_t highest, const StartingNumberInput& input,
+                                              const StartingNumberRefusal& refuse);
+
 // The next invoice number. A missing counter asks the seller for the first number ("Enter Starting
 // Invoice #"), proposing one above the highest number in use and taking none at or below it; a
 // damaged counter is kept aside and the seller told before he is asked. No number in use is given
@@ -55,6 +69,8 @@ std::int64_t highestinvoicenumber(const QString& letter);
 // the seller cancels the first number, and, after a message, when the counter cannot be written or
 // every number is in use: the number was not issued.
 QString getnextinvoicenumber();
+// The same, the first number asked of `ask`.
+QString getnextinvoicenumber(const StartingNumberAsker& ask);
 
 // Who is told each number getnextinvoicenumber issues: the invoice window sets it when it is made
 // (the work here knows no window), and shows the number in its items while it is shown.

@@ -56,6 +56,7 @@
 #include "mainwindow/treecommands.h"
 #include "mainwindow/workarea.h"
 #include "paypal/paypalhooks.h"
+#include "paypal/ui/paypalwindowhooks.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -347,6 +348,7 @@ void mainform::fillHooks()
     fillbuyershooks();
     fillbuyerwindowhooks();
     fillpaypalhooks();
+    fillpaypalwindowhooks();
     fillrelistdatahooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });

@@ -19,6 +19,7 @@
 #include "core/statustable.h"
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
+#include "dialogs/ui/failurebox.h"
 #include "ftp/ftpsettings.h"
 #include "inventory/inventorycolors.h"
 #include "inventory/inventoryfiles.h"
@@ -152,7 +153,10 @@ StartupResult initprogram(mainform* window)
         // the folder they were invoiced from before any folder is shown.
         finishowedmoves();
         // The payments a processing run recorded before the program stopped reach their records.
-        finishpaymentjournal();
+        const JournalFinish payments = finishpaymentjournal();
+        showfailures(payments.said);
+        if (payments.failure)
+            showfailure(*payments.failure);
         gl.currentfolderkey = QStringLiteral("ST-Current & Recent");
         ws.tree.select(gl.currentfolderkey);
         loadfolder(gl.currentfolderkey);

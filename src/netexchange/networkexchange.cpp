@@ -142,10 +142,14 @@ void sendnetworkdata(const QString& path, int count)
     }
     const QString subject =
         QStringLiteral("Brindlemark Data - ") + clock().now().toString(QStringLiteral("MMM-dd-yyyy hh:mm:ss"));
-    if (!sendmapimailwith(address, subject, QString::number(count) + QStringLiteral(" Records Attached"), {path}))
+    // One box for a mail that did not go: where the records are, and the mail's reason after it.
+    std::optional<Failure> mailSays;
+    if (!sendmapimailwith(address, subject, QString::number(count) + QStringLiteral(" Records Attached"), {path},
+                          mailSays))
         dialogs().message(QString::number(count)
                               + QStringLiteral(" Records are in Network.dat in the Brindlemark folder and were "
-                                               "not sent."),
+                                               "not sent.")
+                              + (mailSays ? QStringLiteral("\r\n\r\n") + mailSays->shownText() : QString()),
                           QString::fromLatin1(kNotSentTitle), MsgButtons::OkOnly, MsgIcon::Exclamation);
 }
 

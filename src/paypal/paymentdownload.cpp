@@ -126,7 +126,7 @@ QString PaymentDownload::readpage(const QString& address, PageKind kind, const Q
     QString page = fetchonce(address, kind, timedOut);
     if (page.isEmpty() && !timedOut && !m_signinLost) {
         // PayPal's session may have run out part way: sign in again and ask once more.
-        if (paypalsignin())
+        if (paypalsignin(m_result.told))
             page = fetchonce(address, kind, timedOut);
         else
             m_signinLost = true;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace bm {
 
@@ -23,6 +24,9 @@ struct DownloadResult {
     Ending ending = Ending::Done;
     QStringList unread;
     PayPalSignIn signin;
+    // Incomplete: why signing in again part way was stopped (PayPal's maintenance notice, a refused
+    // address), for the window to tell with the pages it could not read, in one box.
+    std::optional<Failure> told;
 };
 
 // The period a download asks PayPal for, from the processor window's option buttons: "1" the past

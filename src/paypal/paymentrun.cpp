@@ -20,7 +20,6 @@
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentjournal.h"
 #include "paypal/paymentplan.h"
-#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
@@ -292,7 +291,7 @@ struct Address {
 
 // The paid buyers' addresses, after their records: a disk that takes none of them is told once for
 // the run, not once per buyer.
-void storeaddresses(const std::vector<Address>& addresses)
+std::optional<Failure> storeaddresses(const std::vector<Address>& addresses)
 {
     int unstored = 0;
     QString why;
@@ -306,14 +305,30 @@ void storeaddresses(const std::vector<Address>& addresses)
                 why = QString::fromUtf8(e.what());
         }
     }
-    if (unstored > 0)
-        showFailureBox(75, QStringLiteral("The addresses of %1 paid buyers could not be stored: %2").arg(unstored).arg(why),
-                       QStringLiteral("Error WriteAddress"));
+    if (unstored == 0)
+        return std::nullopt;
+    return Failure::inFailureBox(
+        75, QStringLiteral("The addresses of %1 paid buyers could not be stored: %2").arg(unstored).arg(why),
+        QStringLiteral("Error WriteAddress"));
+}
+
+// A store step's answer kept: what it handed back is the finish's failure when the step failed, and
+// a notice the finish goes on after when it went through (a damaged file kept aside at a load).
+bool held(bool done, std::optional<Failure>& told, JournalFinish& finish)
+{
+    if (told) {
+        if (done)
+            finish.said.push_back(std::move(*told));
+        else
+            finish.failure = std::move(*told);
+        told.reset();
+    }
+    return done;
 }
 
 // One folder of the journal's changes, written with "Paid via PayPal" in one store change.
 bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entries, bool addsHere,
-                  const QString& paidKey, bool& paidLoaded)
+                  const QString& paidKey, bool& paidLoaded, JournalFinish& finish)
 {
     Grid& from = fromgrid();
     Grid& to = togrid();
@@ -338,10 +353,11 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
     if (!anything)
         return true;
     showFolder(folder);
-    if (!loadfolder(folder))
+    std::optional<Failure> told;
+    if (!held(loadfolder(folder, told), told, finish))
         return false;
     if (movesOut && !paidLoaded) {
-        if (!loadtogrid(paidKey))
+        if (!held(loadtogrid(paidKey, told), told, finish))
             return false;
         paidLoaded = true;
     }
@@ -360,11 +376,11 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
             }
         }
     }
-    FolderChange change(QStringLiteral("applying PayPal payments"));
+    FolderChange change(QStringLiteral("applying PayPal payments"), told);
     // The folder that receives the paid records goes first: a record is never only in the journal.
-    if (movesOut && !change.enlist(to, paidKey))
+    if (movesOut && !held(change.enlist(to, paidKey), told, finish))
         return false;
-    if (!change.enlist(from, folder))
+    if (!held(change.enlist(from, folder), told, finish))
         return false;
     stock = stock && inventoryReady();
     if (stock)
@@ -431,9 +447,10 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
         }
         from.removeRows(leaving);
     }
-    if (!change.commit())
+    if (!held(change.commit(), told, finish))
         return false;
-    storeaddresses(addresses);
+    if (std::optional<Failure> unstored = storeaddresses(addresses))
+        finish.said.push_back(std::move(*unstored));
     tellProbe(QStringLiteral("written ") + folder);
     return true;
 }
@@ -466,27 +483,31 @@ QString getcustomfolder()
     return QString::fromUtf8(line).trimmed();
 }
 
-bool finishpaymentjournal()
+JournalFinish finishpaymentjournal()
 {
+    JournalFinish finish;
+    const auto failed = [&finish](const TableFileError& e) {
+        finish.failure = Failure::inErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
+        return finish;
+    };
     // A journal that cannot be read is not one that holds nothing: it stays for a later run.
     std::vector<AppliedPayment> entries;
     try {
         entries = readpaymentjournal();
     } catch (const TableFileError& e) {
-        showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
-        return false;
+        return failed(e);
     }
     if (entries.empty()) {
         removepaymentjournal();
         QFile::remove(prd::finishedpath());
-        return true;
+        finish.finished = true;
+        return finish;
     }
     // Every payment recorded is on the disk before the first record changes.
     try {
         syncpaymentjournal();
     } catch (const TableFileError& e) {
-        showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
-        return false;
+        return failed(e);
     }
     QStringList folders;
     QString paidKey = prd::kPaidKey;
@@ -515,14 +536,13 @@ bool finishpaymentjournal()
     for (const QString& folder : folders) {
         if (finished.contains(folder))
             continue;
-        if (!prd::finishFolder(folder, entries, adds && folder == prd::kFirstKey, paidKey, paidLoaded))
-            return false;
+        if (!prd::finishFolder(folder, entries, adds && folder == prd::kFirstKey, paidKey, paidLoaded, finish))
+            return finish;
         finished.append(folder);
         try {
             prd::notefinished(digest, finished);
         } catch (const TableFileError& e) {
-            showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
-            return false;
+            return failed(e);
         }
     }
     QStringList refs;
@@ -531,19 +551,39 @@ bool finishpaymentjournal()
     try {
         addappliedpayments(refs);
     } catch (const TableFileError& e) {
-        showErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
-        return false;
+        return failed(e);
     }
     removepaymentjournal();
     QFile::remove(prd::finishedpath());
-    return true;
+    finish.finished = true;
+    return finish;
 }
 
 namespace paymentrun_detail {
 
-// How each step of the run answers: nothing when it went through, else the one sentence the run
-// stops with (a box the seller must see about it has been shown by then).
-using StepFailure = std::optional<QString>;
+// How each step of the run answers: nothing when it went through, else the one box the run stops
+// with.
+using StepFailure = std::optional<Failure>;
+
+// The run stopped by a failure: the one a step below handed back, with what it means for the run
+// after its text, or the run's own box when nothing below said anything. Never a second box.
+Failure stopping(const std::optional<Failure>& below, const QString& sentence)
+{
+    if (below)
+        return below->followedBy(sentence);
+    return Failure::inMessageBox(sentence, QStringLiteral("Processing Incomplete"));
+}
+
+// What carrying the journal met on the way is kept for the seller; its failure, when it stopped,
+// answered with `sentence`.
+StepFailure finishing(std::vector<Failure>& told, const QString& sentence)
+{
+    JournalFinish finish = finishpaymentjournal();
+    told.insert(told.end(), finish.said.begin(), finish.said.end());
+    if (finish.finished)
+        return std::nullopt;
+    return stopping(finish.failure, sentence);
+}
 
 QString unreadable(const QString& folder)
 {
@@ -559,21 +599,23 @@ struct FoundRecords {
 
 // Step one: the shown folder saved, what an earlier run recorded carried into the folders first, and
 // then the searched folders read for every record a payment names.
-StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords& found)
+StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords& found, std::vector<Failure>& said)
 {
     // The shown folder is read again by the run: what the seller changed in it is kept first.
-    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey))
-        return QStringLiteral("The shown folder could not be saved, so no payment was processed.");
+    std::optional<Failure> told;
+    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey, told))
+        return stopping(told, QStringLiteral("The shown folder could not be saved, so no payment was processed."));
     // Payments an earlier run recorded and did not finish reach their records before any other.
-    if (!finishpaymentjournal())
-        return QStringLiteral("The payments recorded by an earlier run could not be applied; they are applied by the "
-                              "next run.");
+    if (StepFailure failed = finishing(said, QStringLiteral("The payments recorded by an earlier run could not be "
+                                                            "applied; they are applied by the next run.")))
+        return failed;
     details.Sort(details.colIndexOf(detailcol::REF), SortOrder::StringAscending);
     if (!keepsamefolder) {
         try {
             setinitfolders();
         } catch (const TableFileError& e) {
-            return QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message();
+            return stopping(std::nullopt,
+                            QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message());
         }
     }
     QSet<QByteArray> invoices;
@@ -589,14 +631,19 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
     try {
         addKeysOfFolder(found.keysInUse, kPaidKey);
     } catch (const std::exception&) {
-        return unreadable(kPaidStatus);
+        return stopping(std::nullopt, unreadable(kPaidStatus));
     }
     QByteArray upper;
     for (const QString& name : searchedStatuses(keepsamefolder)) {
         const QString key = QStringLiteral("ST-") + name;
         showFolder(key);
-        if (!loadfolder(key))
-            return unreadable(name);
+        if (!loadfolder(key, told))
+            return stopping(told, unreadable(name));
+        if (told) {
+            // A damaged file kept aside: the folder starts empty and the run goes on.
+            said.push_back(std::move(*told));
+            told.reset();
+        }
         const Grid& records = fromgrid();
         const int inv = records.colIndexOf(col::InvoiceNumber);
         const int item = records.colIndexOf(col::ItemNumber);
@@ -619,19 +666,19 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
     return std::nullopt;
 }
 
-// The deciding cut short: the seller is shown why, and the run ends stopped once what was recorded is
-// in the folders.
+// The deciding cut short: the run ends stopped, with why, once what was recorded is in the folders.
 StepFailure cutshort(const QString& box)
 {
-    showErrorBox(75, box, QStringLiteral("Error Processing Payments"));
-    return QStringLiteral("Processing stopped before every payment was looked at; the payments applied are in "
-                          "their folders.");
+    return Failure::inErrorBox(75, box, QStringLiteral("Error Processing Payments"))
+        .followedBy(QStringLiteral("Processing stopped before every payment was looked at; the payments applied are "
+                                   "in their folders."));
 }
 
 // Step two: each payment decided against all the records found and, when applied, recorded in the
 // journal before the next is looked at. A failure here stops the deciding only: what was recorded
 // is still carried into the folders.
-StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, FoundRecords& found, int& applied)
+StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, FoundRecords& found,
+                           const StartingNumberAsker& ask, int& applied)
 {
     const Settings& s = settings();
     PaymentOptions options;
@@ -640,7 +687,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
     options.applydiscount = s.pppapplydiscount == 1;
     options.keepsamefolder = s.keepsamefolder;
     KeysInUse& keysInUse = found.keysInUse;
-    PaymentPlanner planner(details, found.candidates, options, [] { return getnextinvoicenumber(); },
+    PaymentPlanner planner(details, found.candidates, options, [&ask] { return getnextinvoicenumber(ask); },
                            [&keysInUse] { return keysInUse.take([] { return getnextkey(); }); });
     QSet<QString> known = loadappliedpayments();
     UnprocessedList listed(unprocessed);
@@ -701,17 +748,20 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
 }
 
 // Step three: the journal carried into the folders, and the paid records shown.
-StepFailure applyjournal(bool keepsamefolder)
+StepFailure applyjournal(bool keepsamefolder, std::vector<Failure>& said)
 {
-    if (!finishpaymentjournal())
-        return QStringLiteral("The payments could not all be written to the folders; they are applied by the next run.");
+    if (StepFailure failed = finishing(said, QStringLiteral("The payments could not all be written to the folders; "
+                                                            "they are applied by the next run.")))
+        return failed;
+    // The payments are in their folders: a folder that cannot be shown now is told, and the run is done.
+    std::optional<Failure> told;
     if (keepsamefolder) {
         showFolder(kFirstKey);
-        loadfolder(kFirstKey);
+        loadfolder(kFirstKey, told);
         orderitems(fromgrid());
     } else {
         showFolder(kPaidKey);
-        loadfolder(kPaidKey);
+        loadfolder(kPaidKey, told);
         Grid& paid = fromgrid();
         const int user = paid.colIndexOf(col::UserID);
         if (user >= 0 && paid.Rows() > 2)
@@ -721,6 +771,8 @@ StepFailure applyjournal(bool keepsamefolder)
             all.push_back(r);
         paid.setSelectedRows(all);
     }
+    if (told)
+        said.push_back(std::move(*told));
     doevents();
     return std::nullopt;
 }
@@ -728,30 +780,35 @@ StepFailure applyjournal(bool keepsamefolder)
 } // namespace paymentrun_detail
 
 ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
-                               const std::function<void(const QString&)>& status)
+                               const std::function<void(const QString&)>& status, const StartingNumberAsker& ask)
 {
     ProcessOutcome outcome;
     if (details.Rows() < 2)
         return outcome;
     BusyScope busy;
     const bool keepsamefolder = settings().keepsamefolder;
-    const auto stop = [&outcome](const QString& why) {
+    const auto stop = [&outcome](const Failure& why) {
         outcome.ending = ProcessOutcome::Ending::Stopped;
-        outcome.why = why;
+        outcome.told.push_back(why);
         return outcome;
     };
     status(QStringLiteral("Processing Payments..."));
     doevents();
     prd::FoundRecords found;
-    if (const prd::StepFailure failed = prd::readsearchedfolders(details, keepsamefolder, found))
+    if (const prd::StepFailure failed = prd::readsearchedfolders(details, keepsamefolder, found, outcome.told))
         return stop(*failed);
-    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, outcome.applied);
+    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, ask, outcome.applied);
+    // Deciding cut short and carrying into the folders failing are two failures: each is told.
+    if (cut)
+        outcome.told.push_back(*cut);
     status(QStringLiteral("Applying Payments..."));
     doevents();
-    if (const prd::StepFailure failed = prd::applyjournal(keepsamefolder))
+    if (const prd::StepFailure failed = prd::applyjournal(keepsamefolder, outcome.told))
         return stop(*failed);
-    if (cut)
-        return stop(*cut);
+    if (cut) {
+        outcome.ending = ProcessOutcome::Ending::Stopped;
+        return outcome;
+    }
     outcome.ending = ProcessOutcome::Ending::Done;
     status(QStringLiteral("Done!"));
     return outcome;

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
+#include "invoice/invoicenumbers.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -23,26 +28,41 @@ class Grid;
 // records once, one not recorded was applied to none and is applied by the next run, and a payment
 // remembered as applied is never applied again.
 
+// The run opens no box: what the seller must be told comes back in `told`, in the order met, for
+// the command to show once. A notice met on the way (addresses that could not be stored) goes on
+// with the run; a run that stopped has its reason last: the failure of the step below it (a folder
+// that could not be read or written) with what that means for the run after its text, or, when
+// nothing below said anything, the run's own "Processing Incomplete".
 struct ProcessOutcome {
     enum class Ending { Nothing, Done, Stopped };
     Ending ending = Ending::Nothing;
-    QString why;     // Stopped: one sentence for the seller
     int applied = 0; // payments applied by this run
+    std::vector<Failure> told;
 };
 
 // `details` the payment detail table (sorted by reference here; the rows of recorded shopping-cart
 // payments leave it), `combines` gains the reference of each combined payment applied, `unprocessed`
 // (the unprocessed window's list, emptied first) each payment not placed. `status` hears the run's
-// progress. Nothing happens when the table holds no payment.
+// progress; `ask` is asked the first invoice number of all when a payment needs one and none was
+// ever issued. Nothing happens when the table holds no payment.
 ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
-                               const std::function<void(const QString&)>& status);
+                               const std::function<void(const QString&)>& status, const StartingNumberAsker& ask);
 
-// Carries what \Data\ppp_applying.journal holds into the folders. True when nothing is left of it;
-// false when a folder could not be read or written (the seller has been told and the journal stays
-// for the next try). Each folder written is noted beside the journal
-// (\Data\ppp_applying.journal.finished, with the journal's digest): the next try writes only the
-// others, so that records the seller moved on or changed meanwhile are not added or written again.
-bool finishpaymentjournal();
+// How carrying the journal into the folders ended: `said` what was met on the way (addresses that
+// could not be stored), and when the journal stays for the next try, why in `failure` (empty only
+// when the store refused the step without a word: another change of the records under way).
+struct JournalFinish {
+    bool finished = false;
+    std::vector<Failure> said;
+    std::optional<Failure> failure;
+};
+
+// Carries what \Data\ppp_applying.journal holds into the folders. Finished when nothing is left of
+// it; not when a folder could not be read or written (the journal stays for the next try). Each
+// folder written is noted beside the journal (\Data\ppp_applying.journal.finished, with the
+// journal's digest): the next try writes only the others, so that records the seller moved on or
+// changed meanwhile are not added or written again.
+JournalFinish finishpaymentjournal();
 
 // The custom folder named on the first line of \Config\customppp.cfg (spaces around it removed), or
 // "" when there is none.

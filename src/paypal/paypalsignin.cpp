@@ -4,7 +4,6 @@
 #include "core/settings.h"
 #include "paypal/paymentparse.h"
 #include "platform/desktop.h"
-#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "platform/transfer.h"
 #include "web/ebaysignin.h"
@@ -51,9 +50,9 @@ QString checkoutaddress(const QString& itemnumber, const QString& transid)
     return address;
 }
 
-QString addressofpaypalid(const QString& paypalid)
+QString addressofpaypalid(const QString& paypalid, std::optional<Failure>& told)
 {
-    return settings().paypalgetaddress == 1 && !paypalid.isEmpty() ? getpaypaladdress(paypalid) : QString();
+    return settings().paypalgetaddress == 1 && !paypalid.isEmpty() ? getpaypaladdress(paypalid, told) : QString();
 }
 
 } // namespace paypalsignin_detail
@@ -110,17 +109,17 @@ PayPalSignIn signintopaypal()
     }
 }
 
-bool paypalsignin()
+bool paypalsignin(std::optional<Failure>& told)
 {
     const PayPalSignIn signin = signintopaypal();
     if (signin.outcome == PayPalSignIn::Outcome::Refused || signin.outcome == PayPalSignIn::Outcome::Maintenance) {
         const PayPalSignInMessage message = signinmessage(signin);
-        dialogs().message(message.text, message.title, MsgButtons::OkOnly, MsgIcon::Exclamation);
+        told = Failure::inMessageBox(message.text, message.title);
     }
     return signin.signedin();
 }
 
-QString getpaypaladdress(const QString& transid)
+QString getpaypaladdress(const QString& transid, std::optional<Failure>& told)
 {
     if (settings().paypalgetaddress == 0)
         return QString();
@@ -137,7 +136,7 @@ QString getpaypaladdress(const QString& transid)
             TroubleshootingDump(QStringLiteral("PayPal_Address.htm"), page);
             if (!page.contains(QLatin1String("Member Log In")))
                 break;
-            if (!paypalsignin())
+            if (!paypalsignin(told))
                 break;
             if (attempt >= psd::kAddressAttempts)
                 return QString();
@@ -148,7 +147,8 @@ QString getpaypaladdress(const QString& transid)
     }
 }
 
-QString getitempaypaladdress(const QString& userid, const QString& itemnumber, const QString& storeflag)
+QString getitempaypaladdress(const QString& userid, const QString& itemnumber, const QString& storeflag,
+                             std::optional<Failure>& told)
 {
     CurItem& item = curitem();
     resetCurItem();
@@ -160,7 +160,7 @@ QString getitempaypaladdress(const QString& userid, const QString& itemnumber, c
         if (storeflag.isEmpty()) {
             const QString page = psd::ebaypage(psd::checkoutaddress(itemnumber, item.transid));
             item.paypalid = parsepagevalue(page, QStringLiteral("paypaltransid"));
-            return psd::addressofpaypalid(item.paypalid);
+            return psd::addressofpaypalid(item.paypalid, told);
         }
         QString pageurl = getebayvar(QStringLiteral("pageurl"), 2);
         pageurl.replace(QStringLiteral("[ITEMNUMBER]"), urlencode(itemnumber));
@@ -174,7 +174,7 @@ QString getitempaypaladdress(const QString& userid, const QString& itemnumber, c
             item.transid = parsepagevalue(row, QStringLiteral("store_transid"));
             if (userid == item.userid && settings().paypalgetaddress == 1) {
                 if (!item.paypalid.isEmpty())
-                    return getpaypaladdress(item.paypalid);
+                    return getpaypaladdress(item.paypalid, told);
                 if (item.transid.isEmpty())
                     return QString();
                 // The buyer's own checkout page names the PayPal transaction; without one the buyer's
@@ -182,7 +182,7 @@ QString getitempaypaladdress(const QString& userid, const QString& itemnumber, c
                 const QString checkout = psd::ebaypage(psd::checkoutaddress(item.itemnumber, item.transid));
                 TroubleshootingDump(QStringLiteral("getpaypaladdress2.htm"), checkout);
                 item.paypalid = parsepagevalue(checkout, QStringLiteral("paypaltransid"));
-                return psd::addressofpaypalid(item.paypalid);
+                return psd::addressofpaypalid(item.paypalid, told);
             }
             const qsizetype at = row.isEmpty() ? -1 : buyers.indexOf(row);
             if (item.userid.isEmpty() || at < 0)

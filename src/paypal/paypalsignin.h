@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace bm {
 
@@ -30,19 +34,22 @@ PayPalSignInMessage signinmessage(const PayPalSignIn& signin);
 // host of the credential list (or this computer): another address is refused.
 PayPalSignIn signintopaypal();
 // signintopaypal for the look-ups that go on without PayPal: a refused address and PayPal's
-// maintenance notice are told; any other failure answers false without a word.
-bool paypalsignin();
+// maintenance notice are put into `told` (signinmessage's box) for the caller to show; any other
+// failure answers false without a word.
+bool paypalsignin(std::optional<Failure>& told);
 
 // The shipping address PayPal holds for a PayPal transaction, lines separated by CR LF without the
 // country line; "" when the seller's option to fetch addresses from PayPal is off, when PayPal gives
 // none, or when the page cannot be had (PayPal's sign-in page after a sign-in too). The page is asked
-// only from PayPal's https site (or this computer).
-QString getpaypaladdress(const QString& transid);
+// only from PayPal's https site (or this computer). A sign-in stopped on the way is put into `told`.
+QString getpaypaladdress(const QString& transid, std::optional<Failure>& told);
 
 // The buyer's PayPal address for one eBay item: the buyer's PayPal transaction id is read from the
 // item's checkout page (an empty `storeflag`) or from the item's purchase table (the buyer's row by
 // its exact user ID), then its address from PayPal. Empties curitem() first and leaves the item
-// number, user ID, eBay and PayPal transaction ids it found there. "" when nothing is found.
-QString getitempaypaladdress(const QString& userid, const QString& itemnumber, const QString& storeflag);
+// number, user ID, eBay and PayPal transaction ids it found there. "" when nothing is found; a PayPal
+// sign-in stopped on the way is put into `told`.
+QString getitempaypaladdress(const QString& userid, const QString& itemnumber, const QString& storeflag,
+                             std::optional<Failure>& told);
 
 } // namespace bm

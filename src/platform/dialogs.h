@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/prompttypes.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -13,11 +15,6 @@
 class QDialog;
 
 namespace bm {
-
-// Buttons, icons and answers of a message box, numbered as the program has always numbered them.
-enum class MsgButtons { OkOnly = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
-enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
-enum class MsgResult { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 // Every prompt of the program goes through the one installed DialogHost: message boxes, input
 // boxes, file/colour/font choosers and the program's own modal windows. The real host shows Qt
@@ -102,10 +99,6 @@ private:
     DialogHost* m_before = nullptr;
     int m_messages = 0;
 };
-
-// The default button of a Yes/No question whose Yes loses something (deletes, restores over): Enter,
-// pressed by habit, answers No.
-inline constexpr int kNoByDefault = 2;
 
 // The installed host (the real one unless a test installed another).
 DialogHost& dialogs();

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace bm::folderstore_test {
@@ -375,6 +376,69 @@ TEST(FolderStore, AFolderFileThatCannotBeReadForItsPermissionsIsToldAndLeftAsItI
     }
     EXPECT_EQ(QDir(g().apppath + QStringLiteral("/Data")).entryList({"Completed.dat*"}), QStringList{"Completed.dat"});
     EXPECT_EQ(fileBytes(path), before);
+}
+
+// The forms for a command that tells the seller itself: the same loads and saves, the transfers
+// stopped and the invoice window closed as before, and the box handed back instead of shown (the
+// strict host fails on any box); a read that failed carries the restore as its offer instead of
+// asking it, and a damaged file kept aside is handed back from a load that went on.
+TEST(FolderStore, AFailureOfAFormThatTellsItsCallerIsHandedBackAndNothingIsShown)
+{
+    fsFreshStore();
+    clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(14, 30)));
+    fsWriteFolder(QStringLiteral("Completed"), {{{"Item #", "1"}, {"Key", "1"}}});
+    writeBytes(fsPath(QStringLiteral("Shipped")), "this is not a folder file\n");
+    transgrid().setRows(2);
+    std::optional<Failure> told;
+    {
+        const test::UnreadableFile unreadable(fsPath(QStringLiteral("Completed")));
+        EXPECT_FALSE(loadfolder(QStringLiteral("ST-Completed"), told));
+    }
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Error Loading Data :("));
+    EXPECT_EQ(told->shownText(),
+              QStringLiteral("Error #75 | The file Completed.dat could not be read: Permission denied."));
+    EXPECT_EQ(told->offer, Failure::Offer::RestoreBackup);
+    EXPECT_EQ(fsSeen().restores, 0) << "the restore is the caller's to offer";
+    EXPECT_EQ(transgrid().Rows(), 0);
+    EXPECT_EQ(fsSeen().invoiceUnloads, 1);
+
+    // The grid that did not load is saved nowhere, and its save says so to the caller.
+    told.reset();
+    EXPECT_FALSE(saveFolderIfChanged(QStringLiteral("ST-Completed"), told));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Error Saving Data"));
+    EXPECT_TRUE(told->text.contains(QStringLiteral("not loaded whole"))) << told->text.toStdString();
+    told.reset();
+    {
+        FolderChange change(QStringLiteral("a test"), told);
+        EXPECT_FALSE(change.enlist(fromgrid(), QStringLiteral("ST-Completed")));
+    }
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Error Saving Data"));
+
+    // A damaged folder is kept aside, the load goes on, and what the seller must hear comes back.
+    told.reset();
+    EXPECT_TRUE(loadtogrid(QStringLiteral("ST-Shipped"), told));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->text.contains(QStringLiteral("kept as Shipped.dat.damaged-Mar-05-2005")))
+        << told->text.toStdString();
+    EXPECT_EQ(told->offer, Failure::Offer::Nothing);
+
+    // A commit that fails puts the grids back and hands its failure over.
+    ASSERT_TRUE(loadfolder(QStringLiteral("ST-Shipped"), told));
+    told.reset();
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Rename ? ENOSPC : 0; });
+    {
+        FolderChange change(QStringLiteral("a test"), told);
+        ASSERT_TRUE(change.enlist(fromgrid(), QStringLiteral("ST-Shipped")));
+        addRecord(fromgrid(), {{"Item #", "9"}});
+        EXPECT_FALSE(change.commit());
+    }
+    setSaveStepFailureForTests({});
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Error Saving Data"));
+    EXPECT_EQ(fromgrid().Rows(), 1);
 }
 
 TEST(FolderStore, AShownFolderThatFailedToLoadTakesNoRecordsAndEverySaveOfItFails)

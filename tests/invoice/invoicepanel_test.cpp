@@ -639,10 +639,13 @@ TEST_F(BuyerPanel, TheAddressCaptionAsksPayPalForTheAddressOfTheFirstAuction)
 {
     QStringList asked;
     QString answer = QStringLiteral("Tina Bell\r\n40 Oak Ave\r\nSpringfield IL 62704");
-    hooks().paypal.getitempaypaladdress.fill([&](const QString& user, const QString& item, const QString& store) {
-        asked.append(user + QLatin1Char('|') + item + QLatin1Char('|') + store);
-        return answer;
-    });
+    std::optional<Failure> paypalSays;
+    hooks().paypal.getitempaypaladdress.fill(
+        [&](const QString& user, const QString& item, const QString& store, std::optional<Failure>& told) {
+            asked.append(user + QLatin1Char('|') + item + QLatin1Char('|') + store);
+            told = paypalSays;
+            return answer;
+        });
     invoicekit::putDemoBuyer(items());
     open();
     ScriptedDialogHost host;
@@ -666,6 +669,15 @@ TEST_F(BuyerPanel, TheAddressCaptionAsksPayPalForTheAddressOfTheFirstAuction)
     host.expectMessage("Could Not Retrieve PayPal Address", "PayPal Address Unavailable", MsgResult::Ok);
     doubleClickOn(ctl<QLabel>("Label2"));
     EXPECT_EQ(host.pending(), 0);
+    // PayPal down for maintenance: its reason is the one box, never "Unavailable" after it.
+    paypalSays =
+        Failure::inMessageBox(QStringLiteral("PayPal is Down for Maintenance"), QStringLiteral("PayPal Login Failed"));
+    host.expectMessage("Confirm Retrieve Address", "Retrieve Address from PayPal ?", MsgResult::Yes);
+    host.expectMessage("PayPal Login Failed", "PayPal is Down for Maintenance", MsgResult::Ok);
+    doubleClickOn(ctl<QLabel>("Label2"));
+    EXPECT_EQ(host.pending(), 0);
+    paypalSays.reset();
+    const qsizetype askedBefore = asked.size();
 
     // An invoice of a sale made outside eBay: asked, then nothing.
     form->initialize2();
@@ -673,7 +685,7 @@ TEST_F(BuyerPanel, TheAddressCaptionAsksPayPalForTheAddressOfTheFirstAuction)
     open();
     host.expectMessage("Confirm Retrieve Address", "Retrieve Address from PayPal ?", MsgResult::Yes);
     doubleClickOn(ctl<QLabel>("Label2"));
-    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.size(), askedBefore) << "nothing asked of PayPal";
 }
 
 TEST_F(BuyerPanel, ADoubleClickOnTheAddressCopiesIt)

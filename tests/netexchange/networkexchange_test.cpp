@@ -107,10 +107,9 @@ protected:
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Export Data", "Export 2 Selected Records to Network Data?", MsgResult::Yes);
-        if (mailOutcome) {
-            host.expectMessage("Problem Sending MAPI Email", containing(QString()), MsgResult::Ok);
+        // A mail that did not go is one box: where the records are, with the mail's reason in it.
+        if (mailOutcome)
             host.expectMessage(kNotSentTitle, containing(mailOutcome), MsgResult::Ok);
-        }
         host.expectMessage("Network Data Exported", "2 Records Exported", MsgResult::Ok);
         exportnetworkdata();
     }
@@ -497,7 +496,7 @@ TEST_F(NetworkExchange, AMailThatFailsSaysTheRecordsAreInTheFileAndTheOldFileIsK
     storekit::writeBytes(networkdatapath(), "the file of an earlier export");
     // Nothing listens on port 1.
     savemailsettings(MailSettings{QStringLiteral("127.0.0.1"), 1, SmtpSecurity::None, QString()}, std::nullopt);
-    exportSelected("were not sent");
+    exportSelected("were not sent.\r\n\r\nError #");
     EXPECT_EQ(column(folderfilepath(kCurrent), "Key"), QStringList({"9"}));
     EXPECT_EQ(storekit::columnTexts(*storekit::readFolderFile(networkdatapath()), "Key"), QStringList({"7", "8"}));
     EXPECT_EQ(storekit::fileBytes(g().apppath + QStringLiteral("/Network-2024-03-15-100000.dat")),

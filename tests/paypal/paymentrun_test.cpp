@@ -244,11 +244,12 @@ TEST_F(PaymentRun, AddressesThatCannotBeStoredAreToldOnceForTheRun)
     for (const char* buyer : {"bob", "carl"})
         ASSERT_TRUE(QDir().mkpath(buyerfilepath(BuyerFile::Address, QLatin1String(buyer))));
 
-    test::ScriptedDialogHost host;
-    host.expectMessage("Error WriteAddress", test::TextMatch::containing("The addresses of 2 paid buyers could not be stored"),
-                       MsgResult::Ok);
-    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
-    EXPECT_EQ(host.pending(), 0);
+    const ProcessOutcome outcome = run();
+    EXPECT_EQ(outcome.ending, ProcessOutcome::Ending::Done);
+    ASSERT_EQ(outcome.told.size(), 1u);
+    EXPECT_EQ(outcome.told[0].title, QStringLiteral("Error WriteAddress"));
+    EXPECT_TRUE(outcome.told[0].text.startsWith(QStringLiteral("The addresses of 2 paid buyers could not be stored")))
+        << outcome.told[0].text.toStdString();
     EXPECT_EQ(record(kPaid, QStringLiteral("31")).at(QStringLiteral("Amount Paid")), QStringLiteral("20.00"));
     EXPECT_EQ(record(kPaid, QStringLiteral("32")).at(QStringLiteral("Amount Paid")), QStringLiteral("30.00"));
 }
@@ -385,7 +386,7 @@ TEST_F(PaymentRun, ACartSaleWhoseKeyAnotherRecordOfItsFolderHasIsStillAddedFromT
         SCOPED_TRACE(pass == 0 ? "finished" : "finished again, as after a kill before the journal went");
         if (pass == 1)
             appendpaymentjournal({QStringLiteral("PD"), {}, {mug}});
-        ASSERT_TRUE(finishpaymentjournal());
+        ASSERT_TRUE(finishpaymentjournal().finished);
         EXPECT_FALSE(record(kPaid, QStringLiteral("C-7")).empty()) << "the cart sale is in its folder";
         EXPECT_FALSE(record(kPaid, QStringLiteral("11")).empty());
         EXPECT_EQ(records(kPaid).size(), 2u);
@@ -581,11 +582,15 @@ TEST_F(PaymentRun, AFolderThatCannotBeSavedMidRunLosesNoPaymentAndTheNextRunAppl
     const QByteArray notpaid = fileBytes(folderfilepath(key(kNotPaid)));
     failSavesAfterTheFirstFolder();
     {
-        test::ScriptedDialogHost host;
-        host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
         const ProcessOutcome outcome = run();
         EXPECT_EQ(outcome.ending, ProcessOutcome::Ending::Stopped);
         EXPECT_FALSE(statuses.contains(QStringLiteral("Done!")));
+        // One failure, one box: the save's, with what it means for the run.
+        ASSERT_EQ(outcome.told.size(), 1u);
+        EXPECT_EQ(outcome.told[0].title, QStringLiteral("Error Saving Data"));
+        EXPECT_TRUE(outcome.told[0].text.contains(QStringLiteral("the disk is full"))
+                    && outcome.told[0].text.endsWith(QStringLiteral("they are applied by the next run.")))
+            << outcome.told[0].text.toStdString();
     }
     setCommitProbe({});
     setPaymentRunProbe({});
@@ -617,9 +622,10 @@ TEST_F(PaymentRun, AFolderWrittenBeforeARunStoppedIsNotWrittenAgainWhenTheSeller
     payment({{"REF", "F2"}, {"Invoice#", "10002"}, {"Amount", "7.00"}});
     failSavesAfterTheFirstFolder();
     {
-        test::ScriptedDialogHost host;
-        host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
-        EXPECT_EQ(run().ending, ProcessOutcome::Ending::Stopped);
+        const ProcessOutcome outcome = run();
+        EXPECT_EQ(outcome.ending, ProcessOutcome::Ending::Stopped);
+        ASSERT_EQ(outcome.told.size(), 1u);
+        EXPECT_TRUE(outcome.told[0].text.contains(QStringLiteral("the disk is full"))) << outcome.told[0].text.toStdString();
     }
     setCommitProbe({});
     setPaymentRunProbe({});
@@ -685,7 +691,7 @@ TEST_F(PaymentRun, TheShownFolderIsSavedBeforeTheRunReadsTheFolders)
     fromgrid().setText(2, u"Item Notes", QStringLiteral("call first"));
     payment({{"REF", "SH1"}, {"Invoice#", "12001"}, {"Amount", "5.00"}});
 
-    EXPECT_EQ(processpayments(details, combines, unprocessed, [](const QString&) {}).ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(processpayments(details, combines, unprocessed, [](const QString&) {}, askstartinginvoicenumber).ending, ProcessOutcome::Ending::Done);
 
     EXPECT_EQ(record(kNotPaid, QStringLiteral("122")).at(QStringLiteral("Item Notes")), QStringLiteral("call first"));
     EXPECT_EQ(record(kPaid, QStringLiteral("121")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
@@ -749,6 +755,23 @@ TEST_F(PaymentRun, TheSellersExtraFolderIsSearchedOnceWhenItNamesAnotherOfTheirS
     }
 }
 
+// A searched folder whose file is damaged is kept aside and starts empty: the run goes on, and the
+// seller hears of the file kept aside once, with what else the run has to say.
+TEST_F(PaymentRun, ADamagedSearchedFolderIsKeptAsideAndToldAndTheRunGoesOn)
+{
+    folder(kCurrent, {{{"Item #", "101"}, {"Invoice #", "10001"}, {"Current Bid", "5.00"}, {"Key", "1"}}});
+    writeFileAtomically(folderfilepath(key(kNotPaid)), QByteArrayLiteral("this is not a folder file\n"));
+    payment({{"REF", "F1"}, {"Invoice#", "10001"}, {"Amount", "5.00"}});
+
+    const ProcessOutcome outcome = run();
+
+    EXPECT_EQ(outcome.ending, ProcessOutcome::Ending::Done);
+    ASSERT_EQ(outcome.told.size(), 1u);
+    EXPECT_EQ(outcome.told[0].title, QStringLiteral("Error Loading Data :("));
+    EXPECT_TRUE(outcome.told[0].text.contains(QStringLiteral("It was kept as"))) << outcome.told[0].text.toStdString();
+    EXPECT_EQ(record(kPaid, QStringLiteral("101")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));
+}
+
 TEST_F(PaymentRun, AFolderThatCannotBeReadStopsTheRunBeforeAnyPaymentIsApplied)
 {
     folder(kCurrent, {{{"Item #", "151"}, {"Invoice #", "15001"}, {"Current Bid", "10.00"}, {"Key", "1"}}});
@@ -759,13 +782,16 @@ TEST_F(PaymentRun, AFolderThatCannotBeReadStopsTheRunBeforeAnyPaymentIsApplied)
     payment({{"REF", "R1"}, {"Invoice#", "15001"}, {"Amount", "25.00"}});
     const QByteArray current = fileBytes(folderfilepath(key(kCurrent)));
 
-    test::ScriptedDialogHost host;
-    host.expectMessage(test::containing(QStringLiteral("Error Loading Data")), test::containing(QStringLiteral("Not_Paid!.dat")),
-                       MsgResult::Ok);
     const ProcessOutcome outcome = run();
 
     EXPECT_EQ(outcome.ending, ProcessOutcome::Ending::Stopped);
-    EXPECT_TRUE(outcome.why.contains(kNotPaid)) << outcome.why.toStdString();
+    // The load's box, what it means for the run after its text, and the restore offered after it.
+    ASSERT_EQ(outcome.told.size(), 1u);
+    const Failure& told = outcome.told[0];
+    EXPECT_EQ(told.title, QStringLiteral("Error Loading Data :("));
+    EXPECT_TRUE(told.text.contains(QStringLiteral("Not_Paid!.dat")) && told.text.contains(kNotPaid))
+        << told.text.toStdString();
+    EXPECT_EQ(told.offer, Failure::Offer::RestoreBackup);
     EXPECT_FALSE(statuses.contains(QStringLiteral("Done!")));
     EXPECT_EQ(fileBytes(folderfilepath(key(kCurrent))), current);
     EXPECT_TRUE(records(kPaid).empty());
@@ -817,11 +843,11 @@ TEST_F(PaymentRun, AJournalThatCannotBeReadIsKeptAndTold)
 {
     removepaymentjournal();
     ASSERT_TRUE(QDir().mkpath(paymentjournalpath())); // there, and no file that reads
-    {
-        test::ScriptedDialogHost host;
-        host.expectMessage("Error Saving Data", test::containing("ppp_applying.journal"), MsgResult::Ok);
-        EXPECT_FALSE(finishpaymentjournal());
-    }
+    const JournalFinish finish = finishpaymentjournal();
+    EXPECT_FALSE(finish.finished);
+    ASSERT_TRUE(finish.failure);
+    EXPECT_EQ(finish.failure->title, QStringLiteral("Error Saving Data"));
+    EXPECT_TRUE(finish.failure->text.contains(QStringLiteral("ppp_applying.journal"))) << finish.failure->text.toStdString();
     EXPECT_TRUE(QFileInfo(paymentjournalpath()).exists());
     ASSERT_TRUE(QDir(paymentjournalpath()).removeRecursively());
 }

@@ -149,7 +149,7 @@ TEST_F(PaymentRunKills, ARunKilledAnywhereAndRunAgainAppliesEveryPaymentOnce)
                 setPaymentRunProbe([tell](const QString&) { tell(); });
                 setCommitProbe([tell](CommitStep, int) { tell(); });
                 test::ScriptedDialogHost quiet;
-                processpayments(details, combines, unprocessed, [](const QString&) {});
+                processpayments(details, combines, unprocessed, [](const QString&) {}, askstartinginvoicenumber);
             },
             at, delay);
         ASSERT_TRUE(reaped) << "the run failed or hung";
@@ -162,7 +162,7 @@ TEST_F(PaymentRunKills, ARunKilledAnywhereAndRunAgainAppliesEveryPaymentOnce)
         loadinventorygrid();
         g().currentfolderkey = key(kFolders[0]);
         loadfolder(g().currentfolderkey);
-        ASSERT_TRUE(finishpaymentjournal());
+        ASSERT_TRUE(finishpaymentjournal().finished);
         // The seller processes the same payments again.
         readTable();
         EXPECT_NE(run().ending, ProcessOutcome::Ending::Stopped);

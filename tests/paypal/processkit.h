@@ -12,6 +12,7 @@
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "invoice/invoicenumbers.h"
+#include "invoice/ui/startingnumber.h"
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentrun.h"
 #include "paypal/ui/pppbadform.h"
@@ -136,7 +137,8 @@ protected:
     {
         loadfolder(g().currentfolderkey);
         statuses.clear();
-        return processpayments(details, combines, unprocessed, [this](const QString& text) { statuses.append(text); });
+        return processpayments(details, combines, unprocessed, [this](const QString& text) { statuses.append(text); },
+                               askstartinginvoicenumber);
     }
     // The unprocessed list: reference -> (status, amount).
     std::map<QString, std::pair<QString, QString>> listed() const

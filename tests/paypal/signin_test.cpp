@@ -39,11 +39,13 @@ protected:
         settings().ebaypasswordunknown = false;
     }
     QStringList requested(const QString& path) const { return paypalRequests().filter(path); }
+    // What a look-up hands its caller to show: the look-ups open no box.
+    std::optional<Failure> told;
 };
 
 TEST_F(PayPalSignIn, SignsInWithTheEmailAndPasswordAsTypedAndSaysWhetherItDid)
 {
-    EXPECT_TRUE(paypalsignin());
+    EXPECT_TRUE(paypalsignin(told));
     const QStringList logins = requested(QStringLiteral("/cgi-bin/login"));
     ASSERT_EQ(logins.size(), 1);
     const QUrlQuery query(QUrl(logins.front()).query());
@@ -57,7 +59,7 @@ TEST_F(PayPalSignIn, SignsInWithTheEmailAndPasswordAsTypedAndSaysWhetherItDid)
     settings().paypalemail = QStringLiteral("a+b&c#d@example.com");
     settings().paypalpassword = QStringLiteral("p%w? \"x\" 'y' <z>");
     sim->clearRequests();
-    EXPECT_FALSE(paypalsignin()) << "the simulator knows no such account";
+    EXPECT_FALSE(paypalsignin(told)) << "the simulator knows no such account";
     const QUrlQuery sent(QUrl(requested(QStringLiteral("/cgi-bin/login")).front()).query());
     EXPECT_EQ(sent.queryItemValue(QStringLiteral("login_email"), QUrl::FullyDecoded), settings().paypalemail);
     EXPECT_EQ(sent.queryItemValue(QStringLiteral("login_password"), QUrl::FullyDecoded), settings().paypalpassword);
@@ -66,19 +68,20 @@ TEST_F(PayPalSignIn, SignsInWithTheEmailAndPasswordAsTypedAndSaysWhetherItDid)
 TEST_F(PayPalSignIn, WithoutAnEmailOrPasswordNothingIsSent)
 {
     settings().paypalpassword.clear();
-    EXPECT_FALSE(paypalsignin());
+    EXPECT_FALSE(paypalsignin(told));
     settings().paypalpassword = QStringLiteral("x");
     settings().paypalemail.clear();
-    EXPECT_FALSE(paypalsignin());
+    EXPECT_FALSE(paypalsignin(told));
     EXPECT_TRUE(paypalRequests().isEmpty());
 }
 
 TEST_F(PayPalSignIn, AReplyWithTheMaintenanceMarkerIsAFailureEvenWhenItSaysSignedIn)
 {
     setTableCell(QStringLiteral("paypal_signin"), 2, QStringLiteral("You are logged in"));
-    ScriptedDialogHost host;
-    host.expectMessage("PayPal Login Failed", "PayPal is Down for Maintenance", MsgResult::Ok);
-    EXPECT_FALSE(paypalsignin());
+    EXPECT_FALSE(paypalsignin(told));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("PayPal Login Failed"));
+    EXPECT_EQ(told->shownText(), QStringLiteral("PayPal is Down for Maintenance"));
 }
 
 TEST_F(PayPalSignIn, ThePasswordGoesToNoAddressOffTheCredentialList)
@@ -87,9 +90,11 @@ TEST_F(PayPalSignIn, ThePasswordGoesToNoAddressOffTheCredentialList)
                                 "https://paypal.com.example.net/login?e=[EMAIL]&p=[PASSWORD]"}) {
         SCOPED_TRACE(address);
         setTableCell(QStringLiteral("paypal_signin"), 1, QLatin1String(address));
-        ScriptedDialogHost host;
-        host.expectMessage("Sign-in Stopped", containing(QStringLiteral("would send your PayPal password to")), MsgResult::Ok);
-        EXPECT_FALSE(paypalsignin());
+        told.reset();
+        EXPECT_FALSE(paypalsignin(told));
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->title, QStringLiteral("Sign-in Stopped"));
+        EXPECT_TRUE(told->text.contains(QStringLiteral("would send your PayPal password to"))) << told->text.toStdString();
     }
     EXPECT_TRUE(paypalRequests().isEmpty());
 }
@@ -98,10 +103,10 @@ TEST_F(PayPalSignIn, TheAddressOfAPaymentIsItsLinesWithoutTheCountry)
 {
     const QString nikonPayment = sim::paypalTransidFor(kNikon, QStringLiteral("camera_doc"));
     // Signed out: PayPal's sign-in page comes first; the program signs in and asks again.
-    EXPECT_EQ(getpaypaladdress(nikonPayment), kNikonAddress);
+    EXPECT_EQ(getpaypaladdress(nikonPayment, told), kNikonAddress);
     EXPECT_EQ(requested(QStringLiteral("/sold/id=")).size(), 2);
     EXPECT_EQ(requested(QStringLiteral("/cgi-bin/login")).size(), 1);
-    EXPECT_EQ(getpaypaladdress(QStringLiteral("NOSUCHPAYMENT")), QString());
+    EXPECT_EQ(getpaypaladdress(QStringLiteral("NOSUCHPAYMENT"), told), QString());
     // An address abroad keeps its country; the reference goes into the address encoded.
     sim->updateState([](sim::World& w) {
         sim::SimPayment p;
@@ -116,13 +121,13 @@ TEST_F(PayPalSignIn, TheAddressOfAPaymentIsItsLinesWithoutTheCountry)
         p.total();
         w.listedPayments.push_back(p);
     });
-    EXPECT_EQ(getpaypaladdress(QStringLiteral("X&Y#1 ?")), QStringLiteral("Ines Ortiz\r\nCalle Mayor 5\r\nMadrid 28013\r\nSpain"));
+    EXPECT_EQ(getpaypaladdress(QStringLiteral("X&Y#1 ?"), told), QStringLiteral("Ines Ortiz\r\nCalle Mayor 5\r\nMadrid 28013\r\nSpain"));
 }
 
 TEST_F(PayPalSignIn, NoAddressIsAskedWhileTheOptionIsOff)
 {
     settings().paypalgetaddress = 0;
-    EXPECT_EQ(getpaypaladdress(sim::paypalTransidFor(kNikon, QStringLiteral("camera_doc"))), QString());
+    EXPECT_EQ(getpaypaladdress(sim::paypalTransidFor(kNikon, QStringLiteral("camera_doc")), told), QString());
     EXPECT_TRUE(paypalRequests().isEmpty());
 }
 
@@ -130,7 +135,7 @@ TEST_F(PayPalSignIn, ASignInPageAfterSigningInGivesNoAddress)
 {
     const QString payment = sim::paypalTransidFor(kNikon, QStringLiteral("camera_doc"));
     sim->setFailure(Site::PayPal, QStringLiteral("/sold/id=") + payment, sim::PageMode::SignedOut);
-    EXPECT_EQ(getpaypaladdress(payment), QString());
+    EXPECT_EQ(getpaypaladdress(payment, told), QString());
     EXPECT_EQ(requested(QStringLiteral("/sold/id=")).size(), 2);
     EXPECT_EQ(requested(QStringLiteral("/cgi-bin/login")).size(), 2);
 }
@@ -139,7 +144,7 @@ TEST_F(PayPalSignIn, AnItemsBuyerAddressComesThroughItsCheckoutPageOrItsPurchase
 {
     readyForEbay();
     // A single sale: its checkout page, asked for with the transaction id "0".
-    EXPECT_EQ(getitempaypaladdress(QStringLiteral("camera_doc"), kNikon, QString()), kNikonAddress);
+    EXPECT_EQ(getitempaypaladdress(QStringLiteral("camera_doc"), kNikon, QString(), told), kNikonAddress);
     bool asked = false;
     for (const sim::LoggedRequest& r : sim->requests())
         asked = asked || (r.site == QLatin1String("ebay") && r.path.startsWith(QStringLiteral("/checkout?"))
@@ -151,16 +156,16 @@ TEST_F(PayPalSignIn, AnItemsBuyerAddressComesThroughItsCheckoutPageOrItsPurchase
         << "every other field of the item record is empty";
 
     // A store item: the buyer's row of its purchase table, the user ID as eBay writes it.
-    EXPECT_EQ(getitempaypaladdress(QStringLiteral("gulfcoastgadgets"), kStrap, QStringLiteral("1")),
+    EXPECT_EQ(getitempaypaladdress(QStringLiteral("gulfcoastgadgets"), kStrap, QStringLiteral("1"), told),
               QStringLiteral("Luis Herrera\r\n3310 Bayshore Blvd\r\nTampa, FL 33629"));
     EXPECT_EQ(curitem().userid, QStringLiteral("gulfcoastgadgets"));
-    EXPECT_EQ(getitempaypaladdress(QStringLiteral("GulfCoastGadgets"), kStrap, QStringLiteral("1")), QString());
+    EXPECT_EQ(getitempaypaladdress(QStringLiteral("GulfCoastGadgets"), kStrap, QStringLiteral("1"), told), QString());
     // A buyer who has not paid through PayPal yet has no PayPal address.
-    EXPECT_EQ(getitempaypaladdress(QStringLiteral("ridge_runner_88"), kStrap, QStringLiteral("1")), QString());
+    EXPECT_EQ(getitempaypaladdress(QStringLiteral("ridge_runner_88"), kStrap, QStringLiteral("1"), told), QString());
 
     settings().paypalgetaddress = 0;
     sim->clearRequests();
-    EXPECT_EQ(getitempaypaladdress(QStringLiteral("camera_doc"), kNikon, QString()), QString());
+    EXPECT_EQ(getitempaypaladdress(QStringLiteral("camera_doc"), kNikon, QString(), told), QString());
     EXPECT_TRUE(requested(QStringLiteral("/sold/id=")).isEmpty());
 }
 

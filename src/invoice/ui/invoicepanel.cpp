@@ -13,6 +13,7 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/calendarform.h"
+#include "dialogs/ui/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "invoice/buyerpanel.h"
 #include "invoice/congratulated.h"
@@ -488,12 +489,16 @@ void invoiceform::updateaddressfrompaypal()
         return;
     Label2->setEnabled(false);
     try {
-        const QString address = hooks().paypal.getitempaypaladdress(userid, item->itemnumber, item->store);
+        std::optional<Failure> told;
+        const QString address = hooks().paypal.getitempaypaladdress(userid, item->itemnumber, item->store, told);
         windowstate().status.setText(QString());
         if (!address.trimmed().isEmpty()) {
             showaddress(address);
             msgbox(QStringLiteral("Address Retrieved from PayPal"), MsgButtons::OkOnly, QStringLiteral("Address Updated"),
                    MsgIcon::Information);
+        } else if (told) {
+            // PayPal's own reason (down for maintenance) says why there is no address: one box.
+            showfailure(*told);
         } else {
             msgbox(QStringLiteral("PayPal Address Unavailable"), MsgButtons::OkOnly,
                    QStringLiteral("Could Not Retrieve PayPal Address"), MsgIcon::Information);

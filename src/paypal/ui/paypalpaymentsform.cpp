@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/toolbarbuttons.h"
 #include "core/windowstate.h"
+#include "dialogs/ui/failurebox.h"
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentdownload.h"
 #include "paypal/ui/pppbadform.h"
@@ -244,10 +245,17 @@ void paypalpaymentsform::downloadcommand()
         dialogs().message(message.text, message.title, MsgButtons::OkOnly, MsgIcon::Exclamation);
     }
     if (result.ending == DownloadResult::Ending::Incomplete) {
-        dialogs().message(QStringLiteral("Not everything could be read from PayPal:\r\n") + ppf::unreadlines(result.unread)
-                              + QStringLiteral("\r\n\r\nThe payments read are in the table. The next download reads "
-                                               "every payment since the last complete download again."),
-                          QStringLiteral("Download Incomplete"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        const QString text = QStringLiteral("Not everything could be read from PayPal:\r\n") + ppf::unreadlines(result.unread)
+                             + QStringLiteral("\r\n\r\nThe payments read are in the table. The next download reads "
+                                              "every payment since the last complete download again.");
+        if (result.told) {
+            // Signing in again was stopped part way: why, and then what could not be read, in its box.
+            Failure failure = *result.told;
+            failure.text += QStringLiteral("\r\n\r\n") + text;
+            showfailure(failure);
+        } else {
+            dialogs().message(text, QStringLiteral("Download Incomplete"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        }
     }
 }
 

@@ -1,9 +1,10 @@
 #include "paypal/ui/processorrun.h"
 
+#include "dialogs/ui/failurebox.h"
+#include "invoice/ui/startingnumber.h"
 #include "paypal/paymentrun.h"
 #include "paypal/ui/paypalpaymentsform.h"
 #include "paypal/ui/pppbadform.h"
-#include "platform/dialogs.h"
 
 namespace bm {
 
@@ -11,10 +12,10 @@ void runprocessor(paypalpaymentsform& form)
 {
     pppbadform& unprocessed = getpppbadform();
     unprocessed.initialize();
-    const ProcessOutcome outcome = processpayments(form.details(), form.combinegrid(), unprocessed.grid(),
-                                                   [&form](const QString& text) { form.setstatustext(text); });
-    if (outcome.ending == ProcessOutcome::Ending::Stopped)
-        dialogs().message(outcome.why, QStringLiteral("Processing Incomplete"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    const ProcessOutcome outcome =
+        processpayments(form.details(), form.combinegrid(), unprocessed.grid(),
+                        [&form](const QString& text) { form.setstatustext(text); }, askstartinginvoicenumber);
+    showfailures(outcome.told);
 }
 
 } // namespace bm

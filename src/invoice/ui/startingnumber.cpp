@@ -1,0 +1,21 @@
+#include "invoice/ui/startingnumber.h"
+
+#include "dialogs/ui/modaldialogs.h"
+#include "invoice/invoicenumbers.h"
+#include "platform/dialogs.h"
+
+namespace bm {
+
+std::optional<std::int32_t> askstartinginvoicenumber(std::int64_t highest)
+{
+    return askstartingnumber(
+        highest,
+        [](const QString& prompt, const QString& title, const QString& preset) {
+            return inputdialog(false, prompt, title, preset);
+        },
+        [](const QString& text, const QString& title) {
+            msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+        });
+}
+
+} // namespace bm
