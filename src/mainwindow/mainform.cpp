@@ -48,6 +48,7 @@
 #include "mainwindow/recordgridevents.h"
 #include "mainwindow/recordsearch.h"
 #include "mainwindow/recordsort.h"
+#include "mainwindow/startsequence.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/treebinder.h"
@@ -475,6 +476,36 @@ void mainform::setmainwindowgeometry(const WindowGeometry& w)
 int mainform::mainwindowinnerheight() const
 {
     return pixelsToTwips(height()).count();
+}
+
+// The window's load event: one copy running (or the seller's yes to another), the hooks filled, the
+// start-up sequence, then the window shown with its tip of the day.
+bool mainform::Form_Load()
+{
+    m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
+    if (m_lock->anotherCopyRuns()) {
+        const MsgResult answer = dialogs().message(
+            QStringLiteral("Another Instance of Brindlemark is Running!\n\nRun Additional Instance of Brindlemark?"),
+            QStringLiteral("Confirm Run Another Instance"), MsgButtons::YesNo, MsgIcon::Question);
+        if (answer != MsgResult::Yes) {
+            m_skipshutdownsave = true;
+            return false;
+        }
+    }
+    hide();
+    fillHooks();
+    // The records come first: no browser engine starts before the grid (or the pane) was painted.
+    Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
+    const StartupResult result = initprogram(this);
+    if (result != StartupResult::Ready || m_ending) {
+        m_skipshutdownsave = true;
+        return false;
+    }
+    doevents();
+    m_fromgridView->applyColumnLayout();
+    show();
+    showtipoftheday();
+    return true;
 }
 
 void mainform::Form_Unload(int& cancel)

@@ -18,6 +18,7 @@
 #include "core/statusmoves.h"
 #include "core/statustable.h"
 #include "core/storetransaction.h"
+#include "core/version.h"
 #include "core/windowstate.h"
 #include "ftp/ftpsettings.h"
 #include "inventory/inventorycolors.h"
@@ -29,11 +30,7 @@
 #include "mainwindow/workarea.h"
 #include "netexchange/networkexchange.h"
 #include "paypal/paymentrun.h"
-#include "platform/browser.h"
-#include "platform/desktop.h"
 #include "platform/dialogs.h"
-#include "platform/eventloop.h"
-#include "platform/gridview.h"
 #include "print/addressqueue.h"
 #include "print/customlabel.h"
 #include "print/printjobs.h"
@@ -79,7 +76,7 @@ StartupResult initprogram(mainform* window)
     try {
         Globals& gl = g();
         WindowState& ws = windowstate();
-        gl.programversion = QStringLiteral("5.61");
+        gl.programversion = kProgramVersion.toString();
         setapppath();
         onWindow([](mainform& w) { w.setbrowsersilent(); });
         gl.autorefreshon = false;
@@ -179,36 +176,6 @@ StartupResult initprogram(mainform* window)
         showErrorBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Initializing! Reboot"));
         return StartupResult::Failed;
     }
-}
-
-// The window's load event: one copy running (or the seller's yes to another), the hooks filled, the
-// start-up sequence, then the window shown with its tip of the day.
-bool mainform::Form_Load()
-{
-    m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
-    if (m_lock->anotherCopyRuns()) {
-        const MsgResult answer = dialogs().message(
-            QStringLiteral("Another Instance of Brindlemark is Running!\n\nRun Additional Instance of Brindlemark?"),
-            QStringLiteral("Confirm Run Another Instance"), MsgButtons::YesNo, MsgIcon::Question);
-        if (answer != MsgResult::Yes) {
-            m_skipshutdownsave = true;
-            return false;
-        }
-    }
-    hide();
-    fillHooks();
-    // The records come first: no browser engine starts before the grid (or the pane) was painted.
-    Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
-    const StartupResult result = initprogram(this);
-    if (result != StartupResult::Ready || m_ending) {
-        m_skipshutdownsave = true;
-        return false;
-    }
-    doevents();
-    m_fromgridView->applyColumnLayout();
-    show();
-    showtipoftheday();
-    return true;
 }
 
 } // namespace bm
