@@ -21,6 +21,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "core/settings.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/dialoghooks.h"
 #include "inventory/inventoryhooks.h"
@@ -48,7 +49,6 @@
 #include "mainwindow/recordgridevents.h"
 #include "mainwindow/recordsearch.h"
 #include "mainwindow/recordsort.h"
-#include "mainwindow/startsequence.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/treebinder.h"
@@ -62,8 +62,10 @@
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "platform/windowplace.h"
+#include "start/startsequence.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
+#include "web/ui/signinforms.h"
 #include "web/ui/webwindowhooks.h"
 
 #include <QApplication>
@@ -446,6 +448,44 @@ void mainform::fillHooks()
     });
 }
 
+void mainform::takeStartStep(WindowStartStep step)
+{
+    switch (step) {
+    case WindowStartStep::SilentBrowser:
+        setbrowsersilent();
+        break;
+    case WindowStartStep::Caption:
+        setWindowTitle(maincaption());
+        break;
+    case WindowStartStep::DefaultPlace:
+        hidebrowserpane();
+        setmainwindowgeometry(defaultwindowgeometry(screentwips()));
+        break;
+    case WindowStartStep::Pictures:
+        loadicons();
+        break;
+    case WindowStartStep::BookmarksAndGrids:
+        initbookmarks();
+        initgrids();
+        break;
+    case WindowStartStep::SavedPlace:
+        setmainwindowgeometry(loadscreencfg());
+        break;
+    case WindowStartStep::SignInAndView: {
+        if (!settings().ebayuserid.isEmpty() && settings().rememberpassword == 0)
+            showuseridform(QString());
+        Globals& gl = g();
+        gl.splitposition = Twips(startsplitposition(mainwindowinnerheight(), gl.splitposition.count()));
+        setviewmode();
+        showstartpage();
+        break;
+    }
+    case WindowStartStep::Wallpaper:
+        applywallpaper();
+        break;
+    }
+}
+
 void mainform::setbrowsersilent()
 {
     WebBrowser->setSilent(true);
@@ -496,8 +536,10 @@ bool mainform::Form_Load()
     fillHooks();
     // The records come first: no browser engine starts before the grid (or the pane) was painted.
     Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
-    const StartupResult result = initprogram(this);
-    if (result != StartupResult::Ready || m_ending) {
+    const StartupOutcome start = initprogram([this](WindowStartStep step) { takeStartStep(step); });
+    if (start.failure)
+        showErrorBox(5, *start.failure, QStringLiteral("Error Initializing! Reboot"));
+    if (start.result != StartupResult::Ready || m_ending) {
         m_skipshutdownsave = true;
         return false;
     }

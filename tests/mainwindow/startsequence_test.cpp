@@ -1,4 +1,4 @@
-#include "mainwindow/startsequence.h"
+#include "start/startsequence.h"
 
 #include "core/appfolders.h"
 #include "core/configfile.h"
