@@ -331,7 +331,7 @@ mainform::~mainform()
     m_treeBinder = nullptr;
     // The feedback window is built on first use without a parent and kept: it goes with the main
     // window, whichever way the program ends, or it would outlive the application that runs it.
-    hooks().communication.unloadfeedbackform();
+    hooks().buyers.unloadfeedbackform();
     resetHooks();
     setPageFallback({});
     unregisterMainWindowCommands();
@@ -399,7 +399,6 @@ void mainform::fillHooks()
         grid.setFixedCols(0);
         mainform_detail::styleRecordGrid(*m_fromgridView);
     });
-    h.showfromgrid.fill([] { bm::showfromgrid(); });
     h.setheadericons.fill([this] {
         bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button));
         // A picture in place of a caption needs other room.
