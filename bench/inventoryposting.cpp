@@ -12,6 +12,7 @@
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "listing/postertable.h"
@@ -116,7 +117,7 @@ struct Fixture {
         bm::saveTableFile(pristine, grid);
         bm::bench::reloadPristineFolder(pristine, kFolder);
         bm::setupinventorygrid(bm::inventorygrid());
-        bm::inventoryview().setShown(true);
+        bm::windowstate().workarea.show(bm::WorkAreaGrid::Inventory);
         for (int i = 0; i < kItems; ++i)
             writeListing(itemTitle(i));
         ready = bm::ebaysignedin();

@@ -135,7 +135,7 @@ std::unique_ptr<bm::mainform> startedProgram(benchmark::State& state)
     }
     // The invoice window, shown for the matches of each folder, waits for the seller: here it is
     // closed at once, so that only the search's own work is measured.
-    bm::hooks().invoicerecords.showinvoices.replaceForTests([] {});
+    bm::hooks().invoice.showinvoices.replaceForTests([] {});
     return window;
 }
 

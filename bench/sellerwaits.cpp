@@ -278,7 +278,7 @@ void BM_SearchEveryFolder(benchmark::State& state)
     }
     // The invoice window the search opens over each folder with matches waits for the seller: here
     // it closes at once, so that the search alone is timed (the invoicing search below has it).
-    bm::hooks().invoicerecords.showinvoices.replaceForTests([] {});
+    bm::hooks().invoice.showinvoices.replaceForTests([] {});
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();

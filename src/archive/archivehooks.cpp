@@ -11,7 +11,6 @@ void fillarchivehooks()
 {
     ArchiveHooks& h = hooks().archive;
     h.buildarchivetree.fill([] { buildarchivetree(); });
-    h.archivegridvisible.fill([] { return archiveview().shown(); });
 }
 
 void fillbackuphooks()

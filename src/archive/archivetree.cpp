@@ -113,9 +113,8 @@ void openarchive(const QString& year, const QString& nodeKey)
     try {
         const int leftCol = loadarchive(archivegrid(), path);
         view.setFile(path);
-        if (hooks().inventory.inventorygridvisible())
-            hooks().inventory.hideinventorygrid();
-        view.setShown(true);
+        // The inventory, shown, gives way too.
+        windowstate().workarea.show(WorkAreaGrid::Archive);
         view.setLeftCol(leftCol);
     } catch (const std::exception& e) {
         const ArchiveFailure failure = archivefailure(e);

@@ -1,19 +1,12 @@
 #include "archive/archiveview.h"
 
 #include "archive/archivegrid.h"
+#include "core/windowstate.h"
 #include "platform/grid.h"
 
 #include <exception>
 
 namespace bm {
-
-void ArchiveView::setShown(bool shown)
-{
-    if (shown == m_shown)
-        return;
-    m_shown = shown;
-    Q_EMIT shownChanged(shown);
-}
 
 void ArchiveView::setLeftCol(int col)
 {
@@ -29,17 +22,17 @@ ArchiveView& archiveview()
 
 Grid* shownarchivegrid()
 {
-    return archiveview().shown() ? &archivegrid() : nullptr;
+    return windowstate().workarea.shows(WorkAreaGrid::Archive) ? &archivegrid() : nullptr;
 }
 
 QString shownarchivefile()
 {
-    return archiveview().shown() ? archiveview().file() : QString();
+    return windowstate().workarea.shows(WorkAreaGrid::Archive) ? archiveview().file() : QString();
 }
 
 void hidearchivegrid()
 {
-    archiveview().setShown(false);
+    windowstate().workarea.hide(WorkAreaGrid::Archive);
 }
 
 void saveshownarchivecolumns()
@@ -55,7 +48,7 @@ void saveshownarchivecolumns()
 void resetArchive()
 {
     ArchiveView& view = archiveview();
-    view.setShown(false);
+    windowstate().workarea.hide(WorkAreaGrid::Archive);
     view.setFile(QString());
     view.keepLeftCol(0);
     initarchivegrid(archivegrid());

@@ -7,16 +7,15 @@ namespace bm {
 
 class Grid;
 
-// The archive view as the program sees it: whether the archive grid stands in the record grid's
-// place, the month file it holds whole, and its first scrollable column (the sideways scroll
-// position its column layout keeps). The main window's archive grid view follows it.
+// The archive view as the program sees it: the month file the archive grid holds whole, and its
+// first scrollable column (the sideways scroll position its column layout keeps). Whether the grid
+// stands in the record grid's place is the work area's (windowstate().workarea). The main window's
+// archive grid view follows both.
 class ArchiveView : public QObject
 {
     Q_OBJECT
 
 public:
-    bool shown() const { return m_shown; }
-    void setShown(bool shown);
     // The month file the archive grid holds whole; empty when it holds none (a month that failed
     // to load leaves the grid with less than its file).
     const QString& file() const { return m_file; }
@@ -28,11 +27,9 @@ public:
     void keepLeftCol(int col) { m_leftCol = col; }
 
 Q_SIGNALS:
-    void shownChanged(bool shown);
     void leftColChanged(int col);
 
 private:
-    bool m_shown = false;
     QString m_file;
     int m_leftCol = 0;
 };

@@ -241,8 +241,7 @@ bool archivecompleted(const QDate& cutoff)
     }
     gl.currentfolderkey = ard::kCurrent;
     loadfolder(gl.currentfolderkey);
-    archiveview().setShown(false);
-    hooks().mainwindow.showfromgrid();
+    windowstate().workarea.show(WorkAreaGrid::Folder);
     selectfoldernode();
     records.setRows(1);
     return true;

@@ -609,8 +609,7 @@ void restoredata()
             loadstorewin();
             hooks().inventory.initinventorygrid();
             loadendedgrid();
-            archiveview().setShown(false);
-            hooks().mainwindow.showfromgrid();
+            windowstate().workarea.show(WorkAreaGrid::Folder);
             refreshfoldernodes();
             bkd::rebuildarchivenodes();
             scope.setExitStatusText(QStringLiteral("Restore Complete"));

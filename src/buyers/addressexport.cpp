@@ -175,7 +175,7 @@ QString csvaddressqueuepath()
 void exportaddressbook()
 {
     Grid& records = fromgrid();
-    if (hooks().archive.archivegridvisible())
+    if (windowstate().workarea.shows(WorkAreaGrid::Archive))
         return;
     std::vector<int> selected;
     for (int row : records.selectedRowsTopDown()) {

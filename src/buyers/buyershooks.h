@@ -3,9 +3,8 @@
 namespace bm {
 
 // The hooks the buyer files fill: what the record refresh asks of the address book, the buyer notes
-// and the card records (buyers.*), the default letters at start-up (letters.*) and the start-up's
-// protection of card files written in the clear. The buyers' windows fill theirs in
-// ui/buyerwindowhooks.h.
+// and the card records (buyers.addressmagic … buyers.applycreditcard). The buyers' windows fill the
+// group's others in ui/buyerwindowhooks.h.
 void fillbuyershooks();
 
 } // namespace bm

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
+#include "invoice/invoicestatus.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
@@ -137,6 +138,72 @@ void forgetsentletters(const QStringList& keys)
         return std::any_of(letter.keys.begin(), letter.keys.end(),
                            [&keys](const QString& k) { return !k.isEmpty() && keys.contains(k); });
     });
+}
+
+std::optional<ResendQuestion> resendQuestion(const QString& title, const QStringList& keys, const QString& letterstatus,
+                                             const QString& storedstatus, const QString& storedstatusdate)
+{
+    std::optional<SentLetter> known = findsentletter(title, keys);
+    if (!known || known->state == EffectState::Planned)
+        return std::nullopt;
+    const std::optional<QDate> stored = parseDateText(storedstatusdate);
+    if (known->state == EffectState::Confirmed && !letterstatus.isEmpty() && cleanstatus(storedstatus) == letterstatus
+        && stored && known->at.isValid() && *stored >= known->at.date())
+        return std::nullopt;
+    const QString when = formatDateTimeText(known->at);
+    ResendQuestion question;
+    if (known->state == EffectState::Confirmed) {
+        if (known->route == kMemberMailRoute && !known->logged) {
+            appendemaillog(emaillogline(known->at, known->recipient, known->subject));
+            known->logged = true;
+            recordsentletter(*known);
+        }
+        question.text = QStringLiteral("The \"%1\" letter was sent to %2 on %3, but the invoice was not stored with its "
+                                       "status then.\r\nSend it again ?")
+                            .arg(known->title, known->recipient, when);
+        question.title = QStringLiteral("Letter Already Sent");
+    } else {
+        question.text = QStringLiteral("Brindlemark stopped while the \"%1\" letter to %2 was being sent on %3: it may "
+                                       "have left.\r\nSend it again ?")
+                            .arg(known->title, known->recipient, when);
+        question.title = QStringLiteral("Letter May Have Been Sent");
+    }
+    question.known = *std::move(known);
+    return question;
+}
+
+void keepAsSent(SentLetter known)
+{
+    if (known.state == EffectState::Confirmed)
+        return;
+    known.state = EffectState::Confirmed;
+    recordsentletter(known);
+}
+
+RecordedLetter sendRecorded(SentLetter letter, const std::function<bool(const MailSendSteps& steps)>& route)
+{
+    letter.state = EffectState::Planned;
+    recordsentletter(letter);
+    RecordedLetter outcome;
+    const auto record = [&letter, &outcome](EffectState state) {
+        try {
+            letter.state = state;
+            recordsentletter(letter);
+            return true;
+        } catch (const TableFileError& e) {
+            outcome.unrecorded = e.message();
+            return false;
+        }
+    };
+    MailSendSteps steps;
+    steps.mayhaveleft = [&record] { return record(EffectState::Sent); };
+    steps.left = [&record] { record(EffectState::Confirmed); };
+    steps.logged = [&letter, &record] {
+        letter.logged = true;
+        record(EffectState::Confirmed);
+    };
+    outcome.sent = route(steps);
+    return outcome;
 }
 
 } // namespace bm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "buyers/mailroutes.h"
 #include "core/outsideeffects.h"
 #include "platform/grid.h"
 
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+
 
 namespace bm {
 
@@ -20,12 +22,15 @@ namespace bm {
 // A letter's state: Planned, handed to no route yet (nothing can have left); Sent, the route had it
 // (the mail server the whole message, eBay the form) and it may have left; Confirmed, the route took it.
 
+inline const QString kMemberMailRoute = QStringLiteral("eBay");   // eBay's member mail
+inline const QString kOwnMailRoute = QStringLiteral("mail");      // the seller's own mail
+
 struct SentLetter {
     QString title;          // the form letter
     QStringList keys;       // the record keys of the invoice's items, sorted
     QString recipient;
     QString subject;
-    QString route;          // "eBay" (member mail) or "mail"
+    QString route;          // kMemberMailRoute or kOwnMailRoute
     EffectState state = EffectState::Planned;
     QDateTime at;           // when it was begun
     bool logged = false;    // member mail: its line stands in the eBay mail log
@@ -49,5 +54,34 @@ void setSentLetterProbeForTests(std::function<void(const SentLetter&)> probe);
 // Forgets every letter for any of these records (their rows were written back). Throws
 // TableFileError when it cannot.
 void forgetsentletters(const QStringList& keys);
+
+// Before a letter goes for the same records again: the question to ask when the journal keeps that
+// letter as one that left or may have left (a member mail eBay took before its line reached the
+// eBay mail log gets its line first). Nothing when the letter simply goes: the journal keeps none,
+// or one handed to no route, or one whose status the invoice as the send found it (`storedstatus`,
+// `storedstatusdate`) shows stored on or after the day the letter was sent (`letterstatus`, the
+// status the letter gives; empty, none): its rows were written back then and the program stopped
+// before the journal forgot it, so sending it now is the seller's new wish. Throws TableFileError.
+struct ResendQuestion {
+    SentLetter known;
+    QString title;   // "Letter Already Sent" or "Letter May Have Been Sent"
+    QString text;
+};
+std::optional<ResendQuestion> resendQuestion(const QString& title, const QStringList& keys, const QString& letterstatus,
+                                             const QString& storedstatus, const QString& storedstatusdate);
+// The seller's no to sending it again: a letter that may have left counts as sent from here on.
+// Throws TableFileError.
+void keepAsSent(SentLetter known);
+
+// A letter handed to its route with each step recorded in the journal before the next: planned
+// before the route has it (that record failing throws TableFileError and nothing is sent), then
+// each step the route tells. `unrecorded` says why a later step could not be recorded (the letter
+// went on regardless). A letter that did not leave stays in the journal as the route left it, for
+// the caller to forget once it has told the seller.
+struct RecordedLetter {
+    bool sent = false;
+    QString unrecorded;
+};
+RecordedLetter sendRecorded(SentLetter letter, const std::function<bool(const MailSendSteps& steps)>& route);
 
 } // namespace bm

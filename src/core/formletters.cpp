@@ -89,7 +89,7 @@ void editformletter(QString& nodeKey)
     try {
         const FormLetterEditorState state = editorStateForLetter(brindgrid(), nodeKey);
         const QString body = readformletter(state.title);
-        hooks().letters.showformletterform(state.titles, state.statuses, state.title, state.statusIndex, body, state.subject);
+        hooks().buyers.showformletterform(state.titles, state.statuses, state.title, state.statusIndex, body, state.subject);
     } catch (const TableFileError& e) {
         msgbox(QStringLiteral("Error #75 | ") + e.message(), MsgButtons::OkOnly, QStringLiteral("Error Editing Formletter"),
                MsgIcon::Exclamation);

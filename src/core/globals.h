@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/version.h"
 #include "platform/twips.h"
 
 #include <QString>
@@ -10,7 +11,7 @@ namespace bm {
 // in Settings (core/settings.h); everything else that several subsystems share lives here.
 struct Globals {
     QString apppath;                 // the application folder, without a trailing slash
-    QString programversion = QStringLiteral("5.61");
+    QString programversion = kProgramVersion.toString();
     QString currentfolderkey = QStringLiteral("ST-Current & Recent");
     bool bulkupdating = false;
     bool busy = false;

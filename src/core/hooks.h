@@ -259,8 +259,6 @@ struct MainWindowHooks : HookGroup {
     Hook<void(const QString& address)> showbrowser{this, "showbrowser", Optional}; // "BROWSER" view on the page
     Hook<void(const QString& address)> navigate{this, "navigate", Optional};       // the pane loads the page
     Hook<void()> browserstop{this, "browserstop", Optional};       // the pane stops loading
-    // The shown folder's record grid in the work area, the inventory and archive grids hidden.
-    Hook<void()> showfromgrid{this, "showfromgrid", Optional};
     // The embedded browser pane, as the web engine's browser sign-in and the unpaid-item pages use
     // it. Its page-complete event sets g().pageloaded. Until the pane is built the browser is never
     // visible, so nothing is typed or opened.
@@ -311,7 +309,7 @@ struct WebHooks : HookGroup {
     Hook<bool(const QString& picture, QString& typed)> typeimagecode{this, "typeimagecode", Optional, false};
 };
 
-// ---- buyer communication: the address book, buyer notes and card records ----------
+// ---- the buyers: the address book, buyer notes and card records, and the buyers' windows --------
 struct BuyersHooks : HookGroup {
     BuyersHooks()
         : HookGroup("buyers")
@@ -329,6 +327,18 @@ struct BuyersHooks : HookGroup {
     Hook<QString(const QString& userid, const QString& cardrecord, bool store)> creditcardmagic{
         this, "creditcardmagic", Optional, QString()};
     Hook<void(const QString& userid, const QString& flag)> applycreditcard{this, "applycreditcard", Optional};
+
+    // The buyers' windows (ui/buyerwindowhooks.h). The feedback download at a refresh's end: it sets
+    // `webg().feedbackidle` when it ends, and `webg().feedbackproblem` to why when it did not end done
+    // (the refresh then ends "Refresh Incomplete" on the status line, never with the done sound).
+    Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
+    // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
+    Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
+    // The form-letter editor, not modal: its title list, status list (the last entry empty), the
+    // title edited, the status entry to select (-1: none), the body and the subject.
+    Hook<void(const QStringList& titles, const QStringList& statuses, const QString& title, int statusIndex,
+              const QString& body, const QString& subject)>
+        showformletterform{this, "showformletterform", Optional};
 };
 
 // ---- the listing editor -------------------------------------------------------------------------
@@ -341,9 +351,6 @@ struct InventoryHooks : HookGroup {
     }
     Hook<void()> initinventorygrid{this, "initinventorygrid", Optional};
     Hook<void()> loadinventorygrid{this, "loadinventorygrid", Optional};
-    // Which record grid the work area shows: the inventory's in place of the shown folder's.
-    Hook<bool()> inventorygridvisible{this, "inventorygridvisible", Optional, false};
-    Hook<void()> hideinventorygrid{this, "hideinventorygrid", Optional}; // the record grid shows again
     // The refresh's follow-ups: inventory counts of items sold or relisted, then their costs.
     Hook<void()> updateinventoryup{this, "updateinventoryup", Optional};
     Hook<void()> updateitemcosts{this, "updateitemcosts", Optional};
@@ -356,9 +363,9 @@ struct InventoryHooks : HookGroup {
 };
 
 // ---- the listing's publication ------------------------------------------------------------------
-struct PublicationHooks : HookGroup {
-    PublicationHooks()
-        : HookGroup("publication")
+struct PublishHooks : HookGroup {
+    PublishHooks()
+        : HookGroup("publish")
     {
     }
     // After a refresh: the relisted items' rows take what their relisting recorded.
@@ -371,42 +378,9 @@ struct InvoiceHooks : HookGroup {
     {
     }
     Hook<void()> unloadinvoiceform{this, "unloadinvoiceform", Optional}; // closes the invoice window when open
-};
-
-// ---- invoice records and creation ----------------------------------------------------------------
-struct InvoiceRecordsHooks : HookGroup {
-    InvoiceRecordsHooks()
-        : HookGroup("invoicerecords")
-    {
-    }
+    // The invoice window over the selected records, and the "Defaults Setup" window.
     Hook<void()> showinvoices{this, "showinvoices", Optional};
     Hook<void()> defaultsform{this, "defaultsform", Optional};
-};
-
-// ---- buyer communication -------------------------------------------------------------------------
-struct CommunicationHooks : HookGroup {
-    CommunicationHooks()
-        : HookGroup("communication")
-    {
-    }
-    // The feedback download at a refresh's end: it sets `webg().feedbackidle` when it ends, and
-    // `webg().feedbackproblem` to why when it did not end done (the refresh then ends "Refresh
-    // Incomplete" on the status line, never with the done sound).
-    Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
-    // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
-    Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
-};
-
-struct LettersHooks : HookGroup {
-    LettersHooks()
-        : HookGroup("letters")
-    {
-    }
-    // The form-letter editor, not modal: its title list, status list (the last entry empty), the
-    // title edited, the status entry to select (-1: none), the body and the subject.
-    Hook<void(const QStringList& titles, const QStringList& statuses, const QString& title, int statusIndex,
-              const QString& body, const QString& subject)>
-        showformletterform{this, "showformletterform", Optional};
 };
 
 // ---- PayPal payments -----------------------------------------------------------------------------
@@ -431,8 +405,6 @@ struct ArchiveHooks : HookGroup {
     }
     Hook<void()> restoredata{this, "restoredata", Optional}; // offers to restore the data files from the backup
     Hook<void()> buildarchivetree{this, "buildarchivetree", Optional};
-    // Whether the archive month grid is shown in place of the folder's.
-    Hook<bool()> archivegridvisible{this, "archivegridvisible", Optional, false};
 };
 
 struct Hooks {
@@ -440,11 +412,8 @@ struct Hooks {
     DialogsHooks dialogs;
     WebHooks web;
     InventoryHooks inventory;
-    PublicationHooks publication;
+    PublishHooks publish;
     InvoiceHooks invoice;
-    InvoiceRecordsHooks invoicerecords;
-    LettersHooks letters;
-    CommunicationHooks communication;
     PaypalHooks paypal;
     ArchiveHooks archive;
     BuyersHooks buyers;

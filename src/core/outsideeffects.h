@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -41,19 +42,33 @@ enum class DamagedJournal {
     Refused,    // TableFileError(Damaged): the caller decides
 };
 
-// A codec describes one journal's file:
-//   using Entry;                                  the journal's entry
-//   static constexpr EffectFile kFile;
-//   static QString key(const Entry&);             the entry's key; an empty one matches nothing
-//   static EffectState state(const Entry&);
-// for a log:
-//   static QByteArray line(const Entry&);         one line, ending in its line end
-//   static std::vector<Entry> parse(const QByteArray& bytes);   the entries of the whole lines
-// for a table:
-//   static constexpr DamagedJournal kDamaged;
-//   static QStringList columns();                 the key row
-//   static QStringList cells(const Entry&);       in the order of columns()
-//   static Entry entry(const QStringList& cells); in the order of columns()
+// A codec describes one journal's file: its entry, the file's kind, an entry's key (an empty one
+// matches nothing) and state; a log's codec writes one entry as a line ending in its line end and
+// reads the entries of a file's whole lines; a table's names its columns (the key row), an entry's
+// cells in their order and the entry of such cells, and what is done with a file that is no
+// journal of its kind.
+template <class Codec>
+concept EffectCodecBase = requires(const typename Codec::Entry& entry) {
+    { Codec::kFile } -> std::convertible_to<EffectFile>;
+    { Codec::key(entry) } -> std::convertible_to<QString>;
+    { Codec::state(entry) } -> std::convertible_to<EffectState>;
+};
+template <class Codec>
+concept EffectLogCodec = EffectCodecBase<Codec> && (Codec::kFile != EffectFile::Table)
+                         && requires(const typename Codec::Entry& entry, const QByteArray& bytes) {
+                                { Codec::line(entry) } -> std::convertible_to<QByteArray>;
+                                { Codec::parse(bytes) } -> std::convertible_to<std::vector<typename Codec::Entry>>;
+                            };
+template <class Codec>
+concept EffectTableCodec = EffectCodecBase<Codec> && (Codec::kFile == EffectFile::Table)
+                           && requires(const typename Codec::Entry& entry, const QStringList& cells) {
+                                  { Codec::kDamaged } -> std::convertible_to<DamagedJournal>;
+                                  { Codec::columns() } -> std::convertible_to<QStringList>;
+                                  { Codec::cells(entry) } -> std::convertible_to<QStringList>;
+                                  { Codec::entry(cells) } -> std::convertible_to<typename Codec::Entry>;
+                              };
+template <class Codec>
+concept EffectCodec = EffectLogCodec<Codec> || EffectTableCodec<Codec>;
 
 namespace outsideeffects_detail {
 // The file's bytes; none when there is no file. Throws TableFileError(Unreadable).
@@ -71,7 +86,7 @@ void loadJournalTable(const QString& path, const QStringList& columns, DamagedJo
 void saveJournalTable(const QString& path, const Grid& grid);
 } // namespace outsideeffects_detail
 
-template <class Codec>
+template <EffectCodec Codec>
 class EffectJournal
 {
 public:

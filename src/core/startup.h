@@ -2,15 +2,21 @@
 
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace bm {
 
-// How the program's start-up (initprogram, in the main window's folder) ended.
+// How the program's start-up (initprogram, src/start/) ended.
 enum class StartupResult {
     Ready,          // every step ran; the main window may be shown
     Declined,       // the disclaimer was declined: end without saving anything
-    Failed,         // a step failed: "Error Initializing! Reboot" was shown; end without saving
+    Failed,         // a step failed (the seller was told, or is told the outcome's failure); end without saving
+};
+struct StartupOutcome {
+    StartupResult result = StartupResult::Ready;
+    // Failed by an error no step told: its description, for "Error Initializing! Reboot" (error 5).
+    std::optional<QString> failure;
 };
 
 // A start-up step that told the seller why it cannot go on and asked the program to end: the

@@ -232,6 +232,27 @@ void BusyModel::setBusy(bool busy)
     Q_EMIT busyChanged(busy);
 }
 
+// ---- WorkAreaModel ---------------------------------------------------------------------------
+
+WorkAreaModel::WorkAreaModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void WorkAreaModel::show(WorkAreaGrid grid)
+{
+    if (m_shown == grid)
+        return;
+    m_shown = grid;
+    Q_EMIT shownChanged(grid);
+}
+
+void WorkAreaModel::hide(WorkAreaGrid grid)
+{
+    if (m_shown == grid)
+        show(WorkAreaGrid::Folder);
+}
+
 // ---- the set ---------------------------------------------------------------------------------
 
 const QStringList& toolbarButtonKeys()
@@ -283,6 +304,7 @@ void resetWindowState()
     ws.status.reset();
     ws.pointer.reset();
     ws.busy.reset();
+    ws.workarea.reset();
 }
 
 } // namespace bm

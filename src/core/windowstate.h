@@ -186,6 +186,33 @@ private:
     bool m_busy = false;
 };
 
+// Which record grid the work area shows in the record grid's place: the shown folder's records, the
+// inventory's or an archive month's. One at a time: showing one hides the other two. The main window
+// shows the grid named here (its binders follow the signal); the commands that act on the selected
+// records read it.
+enum class WorkAreaGrid { Folder, Inventory, Archive };
+
+class WorkAreaModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WorkAreaModel(QObject* parent = nullptr);
+    void reset() { show(WorkAreaGrid::Folder); }
+
+    WorkAreaGrid shown() const { return m_shown; }
+    bool shows(WorkAreaGrid grid) const { return m_shown == grid; }
+    void show(WorkAreaGrid grid);
+    // The folder's records back in the place of `grid`; nothing while another grid is shown.
+    void hide(WorkAreaGrid grid);
+
+Q_SIGNALS:
+    void shownChanged(WorkAreaGrid shown);
+
+private:
+    WorkAreaGrid m_shown = WorkAreaGrid::Folder;
+};
+
 // The toolbar's buttons and the top menus, by the keys and names the program uses for them.
 namespace commandkeys {
 inline const QString Close = QStringLiteral("Close");
@@ -226,6 +253,7 @@ struct WindowState {
     StatusLineModel status;
     PointerModel pointer;
     BusyModel busy;
+    WorkAreaModel workarea;
 };
 
 WindowState& windowstate();

@@ -1,5 +1,6 @@
 #include "inventory/inventorygrid.h"
 
+#include "core/windowstate.h"
 #include "inventory/inventorycolors.h"
 #include "listing/postfile.h"
 
@@ -148,14 +149,6 @@ QString inventorylistingname(const QString& item, const QString& type)
     return postfilename(item, inventorytypecode(type)).toCaseFolded();
 }
 
-void InventoryView::setShown(bool shown)
-{
-    if (m_shown == shown)
-        return;
-    m_shown = shown;
-    Q_EMIT shownChanged(shown);
-}
-
 InventoryView& inventoryview()
 {
     static InventoryView view;
@@ -165,7 +158,7 @@ InventoryView& inventoryview()
 void resetInventory()
 {
     igd::state() = std::make_unique<igd::InventoryState>();
-    inventoryview().setShown(false);
+    windowstate().workarea.hide(WorkAreaGrid::Inventory);
     resetcategorycolors();
 }
 

@@ -90,25 +90,17 @@ struct InventoryGlobals {
 };
 InventoryGlobals& inventoryg();
 
-// What the main window shows of the inventory: whether the inventory grid is the shown grid, and
-// requests its view follows (the top row shown, the category colours changed).
+// Requests the main window's view of the inventory follows (the top row shown, the category colours
+// changed). Whether the inventory grid is the shown grid is the work area's (windowstate().workarea).
 class InventoryView : public QObject
 {
     Q_OBJECT
 
-public:
-    bool shown() const { return m_shown; }
-    void setShown(bool shown);
-
 Q_SIGNALS:
-    void shownChanged(bool shown);
     // The first record becomes the top row in view.
     void scrollToTop();
     // A colour outside the grid changed (a category's): every row's look is worked out again.
     void looksChanged();
-
-private:
-    bool m_shown = false;
 };
 InventoryView& inventoryview();
 

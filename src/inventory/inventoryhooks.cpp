@@ -13,8 +13,6 @@ void fillinventoryhooks()
     InventoryHooks& h = hooks().inventory;
     h.initinventorygrid.fill([] { initinventorygrid(); });
     h.loadinventorygrid.fill([] { loadinventorygrid(); });
-    h.inventorygridvisible.fill([] { return inventoryview().shown(); });
-    h.hideinventorygrid.fill([] { inventoryview().setShown(false); });
     h.updateinventoryup.fill([] { updateinventoryup(); });
     h.updateitemcosts.fill([] { updateitemcosts(); });
     h.addtoinventory.fill([] { addtoinventory(); });

@@ -21,7 +21,7 @@ bool yes(const QString& question, const QString& title)
 // The record grid is the one shown: neither an archive month nor the inventory stands in its place.
 bool recordgridshown()
 {
-    return !hooks().archive.archivegridvisible() && !hooks().inventory.inventorygridvisible();
+    return windowstate().workarea.shows(WorkAreaGrid::Folder);
 }
 
 // The first row from `from` whose whole "Invoice #" equals the number, letter case ignored; -1 for
@@ -67,7 +67,7 @@ void opencombined()
 {
     invoiceg().combininginvoices = true;
     try {
-        hooks().invoicerecords.showinvoices();
+        hooks().invoice.showinvoices();
     } catch (...) {
         invoiceg().combininginvoices = false;
         throw;
@@ -118,7 +118,7 @@ void addselectedtoinvoice(const QString& number)
         for (int r : nod::selectedrecords(from))
             fields.writeto(from, r, number);
         status.setText(QString());
-        hooks().invoicerecords.showinvoices();
+        hooks().invoice.showinvoices();
         return;
     }
 
@@ -162,7 +162,7 @@ void addselectedtoinvoice(const QString& number)
         return;
     fromgrid().setSelectedRows({first});
     fromgrid().setRow(first);
-    hooks().invoicerecords.showinvoices();
+    hooks().invoice.showinvoices();
 }
 
 QString voidinvoicepreset()

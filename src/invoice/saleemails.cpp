@@ -115,7 +115,7 @@ void openinvoice()
     if (from.Rows() > from.FixedRows())
         from.setRow(from.FixedRows());
     if (from.SelectedRows() > 0)
-        hooks().invoicerecords.showinvoices();
+        hooks().invoice.showinvoices();
 }
 
 // The start every marketplace reader shares: the notice is taken off the clipboard, so it is not

@@ -34,11 +34,13 @@ ArchiveBinder::ArchiveBinder(QWidget& frame, GridView& fromgridView, WorkArea& w
     workArea.layout().setGridWidget(2, m_view);
 
     ArchiveView& model = archiveview();
-    connect(&model, &ArchiveView::shownChanged, this, &ArchiveBinder::follow);
+    WorkAreaModel& workarea = windowstate().workarea;
+    connect(&workarea, &WorkAreaModel::shownChanged, this,
+            [this](WorkAreaGrid shown) { follow(shown == WorkAreaGrid::Archive); });
     connect(&model, &ArchiveView::leftColChanged, m_view, &GridView::setLeftCol);
     // The sideways scroll position is part of the layout the tree click saves.
     connect(m_view, &GridView::AfterScroll, this, [this] { archiveview().keepLeftCol(m_view->LeftCol()); });
-    follow(model.shown());
+    follow(workarea.shows(WorkAreaGrid::Archive));
 }
 
 void ArchiveBinder::follow(bool shown)

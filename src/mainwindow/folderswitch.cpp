@@ -21,10 +21,7 @@ void showfromgrid()
     WorkArea* area = WorkArea::current();
     if (!area)
         return;
-    if (hooks().archive.archivegridvisible())
-        hidearchivegrid();
-    if (hooks().inventory.inventorygridvisible())
-        hooks().inventory.hideinventorygrid();
+    windowstate().workarea.show(WorkAreaGrid::Folder);
     area->fromgridView().setVisible(true);
 }
 

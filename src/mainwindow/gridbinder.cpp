@@ -159,7 +159,9 @@ void showinrecordgridplace(GridView& view, GridView* fromgridView, bool shown)
         view.raise();
     } else {
         view.hide();
-        if (fromgridView)
+        // The record grid comes back only when no other grid takes its place: the grid that does
+        // may have been shown first.
+        if (fromgridView && windowstate().workarea.shows(WorkAreaGrid::Folder))
             fromgridView->show();
     }
 }

@@ -68,7 +68,9 @@ InventoryBinder::InventoryBinder(QWidget& frame, GridView& fromgridView, WorkAre
     workArea.layout().setGridWidget(0, m_view);
 
     InventoryView& model = inventoryview();
-    connect(&model, &InventoryView::shownChanged, this, &InventoryBinder::follow);
+    WorkAreaModel& workarea = windowstate().workarea;
+    connect(&workarea, &WorkAreaModel::shownChanged, this,
+            [this](WorkAreaGrid shown) { follow(shown == WorkAreaGrid::Inventory); });
     connect(&model, &InventoryView::scrollToTop, m_view, &QAbstractItemView::scrollToTop);
     connect(&model, &InventoryView::looksChanged, this, [this] { m_binder->decoration().invalidate(); });
     connect(m_view, &GridView::BeforeEdit, this, &InventoryBinder::BeforeEdit);
@@ -87,7 +89,7 @@ InventoryBinder::InventoryBinder(QWidget& frame, GridView& fromgridView, WorkAre
     });
     m_view->horizontalHeader()->viewport()->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
-    follow(model.shown());
+    follow(workarea.shows(WorkAreaGrid::Inventory));
 }
 
 GridDecoration& InventoryBinder::decoration() const
@@ -97,11 +99,6 @@ GridDecoration& InventoryBinder::decoration() const
 
 void InventoryBinder::follow(bool shown)
 {
-    if (shown) {
-        Hooks& h = hooks();
-        if (h.archive.archivegridvisible())
-            hidearchivegrid();
-    }
     showinrecordgridplace(*m_view, m_fromgridView, shown);
 }
 
@@ -143,7 +140,7 @@ void InventoryBinder::AfterEdit(int row, int col)
 
 void InventoryBinder::SelChange()
 {
-    if (!inventoryview().shown())
+    if (!windowstate().workarea.shows(WorkAreaGrid::Inventory))
         return;
     windowstate().status.setText(QString::number(inventorygrid().SelectedRows())
                                  + QStringLiteral(" Inventory Items Selected"));

@@ -21,6 +21,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "core/settings.h"
 #include "core/startup.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/dialoghooks.h"
@@ -63,8 +64,10 @@
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "platform/windowplace.h"
+#include "start/startsequence.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
+#include "web/ui/signinforms.h"
 #include "web/ui/webwindowhooks.h"
 
 #include <QApplication>
@@ -329,7 +332,7 @@ mainform::~mainform()
     m_treeBinder = nullptr;
     // The feedback window is built on first use without a parent and kept: it goes with the main
     // window, whichever way the program ends, or it would outlive the application that runs it.
-    hooks().communication.unloadfeedbackform();
+    hooks().buyers.unloadfeedbackform();
     resetHooks();
     setPageFallback({});
     unregisterMainWindowCommands();
@@ -398,7 +401,6 @@ void mainform::fillHooks()
         grid.setFixedCols(0);
         mainform_detail::styleRecordGrid(*m_fromgridView);
     });
-    h.showfromgrid.fill([] { bm::showfromgrid(); });
     h.setheadericons.fill([this] {
         bm::setheadericons(bm::fromgrid(), ImageList2, palette().color(QPalette::Button));
         // A picture in place of a caption needs other room.
@@ -447,6 +449,45 @@ void mainform::fillHooks()
     });
 }
 
+void mainform::takeStartStep(WindowStartStep step)
+{
+    switch (step) {
+    case WindowStartStep::SilentBrowser:
+        setbrowsersilent();
+        break;
+    case WindowStartStep::Caption:
+        setWindowTitle(maincaption());
+        break;
+    case WindowStartStep::DefaultPlace:
+        hidebrowserpane();
+        setmainwindowgeometry(defaultwindowgeometry(screentwips()));
+        break;
+    case WindowStartStep::Pictures:
+        loadicons();
+        break;
+    case WindowStartStep::BookmarksAndGrids:
+        initbookmarks();
+        inittoolbar();
+        initgrids();
+        break;
+    case WindowStartStep::SavedPlace:
+        setmainwindowgeometry(loadscreencfg());
+        break;
+    case WindowStartStep::SignInAndView: {
+        if (!settings().ebayuserid.isEmpty() && settings().rememberpassword == 0)
+            showuseridform(QString());
+        Globals& gl = g();
+        gl.splitposition = Twips(startsplitposition(mainwindowinnerheight(), gl.splitposition.count()));
+        setviewmode();
+        showstartpage();
+        break;
+    }
+    case WindowStartStep::Wallpaper:
+        applywallpaper();
+        break;
+    }
+}
+
 void mainform::setbrowsersilent()
 {
     WebBrowser->setSilent(true);
@@ -488,6 +529,38 @@ void mainform::setmainwindowgeometry(const WindowGeometry& w)
 int mainform::mainwindowinnerheight() const
 {
     return pixelsToTwips(height()).count();
+}
+
+// The window's load event: one copy running (or the seller's yes to another), the hooks filled, the
+// start-up sequence, then the window shown with its tip of the day.
+bool mainform::Form_Load()
+{
+    m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
+    if (m_lock->anotherCopyRuns()) {
+        const MsgResult answer = dialogs().message(
+            QStringLiteral("Another Instance of Brindlemark is Running!\n\nRun Additional Instance of Brindlemark?"),
+            QStringLiteral("Confirm Run Another Instance"), MsgButtons::YesNo, MsgIcon::Question);
+        if (answer != MsgResult::Yes) {
+            m_skipshutdownsave = true;
+            return false;
+        }
+    }
+    hide();
+    fillHooks();
+    // The records come first: no browser engine starts before the grid (or the pane) was painted.
+    Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
+    const StartupOutcome start = initprogram([this](WindowStartStep step) { takeStartStep(step); });
+    if (start.failure)
+        showErrorBox(5, *start.failure, QStringLiteral("Error Initializing! Reboot"));
+    if (start.result != StartupResult::Ready || m_ending) {
+        m_skipshutdownsave = true;
+        return false;
+    }
+    doevents();
+    m_fromgridView->applyColumnLayout();
+    show();
+    showtipoftheday();
+    return true;
 }
 
 void mainform::Form_Unload(int& cancel)

@@ -19,6 +19,7 @@ class InventoryBinder;
 class MainTimers;
 class RecordGridEvents;
 class RunningCopyLock;
+enum class WindowStartStep;
 class StatusBinder;
 class TreeBinder;
 class WorkArea;
@@ -57,7 +58,9 @@ public:
     bool endedOnError() const { return m_ending; }
     MainTimers& timers() const { return *m_timers; }
 
-    // The window's own steps of the start-up (initprogram), taken while it is still hidden.
+    // The window's own steps of the start-up (initprogram), taken while it is still hidden: each
+    // step as the sequence reaches it, and what the steps are made of.
+    void takeStartStep(WindowStartStep step);
     void setbrowsersilent();
     void hidebrowserpane();
     // The pictures of the tree, the toolbar and the grids, installed first where they are missing.

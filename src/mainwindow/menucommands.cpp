@@ -116,12 +116,12 @@ QString s(const char* text)
 
 bool archiveShown()
 {
-    return hooks().archive.archivegridvisible();
+    return windowstate().workarea.shows(WorkAreaGrid::Archive);
 }
 
 bool inventoryShown()
 {
-    return hooks().inventory.inventorygridvisible();
+    return windowstate().workarea.shows(WorkAreaGrid::Inventory);
 }
 
 void applyviewmode(const QString& mode)

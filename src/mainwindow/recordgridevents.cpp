@@ -281,7 +281,7 @@ void RecordGridEvents::BeforeEdit(int row, int col, bool& cancel)
                 openfeedbackpage(userId.trimmed());
             }
         } else if (key == col::InvoiceNumber) {
-            hooks().invoicerecords.showinvoices();
+            hooks().invoice.showinvoices();
         } else if (key == col::TrackingNumber) {
             trackpackage(m_grid.TextMatrix(row, col), trackingcarrier(m_grid.text(row, col::ShipVia)));
         } else if (key == col::StatusDate) {

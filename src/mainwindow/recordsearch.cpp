@@ -513,7 +513,7 @@ void searchdescription(const QString& term, bool allfolders)
             found += static_cast<int>(matches.size());
             if (i == 0)
                 firstMatches = rsearch::selectedRecordKeys(grid);
-            hooks().invoicerecords.showinvoices();
+            hooks().invoice.showinvoices();
             const bool stopped = std::exchange(g().dialogcancelled, false);
             // A folder that could not be saved stays shown (the seller was told): loading another
             // over it would lose what the invoices changed in it. One they left unchanged is not
@@ -590,7 +590,7 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
             found += grid.SelectedRows();
             if (i == 0)
                 firstMatches = rsearch::selectedRecordKeys(grid);
-            hooks().invoicerecords.showinvoices();
+            hooks().invoice.showinvoices();
             if (allfolders && !saveFolderIfChanged(g().currentfolderkey)) {
                 windowstate().status.setText(QString());
                 return;

@@ -42,7 +42,7 @@ void autorefreshcommand()
     Globals& gl = g();
     CommandModel& toolbar = windowstate().toolbar;
     const QString& key = commandkeys::AutoRefresh;
-    if (hooks().archive.archivegridvisible())
+    if (windowstate().workarea.shows(WorkAreaGrid::Archive))
         hidearchivegrid();
     if (settings().refreshdisabled == 1) {
         toolbar.setPressed(key, false);
@@ -97,7 +97,7 @@ void refreshdatacommand()
         toolbar.setPressed(commandkeys::RefreshData, false);
         return;
     }
-    if (hooks().archive.archivegridvisible())
+    if (windowstate().workarea.shows(WorkAreaGrid::Archive))
         hidearchivegrid();
     if (toolbar.isPressed(commandkeys::RefreshData))
         refreshdata();
@@ -134,10 +134,8 @@ void printcommand()
 
 void searchcommand()
 {
-    Hooks& h = hooks();
-    if (h.archive.archivegridvisible())
-        hidearchivegrid();
-    if (h.inventory.inventorygridvisible())
+    hidearchivegrid();
+    if (windowstate().workarea.shows(WorkAreaGrid::Inventory))
         searchinventory();
     else
         searchentry();

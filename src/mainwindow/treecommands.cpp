@@ -101,7 +101,7 @@ void treeview_NodeClick(const QString& clicked)
         // not the ones on screen: a command taken in this yield (Delete acting on the selected node's
         // kind) would act on the one shown under the chosen one's name.
         BusyScope scope(BusyScope::Commands::Keep);
-        if (hooks().archive.archivegridvisible())
+        if (windowstate().workarea.shows(WorkAreaGrid::Archive))
             saveshownarchivecolumns();
         doevents();
     }
@@ -137,18 +137,17 @@ void treeview_NodeClick(const QString& clicked)
 
 void runpostingcommand(const QString& key)
 {
-    Hooks& h = hooks();
     if (key == QLatin1String("AP-Help")) {
         shellx(vendorhelppage(), QStringLiteral("open"));
     } else if (key == QLatin1String("AP-Inventory")) {
         if (g().viewmode == QLatin1String("BROWSER"))
             tcd::setviewmode(QStringLiteral("SPLIT"));
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
     } else if (key == QLatin1String("AP-Search Inventory")) {
         // The search moves its matches to the top of the inventory grid: the seller sees them there.
         if (g().viewmode == QLatin1String("BROWSER"))
             tcd::setviewmode(QStringLiteral("SPLIT"));
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
         searchinventory();
     } else if (key == QLatin1String("AP-Post")) {
         loadpostform();
@@ -157,7 +156,7 @@ void runpostingcommand(const QString& key)
         listingg().editinventoryrow = 0;
         showpostform();
     } else if (key == QLatin1String("AP-Sale")) {
-        if (h.inventory.inventorygridvisible() && inventorygrid().SelectedRows() > 0)
+        if (windowstate().workarea.shows(WorkAreaGrid::Inventory) && inventorygrid().SelectedRows() > 0)
             showinventorysaleform();
     } else if (key == QLatin1String("AP-Vendors")) {
         showvendorform(QString());
@@ -205,7 +204,7 @@ void dropontostatusfolder(const QString& folderkey)
     // The mark goes whatever follows: a drop refused here must not leave a node marked.
     windowstate().tree.clearDropHighlight();
     // Records move only from the folder view.
-    if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
+    if (!windowstate().workarea.shows(WorkAreaGrid::Folder))
         return;
     if (nodekind(folderkey) == NodeKind::StatusFolder)
         updateselectedstatus(folderkey);

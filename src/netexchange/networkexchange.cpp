@@ -518,7 +518,7 @@ static void exportselectedrecords()
         return;
     Grid& from = fromgrid();
     const int n = from.SelectedRows();
-    if (n < 1 || hooks().archive.archivegridvisible())
+    if (n < 1 || windowstate().workarea.shows(WorkAreaGrid::Archive))
         return;
     if (dialogs().message(QStringLiteral("Export ") + QString::number(n)
                               + QStringLiteral(" Selected Records to Network Data?"),

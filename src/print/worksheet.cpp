@@ -7,6 +7,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "invoice/addresslines.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -141,7 +142,7 @@ Twips printworksheetheader(Printer& p, QString& title, int page)
 void printselectedworksheet(const WorksheetTitle& asktitle)
 {
     Grid& grid = fromgrid();
-    if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
+    if (!windowstate().workarea.shows(WorkAreaGrid::Folder))
         return;
     if (grid.SelectedRows() == 0)
         return;

@@ -69,7 +69,7 @@ QString auctiontypeof(const QString& type)
 bool batchcanstart(const QString& noneSelected, const QString& question, const QString& title)
 {
     const Grid& inventory = inventorygrid();
-    if (!inventoryview().shown() || inventory.Rows() < 2)
+    if (!windowstate().workarea.shows(WorkAreaGrid::Inventory) || inventory.Rows() < 2)
         return false;
     if (inventory.SelectedRows() == 0) {
         dialogs().message(noneSelected, QStringLiteral("No Items Selected"), MsgButtons::OkOnly, MsgIcon::Exclamation);
@@ -538,7 +538,7 @@ void prepostselecteditems()
 void clearprepost()
 {
     Grid& inventory = inventorygrid();
-    if (!inventoryview().shown() || inventory.SelectedRows() == 0)
+    if (!windowstate().workarea.shows(WorkAreaGrid::Inventory) || inventory.SelectedRows() == 0)
         return;
     if (dialogs().message(QStringLiteral("Clear Pre-Posting for Selected Items ?"), QStringLiteral("Confirm Clear Pre-Posting"),
                           MsgButtons::YesNo, MsgIcon::Question)

@@ -10,7 +10,7 @@ namespace bm {
 
 bool inventoryselectionshown()
 {
-    return inventoryview().shown() && inventorygrid().SelectedRows() > 0;
+    return windowstate().workarea.shows(WorkAreaGrid::Inventory) && inventorygrid().SelectedRows() > 0;
 }
 
 void reportmassrewrite(const MassRewrite& done, const QString& text, const QString& title)

@@ -55,7 +55,7 @@ QString relistedalreadyas(const QString& page)
 // Whether the shown folder's records are on screen (not the inventory, not the archive).
 bool recordsshown()
 {
-    return !hooks().archive.archivegridvisible() && !inventoryview().shown();
+    return windowstate().workarea.shows(WorkAreaGrid::Folder);
 }
 
 } // namespace relist_detail

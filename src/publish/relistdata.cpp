@@ -170,7 +170,7 @@ void applyrelistdata()
 
 void fillrelistdatahooks()
 {
-    PublicationHooks& h = hooks().publication;
+    PublishHooks& h = hooks().publish;
     h.applyrelistdata.fill([] { applyrelistdata(); });
 }
 

@@ -80,7 +80,7 @@ namespace rpd = repost_detail;
 void repostselecteditems()
 {
     Grid& records = fromgrid();
-    if (hooks().archive.archivegridvisible() || inventoryview().shown() || records.SelectedRows() == 0)
+    if (!windowstate().workarea.shows(WorkAreaGrid::Folder) || records.SelectedRows() == 0)
         return;
     if (dialogs().message(QStringLiteral("Re-Post Selected Items?"), QStringLiteral("Confirm Re-Post"), MsgButtons::YesNo,
                           MsgIcon::Question)

@@ -242,7 +242,7 @@ QStringList customcsvvalues(const QStringList& layout, const Grid& grid, int row
 
 CustomCsvRun writecustomcsv()
 {
-    if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
+    if (!windowstate().workarea.shows(WorkAreaGrid::Folder))
         return CustomCsvRun::Ran;
     const Grid& grid = fromgrid();
     const std::vector<int> rows = ced::selectedrecords(grid);

@@ -323,7 +323,7 @@ bool writeinventoryreport(const QStringList& fields, bool stripReturns)
         if (row >= 1)
             rows.push_back(row);
     }
-    if (!inventoryview().shown() || rows.empty())
+    if (!windowstate().workarea.shows(WorkAreaGrid::Inventory) || rows.empty())
         return false;
     InventoryReportOutput out;
     {

@@ -48,7 +48,7 @@ QString credentialGet(const QString& address, const QString& key, int col)
 // The selected records in the order the grid reports them, or none while another grid is shown.
 std::vector<int> selectedrecords()
 {
-    if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
+    if (!windowstate().workarea.shows(WorkAreaGrid::Folder))
         return {};
     const Grid& from = fromgrid();
     if (from.SelectedRows() == 0)

@@ -384,7 +384,7 @@ void refreshdata()
         if (!s.refreshprefsset)
             hooks().web.ebayprefsform();
         if (!s.defaultsset)
-            hooks().invoicerecords.defaultsform();
+            hooks().invoice.defaultsform();
         refreshsellerlist();
     } catch (const EbayVarsStop&) {
         // The seller was told; the refresh has closed.
@@ -588,7 +588,7 @@ void afterrefresh()
         WebGlobals& wg = webg();
         wg.feedbackidle = false;
         wg.feedbackproblem.clear();
-        closingStep([] { hooks().communication.downloadfeedbackreceived(); });
+        closingStep([] { hooks().buyers.downloadfeedbackreceived(); });
         bool late = false;
         QTimer bound;
         bound.setSingleShot(true);
@@ -597,7 +597,7 @@ void afterrefresh()
         doeventsUntil([&] { return wg.feedbackidle || late; });
         wg.feedbackidle = true;
         run().feedbackProblem = wg.feedbackproblem;
-        closingStep([] { hooks().communication.unloadfeedbackform(); });
+        closingStep([] { hooks().buyers.unloadfeedbackform(); });
     }
     finishrefresh();
 }
@@ -616,7 +616,7 @@ void finishrefresh()
         closingStep([] { refreshmanualitems(); });
     closingStep([] { hooks().inventory.updateinventoryup(); });
     closingStep([] { hooks().inventory.updateitemcosts(); });
-    closingStep([] { hooks().publication.applyrelistdata(); });
+    closingStep([] { hooks().publish.applyrelistdata(); });
     // A folder the preparation could not save (or load) was reported once; nothing was merged into it.
     // A save that fails was reported by the save; the refresh then ends as failed.
     if (!r.unprepared)

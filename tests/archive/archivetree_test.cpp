@@ -2,6 +2,7 @@
 
 #include "core/hooks.h"
 #include "support/scripteddialoghost.h"
+#include "core/windowstate.h"
 
 namespace bm::archive_test {
 namespace {
@@ -88,14 +89,12 @@ TEST_F(ArchiveTree, OpeningAMonthShowsItsRecordsInTheSavedColumnOrder)
     layout.moveCol(layout.colIndexOf(QStringLiteral("Item #")), 0);
     savearchivecolumns(layout, 3);
     // The inventory was shown: it gives way.
-    bool inventoryShown = true;
-    hooks().inventory.inventorygridvisible.replaceForTests([&] { return inventoryShown; });
-    hooks().inventory.hideinventorygrid.replaceForTests([&] { inventoryShown = false; });
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     buildarchivetree();
 
     openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"));
-    EXPECT_TRUE(archiveview().shown());
-    EXPECT_FALSE(inventoryShown);
+    EXPECT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Archive));
+    EXPECT_FALSE(windowstate().workarea.shows(WorkAreaGrid::Inventory));
     EXPECT_EQ(archiveview().file(), monthFile("2024", "Jan"));
     EXPECT_EQ(archiveview().leftCol(), 3);
     EXPECT_EQ(archivegrid().Rows(), 41);
@@ -122,7 +121,7 @@ TEST_F(ArchiveTree, ANodeThatNamesNoMonthFileOpensNothingAndSaysNothing)
     writeMonth(monthFile("2024", "Jan"), {{"1", "Jan-15-2024"}});
     touch(archiveFolder() + QStringLiteral("/2024/notes.dat"));
     openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|Jan_Archive.dat"));
-    ASSERT_TRUE(archiveview().shown());
+    ASSERT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Archive));
     // The strict dialog host fails the test on any message.
     const struct {
         const char* name;
@@ -139,7 +138,7 @@ TEST_F(ArchiveTree, ANodeThatNamesNoMonthFileOpensNothingAndSaysNothing)
         SCOPED_TRACE(c.name);
         windowstate().status.setText(QStringLiteral("before"));
         openarchive(QLatin1String(c.year), QLatin1String(c.key));
-        EXPECT_TRUE(archiveview().shown());
+        EXPECT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Archive));
         EXPECT_EQ(archiveview().file(), monthFile("2024", "Jan")) << "January stays shown";
         EXPECT_EQ(archivegrid().Rows(), 2);
         EXPECT_EQ(windowstate().status.text(), QStringLiteral("before"));
@@ -159,7 +158,7 @@ TEST_F(ArchiveTree, AMonthThatCannotBeReadIsToldAndTheViewHoldsNoMonthWhole)
         ASSERT_EQ(host.log().size(), 1u);
         EXPECT_TRUE(host.log()[0].text.startsWith(QStringLiteral("Error #62 | "))) << host.log()[0].text.toStdString();
     }
-    EXPECT_TRUE(archiveview().shown()) << "the view stays as it was";
+    EXPECT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Archive)) << "the view stays as it was";
     EXPECT_EQ(shownarchivefile(), QString()) << "but holds no month to save";
     EXPECT_EQ(storekit::fileBytes(broken), QByteArray("BMTABLE\t1\t5\t56\ncut short"));
     EXPECT_FALSE(isBusy());
@@ -189,7 +188,7 @@ TEST_F(ArchiveTree, LeavingAViewWhoseMonthFailedToLoadKeepsTheSellersColumnLayou
             openarchive(QStringLiteral("2024"), QStringLiteral("ARC-2024|") + QLatin1String(month)
                                                     + QStringLiteral("_Archive.dat"));
         }
-        ASSERT_TRUE(archiveview().shown());
+        ASSERT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Archive));
         // The tree click that leaves the view saves its layout first: a grid without its month
         // whole has none of the seller's to save.
         saveshownarchivecolumns();

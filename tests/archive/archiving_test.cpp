@@ -6,6 +6,7 @@
 #include "core/commandtable.h"
 #include "core/hooks.h"
 #include "core/storetransaction.h"
+#include "core/windowstate.h"
 #include "platform/eventloop.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
@@ -287,11 +288,11 @@ TEST_F(Archiving, TheShownFolderIsSavedFirstAndTheArchiveViewGivesWay)
     storekit::addRecord(fromgrid(), {{"Key", "9"}, {"Status", "Payment Received"}});
     writeMonth(monthFile("2023", "Dec"), {{"8", "Dec-02-2023"}});
     openarchive(QStringLiteral("2023"), QStringLiteral("ARC-2023|Dec_Archive.dat"));
-    ASSERT_TRUE(archiveview().shown());
+    ASSERT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Archive));
 
     archiveOlderThan(QStringLiteral("60"), QStringLiteral("Jan-15-2024"));
     EXPECT_EQ(keysIn(folderfilepath(QStringLiteral("ST-Payment Received"))), QStringList{"9"});
-    EXPECT_FALSE(archiveview().shown());
+    EXPECT_FALSE(windowstate().workarea.shows(WorkAreaGrid::Archive));
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
 }
 

@@ -187,7 +187,7 @@ protected:
         fillhooks();
         setCommitProbe({});
         ScriptedDialogHost host;
-        ASSERT_EQ(initprogram(nullptr), StartupResult::Ready);
+        ASSERT_EQ(initprogram(nullptr).result, StartupResult::Ready);
     }
 
     static QStringList leftovers()

@@ -154,7 +154,7 @@ protected:
         if (switched)
             host.expectMessage("Restore Complete", containing("stopped before its end has been finished"),
                                MsgResult::Ok);
-        ASSERT_EQ(initprogram(nullptr), StartupResult::Ready);
+        ASSERT_EQ(initprogram(nullptr).result, StartupResult::Ready);
     }
 
     static QStringList leftovers()

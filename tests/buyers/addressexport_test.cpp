@@ -185,7 +185,7 @@ TEST_F(AddressExport, NothingIsWrittenWithoutASelectionOrWhileTheArchiveIsShown)
     storekit::writeBytes(csvPath(), "kept\r\n");
     exportaddressbook();
     fromgrid().setSelectedRows({1});
-    hooks().archive.archivegridvisible.fill([] { return true; });
+    windowstate().workarea.show(WorkAreaGrid::Archive);
     exportaddressbook();
     EXPECT_EQ(storekit::fileBytes(csvPath()), QByteArray("kept\r\n"));
 }

@@ -2,7 +2,7 @@
 
 #include "buyers/secondchance.h"
 #include "buyers/sentletters.h"
-#include "buyers/ui/leavefeedback.h"
+#include "buyers/feedbackleft.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "buyerskit.h"
 
-#include "buyers/ui/feedbackdownload.h"
+#include "buyers/feedbackleft.h"
+#include "buyers/feedbackpages.h"
 #include "buyers/feedbackrecords.h"
-#include "buyers/ui/leavefeedback.h"
 #include "core/folderstore.h"
 #include "core/foldertreemodel.h"
 #include "core/globals.h"

@@ -93,7 +93,7 @@ TEST_F(FormLetterEditor, OpensOnTheLetterWithItsStatusSelected)
     int selected = -2;
     QString body;
     QString subject;
-    hooks().letters.showformletterform.fill([&](const QStringList& t, const QStringList& s, const QString&, int index,
+    hooks().buyers.showformletterform.fill([&](const QStringList& t, const QStringList& s, const QString&, int index,
                                      const QString& b, const QString& sub) {
         titles = t;
         statuses = s;
@@ -124,7 +124,7 @@ TEST_F(FormLetterEditor, CompletedIsOfferedOnceWhenATableRowCarriesIt)
 {
     brindgrid().AddItem({"Done", "Completed", "", ""});
     QStringList statuses;
-    hooks().letters.showformletterform.fill([&](const QStringList&, const QStringList& s, const QString&, int, const QString&,
+    hooks().buyers.showformletterform.fill([&](const QStringList&, const QStringList& s, const QString&, int, const QString&,
                                      const QString&) { statuses = s; });
     QString key = QStringLiteral("FL-Done");
     editformletter(key);
@@ -134,7 +134,7 @@ TEST_F(FormLetterEditor, CompletedIsOfferedOnceWhenATableRowCarriesIt)
 TEST_F(FormLetterEditor, TheMenuOpensTheFirstTrimmedTitleAndReportsOneWithBlanks)
 {
     QString opened;
-    hooks().letters.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
+    hooks().buyers.showformletterform.fill([&](const QStringList&, const QStringList&, const QString& title, int,
                                      const QString&, const QString&) { opened = title; });
     QString key;
     editformletter(key);

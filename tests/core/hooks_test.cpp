@@ -75,7 +75,9 @@ TEST(Hooks, EveryHookIsListedOnceUnderTheSubsystemThatOwnsIt)
     EXPECT_TRUE(names.count("mainwindow.endProgram"));
     // Window state is no hook: it lives in the window-state models.
     for (const char* gone : {"mainwindow.browsertext", "mainwindow.setpointer", "mainwindow.decoratefromgrid",
-                             "mainwindow.setnodecaption", "mainwindow.enabletoolbar"})
+                             "mainwindow.setnodecaption", "mainwindow.enabletoolbar", "mainwindow.showfromgrid",
+                             "inventory.inventorygridvisible", "inventory.hideinventorygrid",
+                             "archive.archivegridvisible"})
         EXPECT_FALSE(names.count(gone)) << gone;
 }
 

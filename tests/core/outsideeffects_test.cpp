@@ -58,6 +58,33 @@ struct TableCodec {
     static Entry entry(const QStringList& cells) { return effectOf(cells.at(0), cells.at(1)); }
 };
 
+// The codec contract refuses, at the journal that names it, a codec short of what its file's kind
+// reads and writes.
+struct LogCodecWithoutParse : LogCodec {
+    static void parse() = delete;
+};
+struct LogCodecKeyedByNumber : LogCodec {
+    static int key(const Entry&) { return 0; }
+};
+struct TableCodecWithoutDamaged {
+    using Entry = Effect;
+    static constexpr EffectFile kFile = EffectFile::Table;
+    static QString key(const Entry& e) { return e.key; }
+    static EffectState state(const Entry& e) { return e.state; }
+    static QStringList columns() { return {}; }
+    static QStringList cells(const Entry&) { return {}; }
+    static Entry entry(const QStringList&) { return {}; }
+};
+// A log's codec said to be a table's.
+struct TableKindWithLogCodec : LogCodec {
+    static constexpr EffectFile kFile = EffectFile::Table;
+};
+static_assert(EffectCodec<LogCodec> && EffectCodec<TableCodec<DamagedJournal::Refused>>);
+static_assert(!EffectCodec<LogCodecWithoutParse>, "a log codec reads its lines back");
+static_assert(!EffectCodec<LogCodecKeyedByNumber>, "a key is a text");
+static_assert(!EffectCodec<TableCodecWithoutDamaged>, "a table codec says what a foreign file becomes");
+static_assert(!EffectCodec<TableKindWithLogCodec>, "a table codec has columns, cells and entries");
+
 class OutsideEffects : public ::testing::Test
 {
 protected:

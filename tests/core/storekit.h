@@ -12,7 +12,7 @@
 #include "core/statustable.h"
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
-#include "mainwindow/startsequence.h"
+#include "start/startsequence.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/transfer.h"
@@ -187,7 +187,7 @@ inline StartupResult startProgram(bool first)
         dialogs.expectMessage("Brindlemark Disclaimer", test::TextMatch(), MsgResult::Yes);
     if (folderJournalTailCut())
         dialogs.expectMessage("Last Change Not Saved", test::TextMatch(), MsgResult::Ok);
-    return initprogram(nullptr);
+    return initprogram(nullptr).result;
 }
 
 // The program ends (killed, or closed) and starts again: what it held in memory goes, its files stay.

@@ -72,6 +72,29 @@ TEST(FolderTreeModel, RemovingANodeTakesItsSubtreeAndASelectionInIt)
     EXPECT_EQ(selection.at(1).at(0).toString(), QString());
 }
 
+// One grid in the record grid's place at a time: showing one hides the others, hiding one that
+// another replaced already changes nothing, and each change is told once.
+TEST(WorkAreaModel, OneGridAtATimeAndHidingOnlyWhatIsShown)
+{
+    WorkAreaModel& area = windowstate().workarea;
+    std::vector<WorkAreaGrid> changes;
+    QObject watch;
+    QObject::connect(&area, &WorkAreaModel::shownChanged, &watch, [&changes](WorkAreaGrid shown) { changes.push_back(shown); });
+    EXPECT_TRUE(area.shows(WorkAreaGrid::Folder));
+    area.show(WorkAreaGrid::Inventory);
+    area.show(WorkAreaGrid::Inventory);
+    area.show(WorkAreaGrid::Archive);
+    EXPECT_FALSE(area.shows(WorkAreaGrid::Inventory));
+    area.hide(WorkAreaGrid::Inventory);
+    EXPECT_TRUE(area.shows(WorkAreaGrid::Archive)) << "the inventory was no longer shown";
+    area.hide(WorkAreaGrid::Archive);
+    EXPECT_TRUE(area.shows(WorkAreaGrid::Folder));
+    EXPECT_EQ(changes, (std::vector<WorkAreaGrid>{WorkAreaGrid::Inventory, WorkAreaGrid::Archive, WorkAreaGrid::Folder}));
+    area.show(WorkAreaGrid::Inventory);
+    resetWindowState();
+    EXPECT_TRUE(area.shows(WorkAreaGrid::Folder));
+}
+
 TEST(CommandModel, AKeyThatWasNeverDeclaredFailsLoudly)
 {
     CommandModel& toolbar = windowstate().toolbar;

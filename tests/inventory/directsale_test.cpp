@@ -59,10 +59,10 @@ protected:
         addItem(inv, {{invcol::Item, "Clock"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "1"},
                       {invcol::UnitCost, "10.00"}});
         EXPECT_TRUE(saveinventorygrid());
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
         inv.setSelectedRows({1, 2, 3});
 
-        InvoiceRecordsHooks& invoices = hooks().invoicerecords;
+        InvoiceHooks& invoices = hooks().invoice;
         // The invoice counter gave 1000 last: the sale's number is 1001, given without a question.
         writeFileAtomically(invoicecounterpath(), invoicecounterbytes(1000));
         invoices.showinvoices.fill([this] {
@@ -182,7 +182,7 @@ TEST_F(DirectSaleTest, ASaleWritesARecordPerSoldLineTakesTheStockAndOpensOneInvo
     EXPECT_EQ(from.selectedRowsTopDown(), std::vector<int>{1});
 
     EXPECT_EQ(qtyIn(), QStringLiteral("-3,5,0")) << "more sold than counted goes below 0";
-    EXPECT_FALSE(inventoryview().shown()) << "the records are shown";
+    EXPECT_FALSE(windowstate().workarea.shows(WorkAreaGrid::Inventory)) << "the records are shown";
     EXPECT_EQ(windowstate().status.text(), folderstatustext(QStringLiteral("Current & Recent"), 3));
     EXPECT_EQ(countsolditems(inventorygrid(), fromgrid(), true).counted, 0) << "the next refresh takes nothing more";
     EXPECT_EQ(qtyIn(), QStringLiteral("-3,5,0"));
@@ -219,7 +219,7 @@ TEST_F(DirectSaleTest, ASaleWithoutABuyerOrWithoutAQuantityIsRefusedBeforeANumbe
     EXPECT_TRUE(invoiced.isEmpty());
     EXPECT_EQ(column(fromgrid(), "Description"), QStringLiteral("Old"));
     EXPECT_EQ(qtyIn(), QStringLiteral("2,5,1"));
-    EXPECT_TRUE(inventoryview().shown()) << "Cancel leaves the inventory on screen";
+    EXPECT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Inventory)) << "Cancel leaves the inventory on screen";
 }
 
 TEST_F(DirectSaleTest, AStockWithAFractionKeepsItWhenTheSaleIsTakenOff)
@@ -273,7 +273,7 @@ TEST_F(DirectSaleTest, TheWindowOpensOnlyForSelectedItemsOfTheShownInventory)
     inventorygrid().clearSelection();
     showinventorysaleform();
     inventorygrid().setSelectedRows({1});
-    inventoryview().setShown(false);
+    windowstate().workarea.hide(WorkAreaGrid::Inventory);
     showinventorysaleform();
     EXPECT_TRUE(host.log().empty());
     EXPECT_EQ(g().currentfolderkey, kPaid);

@@ -173,7 +173,7 @@ protected:
         addItem(inv, {{invcol::Item, "Vase"}, {invcol::Type, "Store"}});
         addItem(inv, {{invcol::Item, "Desk"}, {invcol::Type, "Regular"}, {invcol::PostNumber, "9"}});
         ASSERT_TRUE(saveinventorygrid());
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
         inv.setSelectedRows({1, 2, 3});
     }
     static void expectEditForm(ScriptedDialogHost& host, const std::function<void(QDialog&)>& steps)
@@ -299,7 +299,7 @@ TEST_F(MassEditRunTest, CancelNoAndAHandedOverOperationApplyNothingTyped)
     EXPECT_EQ(postNumbers(), QStringLiteral("123,-1,,9"));
 
     // Not while the records are shown.
-    inventoryview().setShown(false);
+    windowstate().workarea.hide(WorkAreaGrid::Inventory);
     massedititems();
     EXPECT_EQ(host.log().size(), 5u);
 }

@@ -1,6 +1,7 @@
 #include "inventorykit.h"
 
 #include "core/hooks.h"
+#include "core/windowstate.h"
 #include "inventory/massedit.h"
 #include "inventory/ui/inventoryeditform.h"
 #include "platform/dialogs.h"
@@ -29,7 +30,7 @@ protected:
         addItem(inv, {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::StartPrice, "5.00"},
                       {invcol::BinPrice, "30.00"}});
         ASSERT_TRUE(saveinventorygrid());
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
         inv.setSelectedRows({1});
     }
     static std::unique_ptr<Grid> listing(const QString& path)

@@ -1,6 +1,7 @@
 #include "inventorykit.h"
 
 #include "core/globals.h"
+#include "core/windowstate.h"
 #include "inventory/ui/vendorform.h"
 #include "inventory/vendors.h"
 #include "platform/dialogs.h"
@@ -145,7 +146,7 @@ TEST_F(VendorsTest, UpdateAddsAVendorAfterAskingAndThenWritesOverIt)
 TEST_F(VendorsTest, ABlankNameIsRefusedAndWritesNothing)
 {
     addItem(inventorygrid(), {{invcol::Item, "Lamp"}, {invcol::Vendor, "Old"}});
-    inventoryview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     inventorygrid().setSelectedRows({1});
     ScriptedDialogHost host;
     host.expectMessage("Vendor Name Missing", "Enter the Vendor Name", MsgResult::Ok);
@@ -180,7 +181,7 @@ TEST_F(VendorsTest, UpdateNamesTheVendorInTheSelectedItemsOnlyWhileTheInventoryI
     ScriptedDialogHost host;
     withForm(QStringLiteral("Acme"), [](vendorform& form) { press(form, "Command1"); });
     EXPECT_EQ(invcell(inv, 1, invcol::Vendor), QString()) << "the inventory is not shown";
-    inventoryview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     withForm(QStringLiteral("Acme"), [](vendorform& form) { press(form, "Command1"); });
     EXPECT_EQ(invcell(inv, 1, invcol::Vendor), QStringLiteral("Acme"));
     EXPECT_EQ(invcell(inv, 1, invcol::VendorPhone), QStringLiteral("555"));

@@ -5,7 +5,9 @@
 #include "core/folderstore.h"
 #include "core/recordmodel.h"
 #include "core/storekit.h"
+#include "core/windowstate.h"
 #include "mainwindow/archivebinder.h"
+#include "mainwindow/inventorybinder.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
 
@@ -141,6 +143,27 @@ TEST_F(ArchiveWindow, AMonthNodeShowsItsRecordsInTheRecordGridsPlaceUntilAFolder
     clickNode(QStringLiteral("Current & Recent"), Qt::MatchStartsWith);
     ASSERT_TRUE(test::waitFor([&] { return records().isVisible(); }, 5000));
     EXPECT_FALSE(view().isVisible());
+}
+
+// One grid stands in the record grid's place at a time: the inventory takes a month's place, a
+// month the inventory's, and the records come back only when a folder is chosen.
+TEST_F(ArchiveWindow, TheInventoryAndAMonthTakeEachOthersPlaceWithoutTheRecords)
+{
+    GridView& inventory = window->inventoryBinder().view();
+    openMonth(QStringLiteral("Jan"));
+    clickNode(QStringLiteral("Inventory"));
+    ASSERT_TRUE(test::waitFor([&] { return inventory.isVisible(); }, 5000));
+    EXPECT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Inventory));
+    EXPECT_FALSE(view().isVisible());
+    EXPECT_FALSE(records().isVisible());
+    openMonth(QStringLiteral("Feb"));
+    EXPECT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Archive));
+    EXPECT_FALSE(inventory.isVisible());
+    EXPECT_FALSE(records().isVisible());
+    clickNode(QStringLiteral("Current & Recent"), Qt::MatchStartsWith);
+    ASSERT_TRUE(test::waitFor([&] { return records().isVisible(); }, 5000));
+    EXPECT_FALSE(view().isVisible());
+    EXPECT_FALSE(inventory.isVisible());
 }
 
 TEST_F(ArchiveWindow, EveryShownColumnHoldsItsWholeCaptionAndDefaultWidthsKeepItSo)

@@ -183,7 +183,7 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
 {
     QStringList calls;
     Hooks& h = hooks();
-    h.letters.showformletterform.replaceForTests([&](const QStringList&, const QStringList&, const QString& title, int,
+    h.buyers.showformletterform.replaceForTests([&](const QStringList&, const QStringList&, const QString& title, int,
                                                      const QString&, const QString&) { calls << "letter " + title; });
     addArchives();
     writeMonth(monthFile("2025", "Jan"), {{"7", "Jan-05-2025", "100"}});
@@ -216,7 +216,7 @@ TEST_F(FolderTree, EachNodeClickRunsWhatItsKindCallsFor)
     enabletoolbar();
 
     // With the archive grid shown, its columns are saved before anything else.
-    ASSERT_TRUE(archiveview().shown());
+    ASSERT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Archive));
     QFile::remove(archivesetpath());
     calls.clear();
     treeview_NodeClick(QStringLiteral("Archives"));
@@ -316,28 +316,23 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
     for (const HookBase* hook : hooks().all()) {
         const QString owner = QString::fromLatin1(hook->owner());
         if ((owner == QLatin1String("listing") || owner == QLatin1String("inventory")
-             || owner == QLatin1String("publication"))
+             || owner == QLatin1String("publish"))
             && !hook->filled())
             const_cast<HookBase*>(hook)->fillWithProbe(
                 [&reached, name = QString::fromStdString(hook->fullName())] { reached << name; });
     }
-    // The inventory's own answers stand in for themselves here.
-    InventoryHooks& inv = hooks().inventory;
-    inv.inventorygridvisible.replaceForTests([&reached] {
-        reached << QStringLiteral("inventory.inventorygridvisible");
-        return false;
-    });
-    const std::map<QString, QString> expected = {
-        {"AP-Sale", "inventory.inventorygridvisible"},
-    };
-    for (const auto& [key, hooksReached] : expected) {
-        reached.clear();
-        treeview_NodeClick(key);
-        EXPECT_EQ(reached.join(QLatin1Char(' ')), hooksReached) << key.toStdString();
+    // A direct sale sells the inventory's selected items: with the folder's records shown it opens
+    // nothing and reaches nothing.
+    ASSERT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Folder));
+    {
+        ScriptedDialogHost host;
+        treeview_NodeClick(QStringLiteral("AP-Sale"));
+        EXPECT_TRUE(host.log().empty());
+        EXPECT_TRUE(reached.isEmpty()) << reached.join(QLatin1Char(' ')).toStdString();
     }
     // The inventory's own commands show it and open its windows over it.
     treeview_NodeClick(QStringLiteral("AP-Inventory"));
-    EXPECT_TRUE(inventoryview().shown());
+    EXPECT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Inventory));
     inventorygrid().setRows(2);
     setinvcell(inventorygrid(), 1, invcol::Item, QStringLiteral("Lamp"));
     inventorygrid().setSelectedRows({1});
@@ -345,6 +340,7 @@ TEST_F(FolderTree, EachPostingCommandReachesItsProcedure)
         const char* key;
         const char* window;
     } windows[] = {
+        {"AP-Sale", "inventorysaleform"},
         {"AP-Search Inventory", "inventorysearchform"},
         {"AP-Vendors", "vendorform"},
         {"AP-Edit Inventory", "inventoryeditform"},
@@ -407,10 +403,9 @@ TEST_F(FolderTree, ARightPressMovesTheSelectedRecordsToThePressedFolderOnlyFromT
     grid.setText(1, QStringLiteral("Key"), QStringLiteral("1"));
     grid.setSelectedRows({1});
 
-    bool inventoryShown = true;
-    hooks().inventory.inventorygridvisible.replaceForTests([&] { return inventoryShown; });
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     treeview_MouseDown(2, target); // the inventory is shown: nothing asked
-    inventoryShown = false;
+    windowstate().workarea.show(WorkAreaGrid::Folder);
     treeview_MouseDown(1, target); // not the right button
     {
         ScriptedDialogHost host;
@@ -610,14 +605,14 @@ TEST_F(FolderTree, AFolderClickFromTheInventoryOrArchiveViewShowsTheFoldersRecor
     ASSERT_FALSE(other.isEmpty());
 
     treeview_NodeClick(QStringLiteral("AP-Inventory"));
-    ASSERT_TRUE(inventoryview().shown());
+    ASSERT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Inventory));
     treeview_NodeClick(other);
     EXPECT_EQ(g().currentfolderkey, other);
-    EXPECT_FALSE(inventoryview().shown()) << "another folder";
+    EXPECT_FALSE(windowstate().workarea.shows(WorkAreaGrid::Inventory)) << "another folder";
     treeview_NodeClick(QStringLiteral("ARC-2023|Jan_Archive.dat"));
-    ASSERT_TRUE(archiveview().shown());
+    ASSERT_TRUE(windowstate().workarea.shows(WorkAreaGrid::Archive));
     treeview_NodeClick(other);
-    EXPECT_FALSE(archiveview().shown()) << "the shown folder again";
+    EXPECT_FALSE(windowstate().workarea.shows(WorkAreaGrid::Archive)) << "the shown folder again";
 
     // So the right press moves the records the seller sees, to the folder chosen.
     Grid& grid = fromgrid();

@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "core/version.h"
 #include "core/windowstate.h"
 #include "inventory/inventorygrid.h"
 #include "mainwindow/commandsbinder.h"
@@ -319,7 +320,7 @@ TEST_F(MenuOptions, ItemsWithStepsOfTheirOwnKeepTheirGuards)
         << calls.join(QLatin1Char('|')).toStdString();
     {
         ScriptedDialogHost host;
-        host.expectMessage("About Brindlemark", containing(QStringLiteral("      Brindlemark Version 5.61")),
+        host.expectMessage("About Brindlemark", containing(QStringLiteral("      Brindlemark Version ") + kProgramVersion.toString()),
                            MsgResult::Ok);
         choose("aboutbrind");
     }

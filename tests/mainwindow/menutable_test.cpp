@@ -285,8 +285,8 @@ TEST_F(MenuTable, ACommandCallsItsOwnerDirectlyAndNamesItAsItsProcedure)
     QObject::connect(&WorkArea::current()->WebBrowser(), &Browser::BeforeNavigate, window.get(),
                      [&](const QUrl& url) { loaded << url.path(); });
     Hooks& h = hooks();
-    h.invoicerecords.defaultsform.replaceForTests([&] { asked << "defaultsform"; });
-    h.invoicerecords.showinvoices.replaceForTests([&] { asked << "showinvoices"; });
+    h.invoice.defaultsform.replaceForTests([&] { asked << "defaultsform"; });
+    h.invoice.showinvoices.replaceForTests([&] { asked << "showinvoices"; });
     h.archive.restoredata.replaceForTests([&] { asked << "restoredata"; });
     h.mainwindow.navigate.replaceForTests([&](const QString&) { asked << "navigate"; });
     CommandTable& table = commandtable();

@@ -275,7 +275,7 @@ TEST_F(GridEvents, EachColumnEitherTakesTheEditOrActsAsAButton)
     test::makebuyerfolders();
     QStringList calls;
     hooks().mainwindow.openaddress.fill([&](const QString& address) { calls << "pane " + address; });
-    hooks().invoicerecords.showinvoices.fill([&] { calls << QStringLiteral("invoices"); });
+    hooks().invoice.showinvoices.fill([&] { calls << QStringLiteral("invoices"); });
     const struct {
         const char* key;
         bool allowed;

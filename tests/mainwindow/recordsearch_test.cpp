@@ -69,7 +69,7 @@ protected:
         window.fromgridheight.fill([] { return 4000; });
         inittreeview();
         initformletters();
-        hooks().invoicerecords.showinvoices.fill([this] {
+        hooks().invoice.showinvoices.fill([this] {
             InvoiceCall call{g().currentfolderkey, {}};
             for (const int r : fromgrid().selectedRowsTopDown())
                 call.items << fromgrid().text(r, QStringLiteral("Item #"));

@@ -1,4 +1,4 @@
-#include "mainwindow/startsequence.h"
+#include "start/startsequence.h"
 
 #include "core/appfolders.h"
 #include "core/configfile.h"
@@ -12,6 +12,7 @@
 #include "core/recordmodel.h"
 #include "core/settings.h"
 #include "core/storetransaction.h"
+#include "core/version.h"
 #include "core/windowstate.h"
 #include "core/storekit.h"
 #include "mainwindow/mainform.h"
@@ -153,7 +154,7 @@ TEST(Startup, AnAcceptedFirstRunMakesTheFoldersAndDefaultFilesAndShowsCurrentAnd
     }
 
     // The settings file of the first start is written at once in this version's layout.
-    EXPECT_EQ(suConfigLine(66), QStringLiteral("5.61"));
+    EXPECT_EQ(suConfigLine(66), kProgramVersion.toString());
     EXPECT_TRUE(g().configloaded);
     EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));
 
@@ -252,19 +253,20 @@ TEST(Startup, TheTemporaryFilesOfInterruptedSavesAreRemovedAtTheNextStart)
 
 TEST(Startup, ALaterRunRewritesTheSettingsOnlyWhenTheyCameFromAnotherVersion)
 {
-    const struct { const char* name; const char* version; bool rewritten; } cases[] = {
-        {"this version", "5.61", false},
+    const struct { const char* name; const char* version; bool rewritten; } cases[] = {   // version nullptr: this one
+        {"this version", nullptr, false},
         {"an older version", "5.60", true},
         {"no version", "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString version = c.version ? QString::fromUtf8(c.version) : kProgramVersion.toString();
         QDir(bm::test::dataHome()).removeRecursively();
         suRestart();
         ASSERT_TRUE(suStart(MsgResult::Yes));
         // Stamp of the eBay variables (65), version (66), view mode (3) and eBay site (59).
         suEditConfig({{3, QStringLiteral("GRID")}, {59, QStringLiteral("UK")}, {65, QStringLiteral("stamp-1")},
-                      {66, QString::fromUtf8(c.version)}});
+                      {66, version}});
         const QByteArray before = fileBytes(configfilepath());
 
         suRestart();
@@ -272,7 +274,7 @@ TEST(Startup, ALaterRunRewritesTheSettingsOnlyWhenTheyCameFromAnotherVersion)
         EXPECT_EQ(g().viewmode, QStringLiteral("SPLIT"));         // the stored view mode is never used
         EXPECT_EQ(settings().ebayserver, QString());               // nor the stored site
         EXPECT_EQ(fileBytes(configfilepath()) != before, c.rewritten);
-        EXPECT_EQ(suConfigLine(66), c.rewritten ? QStringLiteral("5.61") : QString::fromUtf8(c.version));
+        EXPECT_EQ(suConfigLine(66), c.rewritten ? kProgramVersion.toString() : version);
         // A new version fetches the eBay variables again.
         EXPECT_EQ(settings().ebayvarsstamp, c.rewritten ? QString() : QStringLiteral("stamp-1"));
         EXPECT_EQ(suConfigLine(65), c.rewritten ? QString() : QStringLiteral("stamp-1"));

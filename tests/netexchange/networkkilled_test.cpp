@@ -150,7 +150,7 @@ protected:
         ScriptedDialogHost host;
         if (exported)
             host.expectMessage("Network Data Not Sent", containing("may not have been sent"), MsgResult::Ok);
-        ASSERT_EQ(initprogram(nullptr), StartupResult::Ready);
+        ASSERT_EQ(initprogram(nullptr).result, StartupResult::Ready);
         configure();
     }
 

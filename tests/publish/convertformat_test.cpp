@@ -29,7 +29,7 @@ protected:
     {
         InventoryTest::SetUp();
         ASSERT_TRUE(writestorecategories({QStringLiteral("Pottery"), QString(), QStringLiteral("Maps")}));
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
     }
     // The dialog answered: the format's option clicked, the duration and factor typed, Convert.
     static void expectConvertForm(ScriptedDialogHost& host, const char* option, const char* duration,

@@ -1,4 +1,5 @@
 #include "inventory/inventorykit.h"
+#include "core/windowstate.h"
 #include "postingkit.h"
 
 #include "listing/storecategories.h"
@@ -29,7 +30,7 @@ protected:
     {
         InventoryTest::SetUp();
         ASSERT_TRUE(writestorecategories({QStringLiteral("Pottery"), QString(), QStringLiteral("Maps")}));
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
     }
     // The selected record converted to `option` with factor 1 and the format's first duration.
     static void convert(const char* option, int expectedCount)

@@ -1,4 +1,5 @@
 #include "inventory/inventorykit.h"
+#include "core/windowstate.h"
 #include "postingkit.h"
 
 #include "platform/dialogs.h"
@@ -68,7 +69,7 @@ protected:
         addItem(inv, {{invcol::Item, "Red cap"}, {invcol::Type, "Fixed Price"}, {invcol::PostNumber, "4"}});
         addItem(inv, {{invcol::Item, "red scarf"}, {invcol::Type, "Regular"}, {invcol::PostNumber, "5"}});
         ASSERT_TRUE(saveinventorygrid());
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
         inv.setSelectedRows({1, 2, 3, 4});
     }
     static std::unique_ptr<Grid> listing(const QString& path)

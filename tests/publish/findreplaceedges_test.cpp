@@ -1,4 +1,5 @@
 #include "inventory/inventorykit.h"
+#include "core/windowstate.h"
 #include "postingkit.h"
 
 #include "platform/dialogs.h"
@@ -72,7 +73,7 @@ protected:
     void SetUp() override
     {
         InventoryTest::SetUp();
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
     }
     static QString items()
     {

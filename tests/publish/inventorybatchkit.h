@@ -3,6 +3,7 @@
 #include "web/webtestenv.h"
 
 #include "core/storekit.h"
+#include "core/windowstate.h"
 #include "postingkit.h"
 
 #include "core/folderstore.h"
@@ -34,7 +35,7 @@ protected:
         g().currentfolderkey = kCurrent;
         ASSERT_TRUE(loadfolder(kCurrent));
         setupinventorygrid(inventorygrid());
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
     }
     void TearDown() override
     {

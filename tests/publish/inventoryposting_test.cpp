@@ -1,6 +1,7 @@
 #include "inventorybatchkit.h"
 
 #include "core/folderjournal.h"
+#include "core/windowstate.h"
 #include "inventory/inventoryhooks.h"
 #include "listing/postermodel.h"
 #include "listing/ui/postform.h"
@@ -197,7 +198,7 @@ TEST_F(InventoryBatch, NothingSelectedOrNoInventoryShownAsksNothing)
         clearprepost();
     }
     selectAll();
-    inventoryview().setShown(false);
+    windowstate().workarea.hide(WorkAreaGrid::Inventory);
     ScriptedDialogHost silent;
     postselecteditems();
     prepostselecteditems();

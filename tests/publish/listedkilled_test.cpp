@@ -294,7 +294,7 @@ protected:
         };
         killRuns(
             [] {
-                inventoryview().setShown(true);
+                windowstate().workarea.show(WorkAreaGrid::Inventory);
                 selectAll();
             },
             &postselecteditems,
@@ -364,7 +364,7 @@ protected:
         const QString unmarked = QStringLiteral("Ended | no relist data");
         killRuns(
             [&old] {
-                inventoryview().setShown(false);
+                windowstate().workarea.hide(WorkAreaGrid::Inventory);
                 std::vector<int> rows;
                 for (const QString& item : old)
                     rows.push_back(fromgrid().FindRow(item, 1, fromgrid().colIndexOf(u"Item #")));

@@ -56,7 +56,7 @@ protected:
         addItem(inv, {{invcol::Item, "Desk"}, {invcol::Type, "Fixed Price"}});
         addItem(inv, {{invcol::Item, "Shelf"}, {invcol::Type, "Regular"}, {invcol::PostNumber, "9"}});
         ASSERT_TRUE(saveinventorygrid());
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
         inv.setSelectedRows({1, 2, 3, 4});
         before = snapshot();
     }

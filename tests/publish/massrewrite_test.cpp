@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         InventoryTest::SetUp();
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
     }
     // The inventory anew: one record per (item, type), all of them selected.
     static void records(const std::vector<std::pair<QString, QString>>& items)

@@ -1,4 +1,5 @@
 #include "core/storekit.h"
+#include "core/windowstate.h"
 #include "inventory/inventorykit.h"
 
 #include "core/appfolders.h"
@@ -108,7 +109,7 @@ protected:
         for (auto it = set.cbegin(); it != set.cend(); ++it)
             writeBytes(it.key() == kInventory ? inventorydatafile() : folder.filePath(it.key()), it.value());
         ASSERT_TRUE(loadinventorygrid());
-        inventoryview().setShown(true);
+        windowstate().workarea.show(WorkAreaGrid::Inventory);
         inventorygrid().setSelectedRows({1, 2});
     }
 

@@ -65,7 +65,7 @@ TEST_F(RelistData, RowsWaitForTheirNewItemsAndTheFileGoesWithTheLast)
 
     // The first refresh finds only the relisted item.
     const int relisted = addRecord(QStringLiteral("2001"));
-    hooks().publication.applyrelistdata();
+    hooks().publish.applyrelistdata();
     EXPECT_EQ(cell(relisted, "Vendor ID"), QStringLiteral("ACME"));
     EXPECT_EQ(cell(relisted, "Stock ID"), QStringLiteral("SKU-7"));
     EXPECT_EQ(cell(relisted, "Reserve Amount"), QStringLiteral("25.00"));

@@ -3,6 +3,7 @@
 #include "web/refreshtestenv.h"
 
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "inventory/inventorygrid.h"
 #include "publish/relistdata.h"
 #include "support/scripteddialoghost.h"
@@ -23,7 +24,7 @@ protected:
         initrelistgrid();
         fillrelistdatahooks();
         // The shown folder's records, not the inventory an earlier test left on screen.
-        inventoryview().setShown(false);
+        windowstate().workarea.hide(WorkAreaGrid::Inventory);
         ASSERT_TRUE(loadfolder(webtest::kCurrent));
         refreshdata();
         settings().dontrelistwithoutcredit = 1;

@@ -3,6 +3,7 @@
 #include "archive/archiveview.h"
 #include "buyers/buyerfiles.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "invoice/addresslines.h"
 #include "inventory/inventorygrid.h"
 #include "reports/csvexports.h"
@@ -80,7 +81,7 @@ TEST_F(DataCsv, TakesTheShownArchiveMonthByItsKeysAndLargeSelectionsWhole)
         selected.push_back(storekit::addRecord(
             month, {{"Description", ("archived " + std::to_string(i)).c_str()}, {"Status Date", "Jan-05-2024"}}));
     month.setSelectedRows(selected);
-    archiveview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Archive);
     ASSERT_NE(month.ColIndex(u"Status Date"), fromgrid().ColIndex(u"Status Date"));
 
     writedatacsv();
@@ -293,11 +294,9 @@ TEST_F(CustomCsv, DoesNothingWithoutASelectionOrWhileTheArchiveOrInventoryHidesT
     ScriptedDialogHost host; // any box would fail the test
     writecustomcsv();
     fromgrid().setSelectedRows({1});
-    fillarchivehooks();
-    archiveview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Archive);
     writecustomcsv();
-    archiveview().setShown(false);
-    hooks().inventory.inventorygridvisible.fill([] { return true; });
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     writecustomcsv();
     EXPECT_FALSE(QFile::exists(customcsvfilepath()));
 }

@@ -1,6 +1,7 @@
 #include "reportkit.h"
 
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "inventory/inventorygrid.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
@@ -252,7 +253,7 @@ protected:
 
 TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsAndOpensThePage)
 {
-    inventoryview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     std::vector<int> selected;
     const char* types[] = {"Store", "Fixed Price", "Regular", "Dutch", "", "Other"};
     for (int i = 0; i < 150; ++i)
@@ -285,10 +286,10 @@ TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsA
 TEST_F(InventoryReportRun, NothingIsWrittenWithoutASelectionOrWhileTheInventoryIsHidden)
 {
     const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QString());
-    inventoryview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     EXPECT_FALSE(writeinventoryreport({"Title"}, false));
     inventorygrid().setSelectedRows({row});
-    inventoryview().setShown(false);
+    windowstate().workarea.hide(WorkAreaGrid::Inventory);
     EXPECT_FALSE(writeinventoryreport({"Title"}, false));
     EXPECT_FALSE(QFile::exists(inventorypagepath()));
     EXPECT_FALSE(QFile::exists(inventorycsvpath()));
@@ -297,7 +298,7 @@ TEST_F(InventoryReportRun, NothingIsWrittenWithoutASelectionOrWhileTheInventoryI
 
 TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAndTheOldPageIsNotOpened)
 {
-    inventoryview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     const int good = listedItem(QStringLiteral("good"), QStringLiteral("Store"), QString(200000, QLatin1Char('x')));
     const int bad = addItem({{{invcol::Item, "bad"}, {invcol::Type, "Store"}}, {}});
     storekit::writeBytes(inventorylistingpath(QStringLiteral("bad"), QStringLiteral("Store")), "not a listing");
@@ -317,7 +318,7 @@ TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAn
 
 TEST_F(InventoryReportRun, FindsEachListingWhateverTheLetterCaseOfItsFileName)
 {
-    inventoryview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     const int upper = listedItem(QStringLiteral("Blue Vase"), QStringLiteral("Store"), QStringLiteral("from upper"));
     const int lower = listedItem(QStringLiteral("Green Jug"), QStringLiteral("Regular"), QStringLiteral("from lower"));
     const int exact = listedItem(QStringLiteral("Red Cup"), QStringLiteral("Regular"), QStringLiteral("from exact"));
@@ -341,7 +342,7 @@ TEST_F(InventoryReportRun, FindsEachListingWhateverTheLetterCaseOfItsFileName)
 
 TEST_F(InventoryReportRun, ListingsAreReadWithoutTouchingTheirFilesOrThePostersListing)
 {
-    inventoryview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QStringLiteral("old"));
     setinvcell(inventorygrid(), row, invcol::StartPrice, QStringLiteral("9.99"));
     setinvcell(inventorygrid(), row, invcol::BinPrice, QStringLiteral("19.99"));
@@ -385,7 +386,7 @@ TEST_F(InventoryReportRun, TheChooserKeepsEachLayoutWhenLeftAndWritesTheReportWi
     EXPECT_FALSE(QFile::exists(inventorylayoutpath(3)));
     const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Regular"), QStringLiteral("a\r\nb"));
     inventorygrid().setSelectedRows({row});
-    inventoryview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     control<QListWidget>(chooser, "List1").setCurrentRow(static_cast<int>(chooser.availableFields().indexOf("Description")));
     control<QPushButton>(chooser, "Command1").click();
     control<QCheckBox>(chooser, "Check1").setChecked(true);
@@ -413,14 +414,14 @@ TEST_F(InventoryReportRun, WriteReportWithNoItemSelectedOrTheInventoryHiddenKeep
     } cases[] = {{true, {}}, {false, {row}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        inventoryview().setShown(c.shown);
+        windowstate().workarea.show(c.shown ? WorkAreaGrid::Inventory : WorkAreaGrid::Folder);
         inventorygrid().setSelectedRows(c.selected);
         control<QPushButton>(chooser, "Command5").click();
         EXPECT_TRUE(chooser.isVisible());
         EXPECT_TRUE(chooser.isEnabled());
         EXPECT_FALSE(QFile::exists(inventorypagepath()));
     }
-    inventoryview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
     control<QPushButton>(chooser, "Command5").click();
     EXPECT_FALSE(chooser.isVisible());
     EXPECT_EQ(chooser.result(), QDialog::Accepted);

@@ -1,6 +1,7 @@
 #include "reportkit.h"
 
 #include "archive/archiveview.h"
+#include "core/windowstate.h"
 #include "reports/ui/reportsetupform.h"
 #include "reports/researchreport.h"
 #include "reports/ui/selectedreport.h"
@@ -91,7 +92,7 @@ TEST_F(SelectedRecordsReport, TakesTheSelectionOfTheArchiveMonthWhileItIsShown)
     initarchivegrid(month);
     storekit::addRecord(month, {{"Item #", "in the archive"}});
     month.setSelectedRows({1});
-    archiveview().setShown(true);
+    windowstate().workarea.show(WorkAreaGrid::Archive);
 
     ScriptedDialogHost host;
     chooseFields(host, {"Item #"});

@@ -88,7 +88,6 @@ protected:
             inputs << title + QLatin1Char('|') + prompt + QLatin1Char('|') + preset;
             return reason;
         });
-        hooks().inventory.inventorygridvisible.fill([this] { return inventoryShown; });
         bm::test::openedUrls().clear();
     }
     void TearDown() override
@@ -138,7 +137,6 @@ protected:
     }
 
     int answer = 1;
-    bool inventoryShown = false;
     QString reason = QStringLiteral("Mistaken Bid");
     QStringList questions;
     QStringList inputs;
@@ -204,7 +202,7 @@ TEST_F(EndItems, NothingIsSentWithoutASelectionOrAYesOrWhenAnotherGridIsShown)
         opened.clear();
         answer = c.answer;
         fromgrid().setSelectedRows(c.selected);
-        inventoryShown = c.inventoryShown;
+        windowstate().workarea.show(c.inventoryShown ? WorkAreaGrid::Inventory : WorkAreaGrid::Folder);
         const QStringList before = rowCells(1);
         ScriptedDialogHost host;
         endselectedauctions();

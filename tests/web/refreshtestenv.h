@@ -44,11 +44,11 @@ protected:
         g().viewmode = QStringLiteral("SPLIT");
         hooks().mainwindow.setviewmode.fill([this] { views << g().viewmode; });
         hooks().web.readitempage.fill([](QString& item) { return readitempage(item); });
-        hooks().communication.downloadfeedbackreceived.fill([this] {
+        hooks().buyers.downloadfeedbackreceived.fill([this] {
             ++feedbackDownloads;
             webg().feedbackidle = true;
         });
-        hooks().communication.unloadfeedbackform.fill([this] { feedbackWindowUnloads += feedbackDownloads; });
+        hooks().buyers.unloadfeedbackform.fill([this] { feedbackWindowUnloads += feedbackDownloads; });
         QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &statusWatch,
                          [this](const QString& text) {
                              if (onStatus)

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "core/busyscope.h"
+#include "core/version.h"
 #include "core/windowstate.h"
 #include "web/updatecheck.h"
 
@@ -92,7 +93,7 @@ TEST_F(UpdateCheck, ANewerVersionTellsTheSellerOpensTheUpdatePageAndFailsTheSign
 
 TEST_F(UpdateCheck, TheSameOrAnOlderVersionPassesSilently)
 {
-    for (const QString& version : {QStringLiteral("5.61"), QStringLiteral("10.0")}) {
+    for (const QString& version : {kProgramVersion.toString(), QStringLiteral("10.0")}) {
         SCOPED_TRACE(version.toStdString());
         settings().updatecheckdate.clear();
         sim->setUpdateVersion(version);
@@ -119,7 +120,7 @@ TEST_F(UpdateCheck, TheOptionOffRecordsTheDayAndReadsNoPage)
 
 TEST_F(UpdateCheck, ARunningAutoRefreshIsSwitchedOffEvenWithoutAnUpdate)
 {
-    sim->setUpdateVersion(QStringLiteral("5.61"));
+    sim->setUpdateVersion(kProgramVersion.toString());
     g().autorefreshon = true;
     windowstate().toolbar.setPressed(commandkeys::AutoRefresh, true);
     EXPECT_EQ(checkforupdate(), 0);

@@ -11,12 +11,10 @@ namespace bm {
 
 void fillbuyerwindowhooks()
 {
-    LettersHooks& l = hooks().letters;
-    l.showformletterform.fill(showformletterform);
-
-    CommunicationHooks& c = hooks().communication;
-    c.downloadfeedbackreceived.fill(downloadfeedbackreceived);
-    c.unloadfeedbackform.fill(unloadfeedbackform);
+    BuyersHooks& h = hooks().buyers;
+    h.showformletterform.fill(showformletterform);
+    h.downloadfeedbackreceived.fill(downloadfeedbackreceived);
+    h.unloadfeedbackform.fill(unloadfeedbackform);
 }
 
 } // namespace bm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "buyers/feedbackleft.h"
 #include "platform/grid.h"
 
 #include "ui_feedbackform.h"
@@ -93,13 +94,6 @@ private:
     QString m_comment;
 };
 
-// What the seller chose for the feedback to leave.
-struct FeedbackChoice {
-    QString type;
-    QString comment;
-    bool randomize = false;
-    QStringList comments;   // up to the first 25 of the list, for a random choice
-};
 // Shows the selector modally; nothing when the seller cancelled or closed it.
 std::optional<FeedbackChoice> choosefeedback();
 

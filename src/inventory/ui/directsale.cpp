@@ -146,7 +146,7 @@ QString saleedittext(QStringView key, const QString& typed)
 
 void showinventorysaleform()
 {
-    if (!inventoryview().shown() || inventorygrid().SelectedRows() == 0)
+    if (!windowstate().workarea.shows(WorkAreaGrid::Inventory) || inventorygrid().SelectedRows() == 0)
         return;
     inventorysaleform form;
     if (!form.initialize())
@@ -332,12 +332,11 @@ bool inventorysaleform::createinvoicesale()
         showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Creating Direct Sale"));
         return false;
     }
-    inventoryview().setShown(false);
-    hooks().mainwindow.showfromgrid();
+    windowstate().workarea.show(WorkAreaGrid::Folder);
     selectfoldernode();
     windowstate().status.setText(folderstatustext(statusnameofkey(g().currentfolderkey), fromgrid().Rows() - 1));
     hide();
-    hooks().invoicerecords.showinvoices();
+    hooks().invoice.showinvoices();
     accept();
     return true;
 }

@@ -57,7 +57,7 @@ namespace ied = inventoryeditform_detail;
 void massedititems()
 {
     Grid& inventory = inventorygrid();
-    if (!inventoryview().shown() || inventory.SelectedRows() == 0)
+    if (!windowstate().workarea.shows(WorkAreaGrid::Inventory) || inventory.SelectedRows() == 0)
         return;
     inventoryeditform form;
     if (dialogs().exec(form) != QDialog::Accepted) {

@@ -1,5 +1,6 @@
 #include "inventory/ui/vendorform.h"
 
+#include "core/windowstate.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/vendors.h"
@@ -118,7 +119,7 @@ void vendorform::updatevendor()
             Combo1->addItem(typed.name);
         Combo1->setEditText(typed.name);
         Grid& grid = inventorygrid();
-        if (inventoryview().shown() && grid.SelectedRows() > 0) {
+        if (windowstate().workarea.shows(WorkAreaGrid::Inventory) && grid.SelectedRows() > 0) {
             Grid::UpdateGuard guard(grid);
             for (const int row : grid.selectedRowsTopDown()) {
                 setinvcell(grid, row, invcol::Vendor, typed.name);

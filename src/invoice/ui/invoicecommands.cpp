@@ -57,7 +57,7 @@ void voidinvoice()
 
 void addtoexistinginvoice()
 {
-    if (hooks().archive.archivegridvisible() || fromgrid().SelectedRows() == 0)
+    if (windowstate().workarea.shows(WorkAreaGrid::Archive) || fromgrid().SelectedRows() == 0)
         return;
     try {
         const QString number = inputdialog(false, QStringLiteral("Enter Invoice Number to Add Items to"),
@@ -71,7 +71,7 @@ void addtoexistinginvoice()
 
 void createnonebayinvoice()
 {
-    if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible())
+    if (!windowstate().workarea.shows(WorkAreaGrid::Folder))
         return;
     if (!samefolderfile(g().currentfolderkey, icd::kCurrentAndRecent)) {
         msgbox(QStringLiteral("You can only Create Invoices in Current & Recent Folder"), MsgButtons::OkOnly,

@@ -33,9 +33,6 @@
 namespace bm {
 namespace lettersend_detail {
 
-const QString kMemberRoute = QStringLiteral("eBay");
-const QString kMailRoute = QStringLiteral("mail");
-
 LetterInvoice invoiceof(const invoiceform& form)
 {
     const InvoicePanel panel = form.panel();
@@ -103,85 +100,27 @@ private:
     QPointer<invoiceform> m_form;
 };
 
-// Whether to send a letter again that the journal says is on its way already. A letter that may
-// have left and is not sent again counts as sent from here on.
-bool sendagain(SentLetter& known)
-{
-    const QString when = formatDateTimeText(known.at);
-    QString question;
-    QString title;
-    if (known.state == EffectState::Confirmed) {
-        // A member mail sent before its log line was written gets its line now.
-        if (known.route == kMemberRoute && !known.logged) {
-            appendemaillog(emaillogline(known.at, known.recipient, known.subject));
-            known.logged = true;
-            recordsentletter(known);
-        }
-        question = QStringLiteral("The \"%1\" letter was sent to %2 on %3, but the invoice was not stored with its "
-                                  "status then.\r\nSend it again ?")
-                       .arg(known.title, known.recipient, when);
-        title = QStringLiteral("Letter Already Sent");
-    } else {
-        question = QStringLiteral("Brindlemark stopped while the \"%1\" letter to %2 was being sent on %3: it may have "
-                                  "left.\r\nSend it again ?")
-                       .arg(known.title, known.recipient, when);
-        title = QStringLiteral("Letter May Have Been Sent");
-    }
-    if (msgbox(question, MsgButtons::YesNo, title, MsgIcon::Question, kNoByDefault) == MsgResult::Yes)
-        return true;
-    if (known.state != EffectState::Confirmed) {
-        known.state = EffectState::Confirmed;
-        recordsentletter(known);
-    }
-    return false;
-}
-
-// Whether the invoice as the send found it shows the letter's status stored on or after the day a
-// letter the journal keeps was sent: its rows were written back then, and the program stopped before
-// the journal forgot it. Sending it now is the seller's new wish.
-bool storedsince(const SentLetter& known, const QString& letterstatus, const invoiceform::KeptInvoice& before)
-{
-    const std::optional<QDate> stored = parseDateText(before.statusdate);
-    return known.state == EffectState::Confirmed && !letterstatus.isEmpty() && cleanstatus(before.status) == letterstatus
-           && stored && known.at.isValid() && *stored >= known.at.date();
-}
-
-// Sends the letter with each step recorded in the journal before the next; true when it left (now,
-// or before the program stopped).
+// Sends the letter with each step recorded in the journal before the next, after the seller's yes
+// when the journal says it left or may have left already; true when it left (now, or before).
 bool sendrecorded(const QString& title, const QStringList& keys, const QString& recipient, QString subject,
                   QString body, bool member, const QString& letterstatus, const invoiceform::KeptInvoice& before)
 {
-    if (std::optional<SentLetter> known = findsentletter(title, keys);
-        known && known->state != EffectState::Planned && !storedsince(*known, letterstatus, before)
-        && !sendagain(*known))
-        return true;
-    SentLetter letter{title, keys, recipient, subject, member ? kMemberRoute : kMailRoute, EffectState::Planned,
-                      clock().now(), false};
-    recordsentletter(letter);
-    QString unrecorded;
-    const auto record = [&letter, &unrecorded](EffectState state) {
-        try {
-            letter.state = state;
-            recordsentletter(letter);
+    if (const std::optional<ResendQuestion> asked = resendQuestion(title, keys, letterstatus, before.status, before.statusdate)) {
+        if (msgbox(asked->text, MsgButtons::YesNo, asked->title, MsgIcon::Question, kNoByDefault) != MsgResult::Yes) {
+            keepAsSent(asked->known);
             return true;
-        } catch (const TableFileError& e) {
-            unrecorded = e.message();
-            return false;
         }
-    };
-    MailSendSteps steps;
-    steps.mayhaveleft = [&record] { return record(EffectState::Sent); };
-    steps.left = [&record] { record(EffectState::Confirmed); };
-    steps.logged = [&letter, &record] {
-        letter.logged = true;
-        record(EffectState::Confirmed);
-    };
-    const bool sent = member ? sendebayemail(recipient, subject, body, steps) : sendmapimail(recipient, subject, body, steps);
-    if (!unrecorded.isEmpty())
-        showFailureBox(75, unrecorded, QStringLiteral("Error Recording Letter"));
-    if (!sent)
+    }
+    const SentLetter letter{title,           keys, recipient, subject, member ? kMemberMailRoute : kOwnMailRoute,
+                            EffectState::Planned, clock().now(), false};
+    const RecordedLetter outcome = sendRecorded(letter, [&](const MailSendSteps& steps) {
+        return member ? sendebayemail(recipient, subject, body, steps) : sendmapimail(recipient, subject, body, steps);
+    });
+    if (!outcome.unrecorded.isEmpty())
+        showFailureBox(75, outcome.unrecorded, QStringLiteral("Error Recording Letter"));
+    if (!outcome.sent)
         forgetsentletter(title, keys);
-    return sent;
+    return outcome.sent;
 }
 
 } // namespace lettersend_detail

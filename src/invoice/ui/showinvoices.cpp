@@ -216,7 +216,7 @@ void showinvoices()
 
 void fillinvoicerecordshooks()
 {
-    InvoiceRecordsHooks& h = hooks().invoicerecords;
+    InvoiceHooks& h = hooks().invoice;
     h.showinvoices.fill(showinvoices);
     h.defaultsform.fill(showdefaultsform);
 }

@@ -196,7 +196,7 @@ bool shippinglistinvoice(const QString& number)
 void createshippinglist()
 {
     const Grid& grid = fromgrid();
-    if (hooks().archive.archivegridvisible() || hooks().inventory.inventorygridvisible() || grid.SelectedRows() == 0)
+    if (!windowstate().workarea.shows(WorkAreaGrid::Folder) || grid.SelectedRows() == 0)
         return;
     const QString title = QStringLiteral("Error Creating Shipping List");
     if (invoiceformloaded() && getinvoiceform().isVisible()) {

@@ -1,4 +1,4 @@
-#include "mainwindow/startsequence.h"
+#include "start/startsequence.h"
 
 #include "archive/archivetree.h"
 #include "archive/backup.h"
@@ -18,23 +18,15 @@
 #include "core/statusmoves.h"
 #include "core/statustable.h"
 #include "core/storetransaction.h"
+#include "core/version.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/failurebox.h"
 #include "ftp/ftpsettings.h"
 #include "inventory/inventorycolors.h"
 #include "inventory/inventoryfiles.h"
 #include "listing/categoryfields.h"
-#include "mainwindow/bookmarks.h"
-#include "mainwindow/gridsetup.h"
-#include "mainwindow/mainform.h"
-#include "mainwindow/workarea.h"
 #include "netexchange/networkexchange.h"
 #include "paypal/paymentrun.h"
-#include "platform/browser.h"
-#include "platform/desktop.h"
-#include "platform/dialogs.h"
-#include "platform/eventloop.h"
-#include "platform/gridview.h"
 #include "print/addressqueue.h"
 #include "print/customlabel.h"
 #include "print/printjobs.h"
@@ -42,7 +34,6 @@
 #include "publish/relistdata.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
-#include "web/ui/signinforms.h"
 #include "web/webglobals.h"
 
 #include <QColor>
@@ -51,44 +42,25 @@
 
 namespace bm {
 
-namespace startsequence_detail {
-
-// Runs a step of the main window's own, when there is a window to run it on.
-class WindowSteps
+StartupOutcome initprogram(const WindowStartSteps& window)
 {
-public:
-    explicit WindowSteps(mainform* window)
-        : m_window(window)
-    {
-    }
-    template <typename Step>
-    void operator()(Step&& step) const
-    {
-        if (m_window)
-            step(*m_window);
-    }
-
-private:
-    mainform* m_window;
-};
-
-} // namespace startsequence_detail
-
-StartupResult initprogram(mainform* window)
-{
-    const startsequence_detail::WindowSteps onWindow(window);
+    // A step of the main window's own, when there is a window to take it.
+    const auto onWindow = [&window](WindowStartStep step) {
+        if (window)
+            window(step);
+    };
     try {
         Globals& gl = g();
         WindowState& ws = windowstate();
-        gl.programversion = QStringLiteral("5.61");
+        gl.programversion = kProgramVersion.toString();
         setapppath();
-        onWindow([](mainform& w) { w.setbrowsersilent(); });
+        onWindow(WindowStartStep::SilentBrowser);
         gl.autorefreshon = false;
         gl.ebayhouroffset = gettimezonebias();
         updateebayclock();
         createshortcuts();
         if (!showdisclaimer())
-            return StartupResult::Declined;
+            return {StartupResult::Declined};
         gl.inetdone = true;
         makefolders();
         installsounds();
@@ -114,23 +86,16 @@ StartupResult initprogram(mainform* window)
         removeleftoverundofiles();
         gl.sortorder = 2;
         gl.groupsortorder = 1;
-        onWindow([](mainform& w) { w.setWindowTitle(maincaption()); });
+        onWindow(WindowStartStep::Caption);
         loadselleraddress();
         ws.status.setText(QString());
-        onWindow([](mainform& w) {
-            w.hidebrowserpane();
-            w.setmainwindowgeometry(defaultwindowgeometry(screentwips()));
-        });
+        onWindow(WindowStartStep::DefaultPlace);
         createdefaultshippers();
         createdefaultpaymethods();
         createdefaultformletters();
-        onWindow([](mainform& w) { w.loadicons(); });
+        onWindow(WindowStartStep::Pictures);
         inittreeview();
-        onWindow([](mainform& w) {
-            initbookmarks();
-            w.inittoolbar();
-            initgrids();
-        });
+        onWindow(WindowStartStep::BookmarksAndGrids);
         loadprintjobs();
         initformletters();
         buildarchivetree();
@@ -138,16 +103,10 @@ StartupResult initprogram(mainform* window)
         loadcsvaddressqueue();
         loadendedgrid();
         loadconfig();
-        onWindow([](mainform& w) { w.setmainwindowgeometry(loadscreencfg()); });
+        onWindow(WindowStartStep::SavedPlace);
         gl.viewmode = QStringLiteral("SPLIT");
         loadftpconfig();
-        onWindow([&gl](mainform& w) {
-            if (!settings().ebayuserid.isEmpty() && settings().rememberpassword == 0)
-                showuseridform(QString());
-            gl.splitposition = Twips(startsplitposition(w.mainwindowinnerheight(), gl.splitposition.count()));
-            setviewmode();
-            showstartpage();
-        });
+        onWindow(WindowStartStep::SignInAndView);
         applyinetsettings();
         // The moves a run of invoices killed before its end still owed: its invoiced records leave
         // the folder they were invoiced from before any folder is shown.
@@ -163,7 +122,7 @@ StartupResult initprogram(mainform* window)
         ws.progress.setMinimum(0);
         ws.progress.setMaximum(6);
         ws.progress.setColors(QColor(150, 255, 150), QColor());
-        onWindow([](mainform&) { applywallpaper(); });
+        onWindow(WindowStartStep::Wallpaper);
         loadebayvars();
         if (gl.configversion != gl.programversion) {
             settings().ebayvarsstamp.clear();
@@ -181,43 +140,12 @@ StartupResult initprogram(mainform* window)
         settings().viewonselectedserver = 0;
         settings().postselectedserver = 0;
         removeoldspecifics();
-        return StartupResult::Ready;
+        return {StartupResult::Ready};
     } catch (const StartupStepEnded&) {
-        return StartupResult::Failed;
+        return {StartupResult::Failed};
     } catch (const std::exception& e) {
-        showErrorBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Initializing! Reboot"));
-        return StartupResult::Failed;
+        return {StartupResult::Failed, QString::fromStdString(e.what())};
     }
-}
-
-// The window's load event: one copy running (or the seller's yes to another), the hooks filled, the
-// start-up sequence, then the window shown with its tip of the day.
-bool mainform::Form_Load()
-{
-    m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
-    if (m_lock->anotherCopyRuns()) {
-        const MsgResult answer = dialogs().message(
-            QStringLiteral("Another Instance of Brindlemark is Running!\n\nRun Additional Instance of Brindlemark?"),
-            QStringLiteral("Confirm Run Another Instance"), MsgButtons::YesNo, MsgIcon::Question);
-        if (answer != MsgResult::Yes) {
-            m_skipshutdownsave = true;
-            return false;
-        }
-    }
-    hide();
-    fillHooks();
-    // The records come first: no browser engine starts before the grid (or the pane) was painted.
-    Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
-    const StartupResult result = initprogram(this);
-    if (result != StartupResult::Ready || m_ending) {
-        m_skipshutdownsave = true;
-        return false;
-    }
-    doevents();
-    m_fromgridView->applyColumnLayout();
-    show();
-    showtipoftheday();
-    return true;
 }
 
 } // namespace bm
