@@ -655,7 +655,7 @@ bool loadFolderInto(Grid& grid, const QString& folderKey, bool offersRestore, co
     {
         Grid::UpdateGuard guard(grid);
         if (QFileInfo::exists(path)) {
-            if (readFolderFile(grid, path, true, teller) == FolderRead::Failed) {
+            if (readFolderFile(grid, path, teller) == FolderRead::Failed) {
                 if (offersRestore)
                     offerRestore(teller);
                 return false;
