@@ -142,9 +142,12 @@ void BM_ProcessPayments(benchmark::State& state)
 
         state.PauseTiming();
         if (outcome.ending != bm::ProcessOutcome::Ending::Done || outcome.applied < kPayments / 2) {
-            const QString why = QStringLiteral("the run applied %1 payments: %2 (last box: %3)")
+            QString said;
+            for (const bm::Failure& told : outcome.told)
+                said += told.title + QStringLiteral(": ") + told.shownText() + QLatin1Char(' ');
+            const QString why = QStringLiteral("the run applied %1 payments: %2(last box: %3)")
                                     .arg(outcome.applied)
-                                    .arg(outcome.why, quiet.lastMessage());
+                                    .arg(said, quiet.lastMessage());
             state.SkipWithError(why.toUtf8().constData());
             break;
         }

@@ -1,7 +1,8 @@
 # The work tells, the window shows: counts, in every work file, the boxes and questions it opens
-# itself (calls of msgbox, showErrorBox, showFailureBox, errorbox/errorBox, askquestion, inputdialog
-# and dialogs().), and holds each count to the baseline kept in the tree. Work files are the files of
-# src/ outside the ui/ folders, src/mainwindow/, src/app/, src/platform/ and src/dialogs/.
+# itself (calls of msgbox, showErrorBox, showFailureBox, errorbox/errorBox, askquestion, inputdialog,
+# showfailure(s) and dialogs().), and holds each count to the baseline kept in the tree. Work files
+# are the files of src/ outside the ui/ folders, src/mainwindow/, src/app/, src/start/ (the program's
+# start, which shows what its steps hand back), src/platform/ and src/dialogs/.
 #   cmake -DSRC=<the src folder> -DBASELINE=<baseline file> [-DWRITE=1] -P CheckWorkBoxes.cmake
 # Fails when a file opens more than its baseline allows (a file not in the baseline allows none), and
 # when a file opens fewer than its baseline says: the change that removes boxes lowers the baseline.
@@ -13,7 +14,7 @@ endif()
 get_filename_component(SRC ${SRC} ABSOLUTE)
 get_filename_component(BASELINE ${BASELINE} ABSOLUTE)
 
-set(_pattern "(msgbox|showErrorBox|showFailureBox|errorbox|errorBox|askquestion|inputdialog)\\(|dialogs\\(\\)\\.")
+set(_pattern "(msgbox|showErrorBox|showFailureBox|errorbox|errorBox|askquestion|inputdialog|showfailures?)\\(|dialogs\\(\\)\\.")
 
 # The baseline: "<count><TAB><file>" a line, files relative to SRC; '#' starts a comment line.
 set(_allowed_files "")
@@ -44,7 +45,7 @@ foreach(_f IN LISTS _allowed_files)
 endforeach()
 list(LENGTH _allowed_files _allowed_with)
 foreach(_f IN LISTS _files)
-  if(_f MATCHES "^(mainwindow|app|platform|dialogs)/" OR _f MATCHES "(^|/)ui/")
+  if(_f MATCHES "^(mainwindow|app|start|platform|dialogs)/" OR _f MATCHES "(^|/)ui/")
     continue()
   endif()
   file(READ ${SRC}/${_f} _text)

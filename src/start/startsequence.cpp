@@ -20,13 +20,14 @@
 #include "core/storetransaction.h"
 #include "core/version.h"
 #include "core/windowstate.h"
-#include "dialogs/ui/failurebox.h"
+#include "dialogs/failurebox.h"
 #include "ftp/ftpsettings.h"
 #include "inventory/inventorycolors.h"
 #include "inventory/inventoryfiles.h"
 #include "listing/categoryfields.h"
 #include "netexchange/networkexchange.h"
 #include "paypal/paymentrun.h"
+#include "platform/dialogs.h"
 #include "print/addressqueue.h"
 #include "print/customlabel.h"
 #include "print/printjobs.h"
@@ -60,7 +61,7 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         updateebayclock();
         createshortcuts();
         if (!showdisclaimer())
-            return {StartupResult::Declined};
+            return {StartupResult::Declined, {}};
         gl.inetdone = true;
         makefolders();
         installsounds();
@@ -140,9 +141,9 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         settings().viewonselectedserver = 0;
         settings().postselectedserver = 0;
         removeoldspecifics();
-        return {StartupResult::Ready};
+        return {StartupResult::Ready, {}};
     } catch (const StartupStepEnded&) {
-        return {StartupResult::Failed};
+        return {StartupResult::Failed, {}};
     } catch (const std::exception& e) {
         return {StartupResult::Failed, QString::fromStdString(e.what())};
     }

@@ -95,7 +95,7 @@ protected:
         ScriptedDialogHost host;
         if (!told.isEmpty())
             host.expectMessage("Error Loading Data :(", containing(told), MsgResult::Ok);
-        ASSERT_EQ(initprogram(nullptr), StartupResult::Ready);
+        ASSERT_EQ(initprogram(nullptr).result, StartupResult::Ready);
         EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
         for (const QString& name : test::everythingUnder(g().apppath))
             EXPECT_FALSE(name.contains(QLatin1String(".txn-"))) << name.toStdString();

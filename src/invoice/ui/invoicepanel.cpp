@@ -13,7 +13,7 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/calendarform.h"
-#include "dialogs/ui/failurebox.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "invoice/buyerpanel.h"
 #include "invoice/congratulated.h"

@@ -6,7 +6,7 @@
 #include "core/settings.h"
 #include "core/toolbarbuttons.h"
 #include "core/windowstate.h"
-#include "dialogs/ui/failurebox.h"
+#include "dialogs/failurebox.h"
 #include "paypal/paymentdetails.h"
 #include "paypal/paymentdownload.h"
 #include "paypal/ui/pppbadform.h"

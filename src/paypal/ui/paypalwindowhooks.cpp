@@ -1,7 +1,7 @@
 #include "paypal/ui/paypalwindowhooks.h"
 
 #include "core/hooks.h"
-#include "dialogs/ui/failurebox.h"
+#include "dialogs/failurebox.h"
 #include "paypal/paypalsignin.h"
 
 namespace bm {

@@ -1,6 +1,6 @@
 #include "paypal/ui/processorrun.h"
 
-#include "dialogs/ui/failurebox.h"
+#include "dialogs/failurebox.h"
 #include "invoice/ui/startingnumber.h"
 #include "paypal/paymentrun.h"
 #include "paypal/ui/paypalpaymentsform.h"

@@ -1,4 +1,4 @@
-#include "dialogs/ui/failurebox.h"
+#include "dialogs/failurebox.h"
 
 #include "core/hooks.h"
 #include "platform/dialogs.h"
