@@ -1,6 +1,6 @@
 # The work tells, the window shows: counts, in every work file, the boxes and questions it opens
 # itself (calls of msgbox, showErrorBox, showFailureBox, errorbox/errorBox, askquestion, inputdialog,
-# showfailure(s) and dialogs().), and holds each count to the baseline kept in the tree. Work files
+# showFailure(s) and dialogs().), and holds each count to the baseline kept in the tree. Work files
 # are the files of src/ outside the ui/ folders, src/mainwindow/, src/app/, src/start/ (the program's
 # start, which shows what its steps hand back), src/platform/ and src/dialogs/.
 #   cmake -DSRC=<the src folder> -DBASELINE=<baseline file> [-DWRITE=1] -P CheckWorkBoxes.cmake
@@ -14,7 +14,7 @@ endif()
 get_filename_component(SRC ${SRC} ABSOLUTE)
 get_filename_component(BASELINE ${BASELINE} ABSOLUTE)
 
-set(_pattern "(msgbox|showErrorBox|showFailureBox|errorbox|errorBox|askquestion|inputdialog|showfailures?)\\(|dialogs\\(\\)\\.")
+set(_pattern "(msgbox|showErrorBox|showFailureBox|errorbox|errorBox|askquestion|inputdialog|showFailures?)\\(|dialogs\\(\\)\\.")
 
 # The baseline: "<count><TAB><file>" a line, files relative to SRC; '#' starts a comment line.
 set(_allowed_files "")

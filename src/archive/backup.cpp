@@ -74,7 +74,7 @@ void removefile(const QString& path)
 }
 
 // An empty folder goes, or a link as the link; answers whether it went.
-bool removeyearfolder(const QString& folder)
+bool removeYearFolder(const QString& folder)
 {
     const bool gone = QFileInfo(folder).isSymLink() ? QFile::remove(folder) : QDir().rmdir(folder);
     if (gone)
@@ -192,7 +192,7 @@ void finishplan(const Grid& steps)
     QSet<QString> changed;
     for (const QString& folder : years) {
         // A link is no folder: it stays.
-        if (QFileInfo(folder).isSymLink() || !removeyearfolder(folder))
+        if (QFileInfo(folder).isSymLink() || !removeYearFolder(folder))
             changed.insert(folder);
         else
             changed.insert(QFileInfo(folder).absolutePath());
@@ -202,7 +202,7 @@ void finishplan(const Grid& steps)
             continue;
         // A year linked to a folder elsewhere goes as the link, never what it leads to.
         const QString folder = app(steps.TextMatrix(r, 1));
-        if (removeyearfolder(folder))
+        if (removeYearFolder(folder))
             changed.insert(QFileInfo(folder).absolutePath());
     }
     // The removals reach the disk before the plan goes: a power cut that kept the plan's removal

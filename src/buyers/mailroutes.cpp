@@ -88,7 +88,7 @@ bool sendmapimail(const QString& address, const QString& subject, const QString&
 
 namespace mailroutes_detail {
 
-bool sendwith(const QString& address, const QString& subject, const QString& body, const QStringList& attachments,
+bool sendWith(const QString& address, const QString& subject, const QString& body, const QStringList& attachments,
               const MailSendSteps& steps, std::optional<Failure>* told)
 {
     const MailMessage message{settings().selleremail.trimmed(), address.trimmed(), subject, body, attachments};
@@ -137,13 +137,13 @@ bool sendwith(const QString& address, const QString& subject, const QString& bod
 bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
                       const QStringList& attachments, const MailSendSteps& steps)
 {
-    return mrd::sendwith(address, subject, body, attachments, steps, nullptr);
+    return mrd::sendWith(address, subject, body, attachments, steps, nullptr);
 }
 
 bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
                       const QStringList& attachments, std::optional<Failure>& told)
 {
-    return mrd::sendwith(address, subject, body, attachments, {}, &told);
+    return mrd::sendWith(address, subject, body, attachments, {}, &told);
 }
 
 QString membermailtext(const QString& body)

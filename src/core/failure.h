@@ -10,7 +10,7 @@ class TableFileError;
 
 // What the seller must be told about a step that did not go through, as the work hands it to the
 // command that started it: the work opens no box, and the command in ui/ shows the failure once
-// (showfailure, dialogs/failurebox.h). A step answers it in its typed result (a run's outcome,
+// (showFailure, dialogs/failurebox.h). A step answers it in its typed result (a run's outcome,
 // std::optional<Failure> for a step that answers nothing else); a run that goes on after something
 // the seller must hear (addresses that could not be stored) keeps it in its result's `told`, in the
 // order met. One failure is one Failure: a step that hands on the failure of a step below it adds to

@@ -386,7 +386,7 @@ QStringList lostFiles(const StoreJournal& journal)
 
 // Whether every file of the change that existed still has its old content: in place (not switched
 // yet) or kept beside it. Only then can a change past its commit point be undone whole.
-bool undoable(const StoreJournal& journal)
+bool canBeUndone(const StoreJournal& journal)
 {
     for (const JournalFile& file : journal.files) {
         const QString path = absolutePath(file);
@@ -627,7 +627,7 @@ StoreRecovery recoverStoreTransaction()
         // month lost, its records gone from "Completed"); else the rest is finished. Either way the
         // seller hears which file was lost.
         result.lost = stx::lostFiles(*journal);
-        if (!result.lost.isEmpty() && stx::undoable(*journal)) {
+        if (!result.lost.isEmpty() && stx::canBeUndone(*journal)) {
             // Recorded before the first file goes back: a start stopped midway would otherwise
             // find an old content gone and finish the rest, the records then in both files.
             journal->state = JournalState::Undo;

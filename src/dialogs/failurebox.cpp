@@ -5,7 +5,7 @@
 
 namespace bm {
 
-void showfailure(const Failure& failure)
+void showFailure(const Failure& failure)
 {
     msgbox(failure.shownText(), MsgButtons::OkOnly, failure.title, failure.icon);
     switch (failure.offer) {
@@ -18,10 +18,10 @@ void showfailure(const Failure& failure)
     }
 }
 
-void showfailures(const std::vector<Failure>& told)
+void showFailures(const std::vector<Failure>& told)
 {
     for (const Failure& failure : told)
-        showfailure(failure);
+        showFailure(failure);
 }
 
 } // namespace bm

@@ -10,8 +10,8 @@ namespace bm {
 // then the question it leads to (the backup's restore after a folder that could not be read). The
 // command that started the step calls it (a window's, or the program's start); the work never does
 // (CI counts every box a work file opens, this call among them).
-void showfailure(const Failure& failure);
+void showFailure(const Failure& failure);
 // Each of a run's `told`, in order.
-void showfailures(const std::vector<Failure>& told);
+void showFailures(const std::vector<Failure>& told);
 
 } // namespace bm

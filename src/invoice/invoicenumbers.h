@@ -48,7 +48,7 @@ std::int64_t highestinvoicenumber(const QString& letter);
 
 // Asks the seller for the first invoice number of all: the highest number in use comes in (a number
 // at or below it is not taken), the number given goes out, nothing when cancelled. A command hands
-// its window's question (askstartinginvoicenumber, invoice/ui/startingnumber.h) to the run that may
+// its window's question (askStartingInvoiceNumber, invoice/ui/startingnumber.h) to the run that may
 // issue the first number.
 using StartingNumberAsker = std::function<std::optional<std::int32_t>(std::int64_t highest)>;
 

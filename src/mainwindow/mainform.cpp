@@ -351,7 +351,7 @@ void mainform::fillHooks()
     fillbuyershooks();
     fillbuyerwindowhooks();
     fillpaypalhooks();
-    fillpaypalwindowhooks();
+    fillPayPalWindowHooks();
     fillrelistdatahooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });

@@ -104,7 +104,7 @@ FittedLines fitlines(Printer& printer, const QString& font, Twips size, const st
         FittedLines fitted{at, lh, {}};
         toolong.clear();
         for (const QString& line : lines) {
-            const std::optional<std::vector<QString>> wrapped = wrappedlines(printer, line, room, false, &toolong);
+            const std::optional<std::vector<QString>> wrapped = wrappedLines(printer, line, room, false, &toolong);
             if (!wrapped)
                 break;
             fitted.lines.insert(fitted.lines.end(), wrapped->begin(), wrapped->end());
@@ -164,7 +164,7 @@ void printwithreturnaddress(Printer& printer, const LabelSheet& sheet, TwipsPoin
 
 // A line of the parcel label's return block, whole within `right`: the block has no room for a
 // further line, so a line too wide is the seller's to shorten.
-void drawreturnline(Printer& printer, Twips x, Twips y, const QString& text, Twips right)
+void drawReturnLine(Printer& printer, Twips x, Twips y, const QString& text, Twips right)
 {
     if (printer.TextWidth(text) > right - x)
         throw AddressDoesNotFit(text, true);
@@ -223,13 +223,13 @@ void printspeciallabel(Printer& printer, TwipsPoint origin, Twips labelwidth, Tw
         const Twips right = origin.x + labelwidth - ald::kInset;
         printer.setFontName(QStringLiteral("Times New Roman"));
         printer.setFontSize(Twips::fromPoints(10));
-        ald::drawreturnline(printer, x + Twips(800), y + Twips(100), seller.line[0], right);
+        ald::drawReturnLine(printer, x + Twips(800), y + Twips(100), seller.line[0], right);
         const Twips h10 = printer.TextHeight(QStringLiteral("H"));
         printer.setFontSize(Twips::fromPoints(8));
         const Twips h8 = printer.TextHeight(QStringLiteral("H"));
         // Five lines fit beside the logo; a sixth is left out.
         for (int k = 1; k < 5; ++k)
-            ald::drawreturnline(printer, x + Twips(800), y + Twips(100) + h10 + ald::times(h8, k - 1),
+            ald::drawReturnLine(printer, x + Twips(800), y + Twips(100) + h10 + ald::times(h8, k - 1),
                                 seller.line[static_cast<size_t>(k)], right);
     }
     const AddressLines buyer = splitaddress(address);

@@ -76,15 +76,15 @@ struct Block {
 };
 
 // Why a block does not stand on the paper: its last line passes the printable foot, or `word` is
-// wider than the room before the printable edge; or, with `overprints`, a line of it would print over
+// wider than the room before the printable edge; or, with `printsOver`, a line of it would print over
 // a line of the other block.
 struct BlockDoesNotFit {
     QString word;
-    bool overprints = false;
+    bool printsOver = false;
 };
 
 // The inked rectangle of each line of the block that leaves a mark.
-std::vector<QRect> inkof(Printer& printer, const Block& block)
+std::vector<QRect> inkOf(Printer& printer, const Block& block)
 {
     printer.setFontName(block.font.name);
     printer.setFontSize(block.font.size);
@@ -103,10 +103,10 @@ std::vector<QRect> inkof(Printer& printer, const Block& block)
 
 // Whether a line of one block would print over a line of the other: a block whose long lines were
 // wrapped reaches further down than the seller placed the other one from it.
-bool overprints(Printer& printer, const Block& a, const Block& b)
+bool blocksOverlap(Printer& printer, const Block& a, const Block& b)
 {
-    const std::vector<QRect> inka = inkof(printer, a);
-    const std::vector<QRect> inkb = inkof(printer, b);
+    const std::vector<QRect> inka = inkOf(printer, a);
+    const std::vector<QRect> inkb = inkOf(printer, b);
     return std::any_of(inka.begin(), inka.end(), [&inkb](const QRect& r) {
         return std::any_of(inkb.begin(), inkb.end(), [&r](const QRect& s) { return r.intersects(s); });
     });
@@ -114,7 +114,7 @@ bool overprints(Printer& printer, const Block& a, const Block& b)
 
 // The six lines of `address` set at (x, y) in the block's font: a line that would pass the paper's
 // printable edge is wrapped at its blanks onto the next, the lines after it moving down.
-std::variant<Block, BlockDoesNotFit> layoutblock(Printer& printer, const QString& address, const QString& font,
+std::variant<Block, BlockDoesNotFit> layoutBlock(Printer& printer, const QString& address, const QString& font,
                                                  std::int16_t size, std::int16_t bold, std::int16_t italic, Twips x,
                                                  Twips y)
 {
@@ -130,7 +130,7 @@ std::variant<Block, BlockDoesNotFit> layoutblock(Printer& printer, const QString
     const Twips bottom = paper.height - kPrintableMargin;
     for (const QString& line : lines.line) {
         QString word;
-        const std::optional<std::vector<QString>> wrapped = wrappedlines(printer, line, right - x, false, &word);
+        const std::optional<std::vector<QString>> wrapped = wrappedLines(printer, line, right - x, false, &word);
         if (!wrapped)
             return BlockDoesNotFit{word};
         block.lines.insert(block.lines.end(), wrapped->begin(), wrapped->end());
@@ -145,7 +145,7 @@ std::variant<Block, BlockDoesNotFit> layoutblock(Printer& printer, const QString
     return block;
 }
 
-void drawblock(Printer& printer, const Block& block)
+void drawBlock(Printer& printer, const Block& block)
 {
     printer.setFontName(block.font.name);
     printer.setFontSize(block.font.size);
@@ -162,7 +162,7 @@ std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& a
     const CustomLabelLayout& layout = customlabellayout();
     std::vector<Block> blocks;
     const auto refuse = [&](const BlockDoesNotFit& e, bool returnaddress) {
-        const QString why = e.overprints ? QStringLiteral(": it would print over the return address")
+        const QString why = e.printsOver ? QStringLiteral(": it would print over the return address")
                             : e.word.isEmpty() ? QStringLiteral(": its last lines run past the foot of the paper")
                                                : QStringLiteral(": \"%1\" is too wide").arg(e.word);
         const QString text =
@@ -180,7 +180,7 @@ std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& a
             *fit = returnaddress ? LabelFit::ReturnAddressTooLarge : LabelFit::AddressTooLarge;
     };
     if (layout.noreturnaddress == 0) {
-        auto back = layoutblock(printer, g().selleraddress, layout.returnfontname, layout.returnfontsize,
+        auto back = layoutBlock(printer, g().selleraddress, layout.returnfontname, layout.returnfontsize,
                                 layout.returnbold, layout.returnitalic, layout.returnleft, layout.returntop);
         if (const auto* e = std::get_if<BlockDoesNotFit>(&back)) {
             refuse(*e, true);
@@ -188,7 +188,7 @@ std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& a
         }
         blocks.push_back(std::get<Block>(std::move(back)));
     }
-    auto shipto = layoutblock(printer, address, layout.shiptofontname, layout.shiptofontsize, layout.shiptobold,
+    auto shipto = layoutBlock(printer, address, layout.shiptofontname, layout.shiptofontsize, layout.shiptobold,
                               layout.shiptoitalic, layout.shiptoleft, layout.shiptotop);
     if (const auto* e = std::get_if<BlockDoesNotFit>(&shipto)) {
         refuse(*e, false);
@@ -196,7 +196,7 @@ std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& a
     }
     blocks.push_back(std::get<Block>(std::move(shipto)));
     // The address is the one told: another address may stand clear of the same return block.
-    if (blocks.size() == 2 && overprints(printer, blocks[0], blocks[1])) {
+    if (blocks.size() == 2 && blocksOverlap(printer, blocks[0], blocks[1])) {
         refuse(BlockDoesNotFit{QString(), true}, false);
         return std::nullopt;
     }
@@ -335,7 +335,7 @@ bool printcustomlabel(Printer& printer, const QString& address)
         printer.setDocumentName(QStringLiteral("Priority Mail Label"));
         printer.setPaper(std::nullopt, PrintOrigin::PaperEdge);
         for (const cld::Block& block : *blocks)
-            cld::drawblock(printer, block);
+            cld::drawBlock(printer, block);
         return printer.EndDoc();
     } catch (const PrinterError& e) {
         printer.KillDoc();
@@ -347,7 +347,7 @@ bool printcustomlabel(Printer& printer, const QString& address)
     return false;
 }
 
-LabelFit customlabelfits(const Printer& printer, const QString& address)
+LabelFit customLabelFits(const Printer& printer, const QString& address)
 {
     const CustomLabelLayout& layout = customlabellayout();
     if (!layout.layoutsaved || (layout.noreturnaddress == 0 && trimBlanks(g().selleraddress).isEmpty()))

@@ -68,7 +68,7 @@ bool printcustomlabel(Printer& printer, const QString& address);
 // seller is told as printcustomlabel tells. A run checks all its addresses with it before it prints
 // any. Fits while the layout was never saved or the return block lacks the seller's address (printing
 // asks).
-LabelFit customlabelfits(const Printer& printer, const QString& address);
+LabelFit customLabelFits(const Printer& printer, const QString& address);
 
 // The address the set-up window's test label goes to.
 QString samplelabeladdress();

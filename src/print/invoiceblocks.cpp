@@ -99,7 +99,7 @@ void drawclipped(Printer& printer, Twips x, Twips y, const QString& text, Twips 
     drawtext(printer, x, y, elided(printer, text, right - x));
 }
 
-std::optional<std::vector<QString>> wrappedlines(const Printer& printer, const QString& text, Twips width,
+std::optional<std::vector<QString>> wrappedLines(const Printer& printer, const QString& text, Twips width,
                                                  bool splitwords, QString* toolong)
 {
     QString inked = text;
@@ -245,7 +245,7 @@ void printinvoiceheader(Printer& printer)
     });
 }
 
-std::optional<std::vector<QString>> invoiceshiptolines(Printer& printer, const QString& address, bool lowerhalf)
+std::optional<std::vector<QString>> invoiceShipToLines(Printer& printer, const QString& address, bool lowerhalf)
 {
     printer.setFontName(settings().invoicefont);
     printer.setFontSize(Twips::fromPoints(12));
@@ -254,25 +254,25 @@ std::optional<std::vector<QString>> invoiceshiptolines(Printer& printer, const Q
     std::vector<QString> lines;
     for (const QString& line : splitaddress(address).line) {
         // Always some lines: a word wider than the room is broken, never refused.
-        const std::optional<std::vector<QString>> wrapped = wrappedlines(printer, line, width, true);
+        const std::optional<std::vector<QString>> wrapped = wrappedLines(printer, line, width, true);
         lines.insert(lines.end(), wrapped->begin(), wrapped->end());
     }
     // Empty lines at the end leave no mark: they take no room.
     while (!lines.empty() && !isvisibletext(lines.back()))
         lines.pop_back();
     const Twips bottom = ibd::shiptotop(lowerhalf) + Twips(static_cast<int>(lines.size()) * lineheight(printer).count());
-    if (bottom > invoiceheadstop(lowerhalf))
+    if (bottom > invoiceHeadsTop(lowerhalf))
         return std::nullopt;
     return lines;
 }
 
-bool invoiceshiptofits(const Printer& printer, const PrintedInvoice& invoice, bool condensed)
+bool invoiceShipToFits(const Printer& printer, const PrintedInvoice& invoice, bool condensed)
 {
     // Measured as the blocks print it: plain 12-point type, whatever the printer was left with.
     Printer trial = printer;
     trial.setFontBold(false);
     trial.setFontItalic(false);
-    if (invoiceshiptolines(trial, invoice.address, false) && (!condensed || invoiceshiptolines(trial, invoice.address, true)))
+    if (invoiceShipToLines(trial, invoice.address, false) && (!condensed || invoiceShipToLines(trial, invoice.address, true)))
         return true;
     const QString number = invoice.caption.mid(9).trimmed();
     msgbox(QStringLiteral("The address of \"%1\" does not fit in the Ship to block of %2, even with its long lines "
@@ -287,13 +287,13 @@ bool invoiceshiptofits(const Printer& printer, const PrintedInvoice& invoice, bo
 void printinvoiceshipto(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf)
 {
     printblock(QStringLiteral("Error Printer Invoice Ship To Info"), [&] {
-        const std::optional<std::vector<QString>> lines = invoiceshiptolines(printer, invoice.address, lowerhalf);
+        const std::optional<std::vector<QString>> lines = invoiceShipToLines(printer, invoice.address, lowerhalf);
         const PrintOffsets off = printoffsets();
         const Twips top = ibd::shiptotop(lowerhalf) + off.v;
         const Twips x = ibd::kShipToX + off.h;
         // The label ends one blank short of the address.
         drawtext(printer, x - printer.TextWidth(QStringLiteral("Ship to: ")), top, QStringLiteral("Ship to:"));
-        // The runs check the address before anything is drawn (invoiceshiptofits); a line cut or drawn
+        // The runs check the address before anything is drawn (invoiceShipToFits); a line cut or drawn
         // over the column heads is never the answer.
         if (!lines)
             throw PrinterError(5, QStringLiteral("The address does not fit in the Ship to block, even with its long "

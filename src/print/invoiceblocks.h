@@ -51,20 +51,20 @@ struct PrintedInvoice {
 // Logo, the seller's name (18 points) and address, e-mail and phone (10 points), centred on 6120.
 void printinvoiceheader(Printer& printer);
 // "Ship to:" and the address lines at x 2160, from y 2880 (9720 in the lower half), as
-// invoiceshiptolines sets them. An address they do not hold is a failure of the block: told under its
+// invoiceShipToLines sets them. An address they do not hold is a failure of the block: told under its
 // title, nothing of the address drawn (the runs check it before they draw anything).
 void printinvoiceshipto(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf);
 // The address lines of the ship-to block, in the invoice font at 12 points (the printer is left so):
 // each of its six lines whole where it ends a blank short of the information block beside it, else
 // wrapped at its blanks (a word wider than the room broken between its characters), the lines after
 // it moving down; empty lines at the end left out. None when they would reach the column heads under
-// the block (invoiceheadstop).
-std::optional<std::vector<QString>> invoiceshiptolines(Printer& printer, const QString& address, bool lowerhalf);
+// the block (invoiceHeadsTop).
+std::optional<std::vector<QString>> invoiceShipToLines(Printer& printer, const QString& address, bool lowerhalf);
 // Whether the invoice's address stands in the ship-to block of the full layout and, with `condensed`,
 // of the condensed sheet's lower copy too, which has less room. When it does not, the seller is told
 // whose address and which invoice, and what to do ("Print Invoice Error"). Every run that prints an
 // invoice asks it before anything of that invoice is drawn.
-bool invoiceshiptofits(const Printer& printer, const PrintedInvoice& invoice, bool condensed);
+bool invoiceShipToFits(const Printer& printer, const PrintedInvoice& invoice, bool condensed);
 // The labels right-aligned to 7920 and their values after it, from y 2880 (9720 in the lower half,
 // without the UserID row).
 void printinvoiceinfo(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf);
@@ -77,7 +77,7 @@ const QImage& invoicelogoimage();
 // The rule and the column heads over the item lines (at 5760, or 12240 in the lower half).
 void printinvoicecontinuation(Printer& printer, bool lowerhalf);
 // The top of the column heads, before the offsets: the ship-to block above them ends there.
-Twips invoiceheadstop(bool lowerhalf);
+Twips invoiceHeadsTop(bool lowerhalf);
 // The item lines, 20 to a page: a full page ends with its rule, "Continued on Next Page" and its page
 // label, and the next begins with the header, ship-to, information and column heads again.
 void printinvoiceitems(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf);

@@ -94,7 +94,7 @@ QString underscoresupto(const Printer& printer, Twips width)
     return rule;
 }
 
-Twips invoiceheadstop(bool lowerhalf)
+Twips invoiceHeadsTop(bool lowerhalf)
 {
     // The heads stand just above the rule, which underlines them.
     return Twips(lowerhalf ? 12240 : 5760) - Twips(50);
@@ -109,7 +109,7 @@ void printinvoicecontinuation(Printer& printer, bool lowerhalf)
     const Twips x = Twips(iid::kLeft) + off.h;
     Twips y = Twips(lowerhalf ? 12240 : 5760) + off.v;
     drawtext(printer, x, y, underscorerule(printer, Twips(iid::kItemWidth)));
-    y = invoiceheadstop(lowerhalf) + off.v;
+    y = invoiceHeadsTop(lowerhalf) + off.v;
     drawtext(printer, x, y, QStringLiteral("Qty"));
     drawtext(printer, x + Twips(720), y, QStringLiteral("Item #"));
     drawtext(printer, x + Twips(2880), y, QStringLiteral("Description"));

@@ -34,7 +34,7 @@ void drawclipped(Printer& printer, Twips x, Twips y, const QString& text, Twips 
 // stays at the end of its line); the blanks where it breaks are dropped. A word wider than a line
 // alone is broken between its characters when `splitwords` is set; otherwise the answer is none, and
 // *toolong (when given) holds that word. A text that fits is one line, as it stands.
-std::optional<std::vector<QString>> wrappedlines(const Printer& printer, const QString& text, Twips width,
+std::optional<std::vector<QString>> wrappedLines(const Printer& printer, const QString& text, Twips width,
                                                  bool splitwords, QString* toolong = nullptr);
 // The right edge of what a layout from the printable area may draw in.
 Twips printableright(const Printer& printer);

@@ -218,7 +218,7 @@ void printselectedworksheet(const WorksheetTitle& asktitle)
             std::vector<QString> shown;
             for (int n = 0; n < lines.count; ++n) {
                 const std::vector<QString> wrapped =
-                    wrappedlines(p, lines.line[static_cast<size_t>(n)].trimmed(), addressright - Twips(360), true)
+                    wrappedLines(p, lines.line[static_cast<size_t>(n)].trimmed(), addressright - Twips(360), true)
                         .value_or(std::vector<QString>{});
                 shown.insert(shown.end(), wrapped.begin(), wrapped.end());
             }

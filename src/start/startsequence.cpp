@@ -114,9 +114,9 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         finishowedmoves();
         // The payments a processing run recorded before the program stopped reach their records.
         const JournalFinish payments = finishpaymentjournal();
-        showfailures(payments.said);
+        showFailures(payments.said);
         if (payments.failure)
-            showfailure(*payments.failure);
+            showFailure(*payments.failure);
         gl.currentfolderkey = QStringLiteral("ST-Current & Recent");
         ws.tree.select(gl.currentfolderkey);
         loadfolder(gl.currentfolderkey);

@@ -691,7 +691,7 @@ TEST_F(PaymentRun, TheShownFolderIsSavedBeforeTheRunReadsTheFolders)
     fromgrid().setText(2, u"Item Notes", QStringLiteral("call first"));
     payment({{"REF", "SH1"}, {"Invoice#", "12001"}, {"Amount", "5.00"}});
 
-    EXPECT_EQ(processpayments(details, combines, unprocessed, [](const QString&) {}, askstartinginvoicenumber).ending, ProcessOutcome::Ending::Done);
+    EXPECT_EQ(processpayments(details, combines, unprocessed, [](const QString&) {}, askStartingInvoiceNumber).ending, ProcessOutcome::Ending::Done);
 
     EXPECT_EQ(record(kNotPaid, QStringLiteral("122")).at(QStringLiteral("Item Notes")), QStringLiteral("call first"));
     EXPECT_EQ(record(kPaid, QStringLiteral("121")).at(QStringLiteral("Amount Paid")), QStringLiteral("5.00"));

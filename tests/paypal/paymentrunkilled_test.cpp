@@ -149,7 +149,7 @@ TEST_F(PaymentRunKills, ARunKilledAnywhereAndRunAgainAppliesEveryPaymentOnce)
                 setPaymentRunProbe([tell](const QString&) { tell(); });
                 setCommitProbe([tell](CommitStep, int) { tell(); });
                 test::ScriptedDialogHost quiet;
-                processpayments(details, combines, unprocessed, [](const QString&) {}, askstartinginvoicenumber);
+                processpayments(details, combines, unprocessed, [](const QString&) {}, askStartingInvoiceNumber);
             },
             at, delay);
         ASSERT_TRUE(reaped) << "the run failed or hung";

@@ -138,7 +138,7 @@ protected:
         loadfolder(g().currentfolderkey);
         statuses.clear();
         return processpayments(details, combines, unprocessed, [this](const QString& text) { statuses.append(text); },
-                               askstartinginvoicenumber);
+                               askStartingInvoiceNumber);
     }
     // The unprocessed list: reference -> (status, amount).
     std::map<QString, std::pair<QString, QString>> listed() const

@@ -498,7 +498,7 @@ void invoiceform::updateaddressfrompaypal()
                    MsgIcon::Information);
         } else if (told) {
             // PayPal's own reason (down for maintenance) says why there is no address: one box.
-            showfailure(*told);
+            showFailure(*told);
         } else {
             msgbox(QStringLiteral("PayPal Address Unavailable"), MsgButtons::OkOnly,
                    QStringLiteral("Could Not Retrieve PayPal Address"), MsgIcon::Information);

@@ -6,7 +6,7 @@
 
 namespace bm {
 
-std::optional<std::int32_t> askstartinginvoicenumber(std::int64_t highest)
+std::optional<std::int32_t> askStartingInvoiceNumber(std::int64_t highest)
 {
     return askstartingnumber(
         highest,

@@ -252,7 +252,7 @@ void paypalpaymentsform::downloadcommand()
             // Signing in again was stopped part way: why, and then what could not be read, in its box.
             Failure failure = *result.told;
             failure.text += QStringLiteral("\r\n\r\n") + text;
-            showfailure(failure);
+            showFailure(failure);
         } else {
             dialogs().message(text, QStringLiteral("Download Incomplete"), MsgButtons::OkOnly, MsgIcon::Exclamation);
         }

@@ -6,7 +6,7 @@
 
 namespace bm {
 
-void fillpaypalwindowhooks()
+void fillPayPalWindowHooks()
 {
     hooks().paypal.getpaypaladdress.fill([](const QString& paypalid) {
         // The refresh goes on without the address: a sign-in PayPal stopped (maintenance, a refused
@@ -14,7 +14,7 @@ void fillpaypalwindowhooks()
         std::optional<Failure> told;
         const QString address = getpaypaladdress(paypalid, told);
         if (told)
-            showfailure(*told);
+            showFailure(*told);
         return address;
     });
 }

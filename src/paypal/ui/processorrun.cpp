@@ -14,8 +14,8 @@ void runprocessor(paypalpaymentsform& form)
     unprocessed.initialize();
     const ProcessOutcome outcome =
         processpayments(form.details(), form.combinegrid(), unprocessed.grid(),
-                        [&form](const QString& text) { form.setstatustext(text); }, askstartinginvoicenumber);
-    showfailures(outcome.told);
+                        [&form](const QString& text) { form.setstatustext(text); }, askStartingInvoiceNumber);
+    showFailures(outcome.told);
 }
 
 } // namespace bm

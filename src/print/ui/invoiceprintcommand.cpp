@@ -73,7 +73,7 @@ void printinvoice(invoiceform& window)
     setprinter(settings().defaultprinter);
     printer().setOrientation(PrintOrientation::Portrait);
     const PrintedInvoice invoice = printedinvoice(window);
-    if (!invoiceshiptofits(printer(), invoice, settings().condensedinvoice != 0))
+    if (!invoiceShipToFits(printer(), invoice, settings().condensedinvoice != 0))
         return;
     ipc::printdocument(QStringLiteral("Invoice ") + number, [&invoice](Printer& p) {
         if (settings().condensedinvoice != 0) {
@@ -100,7 +100,7 @@ void printcondensedinvoicecommand(invoiceform& window)
     // The printer and its quality stay as they are, but the sheet is laid out upright: a Priority
     // Mail label printed across the paper leaves the printer that way.
     printer().setOrientation(PrintOrientation::Portrait);
-    if (!invoiceshiptofits(printer(), invoice, true))
+    if (!invoiceShipToFits(printer(), invoice, true))
         return;
     ipc::printdocument(number.isEmpty() ? QStringLiteral("Invoice") : QStringLiteral("Invoice ") + number,
                        [&invoice](Printer& p) { printcondensedinvoice(p, invoice); });

@@ -78,7 +78,7 @@ void walkqueue(const QString& kind, const std::function<bool(const QString& text
 // job, and a buyer without an address, maps to none and stays queued. Reading stops at an address book
 // that cannot be read (the seller was told): the jobs from there on are not in the map. A return
 // address no label holds is on every label: told once, and the map is left empty.
-std::map<QString, std::optional<QString>> fittedaddresses(const QString& kind,
+std::map<QString, std::optional<QString>> fittedAddresses(const QString& kind,
                                                           const std::function<LabelFit(const QString&)>& fits)
 {
     std::map<QString, std::optional<QString>> addresses;
@@ -105,7 +105,7 @@ std::map<QString, std::optional<QString>> fittedaddresses(const QString& kind,
 // The queued invoices by number, each found and its address fitted to the invoice before anything of
 // the run is printed, so that the seller hears of every one missing or too large first; such an
 // invoice maps to none and stays queued.
-std::map<QString, std::optional<PrintedInvoice>> fittedinvoices(const Printer& printer)
+std::map<QString, std::optional<PrintedInvoice>> fittedInvoices(const Printer& printer)
 {
     std::map<QString, std::optional<PrintedInvoice>> invoices;
     invoiceform& window = getinvoiceform();
@@ -123,7 +123,7 @@ std::map<QString, std::optional<PrintedInvoice>> fittedinvoices(const Printer& p
         // The window only lends its controls: nothing read for printing is written back.
         window.changed = false;
         PrintedInvoice invoice = printedinvoice(window);
-        const bool fits = invoiceshiptofits(printer, invoice, settings().condensedinvoice == 1);
+        const bool fits = invoiceShipToFits(printer, invoice, settings().condensedinvoice == 1);
         invoices[number] = fits ? std::optional<PrintedInvoice>(std::move(invoice)) : std::nullopt;
     }
     return invoices;
@@ -223,7 +223,7 @@ void printaveryqueue()
         p.setOrientation(PrintOrientation::Portrait);
         p.setDocumentName(QStringLiteral("Avery Labels"));
         const std::map<QString, std::optional<QString>> addresses =
-            qrd::fittedaddresses(qrd::kAvery, [&](const QString& address) { return averylabelfits(p, type, address); });
+            qrd::fittedAddresses(qrd::kAvery, [&](const QString& address) { return averylabelfits(p, type, address); });
         bool stopped = false;
         qrd::walkqueue(qrd::kAvery, [&](const QString& userid) {
             const auto found = addresses.find(userid);
@@ -260,7 +260,7 @@ void printpriorityqueue()
     bool stopped = false;
     try {
         const std::map<QString, std::optional<QString>> addresses =
-            qrd::fittedaddresses(qrd::kPriority, [&](const QString& address) { return customlabelfits(p, address); });
+            qrd::fittedAddresses(qrd::kPriority, [&](const QString& address) { return customLabelFits(p, address); });
         qrd::walkqueue(qrd::kPriority, [&](const QString& userid) {
             const auto found = addresses.find(userid);
             stopped = stopped || found == addresses.end();
@@ -384,7 +384,7 @@ void printinvoicequeue()
         p.setOrientation(PrintOrientation::Portrait);
         p.setPrintQuality(settings().printquality);
         p.setDocumentName(QStringLiteral("Invoices"));
-        const std::map<QString, std::optional<PrintedInvoice>> invoices = qrd::fittedinvoices(p);
+        const std::map<QString, std::optional<PrintedInvoice>> invoices = qrd::fittedInvoices(p);
         qrd::walkqueue(qrd::kInvoice, [&](const QString& number) {
             const auto found = invoices.find(number);
             if (found == invoices.end() || !found->second)
