@@ -104,9 +104,30 @@ std::int64_t withdrawnBidders(const CurItem& lot, const QStringList& listed)
     return gone.size();
 }
 
+// eBay lists some of a lot's winners hours after the others. A bidder with a bid taken back may have
+// another bid standing and so be such a winner, which the counts cannot tell from one who has none:
+// the lot waits for them this long after its end, and no longer. Twelve hours leave room for a list
+// hours late and are half the shortest seller list the refresh reads (a day), so that a lot still on
+// that list is taken as whole at a refresh before it leaves it.
+constexpr std::int64_t kLateWinnersWithin = 12 * 3600;
+
+// Whether the lot ended longer ago than eBay takes to list a winner late, by eBay's clock; an end
+// that cannot be read counts as long past, so that such a lot does not wait for ever.
+bool lateWinnersListed(const CurItem& lot)
+{
+    std::optional<std::int64_t> end = dateTimeTextSeconds(lot.enddate);
+    const std::optional<std::int64_t> now = dateTimeTextSeconds(updateebayclock());
+    if (!end || !now)
+        return true;
+    // A site's own time, kept as its page wrote it, is eBay's after the site's offset.
+    if (settings().viewonselectedserver == 1)
+        *end += std::int64_t(webg().siteoffsethours) * 3600;
+    return *now - *end >= kLateWinnersWithin;
+}
+
 // Whether every bid the lot's counts hold was taken back: its bid history lists as many bids taken
-// back as the seller's list counts bids, or (without that count) as many bidders as the item page
-// counts.
+// back as the seller's list counts bids, or (without that count) a bid taken back of each bidder the
+// item page counts, once a bidder who has another bid standing would have been listed.
 bool everyBidWithdrawn(const CurItem& lot)
 {
     if (lot.withdrawnBids.isEmpty())
@@ -114,15 +135,17 @@ bool everyBidWithdrawn(const CurItem& lot)
     if (const std::optional<std::int64_t> bids = wholeCount(lot.dutchbids))
         return lot.withdrawnBids.size() >= *bids;
     const std::optional<std::int64_t> bidders = wholeCount(lot.lotbidders);
-    return bidders && withdrawnBidders(lot, {}) >= *bidders;
+    return bidders && withdrawnBidders(lot, {}) >= *bidders && lateWinnersListed(lot);
 }
 
 // Whether a lot's winners table that lists the members `listed` winning `pieces` pieces lists them all:
 // while pieces of a lot are left every bidder wins some, so a table whose winners took fewer pieces
-// than the lot holds is whole only when it lists every bidder but those whose bids were taken back.
-// The lot's pieces and bidders are its item page's, read when the page that led here (the seller's
-// list) did not give them; a table that lists as many members as the lot had bids standing lists every
-// bidder without it. Unknown when the item page was not read (it is named).
+// than the lot holds is whole only when it lists every bidder with a bid standing. A table that lists
+// as many members as the lot had bids standing does (each listed winner has one). Otherwise the lot's
+// pieces and bidders are its item page's, read when the page that led here (the seller's list) did
+// not give them: a bidder unlisted without a bid taken back is a winner yet to be listed, and one with
+// a bid taken back may be, until eBay would have listed them late. Unknown when the item page was not
+// read (it is named).
 enum class TableWhole { Yes, No, Unknown };
 TableWhole everyWinnerListed(const CurItem& lot, const QStringList& listed, std::int64_t pieces)
 {
@@ -141,9 +164,11 @@ TableWhole everyWinnerListed(const CurItem& lot, const QStringList& listed, std:
         if (!read)
             return TableWhole::Unknown;
     }
-    if (!quantity || !bidders || pieces >= *quantity || listed.size() + withdrawnBidders(lot, listed) >= *bidders)
+    if (!quantity || !bidders || pieces >= *quantity || listed.size() >= *bidders)
         return TableWhole::Yes;
-    return TableWhole::No;
+    if (listed.size() + withdrawnBidders(lot, listed) < *bidders)
+        return TableWhole::No;
+    return lateWinnersListed(lot) ? TableWhole::Yes : TableWhole::No;
 }
 
 // The pieces of a sale as its identity and its record row name them: the number without thousands

@@ -50,7 +50,9 @@ void parsestorewinners(QString& page);
 // does a winner's checkout page that cannot be read (dutchwinnersadded() is then -1). A winner whose
 // checkout page names another member is recorded with the table's fields and the default charges.
 // The bids curitem.withdrawnBids names (taken back, as the bid history lists them) count among the
-// lot's bids and bidders but win nothing: the table is whole without their bidders.
+// lot's bids and bidders but win nothing: the table is whole without their bidders, or, where such a
+// bidder may have another bid standing, once the lot ended longer ago than eBay takes to list a
+// winner late (the lot waits until then, named as not every winner listed yet).
 void parsedutchwinners(QString& page);
 // How many winner rows the last parsedutchwinners added; -1 when its table or a winner's checkout
 // could not be read.

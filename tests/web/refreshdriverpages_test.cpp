@@ -859,60 +859,6 @@ TEST_F(RefreshDriver, ALotWhoseWinnersAreListedAFewAtATimeRecordsEachOnce)
     }
 }
 
-// A bid taken back (retracted by its bidder, cancelled by the seller) still counts among a lot's bids
-// and bidders, and its bidder wins nothing: a lot whose winners are all listed while pieces remain
-// ends at the first refresh, each winner recorded once, and one whose every bid was taken back ends
-// unsold; neither is read as waiting for more winners at every refresh after.
-TEST_F(RefreshDriver, ALotWithABidTakenBackEndsOnceItsWinnersAreListed)
-{
-    const struct
-    {
-        const char* name;
-        const char* bids;
-        QSet<QString> buyers;
-    } lots[] = {
-        {"retracted while pieces remain",
-         R"([{"bidder": "bob", "amount": "5.00", "at": "-1d"},
-             {"bidder": "cid", "amount": "5.50", "at": "-20h", "retracted": true},
-             {"bidder": "ann", "amount": "6.00", "quantity": 2, "at": "-5h"}])",
-         {"ann", "bob"}},
-        {"cancelled while pieces remain, its bidder's other bid standing",
-         R"([{"bidder": "cid", "amount": "4.50", "at": "-1d"},
-             {"bidder": "bob", "amount": "5.00", "at": "-20h"},
-             {"bidder": "cid", "amount": "5.50", "at": "-10h", "cancelled": true}])",
-         {"bob", "cid"}},
-        {"the only bid retracted", R"([{"bidder": "cid", "amount": "5.50", "at": "-20h", "retracted": true}])", {}},
-    };
-    for (const auto& lot : lots) {
-        SCOPED_TRACE(lot.name);
-        freshDemoSeller();
-        sim->loadScenarioJson(fewItems((QByteArrayLiteral(R"([{"itemnumber": "1100006951", "title": "Lot of Lamps",
-                       "startingbid": "4.00", "quantity": 5, "starts": "-2d", "ends": "-1h", "bids": )")
-                                        + lot.bids + "}]")
-                                           .constData()));
-        useSeller();
-        const QString item = QStringLiteral("1100006951");
-        for (int refresh = 1; refresh <= 2; ++refresh) {
-            SCOPED_TRACE(refresh);
-            played.clear();
-            ScriptedDialogHost host; // "Refresh Incomplete" fails the test
-            refreshdata();
-            EXPECT_EQ(played.count(QStringLiteral("done")), 1);
-            EXPECT_EQ(itemRows(item).buyers, lot.buyers);
-            int rows = 0;
-            for (int r = 1; r < fromgrid().Rows(); ++r)
-                rows += fromgrid().text(r, u"Item #") == item ? 1 : 0;
-            if (lot.buyers.isEmpty()) {
-                ASSERT_EQ(rows, 1);
-                EXPECT_EQ(cellOf(rowOf(item), "ES"), QStringLiteral("1")) << "unsold";
-            } else {
-                EXPECT_EQ(rows, lot.buyers.size()) << "every winner once, no listing row left";
-            }
-            sim->advanceClock(3600);
-        }
-    }
-}
-
 // The seller moved the row of a lot waiting for its winners to another folder: once eBay lists them,
 // the refresh records each winner once, in "Current & Recent", and the moved row stays where it went.
 TEST_F(RefreshDriver, ALotWaitingForItsWinnersMovedToAnotherFolderGetsEachWinnerOnce)

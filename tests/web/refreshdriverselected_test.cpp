@@ -439,4 +439,41 @@ TEST_F(RefreshSelected, ALotOfOneBidderWhoseWinnersAreNotListedYetIsNotFiledUnso
     EXPECT_EQ(itemRows(lot).listingRows, 0);
 }
 
+// Read by its item page alone (Refresh Selected Items), a lot gives its bidders and not its bids: its
+// only bidder's bid cancelled beside a standing one, listed late, leaves it waiting, never unsold, and
+// the bidder is recorded once listed.
+TEST_F(RefreshSelected, ALotWhoseOnlyBidderHasABidStandingBesideACancelledOneIsNotFiledUnsold)
+{
+    sim->loadScenarioJson(fewItems(R"([{"itemnumber": "1100006812", "title": "Lot of Cups", "startingbid": "4.00",
+                   "quantity": 3, "starts": "-2d", "ends": "-1h",
+                   "bids": [{"bidder": "cid", "amount": "4.50", "at": "-1d"},
+                            {"bidder": "cid", "amount": "5.50", "at": "-10h", "cancelled": true}],
+                   "winners": [{"bidder": "cid", "won": 1, "shownFrom": "+3h"}]}])"));
+    useSeller();
+    // eBay's clock as the start sets it: the lot's end and the time now read in one zone.
+    g().ebayhouroffset = gettimezonebias();
+    const QString lot = QStringLiteral("1100006812");
+    const char* const waiting = "the winners table of item 1100006812 (no winner listed yet)";
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Refresh Incomplete", test::containing(waiting), MsgResult::Ok);
+        refreshdata();
+    }
+    ASSERT_EQ(itemRows(lot).listingRows, 1);
+    fromgrid().setSelectedRows({rowOf(lot)});
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        host.expectMessage("Refresh Incomplete", test::containing(waiting), MsgResult::Ok);
+        refreshselecteditems();
+    }
+    ASSERT_EQ(itemRows(lot).listingRows, 1);
+    EXPECT_NE(cellOf(rowOf(lot), "ES"), QStringLiteral("1")) << "not filed as unsold";
+
+    bm::clock().advance(4 * 3600);
+    refreshdata();
+    EXPECT_EQ(itemRows(lot).buyers, (QSet<QString>{"cid"}));
+    EXPECT_EQ(itemRows(lot).listingRows, 0);
+}
+
 } // namespace bm::refreshdriver_test
