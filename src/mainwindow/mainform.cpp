@@ -79,6 +79,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -360,7 +361,11 @@ void mainform::fillHooks()
     h.endProgram.fill([this] {
         m_skipshutdownsave = true;
         m_ending = true;
-        QCoreApplication::exit(1);
+        // During the start no event loop runs yet: the load event answers false and the program
+        // ends there. Asking the application to quit then would stop every event loop it starts
+        // later, for good (a test program's next window, its browser pane among them).
+        if (QThread::currentThread()->loopLevel() > 0)
+            QCoreApplication::exit(1);
     });
     h.resetfromgridscroll.fill([this] { m_fromgridView->scrollToTop(); });
     h.screensizetwips.fill([] {
