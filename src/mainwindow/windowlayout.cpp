@@ -4,12 +4,17 @@
 #include "core/settings.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
+#include "platform/textvalues.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace bm {
 
@@ -85,7 +90,9 @@ ScreenLayout computeLayout(const LayoutInput& in)
 
     // The status bar lies along the bottom; its panels side by side from its left edge.
     out.statusbar = {in.L, in.T + in.H - in.sb, in.W, in.sb};
-    const Twips panel2(1300);
+    // 1300 twips hold the clock in the small fonts the layout was drawn for; a larger font widens
+    // panel 2 rather than cutting the time, at the expense of panel 1 (the progress bar).
+    const Twips panel2 = std::max(Twips(1300), in.clockWidth);
     const Twips panel4(800);
     const std::array<Twips, 4> widths = {in.tw - panel2, panel2, out.webbrowser.width - panel4, panel4};
     Twips left(0);
@@ -98,6 +105,37 @@ ScreenLayout computeLayout(const LayoutInput& in)
     out.progressbar = {in.L + out.panels[0].left + Twips(5), barTop + Twips(40), out.panels[0].width - Twips(10),
                        in.sb - Twips(50)};
     return out;
+}
+
+int clockPanelWidth(const QLabel& panel)
+{
+    const QFontMetrics metrics = panel.fontMetrics();
+    // Digits are as wide as one another in most faces, but not in all: every place takes the widest.
+    QChar digit(u'0');
+    for (char16_t d = u'1'; d <= u'9'; ++d) {
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(digit))
+            digit = QChar(d);
+    }
+    const QString numbers = QStringLiteral("-%1%1-%1%1 %1%1:%1%1").arg(digit);
+    int text = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QString clock = englishMonthAbbrev(month) + numbers;
+        // Measured as the label lays its text out (whole pixels rounded up), and by its ink, which
+        // may reach past the advance (an overhanging last glyph).
+        const QRect laid = metrics.boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                Qt::AlignLeft | Qt::TextSingleLine, clock);
+        text = std::max({text, laid.width(), metrics.boundingRect(clock).width()});
+    }
+    // What the label keeps around its text: the frame and contents margins, its margin on each side
+    // and, in a framed label without an indent of its own, an "x" of room on the side it is aligned
+    // to (the label asks a whole "x" for it and draws the text half an "x" in).
+    int around = panel.width() - panel.contentsRect().width() + 2 * panel.margin();
+    int indent = panel.indent();
+    if (indent < 0 && panel.frameWidth() > 0)
+        indent = metrics.horizontalAdvance(QLatin1Char('x'));
+    if (indent > 0 && (panel.alignment() & (Qt::AlignLeft | Qt::AlignRight)))
+        around += indent;
+    return text + around;
 }
 
 WindowLayout::WindowLayout(QMainWindow& window, const LayoutParts& parts, QObject* parent)
@@ -172,8 +210,11 @@ void WindowLayout::resizescreen()
     Twips tw = settings().treewidth;
     if (tw <= Twips(0))
         tw = Twips(innerWidth().count() / 5);
-    const LayoutInput in{Twips(0), Twips(0),     innerWidth(),      innerHeight(), toolbarHeight(), statusbarHeight(),
-                         tw,       g().viewmode, g().splitposition, m_browser.top, m_browser.height};
+    Twips clockWidth(0);
+    if (const auto* clock = qobject_cast<const QLabel*>(m_parts.panels[1]))
+        clockWidth = pixelsToTwips(clockPanelWidth(*clock));
+    const LayoutInput in{Twips(0), Twips(0),     innerWidth(),      innerHeight(), toolbarHeight(),  statusbarHeight(),
+                         tw,       g().viewmode, g().splitposition, m_browser.top, m_browser.height, clockWidth};
     const ScreenLayout out = computeLayout(in);
     m_last = out;
     m_tree = out.treeview;

@@ -8,6 +8,7 @@
 
 #include <array>
 
+class QLabel;
 class QMainWindow;
 class QWidget;
 
@@ -32,6 +33,8 @@ struct LayoutInput {
     Twips splitposition;
     // The browser pane's top and height before this layout: a view that hides the pane keeps them.
     Twips browserTop, browserHeight;
+    // The width eBay's time needs in panel 2 in the panel's font; the panel is never narrower.
+    Twips clockWidth{};
 };
 
 // Every part placed, in twips. The record grids share one place (`grids`: fromgrid and
@@ -52,6 +55,10 @@ struct ScreenLayout {
 // grid over the browser pane 40 twips apart, "BROWSER" shows the pane over a 20-twip strip of grid,
 // anything else ("GRID") the grid alone. 40 twips lie between the tree and the work area.
 ScreenLayout computeLayout(const LayoutInput& in);
+
+// The width, in pixels, a status bar panel needs to show the widest time of eBay's clock
+// ("mmm-dd-yy hh:mm") whole in its own font, its frame, margins and indent included.
+int clockPanelWidth(const QLabel& panel);
 
 // The parts of the main window that the layout places.
 struct LayoutParts {

@@ -3,6 +3,7 @@
 
 #include "core/globals.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/windowlayout.h"
 #include "mainwindow/workarea.h"
@@ -10,6 +11,7 @@
 #include "platform/gridview.h"
 #include "platform/windowplace.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QToolBar>
 
@@ -97,6 +99,14 @@ TEST(ComputeLayout, TheStatusBarPanelsTheAddressLineAndTheProgressBarFollowTreeA
     EXPECT_EQ(out.panels[3], rect(14160, 0, 800, 300));
     EXPECT_EQ(out.browsertext, rect(3000, 8710, 11160, 280));
     EXPECT_EQ(out.progressbar, rect(5, 8740, 1690, 250));
+
+    // A clock wider than 1300 twips widens panel 2 at the expense of panel 1; panel 3 follows it.
+    LayoutInput wide = input("SPLIT");
+    wide.clockWidth = Twips(1800);
+    const ScreenLayout widened = computeLayout(wide);
+    EXPECT_EQ(widened.panels[0], rect(0, 0, 1200, 300));
+    EXPECT_EQ(widened.panels[1], rect(1200, 0, 1800, 300));
+    EXPECT_EQ(widened.panels[2], rect(3000, 0, 11160, 300));
 }
 
 // The main window on the screen, laid out in twips.
@@ -171,6 +181,32 @@ TEST_F(WindowLayoutTest, EachViewModeLaysTheWindowOutAndAResizeLaysItOutAgain)
         window->resize(1200, 800);
         QTest::qWait(0);
     }
+}
+
+TEST_F(WindowLayoutTest, EBaysTimeShowsWholeInItsPanelInThePanelsFont)
+{
+    auto& panel = *window->findChild<QLabel*>(QStringLiteral("Panel2"));
+    const QFont desktop = panel.font();
+    QFont large = desktop;
+    large.setPointSizeF(desktop.pointSizeF() * 1.5);
+    for (const QFont& font : {desktop, large}) {
+        SCOPED_TRACE(font.toString().toStdString());
+        panel.setFont(font);
+        resizescreen();
+        // "May" and "Mar" are the widest months in most faces, "Dec" what the seller saw cut.
+        for (const char* clock : {"Dec-15-26 14:05", "May-28-26 08:08", "Mar-30-26 23:59", "Jan-01-27 00:00"}) {
+            SCOPED_TRACE(clock);
+            windowstate().status.setPanel(2, QString::fromLatin1(clock));
+            ASSERT_EQ(panel.text(), QString::fromLatin1(clock));
+            EXPECT_LE(panel.fontMetrics().horizontalAdvance(panel.text()), panel.contentsRect().width());
+            EXPECT_LE(panel.sizeHint().width(), panel.width());
+        }
+        // The address line, laid over panel 3, leaves the clock's text uncovered.
+        QWidget& line = widget("browsertext");
+        const int clockEnd = panel.mapTo(line.parentWidget(), QPoint(panel.sizeHint().width(), 0)).x();
+        EXPECT_LE(clockEnd, line.geometry().left());
+    }
+    panel.setFont(desktop);
 }
 
 TEST_F(WindowLayoutTest, AMinimisedWindowKeepsEveryPartWhereItWas)
