@@ -567,18 +567,17 @@ void saveTableFile(const QString& path, const Grid& grid)
 void saveTableFile(const QString& path, const Grid& grid, QByteArray& sha256)
 {
     refuseUnreadableFile(path);
-    // The grid's bytes are made a second time on a thread of their own and hashed there, while this
-    // one writes them and waits for the disk: both only read the grid, which nothing changes until
-    // the save returns, and the same rows give the same bytes. Where no thread can be started the
-    // hash is worked out after the save. The future of a thread waits for it as it goes, whatever
-    // is thrown, so the grid outlives its reading.
-    std::future<QByteArray> digest = std::async(std::launch::async | std::launch::deferred, [&grid] {
-        Sha256 hash;
-        tablefile_detail::writeTable(grid, [&hash](const char* p, qsizetype n) { hash.add(QByteArrayView(p, n)); });
-        return hash.hex();
+    // The bytes are hashed as they are written, in the one pass over the grid: a second pass on a
+    // thread of its own would read the grid beside this one, and a grid lives on one thread: even
+    // its reads move the row store's hint of the chunk found last.
+    Sha256 hash;
+    tablefile_detail::saveAtomically(path, [&](auto& put) {
+        tablefile_detail::writeTable(grid, [&](const char* p, qsizetype n) {
+            hash.add(QByteArrayView(p, n));
+            put(p, n);
+        });
     });
-    tablefile_detail::saveAtomically(path, [&](auto& put) { tablefile_detail::writeTable(grid, put); });
-    sha256 = digest.get();
+    sha256 = hash.hex();
 }
 
 TableData readTableFile(const QString& path)
