@@ -7,7 +7,6 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/mail.h"
@@ -34,16 +33,10 @@ namespace mailroutes_detail {
 constexpr int kMailClientFailure = 32002;
 constexpr int kPrintZone = 14;
 
-// Shown at once, or handed to a caller that tells the seller itself (`told`).
-void mapifailure(int number, const QString& description, std::optional<Failure>* told = nullptr)
+Failure mapifailure(int number, const QString& description)
 {
-    const Failure failure =
-        Failure::inErrorBox(number, description + QStringLiteral("\r\nMake Sure MAPI is enabled in your Default Email Client"),
-                            QStringLiteral("Problem Sending MAPI Email"));
-    if (told)
-        *told = failure;
-    else
-        msgbox(failure.shownText(), MsgButtons::OkOnly, failure.title, failure.icon);
+    return Failure::inErrorBox(number, description + QStringLiteral("\r\nMake Sure MAPI is enabled in your Default Email Client"),
+                               QStringLiteral("Problem Sending MAPI Email"));
 }
 
 void tell(const std::function<void()>& step)
@@ -81,69 +74,79 @@ std::optional<SmtpAccount> smtpaccount(QString& why)
 
 namespace mrd = mailroutes_detail;
 
-bool sendmapimail(const QString& address, const QString& subject, const QString& body, const MailSendSteps& steps)
+MailSendResult sendmapimail(const QString& address, const QString& subject, const QString& body,
+                            const MailSendSteps& steps)
 {
     return sendmapimailwith(address, subject, body, {}, steps);
 }
 
 namespace mailroutes_detail {
 
-bool sendWith(const QString& address, const QString& subject, const QString& body, const QStringList& attachments,
-              const MailSendSteps& steps, std::optional<Failure>* told)
+MailSendResult sendWith(const QString& address, const QString& subject, const QString& body,
+                        const QStringList& attachments, const MailSendSteps& steps)
 {
+    MailSendResult result;
+    const auto failed = [&result](int number, const QString& why) {
+        result.told.push_back(mapifailure(number, why));
+        return result;
+    };
     const MailMessage message{settings().selleremail.trimmed(), address.trimmed(), subject, body, attachments};
     if (settings().showmailclient == 1) {
         if (!mrd::mayleave(steps))
-            return false;
-        if (const std::optional<QString> why = openinmailclient(message)) {
-            mrd::mapifailure(mrd::kMailClientFailure, *why, told);
-            return false;
-        }
+            return result;
+        if (const std::optional<QString> why = openinmailclient(message))
+            return failed(mrd::kMailClientFailure, *why);
     } else {
         BusyScope scope;
         QString why;
         const std::optional<SmtpAccount> account = mrd::smtpaccount(why);
-        if (!account) {
-            mrd::mapifailure(mrd::kMailClientFailure, why, told);
-            return false;
-        }
-        if (!ismailaddress(message.from)) {
-            mrd::mapifailure(mrd::kMailClientFailure,
-                             QStringLiteral("Your own email address \"%1\" is missing or wrong: enter it in File > Setup > "
-                                            "Email Preferences.")
-                                 .arg(message.from),
-                             told);
-            return false;
-        }
+        if (!account)
+            return failed(mrd::kMailClientFailure, why);
+        if (!ismailaddress(message.from))
+            return failed(mrd::kMailClientFailure,
+                          QStringLiteral("Your own email address \"%1\" is missing or wrong: enter it in File > Setup > "
+                                         "Email Preferences.")
+                              .arg(message.from));
         windowstate().status.setText(QStringLiteral("Sending Email to ") + message.to + QStringLiteral("..."));
         doevents();
-        if (const std::optional<MailFailure> failure = sendsmtpmail(*account, message, steps.mayhaveleft)) {
-            mrd::mapifailure(failure->code, failure->serverReply.isEmpty()
-                                                ? failure->message
-                                                : failure->message + QStringLiteral(" (") + failure->serverReply
-                                                      + QLatin1Char(')'),
-                             told);
-            return false;
-        }
+        // A send the caller stopped (it could not record that the message may leave) is no failure
+        // of the mail: the caller tells why, once.
+        bool stopped = false;
+        const std::function<bool()> handedOver = [&steps, &stopped] {
+            stopped = !mrd::mayleave(steps);
+            return !stopped;
+        };
+        const std::optional<MailFailure> failure = sendsmtpmail(*account, message, handedOver);
+        if (failure && stopped)
+            return result;
+        if (failure)
+            return failed(failure->code, failure->serverReply.isEmpty()
+                                             ? failure->message
+                                             : failure->message + QStringLiteral(" (") + failure->serverReply
+                                                   + QLatin1Char(')'));
         scope.setExitStatusText(QStringLiteral("Email Sent to ") + address);
     }
     mrd::tell(steps.left);
     windowstate().status.setText(QStringLiteral("Email Sent to ") + address);
-    return true;
+    result.sent = true;
+    return result;
 }
 
 } // namespace mailroutes_detail
 
-bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
-                      const QStringList& attachments, const MailSendSteps& steps)
+MailSendResult sendmapimailwith(const QString& address, const QString& subject, const QString& body,
+                                const QStringList& attachments, const MailSendSteps& steps)
 {
-    return mrd::sendWith(address, subject, body, attachments, steps, nullptr);
+    return mrd::sendWith(address, subject, body, attachments, steps);
 }
 
 bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
                       const QStringList& attachments, std::optional<Failure>& told)
 {
-    return mrd::sendWith(address, subject, body, attachments, {}, &told);
+    MailSendResult result = mrd::sendWith(address, subject, body, attachments, {});
+    if (!result.told.empty())
+        told = std::move(result.told.front());
+    return result.sent;
 }
 
 QString membermailtext(const QString& body)
@@ -168,14 +171,16 @@ QString membermailform(QString formtemplate, const QString& userid, const QStrin
     return formtemplate;
 }
 
-bool sendebaymail(const QString& otheruserid, const QString& subject, const QString& body, const MailSendSteps& steps)
+MailSendResult sendebaymail(const QString& otheruserid, const QString& subject, const QString& body,
+                            const MailSendSteps& steps)
 {
     BusyScope scope;
+    MailSendResult result;
     const QString recipient = trimBlanks(otheruserid);
     const QString title = trimBlanks(subject);
     try {
         if (webg().ebaypass.isEmpty() && !ebaysignin())
-            return false;
+            return result;
         windowstate().progress.setMaximum(6);
         windowstate().progress.setColors(QColor(150, 255, 150), QColor());
         windowstate().status.setText(QStringLiteral("Sending Mail via eBay System..."));
@@ -189,7 +194,7 @@ bool sendebaymail(const QString& otheruserid, const QString& subject, const QStr
                                                 recipient, webg().ebaypass, title, prepared);
             TroubleshootingDump(QStringLiteral("ebayemail_sent.txt"), address + form);
             if (!mrd::mayleave(steps))
-                return false;
+                return result;
             const QString reply = inetPost(address, form, QString(), QStringLiteral("ebayemail.htm"));
             // Only eBay's own words say a mail went. Without a marker to look for no reply can say
             // so, and a second attempt would only send again a mail eBay may have taken.
@@ -200,28 +205,30 @@ bool sendebaymail(const QString& otheruserid, const QString& subject, const QStr
         mrd::tell(steps.answered);
         if (!accepted) {
             windowstate().status.setText(QStringLiteral("Mail Not Sent!"));
-            msgbox(QStringLiteral("Unable to Send Email via eBay System."), MsgButtons::OkOnly,
-                   QStringLiteral("Error Sending Email"), MsgIcon::Critical);
+            result.told.push_back(Failure::inMessageBox(QStringLiteral("Unable to Send Email via eBay System."),
+                                                        QStringLiteral("Error Sending Email"), MsgIcon::Critical));
             shellx(troubleshootingPath(QStringLiteral("ebayemail.htm")), QStringLiteral("open"));
             scope.setExitStatusText(QString());
-            return false;
+            return result;
         }
         mrd::tell(steps.left);
         try {
             appendemaillog(emaillogline(clock().now(), recipient, title));
             mrd::tell(steps.logged);
         } catch (const TableFileError& e) {
-            showFailureBox(75, e.message(), QStringLiteral("Error Writing eBay Mail Log"));
+            result.told.push_back(Failure::inFailureBox(75, e.message(), QStringLiteral("Error Writing eBay Mail Log")));
         }
         scope.setExitStatusText(QStringLiteral("Mail Sent"));
         windowstate().status.setText(QStringLiteral("Mail Sent"));
-        msgbox(QStringLiteral("Email sent to ") + recipient + QStringLiteral(" via eBay Mail System"), MsgButtons::OkOnly,
-               QStringLiteral("Mail Sent"), MsgIcon::Information);
-        return true;
+        result.told.push_back(Failure::inMessageBox(QStringLiteral("Email sent to ") + recipient
+                                                        + QStringLiteral(" via eBay Mail System"),
+                                                    QStringLiteral("Mail Sent"), MsgIcon::Information));
+        result.sent = true;
+        return result;
     } catch (const EbayVarsStop&) {
-        return false;
+        return result;
     } catch (const std::exception&) {
-        return false;
+        return result;
     }
 }
 

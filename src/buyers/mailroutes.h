@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -27,27 +28,36 @@ struct MailSendSteps {
     std::function<void()> answered;
 };
 
+// What a send answers: whether the letter left, and what the seller must be told of it, in the order
+// met (a failure; for member mail also a log line that could not be written and the "Mail Sent"
+// notice). The send opens no box: the command that started it shows `told`.
+struct MailSendResult {
+    bool sent = false;
+    std::vector<Failure> told;
+};
+
 // One plain-text message to one address: through the mail client's window when showmailclient is
-// 1 (xdg-email), else over SMTP from the mail settings, from the seller's address. Failures are told
-// ("Problem Sending MAPI Email"); true when the message left (the client took it, the server took it).
-bool sendmapimail(const QString& address, const QString& subject, const QString& body,
-                  const MailSendSteps& steps = {});
+// 1 (xdg-email), else over SMTP from the mail settings, from the seller's address. A failure is
+// answered as "Problem Sending MAPI Email"; sent when the message left (the client took it, the
+// server took it).
+MailSendResult sendmapimail(const QString& address, const QString& subject, const QString& body,
+                            const MailSendSteps& steps = {});
 // The same with files attached (paths).
-bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
-                      const QStringList& attachments, const MailSendSteps& steps = {});
-// The same for a caller that tells the seller itself: a failure's box ("Problem Sending MAPI Email")
-// is put into `told` instead of shown.
+MailSendResult sendmapimailwith(const QString& address, const QString& subject, const QString& body,
+                                const QStringList& attachments, const MailSendSteps& steps = {});
+// The same, the failure put into `told` (the network export's form).
 bool sendmapimailwith(const QString& address, const QString& subject, const QString& body,
                       const QStringList& attachments, std::optional<Failure>& told);
 
 // One member mail to the eBay user `otheruserid`: signs in first when no pass value is known, posts
 // eBay's member-mail form (every value URL-encoded, the body's line breaks made blanks) at most twice
 // until the reply holds the success marker, keeps the request and the reply in \Troubleshooting and
-// logs an accepted mail in \Data\emaillog.txt. Tells its outcome itself; true when eBay accepted it.
-// With the variables table's success marker empty no reply counts as accepted: the form is posted
-// once and the mail told as not sent, eBay's answer shown.
-bool sendebaymail(const QString& otheruserid, const QString& subject, const QString& body,
-                  const MailSendSteps& steps = {});
+// logs an accepted mail in \Data\emaillog.txt. Sent when eBay accepted it; `told` holds "Error
+// Sending Email" (eBay's answer is opened beside it), or a log line that could not be written and
+// the "Mail Sent" notice. With the variables table's success marker empty no reply counts as
+// accepted: the form is posted once and the mail told as not sent, eBay's answer shown.
+MailSendResult sendebaymail(const QString& otheruserid, const QString& subject, const QString& body,
+                            const MailSendSteps& steps = {});
 
 // The eBay mail log.
 QString emaillogpath();

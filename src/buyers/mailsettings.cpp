@@ -1,7 +1,6 @@
 #include "buyers/mailsettings.h"
 
 #include "core/globals.h"
-#include "platform/dialogs.h"
 #include "platform/secrets.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
@@ -75,16 +74,15 @@ MailSettings readmailsettings()
     return parsemailconfig(file.readAll());
 }
 
-bool savemailsettings(const MailSettings& settings, const std::optional<QString>& password)
+std::optional<Failure> savemailsettings(const MailSettings& settings, const std::optional<QString>& password)
 {
     try {
         writeFileAtomically(mailconfigpath(), mailconfigbytes(settings));
     } catch (const TableFileError& e) {
-        showFailureBox(75, e.message(), QStringLiteral("Error Saving Mail Settings"));
-        return false;
+        return Failure::inFailureBox(75, e.message(), QStringLiteral("Error Saving Mail Settings"));
     }
     if (!password)
-        return true;
+        return std::nullopt;
     SecretStore& store = secrets();
     bool stored = true;
     if (password->isEmpty()) {
@@ -94,9 +92,9 @@ bool savemailsettings(const MailSettings& settings, const std::optional<QString>
         stored = store.write(msd::kPasswordSecret, *password);
     }
     if (!stored)
-        showFailureBox(75, QStringLiteral("The secret store did not take the mail server's password."),
-                       QStringLiteral("Error Saving Mail Settings"));
-    return stored;
+        return Failure::inFailureBox(75, QStringLiteral("The secret store did not take the mail server's password."),
+                                     QStringLiteral("Error Saving Mail Settings"));
+    return std::nullopt;
 }
 
 std::optional<QString> smtppassword()

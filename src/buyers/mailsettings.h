@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/mail.h"
 
 #include <QByteArray>
@@ -28,9 +29,9 @@ MailSettings readmailsettings();
 QByteArray mailconfigbytes(const MailSettings& settings);
 MailSettings parsemailconfig(const QByteArray& bytes);
 // Writes the file atomically, and the password when one is given (an empty one removes the stored
-// one). False, the seller told ("Error Saving Mail Settings"), when the file or the secret store did
-// not take it.
-bool savemailsettings(const MailSettings& settings, const std::optional<QString>& password);
+// one). Answers the box for the seller ("Error Saving Mail Settings") when the file or the secret
+// store did not take it; nothing when both did.
+std::optional<Failure> savemailsettings(const MailSettings& settings, const std::optional<QString>& password);
 
 // The stored password: empty for none, nothing when the secret store did not answer.
 std::optional<QString> smtppassword();

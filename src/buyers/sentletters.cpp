@@ -180,7 +180,7 @@ void keepAsSent(SentLetter known)
     recordsentletter(known);
 }
 
-RecordedLetter sendRecorded(SentLetter letter, const std::function<bool(const MailSendSteps& steps)>& route)
+RecordedLetter sendRecorded(SentLetter letter, const std::function<MailSendResult(const MailSendSteps& steps)>& route)
 {
     letter.state = EffectState::Planned;
     recordsentletter(letter);
@@ -202,7 +202,9 @@ RecordedLetter sendRecorded(SentLetter letter, const std::function<bool(const Ma
         letter.logged = true;
         record(EffectState::Confirmed);
     };
-    outcome.sent = route(steps);
+    MailSendResult sent = route(steps);
+    outcome.sent = sent.sent;
+    outcome.told = std::move(sent.told);
     return outcome;
 }
 

@@ -75,13 +75,15 @@ void keepAsSent(SentLetter known);
 
 // A letter handed to its route with each step recorded in the journal before the next: planned
 // before the route has it (that record failing throws TableFileError and nothing is sent), then
-// each step the route tells. `unrecorded` says why a later step could not be recorded (the letter
-// went on regardless). A letter that did not leave stays in the journal as the route left it, for
-// the caller to forget once it has told the seller.
+// each step the route tells. `told` is what the route answered for the seller; `unrecorded` says why
+// a later step could not be recorded (a letter whose "may have left" could not be recorded was not
+// let go; one that left went on regardless). A letter that did not leave stays in the journal as
+// the route left it, for the caller to forget once it has told the seller.
 struct RecordedLetter {
     bool sent = false;
+    std::vector<Failure> told;
     QString unrecorded;
 };
-RecordedLetter sendRecorded(SentLetter letter, const std::function<bool(const MailSendSteps& steps)>& route);
+RecordedLetter sendRecorded(SentLetter letter, const std::function<MailSendResult(const MailSendSteps& steps)>& route);
 
 } // namespace bm

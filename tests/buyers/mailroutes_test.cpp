@@ -6,6 +6,7 @@
 #include "buyers/mailroutes.h"
 #include "buyers/mailsettings.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "platform/mail.h"
 #include "platform/secrets.h"
 #include "support/controls.h"
@@ -32,6 +33,13 @@ using test::containing;
 using test::ScriptedDialogHost;
 using test::TextMatch;
 
+// What the command that started a send does with its answer: shows what it told, once.
+bool shown(const MailSendResult& result)
+{
+    showFailures(result.told);
+    return result.sent;
+}
+
 QByteArray fileBytes(const QString& path)
 {
     QFile file(path);
@@ -54,7 +62,7 @@ protected:
 TEST_F(OwnMail, WithoutTheClientsWindowALetterGoesToTheMailServerFromTheSeller)
 {
     const QString body = QStringLiteral("Line one & \"two\"\r\nLine <three> #4? 100%");
-    ASSERT_TRUE(sendmapimail(QStringLiteral(" buyer@example.net "), QStringLiteral("Shipped: REF#1001"), body));
+    ASSERT_TRUE(shown(sendmapimail(QStringLiteral(" buyer@example.net "), QStringLiteral("Shipped: REF#1001"), body)));
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("Email Sent to  buyer@example.net "));
     ASSERT_EQ(server.messages().size(), 1u);
     const QJsonObject m = server.messages().front();
@@ -70,10 +78,10 @@ TEST_F(OwnMail, TheServersLoginComesFromTheSecretStoreAndEveryFailureIsToldAndSe
     test::LocalSmtpServer guarded(QStringLiteral("seller"), QStringLiteral("s3cret & more"));
     ASSERT_TRUE(guarded.startError().isEmpty());
     MailSettings s{QStringLiteral("127.0.0.1"), guarded.port(), SmtpSecurity::None, QStringLiteral("seller")};
-    ASSERT_TRUE(savemailsettings(s, QStringLiteral("s3cret & more")));
+    ASSERT_EQ(savemailsettings(s, QStringLiteral("s3cret & more")), std::nullopt);
     EXPECT_FALSE(fileBytes(mailconfigpath()).contains("s3cret")) << "the password is never in the file";
     EXPECT_EQ(readmailsettings(), s);
-    EXPECT_TRUE(sendmapimail(QStringLiteral("buyer@example.net"), QStringLiteral("Hi"), QStringLiteral("Text")));
+    EXPECT_TRUE(shown(sendmapimail(QStringLiteral("buyer@example.net"), QStringLiteral("Hi"), QStringLiteral("Text"))));
     EXPECT_EQ(guarded.messages().size(), 1u);
 
     const struct {
@@ -97,7 +105,7 @@ TEST_F(OwnMail, TheServersLoginComesFromTheSecretStoreAndEveryFailureIsToldAndSe
         const QString to = QString::fromUtf8(f.name) == QLatin1String("a refused recipient")
                                ? QStringLiteral("refused@example.net")
                                : QStringLiteral("buyer@example.net");
-        EXPECT_FALSE(sendmapimail(to, QStringLiteral("Hi"), QStringLiteral("Text")));
+        EXPECT_FALSE(shown(sendmapimail(to, QStringLiteral("Hi"), QStringLiteral("Text"))));
         EXPECT_TRUE(host.log().front().text.endsWith(QLatin1String("\r\nMake Sure MAPI is enabled in your Default Email Client")));
     }
     EXPECT_EQ(guarded.messages().size(), 1u);
@@ -112,7 +120,7 @@ TEST_F(OwnMail, WithTheClientsWindowTheLetterIsHandedToTheMailClient)
         handed.push_back(c);
         return answer;
     });
-    EXPECT_TRUE(sendmapimail(QStringLiteral("buyer@example.net"), QStringLiteral("Paid"), QStringLiteral("Thanks\r\nSam")));
+    EXPECT_TRUE(shown(sendmapimail(QStringLiteral("buyer@example.net"), QStringLiteral("Paid"), QStringLiteral("Thanks\r\nSam"))));
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed.front().arguments.mid(1, 4),
               (QStringList{"--subject", "Paid", "--body", "Thanks\r\nSam"}));
@@ -120,7 +128,7 @@ TEST_F(OwnMail, WithTheClientsWindowTheLetterIsHandedToTheMailClient)
     answer = QStringLiteral("xdg-email ended with code 3: no method available for opening mailto");
     ScriptedDialogHost host;
     host.expectMessage("Problem Sending MAPI Email", containing(QStringLiteral("code 3")), MsgResult::Ok);
-    EXPECT_FALSE(sendmapimail(QStringLiteral("buyer@example.net"), QStringLiteral("Paid"), QStringLiteral("Thanks")));
+    EXPECT_FALSE(shown(sendmapimail(QStringLiteral("buyer@example.net"), QStringLiteral("Paid"), QStringLiteral("Thanks"))));
     EXPECT_TRUE(server.messages().empty());
     setMailClientRunnerForTests({});
 }
@@ -228,7 +236,7 @@ TEST_F(MemberMail, AnAcceptedMailIsLoggedAndEveryValueReachesEBayAsWritten)
                        MsgResult::Ok);
     const QString subject = QStringLiteral(" Tom & \"Jerry's\" <shop> #1? 100% [PASS] ");
     const QString body = QStringLiteral("Dear buyer,\r\nyour items & [BODY] = [SUBJECT]\r\nBye ");
-    ASSERT_TRUE(sendebaymail(QStringLiteral("  ") + buyer + QStringLiteral(" "), subject, body));
+    ASSERT_TRUE(shown(sendebaymail(QStringLiteral("  ") + buyer + QStringLiteral(" "), subject, body)));
     ASSERT_EQ(mails().size(), 1u);
     EXPECT_EQ(mails().front().to, buyer);
     EXPECT_EQ(mails().front().subject, subject.trimmed());
@@ -254,7 +262,7 @@ TEST_F(MemberMail, APassValueGoesEncodedAndNeverIntoTheTroubleshootingFiles)
     registerCredential(webg().ebaypass);
     ScriptedDialogHost host;
     host.expectMessage("Mail Sent", TextMatch(), MsgResult::Ok);
-    ASSERT_TRUE(sendebaymail(buyer, QStringLiteral("Hello"), QStringLiteral("Text")));
+    ASSERT_TRUE(shown(sendebaymail(buyer, QStringLiteral("Hello"), QStringLiteral("Text"))));
     const std::vector<sim::LoggedRequest> posts = [&] {
         std::vector<sim::LoggedRequest> found;
         for (const sim::LoggedRequest& r : sim->requests())
@@ -296,7 +304,7 @@ TEST_F(MemberMail, AMailEBayDoesNotTakeIsToldAndShowsTheReplyAndIsNeverLogged)
         host.expectMessage("Error Sending Email", "Unable to Send Email via eBay System.", MsgResult::Ok);
         const QString to = QString::fromUtf8(c.name) == QLatin1String("an unknown member") ? QStringLiteral("nobody_here")
                                                                                           : buyer;
-        EXPECT_FALSE(sendebaymail(to, QStringLiteral("Hello"), QStringLiteral("Text")));
+        EXPECT_FALSE(shown(sendebaymail(to, QStringLiteral("Hello"), QStringLiteral("Text"))));
         int posts = 0;
         for (const sim::LoggedRequest& r : sim->requests())
             posts += r.method == QLatin1String("POST") && r.path == QLatin1String("/ws/membermail");
@@ -336,7 +344,7 @@ TEST_F(MemberMail, WithNoSuccessMarkerNoReplyCountsAsSentAndNoneIsSentTwice)
         test::openedUrls().clear();
         ScriptedDialogHost host;
         host.expectMessage("Error Sending Email", "Unable to Send Email via eBay System.", MsgResult::Ok);
-        EXPECT_FALSE(sendebaymail(c.to ? QString::fromLatin1(c.to) : buyer, QStringLiteral("Hello"), QStringLiteral("Text")));
+        EXPECT_FALSE(shown(sendebaymail(c.to ? QString::fromLatin1(c.to) : buyer, QStringLiteral("Hello"), QStringLiteral("Text"))));
         int posts = 0;
         for (const sim::LoggedRequest& r : sim->requests())
             posts += r.method == QLatin1String("POST") && r.path == QLatin1String("/ws/membermail");
@@ -354,12 +362,12 @@ TEST_F(MemberMail, EBaysDailyLimitRefusesTheEleventh)
     for (int i = 0; i < 10; ++i) {
         ScriptedDialogHost host;
         host.expectMessage("Mail Sent", TextMatch(), MsgResult::Ok);
-        EXPECT_TRUE(sendebaymail(buyer, QStringLiteral("Note %1").arg(i), QStringLiteral("Text")));
+        EXPECT_TRUE(shown(sendebaymail(buyer, QStringLiteral("Note %1").arg(i), QStringLiteral("Text"))));
     }
     EXPECT_EQ(mails().size(), 10u);
     ScriptedDialogHost host;
     host.expectMessage("Error Sending Email", TextMatch(), MsgResult::Ok);
-    EXPECT_FALSE(sendebaymail(buyer, QStringLiteral("Eleventh"), QStringLiteral("Text")));
+    EXPECT_FALSE(shown(sendebaymail(buyer, QStringLiteral("Eleventh"), QStringLiteral("Text"))));
     EXPECT_TRUE(troubleshooting("ebayemail.htm").contains(QLatin1String("limit of 10 messages")));
     EXPECT_EQ(QString::fromUtf8(fileBytes(emaillogpath())).count(QStringLiteral("\r\n")), 10);
 }

@@ -103,14 +103,14 @@ TEST_F(ResendRules, ASendRecordsEachStepOfItsRouteBeforeTheNext)
         steps.left();
         seen.push_back(stateNow());
         steps.logged();
-        return true;
+        return MailSendResult{true, {}};
     });
     EXPECT_TRUE(outcome.sent);
     EXPECT_TRUE(outcome.unrecorded.isEmpty());
     EXPECT_EQ(seen, (std::vector<EffectState>{EffectState::Planned, EffectState::Sent, EffectState::Confirmed}));
     EXPECT_TRUE(findsentletter(QStringLiteral("Item Shipped"), {"501", "502"})->logged);
 
-    const RecordedLetter refused = sendRecorded(kept(EffectState::Planned), [](const MailSendSteps&) { return false; });
+    const RecordedLetter refused = sendRecorded(kept(EffectState::Planned), [](const MailSendSteps&) { return MailSendResult{}; });
     EXPECT_FALSE(refused.sent);
     EXPECT_EQ(stateNow(), EffectState::Planned) << "the caller forgets it once the seller was told";
 }

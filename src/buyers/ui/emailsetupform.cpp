@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
 
@@ -65,8 +66,11 @@ void emailsetupform::Command2_Click()
         msgbox(QStringLiteral("Due to a recent change at eBay you are limited to 10 emails per day using the eBay mail system"),
                MsgButtons::OkOnly, QStringLiteral("Notice"), MsgIcon::Information);
     const bool passwordchanged = m_storedpassword ? Text4->text() != *m_storedpassword : !Text4->text().isEmpty();
-    if (!savemailsettings(typedsettings(), passwordchanged ? std::optional<QString>(Text4->text()) : std::nullopt))
+    if (const std::optional<Failure> failed =
+            savemailsettings(typedsettings(), passwordchanged ? std::optional<QString>(Text4->text()) : std::nullopt)) {
+        showFailure(*failed);
         return;
+    }
     setSetting(&Settings::showmailclient, std::int16_t(Check1->isChecked() ? 1 : 0));
     setSetting(&Settings::useebaymail, std::int16_t(Check2->isChecked() ? 1 : 0));
     setSetting(&Settings::emailsetupdone, true);
@@ -96,7 +100,9 @@ void emailsetupform::Command1_Click()
                    QStringLiteral("Invalid Email Address"), MsgIcon::Exclamation);
             return;
         }
-        sendmapimail(answer, QStringLiteral("Test MAPI"), QStringLiteral("This is a Test Email\r\nTo Test your MAPI Setup"));
+        showFailures(
+            sendmapimail(answer, QStringLiteral("Test MAPI"), QStringLiteral("This is a Test Email\r\nTo Test your MAPI Setup"))
+                .told);
     } catch (const std::exception& e) {
         showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Sending Test Email"));
     }
@@ -105,9 +111,10 @@ void emailsetupform::Command1_Click()
 void emailsetupform::Command4_Click()
 {
     try {
-        sendebaymail(settings().ebayuserid, QStringLiteral("Testing eBay Mail System"),
-                     QStringLiteral("Did you get it ? \r\nYou should get two copies since you are the sender and the "
-                                    "recipient."));
+        showFailures(sendebaymail(settings().ebayuserid, QStringLiteral("Testing eBay Mail System"),
+                                  QStringLiteral("Did you get it ? \r\nYou should get two copies since you are the "
+                                                 "sender and the recipient."))
+                         .told);
     } catch (const std::exception&) {
         // The test's run-time failures are passed over; the route tells its own outcome.
     }

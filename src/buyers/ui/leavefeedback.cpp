@@ -8,6 +8,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "invoice/ui/invoiceform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -111,11 +112,17 @@ void leavefeedbackselected()
             lfd::randomdraw);
         windowstate().progress.setValue(0);
         windowstate().status.setText(QString());
+        std::optional<Failure> unsaved;
         if (g().currentfolderkey == current)
-            savefolder(current);
+            saveFolderIfChanged(current, unsaved);
         const QString text = QStringLiteral("Feedback Left for ") + QString::number(tally.left) + QStringLiteral(" of ")
                              + QString::number(items.size()) + QStringLiteral(" Selected Items");
-        if (tally.failure.isEmpty())
+        // The feedback left stays left: a folder that could not be saved says so in its one box,
+        // with the tally after it.
+        if (unsaved)
+            showFailure(unsaved->followedBy(tally.failure.isEmpty() ? text
+                                                                    : text + QStringLiteral("\r\nIncomplete: ") + tally.failure));
+        else if (tally.failure.isEmpty())
             msgbox(text, MsgButtons::OkOnly, QStringLiteral("Feedback Left"), MsgIcon::Exclamation);
         else
             msgbox(text + QStringLiteral("\r\nIncomplete: ") + tally.failure, MsgButtons::OkOnly,

@@ -13,6 +13,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/openinvoice.h"
@@ -116,8 +117,11 @@ bool sendrecorded(const QString& title, const QStringList& keys, const QString& 
     const RecordedLetter outcome = sendRecorded(letter, [&](const MailSendSteps& steps) {
         return member ? sendebayemail(recipient, subject, body, steps) : sendmapimail(recipient, subject, body, steps);
     });
+    showFailures(outcome.told);
     if (!outcome.unrecorded.isEmpty())
-        showFailureBox(75, outcome.unrecorded, QStringLiteral("Error Recording Letter"));
+        showFailureBox(75,
+                       outcome.sent ? outcome.unrecorded : outcome.unrecorded + QStringLiteral(" The letter was not sent."),
+                       QStringLiteral("Error Recording Letter"));
     if (!outcome.sent)
         forgetsentletter(title, keys);
     return outcome.sent;
@@ -165,7 +169,7 @@ QString getemailrecipient(const invoiceform& form)
     return form.items().Rows() > 1 ? form.items().text(1, col::Email) : QString();
 }
 
-bool sendebayemail(const QString& recipient, QString& subject, QString& body, const MailSendSteps& steps)
+MailSendResult sendebayemail(const QString& recipient, QString& subject, QString& body, const MailSendSteps& steps)
 {
     if (settings().showmailclient == 1) {
         bool cancelled = true;
@@ -181,7 +185,7 @@ bool sendebayemail(const QString& recipient, QString& subject, QString& body, co
         }
         g().dialogcancelled = false;
         if (cancelled)
-            return false;
+            return {};
     }
     // Every way out of the send closes the progress window.
     auto progress = std::make_unique<mailsendform>();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "buyers/letterfill.h"
+#include "buyers/mailroutes.h"
 
 #include <QString>
 
@@ -28,9 +29,9 @@ QString getemailsubject(invoiceform& form, const QString& emailtype);
 QString getemailrecipient(const invoiceform& form);
 
 // Member mail with its preview (ebayemailform) when the mail client's window is to be shown: the
-// subject and body come back as the seller left them in the preview; false when the seller
-// cancelled it or eBay did not take the mail.
-bool sendebayemail(const QString& recipient, QString& subject, QString& body, const struct MailSendSteps& steps);
+// subject and body come back as the seller left them in the preview; not sent when the seller
+// cancelled it or eBay did not take the mail (what eBay's mail told comes back for the command).
+MailSendResult sendebayemail(const QString& recipient, QString& subject, QString& body, const MailSendSteps& steps);
 
 // Drops the journal's letters of records whose rows were written back.
 void letterswrittenback(const Grid& items);
