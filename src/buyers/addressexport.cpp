@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
+
 namespace bm {
 namespace addressexport_detail {
 
@@ -42,9 +44,14 @@ std::optional<std::pair<QString, QString>> cutat(const QString& text, QChar sepa
     return std::make_pair(text.left(at), text.mid(at + 1));
 }
 
-std::optional<AddressParts> buyerparts(const QString& userid)
+// The buyer's address cut into its parts; nothing for none, or for an address book that could not be
+// read (its failure put into `told` once: every buyer of that file would meet it again).
+std::optional<AddressParts> buyerparts(const QString& userid, std::vector<Failure>& told)
 {
-    const BuyerLookup<AddressRecord> found = searchaddress(userid);
+    std::optional<Failure> unread;
+    const BuyerLookup<AddressRecord> found = searchaddress(userid, unread);
+    if (unread && std::find(told.begin(), told.end(), *unread) == told.end())
+        told.push_back(*std::move(unread));
     if (found.found != BuyerFound::Record)
         return std::nullopt;
     return cutaddress(fieldvalue(found.record.address), false);
@@ -62,9 +69,9 @@ void writeaddressbook(const QStringList& lines)
     writeFileAtomically(path, lines.join(QString()).toUtf8());
 }
 
-void tellwritefailure(const TableFileError& e)
+Failure writeFailure(const TableFileError& e)
 {
-    msgbox(e.message(), MsgButtons::OkOnly, QStringLiteral("Error Writing addressbook.csv"), MsgIcon::Exclamation);
+    return Failure::inMessageBox(e.message(), QStringLiteral("Error Writing addressbook.csv"), MsgIcon::Exclamation);
 }
 
 } // namespace addressexport_detail
@@ -172,18 +179,19 @@ QString csvaddressqueuepath()
     return g().apppath + QStringLiteral("/Data/_csvaddress.dat");
 }
 
-void exportaddressbook()
+std::vector<Failure> exportaddressbook()
 {
+    std::vector<Failure> told;
     Grid& records = fromgrid();
     if (windowstate().workarea.shows(WorkAreaGrid::Archive))
-        return;
+        return told;
     std::vector<int> selected;
     for (int row : records.selectedRowsTopDown()) {
         if (row >= 1)
             selected.push_back(row);
     }
     if (selected.empty())
-        return;
+        return told;
     BusyScope scope;
     windowstate().status.setText(QStringLiteral("Writing addressbook.csv..."));
     QSet<QString> met;
@@ -196,7 +204,7 @@ void exportaddressbook()
             continue;
         // A buyer whose first record gives no line is not tried again.
         met.insert(source.userid);
-        const std::optional<AddressParts> parts = aed::buyerparts(source.userid);
+        const std::optional<AddressParts> parts = aed::buyerparts(source.userid, told);
         if (parts && addresswritable(*parts))
             lines << addressbookline(*parts, source);
     }
@@ -204,29 +212,31 @@ void exportaddressbook()
         aed::writeaddressbook(lines);
     } catch (const TableFileError& e) {
         scope.setExitStatusText(QString());
-        aed::tellwritefailure(e);
-        return;
+        told.push_back(aed::writeFailure(e));
+        return told;
     }
     scope.setExitStatusText(QStringLiteral("Addresses saved to ") + QDir::toNativeSeparators(addressbookpath()));
+    return told;
 }
 
-bool exportqueueaddresses(Grid& queue)
+bool exportqueueaddresses(Grid& queue, std::vector<Failure>& told)
 {
     QStringList lines;
     for (int row = 1; row < queue.Rows(); ++row) {
         const AddressSource source{queue.text(row, col::UserID), queue.text(row, col::Email),
                                    queue.text(row, col::InvoiceNumber), queue.text(row, col::Description),
                                    queue.text(row, col::ShipVia)};
-        const std::optional<AddressParts> parts = aed::buyerparts(source.userid);
+        const std::optional<AddressParts> parts = aed::buyerparts(source.userid, told);
         if (parts && addresswritable(*parts))
             lines << addressbookline(*parts, source);
     }
     // Queued buyers none of whom has an address the file can take: emptying the queue would lose
     // them without a line written for any.
     if (lines.isEmpty() && queue.Rows() > 1) {
-        msgbox(QStringLiteral("None of the queued buyers has an address that can be written: addressbook.csv "
-                              "was not written and the buyers stay queued."),
-               MsgButtons::OkOnly, QStringLiteral("Nothing Written"), MsgIcon::Exclamation);
+        told.push_back(Failure::inMessageBox(QStringLiteral("None of the queued buyers has an address that can be "
+                                                            "written: addressbook.csv was not written and the buyers "
+                                                            "stay queued."),
+                                             QStringLiteral("Nothing Written"), MsgIcon::Exclamation));
         return false;
     }
     try {
@@ -244,7 +254,7 @@ bool exportqueueaddresses(Grid& queue)
         queue.setRows(1);
         return true;
     } catch (const TableFileError& e) {
-        aed::tellwritefailure(e);
+        told.push_back(aed::writeFailure(e));
         return false;
     }
 }

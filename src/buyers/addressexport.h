@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -43,15 +45,16 @@ QString addressbookpath(); // apppath + /addressbook.csv
 
 // The buyers of the records selected in the shown folder (each user ID once, at most 500) written
 // to addressbook.csv, replacing it; the status line names the file. Nothing while the archive is
-// shown or no record is selected.
-void exportaddressbook();
+// shown or no record is selected. Answers what the seller must be told: an address book that could
+// not be read (once), a file that could not be written.
+std::vector<Failure> exportaddressbook();
 
 // The buyers of the address-book queue (rows from 1, keyed "UserID", "Invoice #", "Ship Via",
 // "Email", "Description") written to addressbook.csv, replacing it, one line per row that gives
 // one; then the queue is emptied to its key row and saved to \Data\_csvaddress.dat. A file that
-// cannot be written, or a queue none of whose buyers gives a line, is told and leaves the queue
-// and the old file as they were. Answers whether the file was written.
-bool exportqueueaddresses(Grid& queue);
+// cannot be written, or a queue none of whose buyers gives a line, goes into `told` and leaves the
+// queue and the old file as they were. Answers whether the file was written.
+bool exportqueueaddresses(Grid& queue, std::vector<Failure>& told);
 QString csvaddressqueuepath(); // apppath + /Data/_csvaddress.dat
 
 } // namespace bm

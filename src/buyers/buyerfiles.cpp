@@ -8,6 +8,7 @@
 #include "core/recordgrids.h"
 #include "invoice/buyerpanel.h"
 #include "platform/dialogs.h"
+#include "core/failure.h"
 #include "platform/grid.h"
 #include "platform/recordfile.h"
 #include "platform/textdecoding.h"
@@ -100,14 +101,16 @@ QByteArray record(int length)
     return QByteArray(length, ' ');
 }
 
-// A stored address or note, written for the buyer; false when the seller was told it could not be.
-bool writetext(BuyerFile kind, const QString& userid, const QByteArray& bytes, const QString& title)
+// A stored address or note, written for the buyer; false, with the failure in `told`, when it could
+// not be.
+bool writetext(BuyerFile kind, const QString& userid, const QByteArray& bytes, const QString& title,
+               std::optional<Failure>& told)
 {
     try {
         putbuyerrecord(kind, userid, bytes);
         return true;
     } catch (const std::exception& e) {
-        showFailureBox(kFileAccessError, describe(e), title);
+        told = Failure::inFailureBox(kFileAccessError, describe(e), title);
         return false;
     }
 }
@@ -115,13 +118,23 @@ bool writetext(BuyerFile kind, const QString& userid, const QByteArray& bytes, c
 // Whether a text to be stored fits its field. One that does not is refused whole, and the seller is
 // told, with the text, so that it can be shortened by hand: cut, an address loses the end a label
 // needs. The windows the seller types in cut and tell before they get here.
-bool fits(const QString& userid, const QString& text, int width, const QString& what, const QString& title)
+bool fits(const QString& userid, const QString& text, int width, const QString& what, const QString& title,
+          std::optional<Failure>& told)
 {
     if (fitsTextField(text, width))
         return true;
-    msgbox(QStringLiteral("%1 Too Long for %2. Not Stored:\r\n\r\n%3").arg(what, userid, text), MsgButtons::OkOnly, title,
-           MsgIcon::Exclamation);
+    told = Failure::inMessageBox(QStringLiteral("%1 Too Long for %2. Not Stored:\r\n\r\n%3").arg(what, userid, text), title);
     return false;
+}
+
+template <typename Step>
+auto toldAtOnce(Step step)
+{
+    std::optional<Failure> told;
+    auto answer = step(told);
+    if (told)
+        tellBuyerFailureNow(*told);
+    return answer;
 }
 
 void applyflag(const QString& userid, QStringView key, const QString& flag)
@@ -151,6 +164,15 @@ BuyerBuffers& buyerg()
 void resetBuyerGlobals()
 {
     buyerg() = BuyerBuffers();
+}
+
+void tellBuyerFailureNow(const Failure& failure)
+{
+    // Kept in the work for the callers below the windows that have no result of their own to carry
+    // the failure yet: the print runs, the custom CSV, the network export, and the refresh's checkout
+    // and the sale mails through the buyers' hooks. Each moves to the told forms with its run; then
+    // this goes.
+    msgbox(failure.shownText(), MsgButtons::OkOnly, failure.title, failure.icon);
 }
 
 // ---- file names ------------------------------------------------------------------------------------
@@ -318,7 +340,7 @@ int putbuyerrecord(BuyerFile kind, const QString& userid, const QByteArray& byte
         .front();
 }
 
-BuyerLookup<AddressRecord> searchaddress(const QString& userid)
+BuyerLookup<AddressRecord> searchaddress(const QString& userid, std::optional<Failure>& told)
 {
     try {
         const BuyerRecordSlot slot = findbuyerrecord(BuyerFile::Address, userid);
@@ -326,12 +348,17 @@ BuyerLookup<AddressRecord> searchaddress(const QString& userid)
             return {};
         return {BuyerFound::Record, addressrecordof(slot.bytes)};
     } catch (const std::exception& e) {
-        showFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error SearchAddress"));
+        told = Failure::inFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error SearchAddress"));
         return {BuyerFound::Unknown, {}};
     }
 }
 
-BuyerLookup<UserNoteRecord> searchusernotes(const QString& userid)
+BuyerLookup<AddressRecord> searchaddress(const QString& userid)
+{
+    return bfd::toldAtOnce([&](std::optional<Failure>& told) { return searchaddress(userid, told); });
+}
+
+BuyerLookup<UserNoteRecord> searchusernotes(const QString& userid, std::optional<Failure>& told)
 {
     try {
         const BuyerRecordSlot slot = findbuyerrecord(BuyerFile::UserNotes, userid);
@@ -339,9 +366,14 @@ BuyerLookup<UserNoteRecord> searchusernotes(const QString& userid)
             return {};
         return {BuyerFound::Record, usernoterecordof(slot.bytes)};
     } catch (const std::exception& e) {
-        showFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error UserNotesMagic"));
+        told = Failure::inFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error UserNotesMagic"));
         return {BuyerFound::Unknown, {}};
     }
+}
+
+BuyerLookup<UserNoteRecord> searchusernotes(const QString& userid)
+{
+    return bfd::toldAtOnce([&](std::optional<Failure>& told) { return searchusernotes(userid, told); });
 }
 
 BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid)
@@ -352,20 +384,30 @@ BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid)
     return {BuyerFound::Record, creditcardrecordof(slot.bytes)};
 }
 
-std::optional<QString> buyeraddresstext(const QString& userid)
+std::optional<QString> buyeraddresstext(const QString& userid, std::optional<Failure>& told)
 {
-    const BuyerLookup<AddressRecord> found = searchaddress(userid);
+    const BuyerLookup<AddressRecord> found = searchaddress(userid, told);
     if (found.found == BuyerFound::Unknown)
         return std::nullopt;
     return fieldvalue(found.record.address);
 }
 
-std::optional<QString> buyernotestext(const QString& userid)
+std::optional<QString> buyeraddresstext(const QString& userid)
 {
-    const BuyerLookup<UserNoteRecord> found = searchusernotes(userid);
+    return bfd::toldAtOnce([&](std::optional<Failure>& told) { return buyeraddresstext(userid, told); });
+}
+
+std::optional<QString> buyernotestext(const QString& userid, std::optional<Failure>& told)
+{
+    const BuyerLookup<UserNoteRecord> found = searchusernotes(userid, told);
     if (found.found == BuyerFound::Unknown)
         return std::nullopt;
     return fieldvalue(found.record.notes);
+}
+
+std::optional<QString> buyernotestext(const QString& userid)
+{
+    return bfd::toldAtOnce([&](std::optional<Failure>& told) { return buyernotestext(userid, told); });
 }
 
 QString buyercardnumber(const QString& userid)
@@ -394,7 +436,7 @@ void storeusernotes(const QString& userid, const QString& notes)
     buyerg().usernoterec = stored;
 }
 
-QString addressmagic(const QString& userid, const QString& address, bool clear)
+QString addressmagic(const QString& userid, const QString& address, bool clear, std::optional<Failure>& told)
 {
     buyerg().addressrec = AddressRecord();
     const QString id = userid.trimmed();
@@ -403,17 +445,22 @@ QString addressmagic(const QString& userid, const QString& address, bool clear)
         return QString();
     try {
         if (!text.isEmpty()) {
-            if (!bfd::fits(id, text, kAddressWidth, QStringLiteral("Address"), QStringLiteral("Address Exceeds 105 Characters")))
-                return addressmagic(id, QString(), false);
+            if (!bfd::fits(id, text, kAddressWidth, QStringLiteral("Address"), QStringLiteral("Address Exceeds 105 Characters"),
+                           told)) {
+                // The look-up's answer; a look-up that fails too is the second thing to say, and
+                // the refusal is the one the seller must act on.
+                std::optional<Failure> lookup;
+                return addressmagic(id, QString(), false, lookup);
+            }
             try {
                 storeaddress(id, text);
             } catch (const std::exception& e) {
-                showFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error WriteAddress"));
+                told = Failure::inFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error WriteAddress"));
                 return QString();
             }
             return QStringLiteral("1");
         }
-        const BuyerLookup<AddressRecord> found = searchaddress(id);
+        const BuyerLookup<AddressRecord> found = searchaddress(id, told);
         if (found.found != BuyerFound::Record)
             return QString();
         buyerg().addressrec = found.record;
@@ -422,18 +469,23 @@ QString addressmagic(const QString& userid, const QString& address, bool clear)
         if (clear) {
             // The record stays, with its user ID and no address: the name index keeps its entry.
             const AddressRecord erased{id, QString()};
-            if (bfd::writetext(BuyerFile::Address, id, addressrecordbytes(erased), QStringLiteral("Error WriteAddress")))
+            if (bfd::writetext(BuyerFile::Address, id, addressrecordbytes(erased), QStringLiteral("Error WriteAddress"), told))
                 buyerg().addressrec = erased;
             return QString();
         }
         return QStringLiteral("1");
     } catch (const std::exception& e) {
-        showFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error AddressMagic"));
+        told = Failure::inFailureBox(bfd::kFileAccessError, bfd::describe(e), QStringLiteral("Error AddressMagic"));
         return QString();
     }
 }
 
-QString usernotesmagic(const QString& userid, const QString& notes, bool clear)
+QString addressmagic(const QString& userid, const QString& address, bool clear)
+{
+    return bfd::toldAtOnce([&](std::optional<Failure>& told) { return addressmagic(userid, address, clear, told); });
+}
+
+QString usernotesmagic(const QString& userid, const QString& notes, bool clear, std::optional<Failure>& told)
 {
     buyerg().usernoterec = UserNoteRecord();
     const QString id = userid.trimmed();
@@ -442,17 +494,19 @@ QString usernotesmagic(const QString& userid, const QString& notes, bool clear)
         return QString();
     const QString title = QStringLiteral("Error UserNotesMagic");
     if (!text.isEmpty()) {
-        if (!bfd::fits(id, text, kNotesWidth, QStringLiteral("Notes"), QStringLiteral("Notes Exceed 75 Characters")))
-            return usernotesmagic(id, QString(), false);
+        if (!bfd::fits(id, text, kNotesWidth, QStringLiteral("Notes"), QStringLiteral("Notes Exceed 75 Characters"), told)) {
+            std::optional<Failure> lookup;
+            return usernotesmagic(id, QString(), false, lookup);
+        }
         try {
             storeusernotes(id, text);
         } catch (const std::exception& e) {
-            showFailureBox(bfd::kFileAccessError, bfd::describe(e), title);
+            told = Failure::inFailureBox(bfd::kFileAccessError, bfd::describe(e), title);
             return QString();
         }
         return QStringLiteral("1");
     }
-    const BuyerLookup<UserNoteRecord> found = searchusernotes(id);
+    const BuyerLookup<UserNoteRecord> found = searchusernotes(id, told);
     if (found.found != BuyerFound::Record)
         return QString();
     buyerg().usernoterec = found.record;
@@ -460,11 +514,16 @@ QString usernotesmagic(const QString& userid, const QString& notes, bool clear)
         return QString();
     if (clear) {
         const UserNoteRecord erased{id, QString()};
-        if (bfd::writetext(BuyerFile::UserNotes, id, usernoterecordbytes(erased), title))
+        if (bfd::writetext(BuyerFile::UserNotes, id, usernoterecordbytes(erased), title, told))
             buyerg().usernoterec = erased;
         return QString();
     }
     return QStringLiteral("1");
+}
+
+QString usernotesmagic(const QString& userid, const QString& notes, bool clear)
+{
+    return bfd::toldAtOnce([&](std::optional<Failure>& told) { return usernotesmagic(userid, notes, clear, told); });
 }
 
 QString creditcardmagic(const QString& userid, const CreditCardRecord& card, bool clear)
@@ -582,15 +641,21 @@ void storebuyertexts(const std::vector<BuyerTexts>& texts)
         buyerg().usernoterec = *lastNote;
 }
 
+std::optional<Failure> nameSearchRefusal(const QString& text)
+{
+    if (text.trimmed().size() >= kNameSearchLeast)
+        return std::nullopt;
+    return Failure::inMessageBox(QStringLiteral("You must enter at least 3 characters for a Name Search\r\n"
+                                                "              Name Search is Not Case Sensitive"),
+                                 QStringLiteral("Insufficient Parameter Supplied"), MsgIcon::Exclamation);
+}
+
 QString namesearch(const QString& text)
 {
     const QString wanted = text.trimmed().toUpper();
-    if (wanted.size() < 3) {
-        msgbox(QStringLiteral("You must enter at least 3 characters for a Name Search\r\n"
-                              "              Name Search is Not Case Sensitive"),
-               MsgButtons::OkOnly, QStringLiteral("Insufficient Parameter Supplied"), MsgIcon::Exclamation);
+    // The search window refuses a shorter text before it gets here.
+    if (wanted.size() < kNameSearchLeast)
         return QString();
-    }
     try {
         const QString path = nameindexpath(wanted);
         RecordFile file(path, kNameIndexRecordLength, ShortLastRecord::Padded);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -140,17 +142,27 @@ struct BuyerLookup {
     BuyerFound found = BuyerFound::None;
     Record record;
 };
-// searchaddress and searchusernotes: the failure told under their own titles.
+// searchaddress and searchusernotes: the failure put into `told` under their own titles ("Error
+// SearchAddress", "Error UserNotesMagic"). Every look-up and magic operation below has a form with
+// `told` for a caller that tells the seller itself, and one without it that tells at once (for the
+// callers not moved yet).
+// The box of a failure of the buyer files, shown at once: the forms without `told`, and the buyers'
+// hooks, whose callers below the windows carry no result of their own yet.
+void tellBuyerFailureNow(const Failure& failure);
+BuyerLookup<AddressRecord> searchaddress(const QString& userid, std::optional<Failure>& told);
+BuyerLookup<UserNoteRecord> searchusernotes(const QString& userid, std::optional<Failure>& told);
 BuyerLookup<AddressRecord> searchaddress(const QString& userid);
 BuyerLookup<UserNoteRecord> searchusernotes(const QString& userid);
 // The card as the file holds it (no secret asked for). Throws RecordFileError.
 BuyerLookup<CreditCardRecord> searchcreditcard(const QString& userid);
 // The buyer's stored address (lines joined by CR LF), as the address book holds it; empty for a
-// buyer without one, nothing when the address book could not be read (the seller was told), so that
-// an address not known is never taken for no address and written over.
+// buyer without one, nothing when the address book could not be read (why in `told`), so that an
+// address not known is never taken for no address and written over.
+std::optional<QString> buyeraddresstext(const QString& userid, std::optional<Failure>& told);
 std::optional<QString> buyeraddresstext(const QString& userid);
 // The buyer's user note as the notes file holds it (CR LF between lines); empty for none, nothing
 // when the notes file could not be read.
+std::optional<QString> buyernotestext(const QString& userid, std::optional<Failure>& told);
 std::optional<QString> buyernotestext(const QString& userid);
 // The card number as the card file holds it (masked: the number itself is in the secret store),
 // all the invoice window shows of a card; empty for a buyer without a card or an unreadable file.
@@ -176,10 +188,12 @@ void storebuyertexts(const std::vector<BuyerTexts>& texts);
 // ---- the magic operations: the one road to the buyer records ----
 // A text given: stored for the buyer ("1"). No text: a look-up, "1" when the buyer has a stored,
 // non-empty value; with `clear` that value is erased (the record keeps its user ID) and the answer
-// is "". A text longer than its field is not stored: the seller is told ("Address Exceeds 105
+// is "". A text longer than its field is not stored: `told` says so ("Address Exceeds 105
 // Characters", "Notes Exceed 75 Characters") and the answer is the look-up's. An empty user ID
-// answers "" and touches no file. Failures are told ("Error AddressMagic",
-// "Error SearchAddress", "Error WriteAddress"; "Error UserNotesMagic") and answer "".
+// answers "" and touches no file. A failure answers "" with `told` ("Error AddressMagic",
+// "Error SearchAddress", "Error WriteAddress"; "Error UserNotesMagic").
+QString addressmagic(const QString& userid, const QString& address, bool clear, std::optional<Failure>& told);
+QString usernotesmagic(const QString& userid, const QString& notes, bool clear, std::optional<Failure>& told);
 QString addressmagic(const QString& userid, const QString& address, bool clear);
 QString usernotesmagic(const QString& userid, const QString& notes, bool clear);
 // The same for cards, decided by the card number: a number stores the card (its number, expiry and
@@ -192,8 +206,12 @@ QString creditcardmagic(const QString& userid, const CreditCardRecord& card, boo
 // over an entry of the same name or appended. Fails silently: the index only serves the name search.
 void updatenameindex(const QString& userid, const QString& address);
 // The user ID of the first index entry whose name contains the text (letter case ignored); "" for
-// none. A text of fewer than 3 characters is refused with a message.
+// none, and for a text (trimmed) of fewer than kNameSearchLeast characters, which the search window
+// refuses before it asks (nameSearchRefusal).
+inline constexpr int kNameSearchLeast = 3;
 QString namesearch(const QString& text);
+// The box the search window shows for a name too short to search by; nothing when it may search.
+std::optional<Failure> nameSearchRefusal(const QString& text);
 
 // Writes the flag into "AR", "UNR" or "CCR" of every row of the shown folder whose "UserID" is the
 // user ID exactly.

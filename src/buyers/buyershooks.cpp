@@ -7,7 +7,6 @@
 #include "buyers/mailinglist.h"
 #include "buyers/packagetracking.h"
 #include "core/hooks.h"
-#include "platform/dialogs.h"
 #include "platform/recordfile.h"
 
 #include <optional>
@@ -52,9 +51,10 @@ void fillbuyershooks()
         try {
             return creditcardmagic(userid, bhd::cardofrecordtext(cardrecord), clear);
         } catch (const CardSecretError& e) {
-            showFailureBox(75, e.message(), QStringLiteral("Error Updating CreditCard Info"));
+            tellBuyerFailureNow(Failure::inFailureBox(75, e.message(), QStringLiteral("Error Updating CreditCard Info")));
         } catch (const std::exception& e) {
-            showFailureBox(75, QString::fromUtf8(e.what()), QStringLiteral("Error Updating CreditCard Info"));
+            tellBuyerFailureNow(
+                Failure::inFailureBox(75, QString::fromUtf8(e.what()), QStringLiteral("Error Updating CreditCard Info")));
         }
         return QString();
     });

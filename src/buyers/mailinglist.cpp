@@ -8,7 +8,6 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
-#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
@@ -31,10 +30,12 @@ namespace mailinglist_detail {
 
 constexpr qint64 kStatusEveryMs = 100;
 
-void tellfailure(const QString& description, const QString& title)
+// The list's own failure box, its number written into the text as it always was.
+Failure listFailure(const QString& description, const QString& title)
 {
-    msgbox(QStringLiteral("Error # 75 | ") + description, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+    return Failure::inMessageBox(QStringLiteral("Error # 75 | ") + description, title, MsgIcon::Exclamation);
 }
+
 
 bool isBlank(QByteArrayView utf8)
 {
@@ -456,14 +457,23 @@ void savemailinglist(const QString& path, const QStringList& addresses)
     writeFileAtomically(path, mld::listFileText({texts.begin(), texts.end()}));
 }
 
-void createmailinglist()
+std::vector<Failure> createmailinglist()
 {
     BusyScope scope;
     StatusLineModel& status = windowstate().status;
+    std::vector<Failure> told;
+    const auto keep = [&told](std::optional<Failure>& said) {
+        if (said)
+            told.push_back(*std::move(said));
+        said.reset();
+    };
+    std::optional<Failure> said;
     // The walk meets the shown folder as its file holds it: changes not saved yet go there first (a
     // folder that holds its file unchanged is not written again).
-    if (!saveFolderIfChanged(g().currentfolderkey))
-        return;
+    if (!saveFolderIfChanged(g().currentfolderkey, said)) {
+        keep(said);
+        return told;
+    }
     status.setText(QStringLiteral("Creating Mailing List..."));
     doevents();
     const QString path = mailinglistpath();
@@ -473,8 +483,8 @@ void createmailinglist()
     } catch (const TableFileError& e) {
         // Going on would replace the file without the lines only it holds.
         scope.setExitStatusText(QString());
-        mld::tellfailure(e.message(), QStringLiteral("Error Creating Mailing List"));
-        return;
+        told.push_back(mld::listFailure(e.message(), QStringLiteral("Error Creating Mailing List")));
+        return told;
     }
     for (const QString& key : statusfoldernodekeys()) {
         // The shown folder, held as its file holds it row for row, is read where it is held: a
@@ -484,12 +494,14 @@ void createmailinglist()
             list.addrecords(fromgrid());
             continue;
         }
-        if (!loadtogrid(key)) {
-            // The seller has been told which folder; a list without its buyers is not saved.
+        const bool loaded = loadtogrid(key, said);
+        keep(said);
+        if (!loaded) {
+            // The store's failure says which folder; a list without its buyers is not saved.
             togrid().setRows(1);
             scope.setExitStatusText(QStringLiteral("Mailing List not updated: ") + key.mid(3)
                                     + QStringLiteral(" could not be read"));
-            return;
+            return told;
         }
         list.addrecords(togrid());
     }
@@ -500,10 +512,11 @@ void createmailinglist()
         scope.setExitStatusText(QStringLiteral("Mailing List Updated!"));
     } catch (const TableFileError& e) {
         scope.setExitStatusText(QString());
-        mld::tellfailure(e.message(), QStringLiteral("Error Saving Mailing List"));
+        told.push_back(mld::listFailure(e.message(), QStringLiteral("Error Saving Mailing List")));
     }
     if (QFile::exists(path))
         shellx(path, QStringLiteral("open"));
+    return told;
 }
 
 } // namespace bm

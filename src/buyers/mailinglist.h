@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QSet>
@@ -85,8 +86,10 @@ void savemailinglist(const QString& path, const MailingList& list);
 void savemailinglist(const QString& path, const QStringList& addresses);
 
 // The update of the main menu: the shown folder saved, every status folder of the tree walked (the
-// shown one read where it is held when it holds its file row for row), the list saved and opened. A folder or a list file that cannot be read ends the update with the list
-// file as it was.
-void createmailinglist();
+// shown one read where it is held when it holds its file row for row), the list saved and opened. A
+// folder or a list file that cannot be read ends the update with the list file as it was. Answers
+// what the seller must be told (the store's failures, handed on as the store said them), for the
+// menu command to show.
+std::vector<Failure> createmailinglist();
 
 } // namespace bm

@@ -31,6 +31,7 @@
 #include "fees/ui/paypalform.h"
 #include "fees/ui/salesform.h"
 #include "fees/ui/summaryform.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "dialogs/ui/statusconfigform.h"
 #include "dialogs/ui/statusform.h"
@@ -222,7 +223,8 @@ void registerFileMenu(Registrar& r)
     r.own(s("cebyinv"), s("Create &eBay Invoice"), QKeySequence(Qt::Key_F12), ebayemailinvoice, s("ebayemailinvoice"));
     r.own(s("createinv"), s("Create I&nvoice for Non-eBay Sale"), none, createnonebayinvoice, s("createnonebayinvoice"));
     r.own(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, showshippingform, s("showshippingform"));
-    r.own(s("wsv"), s("Write Selected Items to addressbook.csv "), QKeySequence(Qt::CTRL | Qt::Key_A), exportaddressbook, s("exportaddressbook"));
+    r.own(s("wsv"), s("Write Selected Items to addressbook.csv "), QKeySequence(Qt::CTRL | Qt::Key_A),
+          [] { showFailures(exportaddressbook()); }, s("exportaddressbook"));
     r.own(s("wsvd"), s("Write Selected Items to data.csv  "), none, writedatacsv, s("writedatacsv"));
     r.own(s("wcustomcsv"), s("Write Selected Items to custom.csv"), none, writeCustomCsvCommand,
           s("writeCustomCsvCommand"));
@@ -395,7 +397,7 @@ void fbl_Click()
 void createmailinglist_Click()
 {
     if (mcd::asked(QStringLiteral("Update Mailing List ?"), QStringLiteral("Confirm Update Mailing List")))
-        createmailinglist();
+        showFailures(createmailinglist());
 }
 
 void searchbrowser_Click()

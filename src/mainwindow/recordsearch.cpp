@@ -11,6 +11,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "mainwindow/workarea.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -454,8 +455,9 @@ void searchentry()
             return;
         QString field = form.field();
         if (field == QLatin1String("Bidder's Name")) {
-            const QString userid = namesearch(text);
-            if (!userid.isEmpty()) {
+            if (const std::optional<Failure> refused = nameSearchRefusal(text)) {
+                showFailure(*refused);
+            } else if (const QString userid = namesearch(text); !userid.isEmpty()) {
                 text = userid;
                 field = QStringLiteral("UserID");
             }

@@ -7,6 +7,7 @@
 #include "core/windowstate.h"
 #include "platform/tablefile.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +159,7 @@ TEST_F(AddressExport, SelectedBuyersAreWrittenOnceEachAndHostileValuesComeBackWh
     fromgrid().setText(rows[3], u"Ship Via", QStringLiteral("-UPS, \"Ground\"\r\n+2 day"));
     fromgrid().setSelectedRows(rows);
 
-    exportaddressbook();
+    EXPECT_TRUE(exportaddressbook().empty());
 
     const QList<QStringList> read = readByPython(csvPath());
     ASSERT_EQ(read.size(), 2);
@@ -177,6 +178,20 @@ TEST_F(AddressExport, SelectedBuyersAreWrittenOnceEachAndHostileValuesComeBackWh
     const QList<QStringList> again = readByPython(csvPath());
     ASSERT_EQ(again.size(), 1);
     EXPECT_EQ(again[0][0], QStringLiteral("Bob"));
+}
+
+TEST_F(AddressExport, AnAddressBookThatCannotBeReadIsToldOnceForAllItsBuyers)
+{
+    storeAddress("bobby", lines({"Bobby Lane", "3 Elm Rd", "Salem, OR 97301"}));
+    fromgrid().setSelectedRows({record("bob", "1001", "Lamp"), record("bobby", "1002", "Vase"), record("ann_lee", "1003", "Cup")});
+    const test::UnreadableFile unreadable(buyerfilepath(BuyerFile::Address, QStringLiteral("bob")));
+    ScriptedDialogHost host; // the export opens no box of its own
+    const std::vector<Failure> told = exportaddressbook();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, QStringLiteral("Error SearchAddress"));
+    const QList<QStringList> read = readByPython(csvPath());
+    ASSERT_EQ(read.size(), 1) << "the buyers whose address could be read are written";
+    EXPECT_EQ(read[0][0], QStringLiteral("Ann"));
 }
 
 TEST_F(AddressExport, NothingIsWrittenWithoutASelectionOrWhileTheArchiveIsShown)
@@ -209,6 +224,7 @@ protected:
                        QStringLiteral("b@example.com"), QStringLiteral("Lamp")});
     }
     Grid queue;
+    std::vector<Failure> told;
 };
 
 TEST_F(QueueExport, EveryQueuedBuyerIsWrittenThenTheQueueIsEmptiedAndSaved)
@@ -216,7 +232,7 @@ TEST_F(QueueExport, EveryQueuedBuyerIsWrittenThenTheQueueIsEmptiedAndSaved)
     queueBuyer("bob", "1001");
     queueBuyer("cher", "1002");
     queueBuyer("bob", "1003");
-    ASSERT_TRUE(exportqueueaddresses(queue));
+    ASSERT_TRUE(exportqueueaddresses(queue, told));
     const QList<QStringList> read = readByPython(csvPath());
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0].last(), QStringLiteral("1001-UPS"));
@@ -233,9 +249,9 @@ TEST_F(QueueExport, AFileThatCannotBeWrittenLeavesTheQueueAsItWas)
     saveTableFile(csvaddressqueuepath(), queue);
     // A folder where the file should be: nothing can replace it.
     QDir().mkpath(csvPath() + QStringLiteral("/inside"));
-    ScriptedDialogHost host;
-    host.expectMessage("Error Writing addressbook.csv", TextMatch(), MsgResult::Ok);
-    EXPECT_FALSE(exportqueueaddresses(queue));
+    EXPECT_FALSE(exportqueueaddresses(queue, told));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, QStringLiteral("Error Writing addressbook.csv"));
     EXPECT_EQ(queue.Rows(), 2);
     EXPECT_EQ(readTableFile(csvaddressqueuepath()).rows, 2);
 }
@@ -248,9 +264,9 @@ TEST_F(QueueExport, QueuedBuyersNoneOfWhomHasAnAddressStayQueuedAndTheOldFileSta
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("\"earlier\"\r\n");
     old.close();
-    ScriptedDialogHost host;
-    host.expectMessage("Nothing Written", TextMatch(), MsgResult::Ok);
-    EXPECT_FALSE(exportqueueaddresses(queue));
+    EXPECT_FALSE(exportqueueaddresses(queue, told));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, QStringLiteral("Nothing Written"));
     EXPECT_EQ(queue.Rows(), 2);
     EXPECT_EQ(readTableFile(csvaddressqueuepath()).rows, 2);
     EXPECT_EQ(storekit::fileBytes(csvPath()), QByteArray("\"earlier\"\r\n"));
@@ -272,7 +288,7 @@ TEST_F(QueueKills, AKillAtAnyMomentLosesNoQueuedBuyerAndWritesNoneTwice)
     queueBuyer("ann_lee", "1002");
     queueBuyer("bob", "1003");
     saveTableFile(csvaddressqueuepath(), queue);
-    ASSERT_TRUE(exportqueueaddresses(queue));
+    ASSERT_TRUE(exportqueueaddresses(queue, told));
     const QByteArray whole = storekit::fileBytes(csvPath());
     ASSERT_EQ(whole.count("\r\n"), 3);
     const auto loadQueue = [&](Grid& into) {
@@ -295,7 +311,7 @@ TEST_F(QueueKills, AKillAtAnyMomentLosesNoQueuedBuyerAndWritesNoneTwice)
                 const char byte = 1;
                 if (write(steps, &byte, 1) != 1)
                     _exit(4);
-                exportqueueaddresses(mine);
+                exportqueueaddresses(mine, told);
             },
             1, (run * 97) % 2500);
         ASSERT_TRUE(reaped);
@@ -312,7 +328,7 @@ TEST_F(QueueKills, AKillAtAnyMomentLosesNoQueuedBuyerAndWritesNoneTwice)
         if (QFile::exists(csvPath())) {
             EXPECT_EQ(storekit::fileBytes(csvPath()), whole);
         }
-        ASSERT_TRUE(exportqueueaddresses(after));
+        ASSERT_TRUE(exportqueueaddresses(after, told));
         EXPECT_EQ(storekit::fileBytes(csvPath()), whole);
         EXPECT_EQ(after.Rows(), 1);
     }

@@ -6,6 +6,7 @@
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "support/memorysecretstore.h"
+#include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 #include "support/unreadablefile.h"
 
@@ -313,6 +314,20 @@ TEST_F(BuyerFiles, AFileThatCannotBeReadForItsPermissionsIsToldAndLeftAsItIs)
         EXPECT_EQ(buyeraddresstext(QStringLiteral("JohnDoe")), std::nullopt);
         host.expectMessage("Error WriteAddress", containing(QStringLiteral("jo.dat")), MsgResult::Ok);
         EXPECT_EQ(addressmagic(QStringLiteral("joan"), QStringLiteral("Joan\r\n2 Main St"), false), QString());
+        EXPECT_EQ(host.pending(), 0);
+        // The told forms open no box: the failure comes back to the caller, the answer as above.
+        const auto toldBy = [](const auto& step) {
+            std::optional<Failure> told;
+            step(told);
+            return told ? told->title + QLatin1Char('|') + told->text : QString();
+        };
+        EXPECT_TRUE(toldBy([](auto& told) { EXPECT_EQ(buyeraddresstext(QStringLiteral("JohnDoe"), told), std::nullopt); })
+                        .startsWith(QLatin1String("Error SearchAddress|")));
+        EXPECT_TRUE(toldBy([](auto& told) { EXPECT_EQ(addressmagic(QStringLiteral("JohnDoe"), QString(), false, told), QString()); })
+                        .startsWith(QLatin1String("Error SearchAddress|")));
+        EXPECT_TRUE(toldBy([](auto& told) {
+                        EXPECT_EQ(addressmagic(QStringLiteral("joan"), QStringLiteral("Joan"), false, told), QString());
+                    }).startsWith(QLatin1String("Error WriteAddress|")));
     }
     EXPECT_EQ(QDir(appFile(QStringLiteral("AddressInfo"))).entryList({"jo.dat*"}), QStringList{"jo.dat"});
     EXPECT_EQ(fileAt("AddressInfo/jo.dat"), before);
@@ -329,12 +344,15 @@ TEST_F(BuyerFiles, TheNameIndexIsKeyedByNameAndSearchedWithoutLetterCase)
     EXPECT_EQ(namesearch(QStringLiteral("Smith")), QString());
     EXPECT_EQ(namesearch(QStringLiteral("Jones")), QString());
 
+    // Too short a name is the search window's refusal, its one box; the search itself opens none.
+    const std::optional<Failure> refused = nameSearchRefusal(QStringLiteral(" sm "));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->title, QStringLiteral("Insufficient Parameter Supplied"));
+    EXPECT_EQ(refused->shownText(), QStringLiteral("You must enter at least 3 characters for a Name Search\r\n"
+                                                   "              Name Search is Not Case Sensitive"));
+    EXPECT_FALSE(nameSearchRefusal(QStringLiteral("ann")));
     ScriptedDialogHost host;
-    host.expectMessage("Insufficient Parameter Supplied",
-                       QStringLiteral("You must enter at least 3 characters for a Name Search\r\n"
-                                      "              Name Search is Not Case Sensitive"),
-                       MsgResult::Ok);
-    EXPECT_EQ(namesearch(QStringLiteral("sm ")), QString());
+    EXPECT_EQ(namesearch(QStringLiteral("an ")), QString());
 }
 
 TEST_F(BuyerFiles, TheFlagsGoOnTheBuyersRowsOfTheShownFolderOnly)
@@ -567,6 +585,19 @@ TEST_F(BuyerFiles, ACardFiledUnderItsCutOrItsWholeUserIdIsFoundAndErasedWhole)
         }
         EXPECT_TRUE(test::memorySecrets().values().isEmpty()) << "no card number stays behind in the store";
     }
+}
+
+TEST_F(BuyerFiles, ACardFileThatCannotBeWrittenAtTheStartIsAnsweredOnceAndLeftAsItIs)
+{
+    const QString path = appFile(QStringLiteral("CreditCardData/jo.dat"));
+    storekit::writeBytes(path, clearCardFile());
+    ScriptedDialogHost host; // the start shows what comes back; the conversion opens no box
+    test::FailureGuard full = test::failingSaves(SaveStep::Rename);
+    const std::vector<Failure> told = protectcardfiles();
+    full.reset();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, QStringLiteral("Error Updating CreditCard Info"));
+    EXPECT_EQ(storekit::fileBytes(path), clearCardFile());
 }
 
 TEST_F(BuyerFiles, CardFilesStayAsTheyAreWhileNoStoreKeepsTheirNumbers)

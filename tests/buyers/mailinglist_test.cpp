@@ -112,9 +112,11 @@ TEST_F(MailingListUpdate, AListFileThatCannotBeReadIsToldAndKeptAsItIs)
     folder("ST-Paid", {"bob@example.com"});
     {
         test::UnreadableFile unreadable(mailinglistpath());
-        ScriptedDialogHost host;
-        host.expectMessage("Error Creating Mailing List", TextMatch(), MsgResult::Ok);
-        createmailinglist();
+        ScriptedDialogHost host; // the update answers its failure; the menu command shows it
+        const std::vector<Failure> told = createmailinglist();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].title, QStringLiteral("Error Creating Mailing List"));
+        EXPECT_EQ(told[0].shownText().left(13), QStringLiteral("Error # 75 | "));
     }
     EXPECT_EQ(storekit::fileBytes(mailinglistpath()), QByteArray("only.here@example.com\r\n"));
     EXPECT_TRUE(test::openedUrls().empty());
@@ -150,9 +152,11 @@ TEST_F(MailingListUpdate, AFolderThatCannotBeReadEndsTheUpdateWithTheListAsItWas
     folder("ST-Paid", {"bob@example.com"});
     {
         test::UnreadableFile unreadable(folderfilepath(QStringLiteral("ST-Paid")));
-        ScriptedDialogHost host;
-        host.expectMessage("Error Loading Data :(", TextMatch(), MsgResult::Ok);
-        createmailinglist();
+        ScriptedDialogHost host; // the store's failure is handed on, for the menu command to show once
+        const std::vector<Failure> told = createmailinglist();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].title, QStringLiteral("Error Loading Data :("));
+        EXPECT_EQ(told[0].offer, Failure::Offer::Nothing);
     }
     EXPECT_EQ(storekit::fileBytes(mailinglistpath()), QByteArray("only.here@example.com\r\n"));
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("Mailing List not updated: Paid could not be read"));

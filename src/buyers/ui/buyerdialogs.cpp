@@ -8,6 +8,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -91,9 +92,12 @@ void editaddress(int row)
         const QString userid = bdd::rowuserid(row);
         if (userid.trimmed().isEmpty())
             return;
-        const BuyerLookup<AddressRecord> found = searchaddress(userid);
-        if (found.found == BuyerFound::Unknown)
+        std::optional<Failure> told;
+        const BuyerLookup<AddressRecord> found = searchaddress(userid, told);
+        if (found.found == BuyerFound::Unknown) {
+            showFailure(*told);
             return;
+        }
         const QString shown = found.found == BuyerFound::Record ? fieldvalue(found.record.address) : QString();
         const std::optional<QString> edited = bdd::editlines(QStringLiteral("Address for : ") + userid,
                                                              QStringLiteral("Edit Address"), shown, true);
@@ -101,7 +105,9 @@ void editaddress(int row)
             const QString text = bdd::cuttofit(edited->trimmed(), kAddressWidth, QStringLiteral("Address"),
                                                QStringLiteral("Address Exceeds 105 Characters"));
             const bdd::Updating updating(QStringLiteral("Updating Address Info"));
-            applyaddress(userid, addressmagic(userid, text, true));
+            applyaddress(userid, addressmagic(userid, text, true, told));
+            if (told)
+                showFailure(*told);
         }
         doevents();
     } catch (const std::exception& e) {
@@ -115,9 +121,12 @@ void editusernotes(int row)
         const QString userid = bdd::rowuserid(row);
         if (userid.trimmed().isEmpty())
             return;
-        const BuyerLookup<UserNoteRecord> found = searchusernotes(userid);
-        if (found.found == BuyerFound::Unknown)
+        std::optional<Failure> told;
+        const BuyerLookup<UserNoteRecord> found = searchusernotes(userid, told);
+        if (found.found == BuyerFound::Unknown) {
+            showFailure(*told);
             return;
+        }
         const QString shown = found.found == BuyerFound::Record ? fieldvalue(found.record.notes) : QString();
         const std::optional<QString> edited =
             bdd::editlines(QStringLiteral("Notes : ") + userid, QStringLiteral("Edit Notes"), shown, false);
@@ -128,8 +137,10 @@ void editusernotes(int row)
                 const QString kept =
                     bdd::cuttofit(text, kNotesWidth, QStringLiteral("Notes"), QStringLiteral("Notes Exceed 75 Characters"));
                 const bdd::Updating updating(QStringLiteral("Updating User Notes"));
-                flag = usernotesmagic(userid, kept, true);
+                flag = usernotesmagic(userid, kept, true, told);
                 applyusernotes(userid, flag);
+                if (told)
+                    showFailure(*told);
             } else {
                 applyusernotes(userid, flag);
             }

@@ -3,6 +3,7 @@
 #include "buyers/addressexport.h"
 #include "core/globals.h"
 #include "core/hooks.h"
+#include "dialogs/failurebox.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
@@ -157,7 +158,10 @@ void queueform::Command8_Click()
         != MsgResult::Yes)
         return;
     // A file that could not be written is told and keeps the queue and the window as they were.
-    if (exportqueueaddresses(addressbookgrid()))
+    std::vector<Failure> told;
+    const bool written = exportqueueaddresses(addressbookgrid(), told);
+    showFailures(told);
+    if (written)
         accept();
 }
 
