@@ -7,7 +7,6 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
@@ -32,11 +31,6 @@ const char* const kSavable = "blockedlistsavable";
 void appenduser(Grid& list, const QString& userid)
 {
     list.AddItem({userid, formatDateText(clock().today()), QString()});
-}
-
-bool asked(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Question)
-{
-    return msgbox(text, MsgButtons::YesNo, title, icon) == MsgResult::Yes;
 }
 
 void startprogress(const QString& text)
@@ -82,28 +76,46 @@ void savedownloaded(bool downloaded)
     saveconfig();
 }
 
-BlockedRun signinfailed(const QString& title)
+BlockedRun ended(BlockedRun& run, BlockedRun::Ending ending, Failure failure)
 {
-    msgbox(QStringLiteral("Could not sign in to eBay. Check your eBay User ID and password."), MsgButtons::OkOnly, title,
-           MsgIcon::Exclamation);
-    return BlockedRun::SignInFailed;
+    run.ending = ending;
+    run.told.push_back(std::move(failure));
+    return std::move(run);
 }
 
-BlockedRun downloadfailed(const QString& why)
+BlockedRun signinfailed(BlockedRun& run, const QString& title)
+{
+    return ended(run, BlockedRun::SignInFailed,
+                 Failure::inMessageBox(QStringLiteral("Could not sign in to eBay. Check your eBay User ID and password."),
+                                       title, MsgIcon::Exclamation));
+}
+
+BlockedRun downloadfailed(BlockedRun& run, const QString& why)
 {
     savedownloaded(false);
-    msgbox(QStringLiteral("Couldn't Retrieve Blocked Bidder List: ") + why, MsgButtons::OkOnly,
-           QStringLiteral("Retrieve Blocked List Failed"), MsgIcon::Exclamation);
-    return BlockedRun::PageFailed;
+    return ended(run, BlockedRun::PageFailed,
+                 Failure::inMessageBox(QStringLiteral("Couldn't Retrieve Blocked Bidder List: ") + why,
+                                       QStringLiteral("Retrieve Blocked List Failed"), MsgIcon::Exclamation));
 }
 
-BlockedRun uploadfailed(const QString& why, bool showreply)
+Failure uploadFailure(const QString& why)
 {
-    msgbox(QStringLiteral("Couldn't Update Blocked Bidder List") + (why.isEmpty() ? QString() : QStringLiteral(": ") + why),
-           MsgButtons::OkOnly, QStringLiteral("Block Bidder List Update Failed"), MsgIcon::Exclamation);
+    return Failure::inMessageBox(QStringLiteral("Couldn't Update Blocked Bidder List")
+                                     + (why.isEmpty() ? QString() : QStringLiteral(": ") + why),
+                                 QStringLiteral("Block Bidder List Update Failed"), MsgIcon::Exclamation);
+}
+
+// eBay's reply is opened beside the box when it may say why.
+BlockedRun uploadfailed(BlockedRun& run, const QString& why, bool showreply)
+{
     if (showreply)
         shellx(troubleshootingPath(QStringLiteral("testblockbidder2.htm")), QStringLiteral("open"));
-    return BlockedRun::PageFailed;
+    return ended(run, BlockedRun::PageFailed, uploadFailure(why));
+}
+
+Failure saveFailure(const TableFileError& e)
+{
+    return Failure::inFailureBox(75, e.message(), QStringLiteral("Error Saving Blocked Bidders"));
 }
 
 // The pass value eBay's page carries for the upload: after "hidden name=pass value=" (any letter
@@ -129,8 +141,9 @@ QString blockedbidderspath()
     return g().apppath + QStringLiteral("/Data/_blockedbidders.dat");
 }
 
-void initblockedgrid(Grid& list)
+std::optional<Failure> initblockedgrid(Grid& list)
 {
+    std::optional<Failure> told;
     {
         Grid::UpdateGuard guard(list);
         list.Clear();
@@ -152,7 +165,7 @@ void initblockedgrid(Grid& list)
             } catch (const TableFileError& e) {
                 list.setRows(1);
                 list.setProperty(bbd::kSavable, false);
-                showFailureBox(75, e.message(), QStringLiteral("Error Loading Blocked Bidders"));
+                told = Failure::inFailureBox(75, e.message(), QStringLiteral("Error Loading Blocked Bidders"));
             }
         }
         list.setColKeysFromRow0();
@@ -165,6 +178,7 @@ void initblockedgrid(Grid& list)
         // Wide enough for a whole date in the program's font.
         list.setColWidth(1, Twips(1400));
     }
+    return told;
 }
 
 bool blockedlistsavable(const Grid& list)
@@ -177,6 +191,16 @@ void saveblockedbidders(const Grid& list)
     if (!blockedlistsavable(list))
         return;
     saveTableFile(blockedbidderspath(), list);
+}
+
+std::optional<Failure> keepBlockedBidders(const Grid& list)
+{
+    try {
+        saveblockedbidders(list);
+    } catch (const TableFileError& e) {
+        return bbd::saveFailure(e);
+    }
+    return std::nullopt;
 }
 
 bool addblockeduser(Grid& list, const QString& userid)
@@ -259,72 +283,71 @@ std::optional<QString> blockedclipboardtext(const QStringList& selectedids, cons
 
 BlockedRun downloadblockedbidders(Grid& list, bool shown)
 {
-    if (!bbd::asked(QStringLiteral("Download your Blocked Bidder List from eBay ?"),
-                    QStringLiteral("Confirm Retrieve Blocked List")))
-        return BlockedRun::Cancelled;
+    BlockedRun run;
     BusyScope scope(BusyScope::Commands::Keep);
     scope.setExitStatusText(QString());
     const QString title = QStringLiteral("Retrieve Blocked List Failed");
     try {
         bbd::startprogress(QStringLiteral("Retrieving Blocked Bidders..."));
         if (!ebaysignin())
-            return bbd::signinfailed(title);
+            return bbd::signinfailed(run, title);
         inetGetAsync(bbd::signinwelcomeaddress());
         const QString page = inetWaitInet9();
         TroubleshootingDump(QStringLiteral("testblockbidder1.htm"), page);
         windowstate().status.setText(QString());
         const std::optional<QString> text = bbd::cutlisttext(page);
         if (!text)
-            return bbd::downloadfailed(QStringLiteral("eBay's page (saved as testblockbidder1.htm) did not hold the list."));
+            return bbd::downloadfailed(run, QStringLiteral("eBay's page (saved as testblockbidder1.htm) did not hold the list."));
         TroubleshootingDump(QStringLiteral("blocked_bidders.txt"), *text);
-        if (list.Cols() < 3 || list.TextMatrix(0, 0).isEmpty())
-            initblockedgrid(list);
+        if (list.Cols() < 3 || list.TextMatrix(0, 0).isEmpty()) {
+            if (std::optional<Failure> unread = initblockedgrid(list))
+                run.told.push_back(*std::move(unread));
+        }
         for (const QString& id : blockedlistusers(*text))
             addblockeduser(list, id);
         saveblockedbidders(list);
         bbd::savedownloaded(true);
     } catch (const EbayVarsStop&) {
-        return BlockedRun::PageFailed;
+        run.ending = BlockedRun::PageFailed;
+        return run;
     } catch (const TableFileError& e) {
-        return bbd::downloadfailed(e.message());
+        return bbd::downloadfailed(run, e.message());
     } catch (const std::exception& e) {
-        return bbd::downloadfailed(QString::fromUtf8(e.what()));
+        return bbd::downloadfailed(run, QString::fromUtf8(e.what()));
     }
     if (shown)
-        msgbox(QStringLiteral("Blocked Bidder List Refreshed"), MsgButtons::OkOnly, QStringLiteral("Retrieved Blocked List"),
-               MsgIcon::Information);
-    return BlockedRun::Done;
+        run.told.push_back(Failure::inMessageBox(QStringLiteral("Blocked Bidder List Refreshed"),
+                                                 QStringLiteral("Retrieved Blocked List"), MsgIcon::Information));
+    return run;
+}
+
+std::optional<Failure> blockedSendRefusal(const Grid& list)
+{
+    // The list shown lacks what its file holds: sent, it would wipe those bidders on eBay too.
+    if (blockedlistsavable(list))
+        return std::nullopt;
+    return bbd::uploadFailure(QStringLiteral("your list file could not be read, so the list is not sent."));
 }
 
 BlockedRun sendblockedbidders(Grid& list)
 {
-    // The list shown lacks what its file holds: sent, it would wipe those bidders on eBay too.
-    if (!blockedlistsavable(list))
-        return bbd::uploadfailed(QStringLiteral("your list file could not be read, so the list is not sent."), false);
-    try {
-        saveblockedbidders(list);
-    } catch (const TableFileError& e) {
-        showFailureBox(75, e.message(), QStringLiteral("Error Saving Blocked Bidders"));
-    }
-    if (!bbd::asked(QStringLiteral("Send Blocked Bidder List to eBay ?"), QStringLiteral("Confirm Update Blocked Bidder List"))
-        || !bbd::asked(QStringLiteral("Whatever is in your Blocked Bidder List in Brindlemark \r\nwill replace your list on "
-                                      "eBay... Submit List?"),
-                       QStringLiteral("Re-Confirm Submit Blocked Bidderlist"), MsgIcon::Exclamation))
-        return BlockedRun::Cancelled;
+    BlockedRun run;
+    if (std::optional<Failure> refused = blockedSendRefusal(list))
+        return bbd::ended(run, BlockedRun::PageFailed, *std::move(refused));
     const QString listtext = blockedlisttext(list);
     BusyScope scope(BusyScope::Commands::Keep);
     scope.setExitStatusText(QString());
     try {
         bbd::startprogress(QStringLiteral("Updating Blocked Bidder List..."));
         if (!ebaysignin())
-            return bbd::signinfailed(QStringLiteral("Block Bidder List Update Failed"));
+            return bbd::signinfailed(run, QStringLiteral("Block Bidder List Update Failed"));
         inetGetAsync(sitefix(getebayvar(QStringLiteral("blockbidderurl"), 1)));
         const QString page = inetWaitInet9();
         TroubleshootingDump(QStringLiteral("testblockbidder1.htm"), page);
         // Without eBay's pass value the post could only be refused: nothing is sent.
         const std::optional<QString> pass = bbd::passvalue(page);
         if (!pass)
-            return bbd::uploadfailed(QStringLiteral("eBay's page (saved as testblockbidder1.htm) did not answer as expected."),
+            return bbd::uploadfailed(run, QStringLiteral("eBay's page (saved as testblockbidder1.htm) did not answer as expected."),
                                      false);
         QString body = getebayvar(QStringLiteral("blockbidderurl"), 4);
         body.replace(QStringLiteral("[USERID]"), urlencode(settings().ebayuserid));
@@ -335,20 +358,18 @@ BlockedRun sendblockedbidders(Grid& list)
         windowstate().status.setText(QString());
         const QString marker = getebayvar(QStringLiteral("blockbidderurl"), 3);
         if (marker.isEmpty() || !reply.contains(marker, Qt::CaseInsensitive))
-            return bbd::uploadfailed(QString(), true);
+            return bbd::uploadfailed(run, QString(), true);
     } catch (const EbayVarsStop&) {
-        return BlockedRun::PageFailed;
+        run.ending = BlockedRun::PageFailed;
+        return run;
     } catch (const std::exception& e) {
-        return bbd::uploadfailed(QString::fromUtf8(e.what()), false);
+        return bbd::uploadfailed(run, QString::fromUtf8(e.what()), false);
     }
-    msgbox(QStringLiteral("Blocked Bidder List Update Successful!"), MsgButtons::OkOnly,
-           QStringLiteral("Blocked Bidder List Updated"), MsgIcon::Information);
-    try {
-        saveblockedbidders(list);
-    } catch (const TableFileError& e) {
-        showFailureBox(75, e.message(), QStringLiteral("Error Saving Blocked Bidders"));
-    }
-    return BlockedRun::Done;
+    run.told.push_back(Failure::inMessageBox(QStringLiteral("Blocked Bidder List Update Successful!"),
+                                             QStringLiteral("Blocked Bidder List Updated"), MsgIcon::Information));
+    if (std::optional<Failure> unsaved = keepBlockedBidders(list))
+        run.told.push_back(*std::move(unsaved));
+    return run;
 }
 
 } // namespace bm

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -13,12 +15,15 @@ namespace bm {
 // "Reason", row 0 its header and keys, kept in \Data\_blockedbidders.dat.
 QString blockedbidderspath();
 // The grid set up and loaded from the file (a missing file is an empty list), oldest entry first.
-// A file that cannot be read is told and leaves the list empty and refused for saving.
-void initblockedgrid(Grid& list);
+// A file that cannot be read leaves the list empty and refused for saving; its failure is answered
+// ("Error Loading Blocked Bidders") for the window to show.
+std::optional<Failure> initblockedgrid(Grid& list);
 // Writes the list whole; nothing while it was never set up or could not be read (nor is such a
-// list sent to eBay). Throws
-// TableFileError.
+// list sent to eBay). Throws TableFileError.
 void saveblockedbidders(const Grid& list);
+// The same for the window's Submit, before it asks: the failure answered ("Error Saving Blocked
+// Bidders"), and the submit goes on.
+std::optional<Failure> keepBlockedBidders(const Grid& list);
 // Whether the list was set up from a file it may write back.
 bool blockedlistsavable(const Grid& list);
 
@@ -44,13 +49,21 @@ QStringList blockedlistusers(const QString& text);
 // first, so "Add User" never offers something else copied long ago.
 std::optional<QString> blockedclipboardtext(const QStringList& selectedids, const QString& clipboard);
 
-// The conversations with eBay. Each asks first, signs in and stops on a failed sign-in, a page that
-// could not be read or lacks the list; only a whole run says it ran through.
-enum class BlockedRun { Cancelled, SignInFailed, PageFailed, Done };
+// The conversations with eBay, once the window has asked (buyers/ui/blockedbidderform.h). Each
+// signs in and stops on a failed sign-in, a page that could not be read or lacks the list; only a
+// whole run says it ran through. `told` is what the window shows after the run, in order.
+struct BlockedRun {
+    enum Ending { Cancelled, SignInFailed, PageFailed, Done };
+    Ending ending = Done;
+    std::vector<Failure> told;
+};
 // Adds eBay's blocked bidders to the list and saves it; `shown` says "Blocked Bidder List
 // Refreshed" at the end.
 BlockedRun downloadblockedbidders(Grid& list, bool shown);
-// Replaces eBay's list with this one, after two confirmations.
+// Why a list cannot be sent at all (its file could not be read: sent, it would wipe eBay's list of
+// the bidders only the file holds); nothing when it can. Asked before the questions.
+std::optional<Failure> blockedSendRefusal(const Grid& list);
+// Replaces eBay's list with this one (the seller confirmed twice), then saves the list.
 BlockedRun sendblockedbidders(Grid& list);
 
 } // namespace bm

@@ -2,7 +2,6 @@
 
 #include "core/casefile.h"
 #include "core/globals.h"
-#include "platform/dialogs.h"
 #include "platform/recordfile.h"
 #include "platform/secrets.h"
 #include "platform/tablefile.h"
@@ -151,8 +150,9 @@ CardLookup readcreditcard(const QString& userid)
     return lookup;
 }
 
-void protectcardfiles()
+std::vector<Failure> protectcardfiles()
 {
+    std::vector<Failure> told;
     const QString folder = casefile(g().apppath, QStringLiteral("CreditCardData"));
     const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     QSet<QString> stored;
@@ -174,14 +174,15 @@ void protectcardfiles()
             // Without a store that outlasts the session the numbers would be gone tomorrow: the file
             // stays as it is until a start finds one.
             if (!secrets().keepsAcrossSessions())
-                return;
+                return told;
             writeFileAtomically(path, bytes);
         } catch (const CardSecretError&) {
-            return;   // the store refuses: nothing more is tried now, every file stays as it is
+            return told;   // the store refuses: nothing more is tried now, every file stays as it is
         } catch (const std::exception& e) {
-            showFailureBox(75, QString::fromUtf8(e.what()), QStringLiteral("Error Updating CreditCard Info"));
+            told.push_back(Failure::inFailureBox(75, QString::fromUtf8(e.what()), QStringLiteral("Error Updating CreditCard Info")));
         }
     }
+    return told;
 }
 
 } // namespace bm

@@ -58,7 +58,8 @@ CardLookup readcreditcard(const QString& userid);
 // Once at start-up: every card record that an earlier version wrote in the clear has its number,
 // expiry and misc text moved into the secret store and is written again masked. Nothing is masked
 // unless the store keeps it beyond the session (without a store the records stay as they are, to be
-// protected at a later start). A card file that cannot be read or written is told and left alone.
-void protectcardfiles();
+// protected at a later start). A card file that cannot be read or written is left alone, its
+// failure answered for the start to show.
+std::vector<Failure> protectcardfiles();
 
 } // namespace bm

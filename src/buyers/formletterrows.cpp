@@ -3,7 +3,6 @@
 #include "core/casefile.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "platform/dialogs.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 
@@ -130,10 +129,10 @@ int letterrow(const Grid& table, const QString& title)
     return -1;
 }
 
-void createdefaultformletters()
+std::optional<Failure> createdefaultformletters()
 {
     const QString folder = g().apppath + QStringLiteral("/FormLetters");
-    bool told = false;
+    std::optional<Failure> told;
     for (const char* name : {"Address_Request.txt", "Congratulatory.txt", "Item_Shipped.txt", "Not_Paid.txt",
                              "Payment_Received.txt"}) {
         // A body the seller keeps under another letter case is the same letter's.
@@ -151,11 +150,12 @@ void createdefaultformletters()
             makePrivateFolder(folder);
             writeFileAtomically(folder + QLatin1Char('/') + QLatin1String(name), text);
         } catch (const TableFileError& e) {
+            // The first failure is the one box: the letters after it mostly meet the same disk.
             if (!told)
-                showFailureBox(75, e.message(), QStringLiteral("Error Creating Default Formletters"));
-            told = true;
+                told = Failure::inFailureBox(75, e.message(), QStringLiteral("Error Creating Default Formletters"));
         }
     }
+    return told;
 }
 
 } // namespace bm

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -48,7 +50,8 @@ int letterrow(const Grid& table, const QString& title);
 
 // Writes the body of each default letter (Address_Request.txt, Congratulatory.txt, Item_Shipped.txt,
 // Not_Paid.txt, Payment_Received.txt) into \FormLetters\ where it is missing; an existing file is left
-// as it is. A body that cannot be written is told once ("Error Creating Default Formletters").
-void createdefaultformletters();
+// as it is. Answers the first body that could not be written, as the one box for the start to show
+// ("Error Creating Default Formletters"); the others are still tried.
+std::optional<Failure> createdefaultformletters();
 
 } // namespace bm

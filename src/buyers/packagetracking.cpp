@@ -3,7 +3,6 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/windowstate.h"
-#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "platform/transfer.h"
 #include "web/ebayvars.h"
@@ -17,7 +16,7 @@ const QLatin1StringView kStatusMarker("HIDDEN NAME=hidLvl1Msg VALUE=");
 const QLatin1StringView kUspsPath("/netdata-cgi/db2www/cbd_243.d2w/output?CAMEFROM=OK&strOrigTrackNum=");
 const QLatin1StringView kSavedPage("Tracking.htm");
 
-void trackusps(const QString& trackingnumber)
+std::optional<Failure> trackusps(const QString& trackingnumber)
 {
     const QString number = trimBlanks(trackingnumber);
     ProgressModel& progress = windowstate().progress;
@@ -25,23 +24,24 @@ void trackusps(const QString& trackingnumber)
     progress.setMaximum(6);
     Transfer& inet9 = *getnetform().Inet9;
     if (inet9.StillExecuting() || number.isEmpty())
-        return;
+        return std::nullopt;
     QString page;
     try {
         page = inetGetText(inet9, carriertrackingaddress(QString(), number));
     } catch (const TransferError& e) {
         progress.setValue(0);
-        msgbox(QStringLiteral("The tracking page of ") + number + QStringLiteral(" could not be read: ") + e.description(),
-               MsgButtons::OkOnly, QStringLiteral("USPS Tracking"), MsgIcon::Exclamation);
-        return;
+        return Failure::inMessageBox(QStringLiteral("The tracking page of ") + number
+                                         + QStringLiteral(" could not be read: ") + e.description(),
+                                     QStringLiteral("USPS Tracking"), MsgIcon::Exclamation);
     }
     TroubleshootingDump(kSavedPage, page);
     const UspsStatus status = uspsstatus(page);
+    progress.setValue(0);
     if (!status.found)
         shellx(troubleshootingPath(kSavedPage), QStringLiteral("open"));
     else if (status.ended)
-        msgbox(status.text, MsgButtons::OkOnly, QStringLiteral("USPS Tracking"), MsgIcon::Information);
-    progress.setValue(0);
+        return Failure::inMessageBox(status.text, QStringLiteral("USPS Tracking"), MsgIcon::Information);
+    return std::nullopt;
 }
 
 } // namespace packagetracking_detail
@@ -75,7 +75,7 @@ UspsStatus uspsstatus(const QString& page)
     return status;
 }
 
-void trackpackage(const QString& trackingnumber, const QString& carrier)
+std::optional<Failure> trackpackage(const QString& trackingnumber, const QString& carrier)
 {
     if (carrier == QLatin1String("UPS") || carrier == QLatin1String("FEDEX")) {
         try {
@@ -83,9 +83,9 @@ void trackpackage(const QString& trackingnumber, const QString& carrier)
         } catch (const EbayVarsStop&) {
             // The seller has been told that the table lacks the carrier's address.
         }
-        return;
+        return std::nullopt;
     }
-    ptd::trackusps(trackingnumber);
+    return ptd::trackusps(trackingnumber);
 }
 
 } // namespace bm

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace bm {
 
@@ -20,9 +24,9 @@ UspsStatus uspsstatus(const QString& page);
 
 // Where a package is: "UPS" and "FEDEX" (exactly so) open the carrier's page in the browser; any
 // other carrier word looks the trimmed number up on the postal service's page, shows its status
-// line ("USPS Tracking") or, without one, the page as saved in \Troubleshooting\Tracking.htm. A
-// blank number or a transfer control still busy does nothing; a page that cannot be fetched is
-// told.
-void trackpackage(const QString& trackingnumber, const QString& carrier);
+// line or, without one, the page as saved in \Troubleshooting\Tracking.htm. A blank number or a
+// transfer control still busy does nothing. Answers the box the command shows ("USPS Tracking"):
+// the status line, or why the page could not be fetched.
+std::optional<Failure> trackpackage(const QString& trackingnumber, const QString& carrier);
 
 } // namespace bm

@@ -9,6 +9,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordtotals.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "dialogs/ui/calendarform.h"
 #include "mainwindow/workarea.h"
@@ -283,7 +284,9 @@ void RecordGridEvents::BeforeEdit(int row, int col, bool& cancel)
         } else if (key == col::InvoiceNumber) {
             hooks().invoice.showinvoices();
         } else if (key == col::TrackingNumber) {
-            trackpackage(m_grid.TextMatrix(row, col), trackingcarrier(m_grid.text(row, col::ShipVia)));
+            if (const std::optional<Failure> told =
+                    trackpackage(m_grid.TextMatrix(row, col), trackingcarrier(m_grid.text(row, col::ShipVia))))
+                showFailure(*told);
         } else if (key == col::StatusDate) {
             editstatusdate(row);
         } else if (key == col::ItemNumber || key == col::StatusHistory || key == col::AuctionEnd

@@ -82,7 +82,7 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         // Items a batch post, relist or re-post listed on eBay before the program stopped get their
         // records and marks before anything is read, so that running the batch again lists nothing twice.
         recoverlistedjournal();
-        protectcardfiles();
+        showFailures(protectcardfiles());
         removeleftoversaves();
         removeleftoverundofiles();
         gl.sortorder = 2;
@@ -93,7 +93,8 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         onWindow(WindowStartStep::DefaultPlace);
         createdefaultshippers();
         createdefaultpaymethods();
-        createdefaultformletters();
+        if (const std::optional<Failure> letters = createdefaultformletters())
+            showFailure(*letters);
         onWindow(WindowStartStep::Pictures);
         inittreeview();
         onWindow(WindowStartStep::BookmarksAndGrids);

@@ -160,7 +160,7 @@ TEST_F(BlockedOnEBay, ADownloadAddsEBaysBiddersKeepsTheOwnAndSavesTheList)
     ScriptedDialogHost host;
     host.expectMessage("Confirm Retrieve Blocked List", "Download your Blocked Bidder List from eBay ?", MsgResult::Yes)
         .expectMessage("Retrieved Blocked List", "Blocked Bidder List Refreshed", MsgResult::Ok);
-    EXPECT_EQ(downloadblockedbidders(list, true), BlockedRun::Done);
+    EXPECT_EQ(retrieveBlockedList(list, true), BlockedRun::Done);
     EXPECT_EQ(ids(list), (QStringList{"kept_here", "sniper_joe99", "o'brien&co"}));
     EXPECT_TRUE(settings().blockedlistdownloaded);
     Grid saved;
@@ -170,7 +170,7 @@ TEST_F(BlockedOnEBay, ADownloadAddsEBaysBiddersKeepsTheOwnAndSavesTheList)
     sim->updateState([](sim::SimState& w) { w.blockedBidders.clear(); });
     host.expectMessage("Confirm Retrieve Blocked List", TextMatch(), MsgResult::Yes)
         .expectMessage("Retrieved Blocked List", TextMatch(), MsgResult::Ok);
-    EXPECT_EQ(downloadblockedbidders(list, true), BlockedRun::Done);
+    EXPECT_EQ(retrieveBlockedList(list, true), BlockedRun::Done);
     EXPECT_EQ(ids(list).size(), 3);
 }
 
@@ -180,7 +180,7 @@ TEST_F(BlockedOnEBay, AFailedSignInOrAPageWithoutTheListIsNeverRefreshed)
         const char* name;
         bool wrongPassword;
         std::function<void(sim::Server&)> breakIt;
-        BlockedRun expected;
+        BlockedRun::Ending expected;
         const char* title;
     } cases[] = {
         {"wrong password", true, [](sim::Server&) { settings().ebaypassword = QStringLiteral("not-it"); }, BlockedRun::SignInFailed,
@@ -204,7 +204,7 @@ TEST_F(BlockedOnEBay, AFailedSignInOrAPageWithoutTheListIsNeverRefreshed)
         if (c.wrongPassword)
             expectRefusedSignIn(host);
         host.expectMessage(c.title, TextMatch(), MsgResult::Ok);
-        EXPECT_EQ(downloadblockedbidders(list, true), c.expected);
+        EXPECT_EQ(retrieveBlockedList(list, true), c.expected);
         EXPECT_EQ(ids(list), QStringList{QStringLiteral("kept_here")});
         for (const test::ShownPrompt& p : host.log())
             EXPECT_NE(p.title, QStringLiteral("Retrieved Blocked List"));
@@ -221,19 +221,19 @@ TEST_F(BlockedOnEBay, AnUploadReplacesEBaysListWithTheOwnAfterBothQuestions)
         .expectMessage("Re-Confirm Submit Blocked Bidderlist", containing(QStringLiteral("will replace your list on eBay")),
                        MsgResult::Yes)
         .expectMessage("Blocked Bidder List Updated", "Blocked Bidder List Update Successful!", MsgResult::Ok);
-    EXPECT_EQ(sendblockedbidders(list), BlockedRun::Done);
+    EXPECT_EQ(submitBlockedList(list), BlockedRun::Done);
     EXPECT_EQ(onEBay(), (QStringList{"kept_here", "tom & \"jerry\"", "a+b%c#d?"}));
 
     // No at either question sends nothing; an empty list empties eBay's.
     host.expectMessage("Confirm Update Blocked Bidder List", TextMatch(), MsgResult::Yes)
         .expectMessage("Re-Confirm Submit Blocked Bidderlist", TextMatch(), MsgResult::No);
-    EXPECT_EQ(sendblockedbidders(list), BlockedRun::Cancelled);
+    EXPECT_EQ(submitBlockedList(list), BlockedRun::Cancelled);
     EXPECT_EQ(posts(), 1);
     freshList(list, {});
     host.expectMessage("Confirm Update Blocked Bidder List", TextMatch(), MsgResult::Yes)
         .expectMessage("Re-Confirm Submit Blocked Bidderlist", TextMatch(), MsgResult::Yes)
         .expectMessage("Blocked Bidder List Updated", TextMatch(), MsgResult::Ok);
-    EXPECT_EQ(sendblockedbidders(list), BlockedRun::Done);
+    EXPECT_EQ(submitBlockedList(list), BlockedRun::Done);
     EXPECT_TRUE(onEBay().isEmpty());
 }
 
@@ -246,7 +246,7 @@ TEST_F(BlockedOnEBay, AnUploadThatCannotSignInOrIsRefusedLeavesEBaysListAlone)
         .expectMessage("Re-Confirm Submit Blocked Bidderlist", TextMatch(), MsgResult::Yes);
     expectRefusedSignIn(host);
     host.expectMessage("Block Bidder List Update Failed", TextMatch(), MsgResult::Ok);
-    EXPECT_EQ(sendblockedbidders(list), BlockedRun::SignInFailed);
+    EXPECT_EQ(submitBlockedList(list), BlockedRun::SignInFailed);
     EXPECT_EQ(posts(), 0);
 
     // eBay refuses the post (its session gone before it): told, and the reply is shown.
@@ -256,7 +256,7 @@ TEST_F(BlockedOnEBay, AnUploadThatCannotSignInOrIsRefusedLeavesEBaysListAlone)
     host.expectMessage("Confirm Update Blocked Bidder List", TextMatch(), MsgResult::Yes)
         .expectMessage("Re-Confirm Submit Blocked Bidderlist", TextMatch(), MsgResult::Yes)
         .expectMessage("Block Bidder List Update Failed", "Couldn't Update Blocked Bidder List", MsgResult::Ok);
-    EXPECT_EQ(sendblockedbidders(list), BlockedRun::PageFailed);
+    EXPECT_EQ(submitBlockedList(list), BlockedRun::PageFailed);
     EXPECT_EQ(onEBay(), before);
     ASSERT_EQ(test::openedUrls().size(), 1u);
     EXPECT_EQ(test::openedUrls().front().toLocalFile(), troubleshootingPath(QStringLiteral("testblockbidder2.htm")));
@@ -268,11 +268,12 @@ TEST_F(BlockedOnEBay, AListWhoseFileCouldNotBeReadIsNeverSentAndItsFileStays)
     sim->updateState([](sim::SimState& w) { w.blockedBidders = {QStringLiteral("sniper_joe99")}; });
     storekit::writeBytes(blockedbidderspath(), "garbage, not a table\r\n");
     ScriptedDialogHost host;
-    host.expectMessage("Error Loading Blocked Bidders", TextMatch(), MsgResult::Ok);
-    initblockedgrid(list);
+    const std::optional<Failure> unread = initblockedgrid(list);
+    ASSERT_TRUE(unread);
+    EXPECT_EQ(unread->title, QStringLiteral("Error Loading Blocked Bidders"));
     ASSERT_TRUE(ids(list).isEmpty());
     host.expectMessage("Block Bidder List Update Failed", containing(QStringLiteral("could not be read")), MsgResult::Ok);
-    EXPECT_EQ(sendblockedbidders(list), BlockedRun::PageFailed);
+    EXPECT_EQ(submitBlockedList(list), BlockedRun::PageFailed);
     EXPECT_EQ(posts(), 0);
     EXPECT_EQ(onEBay(), QStringList{QStringLiteral("sniper_joe99")});
     EXPECT_EQ(storekit::fileBytes(blockedbidderspath()), QByteArray("garbage, not a table\r\n"));

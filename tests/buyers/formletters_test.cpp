@@ -13,6 +13,7 @@
 #include "platform/eventloop.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
+#include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
 
@@ -150,9 +151,23 @@ TEST_F(FormLetters, DeletingALetterKeepsItsStatusOnlyWhereNoOtherRowHasIt)
     }
 }
 
+TEST_F(FormLetters, DefaultLettersThatCannotBeWrittenAreAnsweredAsOneBox)
+{
+    ScriptedDialogHost host; // the start shows the answer; writing the letters opens no box
+    test::FailureGuard full = test::failingSaves(SaveStep::Rename);
+    const std::optional<Failure> told = createdefaultformletters();
+    full.reset();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Error Creating Default Formletters"));
+    EXPECT_FALSE(QFile::exists(appFile(QStringLiteral("FormLetters/Item_Shipped.txt"))));
+    // The next start writes them.
+    EXPECT_EQ(createdefaultformletters(), std::nullopt);
+    EXPECT_TRUE(QFile::exists(appFile(QStringLiteral("FormLetters/Item_Shipped.txt"))));
+}
+
 TEST_F(FormLetters, TheDefaultLettersAreWrittenOnlyWhereMissing)
 {
-    createdefaultformletters();
+    EXPECT_EQ(createdefaultformletters(), std::nullopt);
     const QByteArray shipped = fileAt("FormLetters/Item_Shipped.txt");
     EXPECT_TRUE(shipped.startsWith("The following items have been shipped  via <SHIPPEDVIA>:\r\n\r\n<LISTOFITEMS>\r\n"));
     EXPECT_TRUE(shipped.endsWith("<SELLERNAME>\r\n\r\n<TODAYSDATE>\r\n\r\n"));

@@ -1,6 +1,7 @@
 #include "web/webtestenv.h"
 
 #include "buyers/packagetracking.h"
+#include "dialogs/failurebox.h"
 #include "core/globals.h"
 #include "sim/carriertracking.h"
 #include "support/desktopopener.h"
@@ -88,7 +89,7 @@ TEST_F(Tracking, APostalNumberShowsTheStatusLineOfEachWayThePageIsWritten)
         ScriptedDialogHost host;
         host.expectMessage("USPS Tracking", status, MsgResult::Ok);
         // The carrier word of a record sent by another carrier ("ups" is not "UPS"): the postal page.
-        trackpackage(QStringLiteral("  ") + number + QStringLiteral(" "), QStringLiteral("ups"));
+        showFailure(trackpackage(QStringLiteral("  ") + number + QStringLiteral(" "), QStringLiteral("ups")).value());
         EXPECT_TRUE(QFile::exists(troubleshootingPath(QStringLiteral("Tracking.htm"))));
     }
     EXPECT_TRUE(test::openedUrls().empty());
@@ -96,7 +97,7 @@ TEST_F(Tracking, APostalNumberShowsTheStatusLineOfEachWayThePageIsWritten)
 
 TEST_F(Tracking, AnUnknownNumberOpensTheSavedPageAndABlankOneAsksNothing)
 {
-    trackpackage(QStringLiteral("9400111999"), QString());
+    EXPECT_EQ(trackpackage(QStringLiteral("9400111999"), QString()), std::nullopt);
     ASSERT_EQ(test::openedUrls().size(), 1u);
     EXPECT_EQ(test::openedUrls().front().toLocalFile(), troubleshootingPath(QStringLiteral("Tracking.htm")));
     EXPECT_EQ(postalRequests(), 1);
@@ -111,7 +112,7 @@ TEST_F(Tracking, APostalPageThatCannotBeFetchedIsToldAndNothingOpens)
     sim->setFailure(sim::Site::Postal, QStringLiteral("/netdata-cgi/db2www/cbd_243.d2w/output"), sim::PageMode::Down);
     ScriptedDialogHost host;
     host.expectMessage("USPS Tracking", test::containing(QStringLiteral("could not be read")), MsgResult::Ok);
-    trackpackage(sim::packageNumber(sim::Carrier::Usps, paidItems().front()), QString());
+    showFailure(trackpackage(sim::packageNumber(sim::Carrier::Usps, paidItems().front()), QString()).value());
     EXPECT_TRUE(test::openedUrls().empty());
 }
 

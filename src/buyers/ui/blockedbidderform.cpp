@@ -6,6 +6,7 @@
 #include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -18,6 +19,47 @@
 #include <QToolBar>
 
 namespace bm {
+namespace blockedbidderform_detail {
+
+bool asked(const QString& text, const QString& title, MsgIcon icon = MsgIcon::Question)
+{
+    return msgbox(text, MsgButtons::YesNo, title, icon) == MsgResult::Yes;
+}
+
+BlockedRun::Ending shown(const BlockedRun& run)
+{
+    showFailures(run.told);
+    return run.ending;
+}
+
+} // namespace blockedbidderform_detail
+
+namespace bbf = blockedbidderform_detail;
+
+BlockedRun::Ending retrieveBlockedList(Grid& list, bool shown)
+{
+    if (!bbf::asked(QStringLiteral("Download your Blocked Bidder List from eBay ?"),
+                    QStringLiteral("Confirm Retrieve Blocked List")))
+        return BlockedRun::Cancelled;
+    return bbf::shown(downloadblockedbidders(list, shown));
+}
+
+BlockedRun::Ending submitBlockedList(Grid& list)
+{
+    if (const std::optional<Failure> refused = blockedSendRefusal(list)) {
+        showFailure(*refused);
+        return BlockedRun::PageFailed;
+    }
+    // The list is kept before the questions: a No leaves it saved as the window shows it.
+    if (const std::optional<Failure> unsaved = keepBlockedBidders(list))
+        showFailure(*unsaved);
+    if (!bbf::asked(QStringLiteral("Send Blocked Bidder List to eBay ?"), QStringLiteral("Confirm Update Blocked Bidder List"))
+        || !bbf::asked(QStringLiteral("Whatever is in your Blocked Bidder List in Brindlemark \r\nwill replace your list on "
+                                      "eBay... Submit List?"),
+                       QStringLiteral("Re-Confirm Submit Blocked Bidderlist"), MsgIcon::Exclamation))
+        return BlockedRun::Cancelled;
+    return bbf::shown(sendblockedbidders(list));
+}
 
 blockedbidderform::blockedbidderform(QWidget* parent)
     : QDialog(parent)
@@ -35,7 +77,8 @@ blockedbidderform::blockedbidderform(QWidget* parent)
     blockedgrid->installEventFilter(this);
     initializetoolbar();
     StatusBar1->showMessage(QStringLiteral("To Remove From List Select Users and Press DEL"));
-    initblockedgrid(m_grid);
+    if (const std::optional<Failure> unread = initblockedgrid(m_grid))
+        showFailure(*unread);
     m_grid.setEditable(true);
     blockedgrid->applyColumnLayout();
     blockedgrid->horizontalHeader()->setStretchLastSection(true);
@@ -88,9 +131,9 @@ void blockedbidderform::Toolbar1_ButtonClick(const QString& key)
     if (key == QLatin1String("Submit") || key == QLatin1String("Refresh")) {
         setrunning(true);
         if (key == QLatin1String("Submit"))
-            sendblockedbidders(m_grid);
+            submitBlockedList(m_grid);
         else
-            downloadblockedbidders(m_grid, isVisible());
+            retrieveBlockedList(m_grid, isVisible());
         setrunning(false);
     } else if (key == QLatin1String("Close")) {
         reject();

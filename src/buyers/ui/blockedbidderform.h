@@ -1,5 +1,6 @@
 #pragma once
 
+#include "buyers/blockedbidders.h"
 #include "platform/grid.h"
 
 #include "ui_blockedbidderform.h"
@@ -45,6 +46,11 @@ private:
     QHash<QString, QAction*> m_buttons;
     bool m_running = false;
 };
+
+// The window's Download and Submit as the seller starts them: the confirmations asked first, then
+// the run, then what it told shown once. Answer how the run ended (Cancelled: the seller said No).
+BlockedRun::Ending retrieveBlockedList(Grid& list, bool shown);
+BlockedRun::Ending submitBlockedList(Grid& list);
 
 // The main menu's "&Blocked Bidder List": the selected records' user IDs on the clipboard, then the
 // window, modal.

@@ -367,7 +367,8 @@ void invoiceform::Label8_DblClick()
     const QString number = Text1->text();
     if (number.size() <= 4)
         return;
-    trackpackage(number, invoicetrackingcarrier(Combo2->currentText()));
+    if (const std::optional<Failure> told = trackpackage(number, invoicetrackingcarrier(Combo2->currentText())))
+        showFailure(*told);
 }
 
 void invoiceform::Label10_MouseDown(int button)
