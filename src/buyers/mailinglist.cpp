@@ -495,6 +495,9 @@ std::vector<Failure> createmailinglist()
             continue;
         }
         const bool loaded = loadtogrid(key, said);
+        // The update offers no restore of the backup, as it never did: opening the folder does.
+        if (said)
+            said->offer = Failure::Offer::Nothing;
         keep(said);
         if (!loaded) {
             // The store's failure says which folder; a list without its buyers is not saved.

@@ -747,6 +747,30 @@ TEST_F(RecordSearch, ABiddersNameBecomesTheUserIdTheNameIndexGives)
     EXPECT_EQ(calls, (std::vector<InvoiceCall>{{"ST-Current & Recent", {"a"}}}));
 }
 
+// A name of fewer than three characters is the search window's own refusal, one box; the name
+// index is not searched for it.
+TEST_F(RecordSearch, ABiddersNameTooShortIsRefusedInOneBox)
+{
+    writeFolder("Current & Recent", {{"a", "jsmith"}}, "UserID");
+    test::makebuyerfolders();
+    storeaddress(QStringLiteral("JSMITH"), QStringLiteral("Sm John\r\n1 Main St\r\nTown"));
+    ScriptedDialogHost host;
+    host.expectDialog("searchform", [](QDialog& d) {
+        control<QLineEdit>(d, "Text1").setText(QStringLiteral(" Sm "));
+        control<QComboBox>(d, "Combo1").setCurrentIndex(5);
+        control<QPushButton>(d, "Command1").click();
+        return d.result();
+    });
+    host.expectMessage("Insufficient Parameter Supplied",
+                       QStringLiteral("You must enter at least 3 characters for a Name Search\r\n"
+                                      "              Name Search is Not Case Sensitive"),
+                       MsgResult::Ok);
+    searchentry();
+    EXPECT_EQ(host.pending(), 0);
+    for (const InvoiceCall& call : calls)
+        EXPECT_TRUE(call.items.isEmpty()) << "no buyer was found by the short name";
+}
+
 // The search as the seller starts it: the toolbar's Search button on the assembled window.
 class RecordSearchWindow : public test::LoadedWindow
 {
