@@ -101,7 +101,7 @@ FeeDownload::PageRead FeeDownload::fetch(const QString& address, QString& page)
             if (!signedInAgain) {
                 signedInAgain = true;
                 m_status(QStringLiteral("Signing in to Account Status Page..."));
-                if (!signinaccountstatus())
+                if (!signinaccountstatus(m_signInTold))
                     return PageRead::Unread;
             }
             continue;
@@ -132,6 +132,7 @@ FeeDownloadResult FeeDownload::readpages(int days, const QDate& ebaydate)
             if (read == PageRead::Unread) {
                 result.unread = QStringLiteral("page %1").arg(result.pages + 1);
                 result.timedout = m_timedout;
+                result.signInTold = std::exchange(m_signInTold, std::nullopt);
             }
             return result;
         }
@@ -139,6 +140,8 @@ FeeDownloadResult FeeDownload::readpages(int days, const QDate& ebaydate)
         page = normalizehtml(page);
         TroubleshootingDump(QStringLiteral("ebayfees.htm"), page);
         result.added += m_reader.parsefeesdata(page);
+        if (std::optional<Failure> notice = m_reader.takeTold())
+            result.told.push_back(std::move(*notice));
         ++result.pages;
         if (nextMarker.isEmpty() || !page.contains(nextMarker))
             return result;

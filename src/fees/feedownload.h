@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QDate>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -27,6 +31,11 @@ struct FeeDownloadResult {
     int added = 0;     // ledger rows added
     QString unread;    // the page that could not be read ("page 2"), when incomplete
     bool timedout = false;   // eBay never answered it, at its last try
+    // What the seller must be told on the way (the ledger emptied for a new page layout), in the
+    // order met; and, when a new sign-in part way left a page unread, what that sign-in said (its
+    // maintenance notice, the account page unread), for the window's one box of the download.
+    std::vector<Failure> told;
+    std::optional<Failure> signInTold;
 };
 
 // Reads the account status pages of a signed-in seller, page by page (500 fees a page), into the
@@ -57,6 +66,7 @@ private:
     Transfer& m_control;
     Status m_status;
     bool m_timedout = false;
+    std::optional<Failure> m_signInTold;   // why the new sign-in of a page failed
 };
 
 } // namespace bm

@@ -213,8 +213,9 @@ void FeeRowReader::checkfeetype()
     if (!QFileInfo::exists(oldfeetypepath()))
         return;
     QFile::remove(oldfeetypepath());
-    msgbox(QStringLiteral("Account Status Page on New System.\r\nDeleting existing fees data due to imcompatibility."),
-           MsgButtons::OkOnly, QStringLiteral("Account Status Page Changeover"), MsgIcon::Information);
+    m_told = Failure::inMessageBox(
+        QStringLiteral("Account Status Page on New System.\r\nDeleting existing fees data due to imcompatibility."),
+        QStringLiteral("Account Status Page Changeover"), MsgIcon::Information);
     m_ledger.setRows(1);
     doevents();
 }

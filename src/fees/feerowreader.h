@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include "platform/money.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <optional>
+#include <utility>
 
 namespace bm {
 
@@ -27,6 +31,9 @@ public:
     bool parsetabledata(const QString& row);
 
     bool oldlayout() const { return m_oldlayout; }
+    // The notice met while reading (the account status page changed its layout, so the ledger was
+    // emptied), taken once by the download that read the pages.
+    std::optional<Failure> takeTold() { return std::exchange(m_told, std::nullopt); }
 
 private:
     using Cells = std::array<QString, 8>;
@@ -41,6 +48,7 @@ private:
     bool m_notafeeRead = false;
     bool m_oldlayout = false;
     bool m_checkdone = false;
+    std::optional<Failure> m_told;
 };
 
 QString oldfeetypepath();

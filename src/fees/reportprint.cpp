@@ -2,7 +2,6 @@
 
 #include "core/recordcolumnkeys.h"
 #include "core/settings.h"
-#include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/money.h"
 #include "platform/printer.h"
@@ -23,12 +22,15 @@ QString periodtext(const QString& period)
     return QString(period).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
-// Sends the document the drawing makes; a failure abandons it and is told under `title`.
-void printdocument(const QString& name, const QString& title, const std::function<void(Printer&)>& draw)
+// Sends the document the drawing makes; a failure abandons it and is answered under `title`.
+std::optional<Failure> printdocument(const QString& name, const QString& title,
+                                     const std::function<void(Printer&)>& draw)
 {
-    senddocument(name, draw, [&title](int number, const QString& description) {
-        showErrorBox(number, description, title);
+    std::optional<Failure> told;
+    senddocument(name, draw, [&title, &told](int number, const QString& description) {
+        told = Failure::inErrorBox(number, description, title);
     });
+    return told;
 }
 
 // The columns of the selected-sales list: heading, the cell by key, the edge the text is placed by.
@@ -130,21 +132,21 @@ void drawreportlayout(Printer& printer, const std::vector<FeeReportLine>& rows, 
     drawcentred(printer, centre, Twips(11520) + off.v, closing.label + QStringLiteral("  ") + closing.amount);
 }
 
-void printreport(const Grid& report, bool shown, const QString& period, const ReportPrintTwin& twin)
+QString reportPeriodText(const QString& period)
 {
-    if (!shown || report.Rows() <= 1)
-        return;
-    if (dialogs().message(QStringLiteral("Print Report for ") + rpp::periodtext(period) + QStringLiteral(" ?"),
-                          QStringLiteral("Confirm Print Report"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
+    return rpp::periodtext(period);
+}
+
+std::optional<Failure> printReportLayout(const Grid& report, const QString& period, const ReportPrintTwin& twin)
+{
     std::vector<FeeReportLine> rows;
     for (int r = 0; r < report.Rows(); ++r)
         rows.push_back({report.TextMatrix(r, 0), report.TextMatrix(r, 1)});
     setprinter(settings().defaultprinter);
     printer().setPrintQuality(settings().printquality);
-    rpp::printdocument(twin.document + QLatin1Char(' ') + rpp::periodtext(period), QStringLiteral("Error Printing Report"),
-                       [&](Printer& p) { drawreportlayout(p, rows, period, twin); });
+    return rpp::printdocument(twin.document + QLatin1Char(' ') + rpp::periodtext(period),
+                              QStringLiteral("Error Printing Report"),
+                              [&](Printer& p) { drawreportlayout(p, rows, period, twin); });
 }
 
 void drawselectedsales(Printer& printer, const Grid& sales, const std::vector<int>& rows, const QString& title)
@@ -188,32 +190,29 @@ void drawselectedsales(Printer& printer, const Grid& sales, const std::vector<in
     }
 }
 
-void printselected(const Grid& sales, const QString& period)
+std::vector<int> selectedSalesRows(const Grid& sales)
 {
-    if (sales.Rows() <= 1)
-        return;
     std::vector<int> rows;
+    if (sales.Rows() <= 1)
+        return rows;
     for (const int row : sales.selectedRowsTopDown()) {
         if (row >= 1)
             rows.push_back(row);
     }
-    if (rows.empty()) {
-        dialogs().message(QStringLiteral("Select Items to Print"), QStringLiteral("Nothing Selected"), MsgButtons::OkOnly,
-                          MsgIcon::Exclamation);
-        return;
-    }
-    const std::optional<QString> title =
-        dialogs().input(QStringLiteral("Enter Title for this Printout"), QStringLiteral("Print Selected Items"),
-                        QStringLiteral("Selected Items for ") + rpp::periodtext(period));
-    if (!title || title->isEmpty())
-        return;
+    return rows;
+}
+
+std::optional<Failure> printSelectedSales(const Grid& sales, const std::vector<int>& rows, const QString& title)
+{
     setprinter(settings().defaultprinter);
     Printer& p = printer();
     p.setOrientation(PrintOrientation::Landscape);
     p.setPrintQuality(-3);
-    rpp::printdocument(QStringLiteral("Selected Items"), QStringLiteral("Error Printing Selected Items"),
-                       [&](Printer& pr) { drawselectedsales(pr, sales, rows, *title); });
+    std::optional<Failure> told =
+        rpp::printdocument(QStringLiteral("Selected Items"), QStringLiteral("Error Printing Selected Items"),
+                           [&](Printer& pr) { drawselectedsales(pr, sales, rows, title); });
     p.setOrientation(PrintOrientation::Portrait);
+    return told;
 }
 
 } // namespace bm

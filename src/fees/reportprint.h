@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
 #include "fees/feereport.h"
 #include "platform/twips.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -29,16 +31,19 @@ ReportPrintTwin salesreporttwin();
 void drawreportlayout(Printer& printer, const std::vector<FeeReportLine>& rows, const QString& period,
                       const ReportPrintTwin& twin);
 
-// The window's "Print": nothing when the report is not shown or has no more than its title row;
-// else "Confirm Print Report", then the layout on the default printer at the print quality set. A
-// failure abandons the document and is told in "Error Printing Report".
-void printreport(const Grid& report, bool shown, const QString& period, const ReportPrintTwin& twin);
+// The period as the seller reads it ("March 2005" for "March_2005").
+QString reportPeriodText(const QString& period);
+// What the window's "Print" (fees/ui/reportprintcommands.h) runs once the seller confirmed: the
+// layout of the report on the default printer at the print quality set. A failure abandons the
+// document and is answered in "Error Printing Report".
+std::optional<Failure> printReportLayout(const Grid& report, const QString& period, const ReportPrintTwin& twin);
 
-// The selected rows of the sales grid as a landscape list of 40 rows a page under a title the
-// seller types ("Print Selected Items"), each page headed by the title and its page count, the
-// column headings and a rule, in the invoice font. Nothing for a grid of its key row alone;
-// "Nothing Selected" when no row is selected; nothing printed for an empty title.
-void printselected(const Grid& sales, const QString& period);
+// The rows of the sales grid selected to print, top down; none for a grid of its key row alone.
+std::vector<int> selectedSalesRows(const Grid& sales);
+// The rows of the sales grid as a landscape list of 40 rows a page under `title`, each page headed
+// by the title and its page count, the column headings and a rule, in the invoice font. A failure
+// abandons the document and is answered in "Error Printing Selected Items".
+std::optional<Failure> printSelectedSales(const Grid& sales, const std::vector<int>& rows, const QString& title);
 // The drawing of it on an open document, for the rows given in their order.
 void drawselectedsales(Printer& printer, const Grid& sales, const std::vector<int>& rows, const QString& title);
 

@@ -10,6 +10,7 @@
 #include "platform/transfer.h"
 #include "web/netform.h"
 #include "web/refreshdriver.h"
+#include "web/ui/webcommands.h"
 #include "web/webglobals.h"
 
 namespace bm {

@@ -4,6 +4,7 @@
 #include "core/commandtable.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
+#include "dialogs/failurebox.h"
 #include "mainwindow/alignmentform.h"
 #include "mainwindow/workarea.h"
 #include "core/windowstate.h"
@@ -31,7 +32,7 @@ void stopcommand()
         // The flag first: the closing steps and the refresh's own checks see it.
         gl.dialogcancelled = true;
         getnetform().Inet10->Cancel();
-        requestrefreshstop();
+        showFailures(requestrefreshstop());
         return;
     }
     browserstop();

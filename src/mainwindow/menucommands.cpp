@@ -80,6 +80,7 @@
 #include "web/refreshselected.h"
 #include "web/ui/ebayprefsform.h"
 #include "web/ui/signinforms.h"
+#include "web/ui/webcommands.h"
 
 #include <QFile>
 #include <QKeySequence>

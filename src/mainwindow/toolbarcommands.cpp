@@ -14,6 +14,7 @@
 #include "print/ui/printersetupform.h"
 #include "print/ui/queueform.h"
 #include "web/refreshdriver.h"
+#include "web/ui/webcommands.h"
 #include "web/webglobals.h"
 
 namespace bm {

@@ -240,33 +240,35 @@ QStringList customcsvvalues(const QStringList& layout, const Grid& grid, int row
     return values;
 }
 
-CustomCsvRun writecustomcsv()
+CustomCsvRun writecustomcsv(const CustomCsvConfirm& confirm)
 {
+    CustomCsvRun run;
+    const auto told = [&run](Failure failure) {
+        run.told = std::move(failure);
+        return run;
+    };
     if (!windowstate().workarea.shows(WorkAreaGrid::Folder))
-        return CustomCsvRun::Ran;
+        return run;
     const Grid& grid = fromgrid();
     const std::vector<int> rows = ced::selectedrecords(grid);
     if (rows.empty())
-        return CustomCsvRun::Ran;
-    if (!QFile::exists(customcsvpath()))
-        return CustomCsvRun::NoLayout;
-    if (dialogs().message(QStringLiteral("Write custom.csv file to Brindlemark folder ?"),
-                          QStringLiteral("Confirm Write Custom CSV"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return CustomCsvRun::Ran;
+        return run;
+    if (!QFile::exists(customcsvpath())) {
+        run.ending = CustomCsvRun::Ending::NoLayout;
+        return run;
+    }
+    if (!confirm())
+        return run;
     std::optional<QStringList> layout;
     try {
         layout = readcustomlayout();
     } catch (const FieldLayoutError& e) {
-        dialogs().message(e.message(), QStringLiteral("Custom Layout Not Read"), MsgButtons::OkOnly,
-                          MsgIcon::Exclamation);
-        return CustomCsvRun::Ran;
+        return told(Failure::inMessageBox(e.message(), QStringLiteral("Custom Layout Not Read")));
     }
     if (!layout) {
         // Gone since the question: there is nothing to write by.
-        dialogs().message(QStringLiteral("Custom CSV Layout Not Defined"), QStringLiteral("Custom Layout Not Found"),
-                          MsgButtons::OkOnly, MsgIcon::Exclamation);
-        return CustomCsvRun::Ran;
+        return told(Failure::inMessageBox(QStringLiteral("Custom CSV Layout Not Defined"),
+                                          QStringLiteral("Custom Layout Not Found")));
     }
     QString text;
     {
@@ -285,7 +287,7 @@ CustomCsvRun writecustomcsv()
                     // A buyer file that could not be read was told; an address left empty would
                     // look like a buyer without one.
                     if (found.found == BuyerFound::Unknown)
-                        return CustomCsvRun::Ran;
+                        return run;
                     addresses.insert(userid, splitaddress(fieldvalue(found.record.address)));
                 }
                 text += quotedCommaLine(customcsvvalues(*layout, grid, row, addresses.value(userid)));
@@ -294,14 +296,10 @@ CustomCsvRun writecustomcsv()
         try {
             ced::writefile(customcsvfilepath(), text);
         } catch (const TableFileError& e) {
-            dialogs().message(e.message(), QStringLiteral("Error Writing custom.csv"), MsgButtons::OkOnly,
-                              MsgIcon::Exclamation);
-            return CustomCsvRun::Ran;
+            return told(Failure::inMessageBox(e.message(), QStringLiteral("Error Writing custom.csv")));
         }
     }
-    dialogs().message(QStringLiteral("Done!"), QStringLiteral("CSV File Written"), MsgButtons::OkOnly,
-                      MsgIcon::Information);
-    return CustomCsvRun::Ran;
+    return told(Failure::inMessageBox(QStringLiteral("Done!"), QStringLiteral("CSV File Written"), MsgIcon::Information));
 }
 
 } // namespace bm

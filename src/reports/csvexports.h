@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace bm {
@@ -45,11 +48,20 @@ QString getcsvfieldvalue(const QString& name, const AddressLines& address, const
 QStringList customcsvvalues(const QStringList& layout, const Grid& grid, int row, const AddressLines& address);
 
 // How writecustomcsv ended: NoLayout when there is no CustomCSV.cfg and nothing was asked or written,
-// so that the caller offers the layout window.
-enum class CustomCsvRun { Ran, NoLayout };
+// so that the caller offers the layout window; and what the seller must be told: "Done!" only when
+// the file was written, else why it was not.
+struct CustomCsvRun {
+    enum class Ending { Ran, NoLayout };
+    Ending ending = Ending::Ran;
+    std::optional<Failure> told;
+};
 
-// "Write Selected Items to custom.csv": the selected records of the shown record grid in the seller's
-// layout, after a yes to the question. "Done!" only when the file was written.
-CustomCsvRun writecustomcsv();
+// The question before anything is written ("Write custom.csv file to Brindlemark folder ?"), asked
+// only when there is something to write and a layout to write it by: true to write.
+using CustomCsvConfirm = std::function<bool()>;
+
+// "Write Selected Items to custom.csv" as its command (reports/ui/customcsvform.h) runs it: the
+// selected records of the shown record grid in the seller's layout, after a yes from `confirm`.
+CustomCsvRun writecustomcsv(const CustomCsvConfirm& confirm);
 
 } // namespace bm

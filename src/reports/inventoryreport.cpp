@@ -315,7 +315,7 @@ bool InventoryListings::load(const QString& item, const QString& type, Grid& lis
     return true;
 }
 
-bool writeinventoryreport(const QStringList& fields, bool stripReturns)
+bool writeinventoryreport(const QStringList& fields, bool stripReturns, std::vector<Failure>& told)
 {
     const Grid& inventory = inventorygrid();
     std::vector<int> rows;
@@ -352,10 +352,11 @@ bool writeinventoryreport(const QStringList& fields, bool stripReturns)
         out = buildinventoryreport(input);
     }
     if (!out.unreadable.isEmpty())
-        dialogs().message(QStringLiteral("These listings could not be read; their items are left empty in the report:\n")
-                              + out.unreadable.join(QLatin1Char('\n')),
-                          QStringLiteral("Listing Not Read"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-    if (writereportfiles(inventorypagepath(), out.page, inventorycsvpath(), &out.csvRows))
+        told.push_back(
+            Failure::inMessageBox(QStringLiteral("These listings could not be read; their items are left empty in the report:\n")
+                                      + out.unreadable.join(QLatin1Char('\n')),
+                                  QStringLiteral("Listing Not Read")));
+    if (writereportfiles(inventorypagepath(), out.page, inventorycsvpath(), &out.csvRows, told))
         shellx(inventorypagepath(), QStringLiteral("open"));
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -63,8 +65,9 @@ private:
 };
 
 // The report of the inventory grid's selected rows, inside a BusyScope with the progress bar. False
-// (nothing written) while the inventory is not shown or no row is selected. Unwritable files and
-// unreadable listings are told; the page is opened when it was written now.
-bool writeinventoryreport(const QStringList& fields, bool stripReturns);
+// (nothing written) while the inventory is not shown or no row is selected. Unreadable listings and
+// unwritable files are answered in `told`, in that order, for the window to show; the page is
+// opened when it was written now.
+bool writeinventoryreport(const QStringList& fields, bool stripReturns, std::vector<Failure>& told);
 
 } // namespace bm

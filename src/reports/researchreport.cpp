@@ -210,10 +210,10 @@ private:
     Totals m_totals;
 };
 
-// Tells the seller that a report file could not be written.
-void tellUnwritten(const TableFileError& e)
+// What the seller is told of a report file that could not be written.
+Failure unwrittenReport(const TableFileError& e)
 {
-    dialogs().message(e.message(), QStringLiteral("Error Writing Report"), MsgButtons::OkOnly, MsgIcon::Critical);
+    return Failure::inMessageBox(e.message(), QStringLiteral("Error Writing Report"), MsgIcon::Critical);
 }
 
 } // namespace researchreport_detail
@@ -264,7 +264,7 @@ QString researchcsvpath()
 }
 
 bool writereportfiles(const QString& pagepath, const QByteArray& page, const QString& csvpath,
-                      const std::vector<QStringList>* csvRows)
+                      const std::vector<QStringList>* csvRows, std::vector<Failure>& told)
 {
     bool pageWritten = false;
     try {
@@ -272,7 +272,7 @@ bool writereportfiles(const QString& pagepath, const QByteArray& page, const QSt
         writeFileAtomically(pagepath, QByteArray("\xEF\xBB\xBF") + page);
         pageWritten = true;
     } catch (const TableFileError& e) {
-        rrd::tellUnwritten(e);
+        told.push_back(rrd::unwrittenReport(e));
     }
     if (!csvRows)
         return pageWritten;
@@ -289,14 +289,15 @@ bool writereportfiles(const QString& pagepath, const QByteArray& page, const QSt
     try {
         writeFileAtomically(csvpath, serializeCommaText(csv));
     } catch (const TableFileError& e) {
-        rrd::tellUnwritten(e);
+        told.push_back(rrd::unwrittenReport(e));
     }
     return pageWritten;
 }
 
-bool writeresearchfiles(const ResearchOutput& output, bool withCsv)
+bool writeresearchfiles(const ResearchOutput& output, bool withCsv, std::vector<Failure>& told)
 {
-    return writereportfiles(researchpagepath(), output.page, researchcsvpath(), withCsv ? &output.csvRows : nullptr);
+    return writereportfiles(researchpagepath(), output.page, researchcsvpath(), withCsv ? &output.csvRows : nullptr,
+                            told);
 }
 
 } // namespace bm

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -52,14 +54,14 @@ QString researchpagepath();
 QString researchcsvpath();
 
 // Writes the page (and, when `csv` is given, the CSV file as RFC 4180 text) atomically; a file that
-// cannot be written is told to the seller naming it. Answers whether the page was written: only a
-// page written now is opened.
-bool writeresearchfiles(const ResearchOutput& output, bool withCsv);
+// cannot be written is answered in `told`, naming it, for the window to show. Answers whether the
+// page was written: only a page written now is opened.
+bool writeresearchfiles(const ResearchOutput& output, bool withCsv, std::vector<Failure>& told);
 
 // Any report's page (UTF-8 with a byte-order mark) and, when rows are given, its CSV file (RFC 4180,
-// one row a line), each written atomically and told naming the file when it cannot be; answers
-// whether the page was written now.
+// one row a line), each written atomically; a file that cannot be is answered in `told`, naming it.
+// Answers whether the page was written now.
 bool writereportfiles(const QString& pagepath, const QByteArray& page, const QString& csvpath,
-                      const std::vector<QStringList>* csvRows);
+                      const std::vector<QStringList>* csvRows, std::vector<Failure>& told);
 
 } // namespace bm

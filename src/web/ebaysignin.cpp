@@ -2,7 +2,7 @@
 
 #include "core/hooks.h"
 #include "core/settings.h"
-#include "platform/dialogs.h"
+#include "dialogs/failurebox.h"
 #include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
@@ -29,9 +29,13 @@ Transfer& inet1()
     return *getnetform().Inet1;
 }
 
+// The sign-in's own requests that carry the password: a refused address is not told here but
+// raised with its box for the sign-in to hand on.
 QString credentialGet(const QString& address, const QString& key, int col)
 {
-    return bm::credentialGet(inet1(), address, key, col);
+    if (std::optional<Failure> refused = credentialRefusal(address, key, col))
+        throw CredentialRefused(std::move(*refused));
+    return inetGetText(inet1(), address);
 }
 
 } // namespace ebaysignin_detail
@@ -47,19 +51,35 @@ QString credentialGet(Transfer& control, const QString& address, const QString& 
     return inetGetText(control, address);
 }
 
-void checkcredentialaddress(const QString& address, const QString& key, int col)
+CredentialRefused::CredentialRefused(Failure told)
+    : std::runtime_error("credentials refused")
+    , m_told(std::move(told))
+{
+}
+
+std::optional<Failure> credentialRefusal(const QString& address, const QString& key, int col)
 {
     const QUrl url(address);
     if (credentialhostallowed(url))
-        return;
+        return std::nullopt;
     const QString host = url.host().isEmpty() ? QStringLiteral("an address without a host") : url.host();
-    msgbox(
+    return Failure::inMessageBox(
         QStringLiteral("The sign-in was stopped: the address of \"%1\" (column %2) in the eBay variables table would "
                        "send your eBay sign-in (password or pass) to %3, which is not a secure (https) address of a "
                        "site on the credential list.")
             .arg(key, QString::number(col), host),
-        MsgButtons::OkOnly, QStringLiteral("Sign-in Stopped"), MsgIcon::Exclamation);
-    throw CredentialRefused("credentials refused for " + key.toStdString());
+        QStringLiteral("Sign-in Stopped"));
+}
+
+void checkcredentialaddress(const QString& address, const QString& key, int col)
+{
+    std::optional<Failure> refused = credentialRefusal(address, key, col);
+    if (!refused)
+        return;
+    // Told here for the listing's and the offers' requests, whose commands do not take the refusal
+    // from CredentialRefused yet; the sign-in's own requests hand it on untold.
+    showFailure(*refused);
+    throw CredentialRefused(std::move(*refused));
 }
 
 QString fillsignin(QString address)
@@ -115,19 +135,24 @@ bool tokensignin(const QString& page)
         const QString raw = credentialGet(sitefix(address), QStringLiteral("tokensignin"), 2);
         TroubleshootingDump(QStringLiteral("tokensigninresult.htm"), raw);
         return pagecarries(normalizehtml(raw), getebayvar(QStringLiteral("signin_good"), 2));
+    } catch (const CredentialRefused&) {
+        throw;   // the sign-in hands on why
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool ebaysignin()
+bool ebaysignin(std::optional<Failure>& told)
 {
     using namespace ebaysignin_detail;
+    told.reset();
     try {
         if (!checkebaytime())
             return false;
-        if (checkforupdate() == -1)
+        if (std::optional<Failure> update = checkforupdate()) {
+            told = std::move(update);
             return false;
+        }
         if (settings().ebayvarsstamp.isEmpty() && !downloadebayvars())
             return false;
         for (int attempt = 1;; ++attempt) {
@@ -141,8 +166,8 @@ bool ebaysignin()
             const QString page = normalizehtml(raw);
             if (pagecarries(page, getebayvar(QStringLiteral("signinurl"), 4))) {
                 webProgress(0);
-                msgbox(QStringLiteral("eBay is Down for Maintenance"), MsgButtons::OkOnly,
-                       QStringLiteral("eBay Unavailable"), MsgIcon::Exclamation);
+                told = Failure::inMessageBox(QStringLiteral("eBay is Down for Maintenance"),
+                                             QStringLiteral("eBay Unavailable"));
                 return false;
             }
             if (pagecarries(page, getebayvar(QStringLiteral("signin_good"), 3))) {
@@ -183,14 +208,27 @@ bool ebaysignin()
         webStatus(QString());
         webProgress(0);
         return false;
-    } catch (const CredentialRefused&) {
+    } catch (const CredentialRefused& e) {
         webStatus(QString());
         webProgress(0);
+        told = e.told();
         return false;
     } catch (const std::exception&) {
+        // A request refused for what it carries was told by the transfer layer.
         webStatus(QStringLiteral("eBay Signin Failed"));
         return false;
     }
+}
+
+bool ebaysignin()
+{
+    std::optional<Failure> told;
+    const bool signedin = ebaysignin(told);
+    // Shown here for the commands of the other folders that call this form; a command that takes
+    // `told` shows it itself, once.
+    if (told)
+        showFailure(*told);
+    return signedin;
 }
 
 void getebaypass()
@@ -198,7 +236,7 @@ void getebaypass()
     try {
         webStatus(QStringLiteral("Getting eBay Pass.."));
         // This address is used as the table gives it (no site swap).
-        const QString page = normalizehtml(ebaysignin_detail::credentialGet(
+        const QString page = normalizehtml(bm::credentialGet(ebaysignin_detail::inet1(),
             fillsignin(getebayvar(QStringLiteral("getebaypass_url"), 1)), QStringLiteral("getebaypass_url"), 1));
         QString pass = parsepagevalue(page, QStringLiteral("getebaypass"));
         const bool cut = !pass.isEmpty();
@@ -220,10 +258,19 @@ void getebaypass()
     }
 }
 
-bool signinaccountstatus()
+bool signinaccountstatus(std::optional<Failure>& told)
 {
-    if (!ebaysignin())
+    // The account page's answer of an earlier sign-in would be taken for this one's.
+    QFile::remove(troubleshootingPath(QStringLiteral("accountstatus_signinresult.htm")));
+    if (!ebaysignin(told))
         return false;
+    const auto unread = [&told](int number, const QString& reason) {
+        told = Failure::inMessageBox(QStringLiteral("Couldn't Signin for Account Status Information\r\nError #%1 | %2")
+                                         .arg(number)
+                                         .arg(reason),
+                                     QStringLiteral("Account Status Signin Failed"));
+        return false;
+    };
     try {
         inetGetText(ebaysignin_detail::inet1(), sitefix(getebayvar(QStringLiteral("signinurl"), 1)));
         const QString raw =
@@ -233,14 +280,16 @@ bool signinaccountstatus()
         return pagecarries(raw, getebayvar(QStringLiteral("accountstatus_signin"), 2));
     } catch (const EbayVarsStop&) {
         return false;
-    } catch (const CredentialRefused&) {
+    } catch (const CredentialRefused& e) {
+        told = e.told();
         return false;
     } catch (const TransferError& e) {
-        showErrorBox(e.number(), e.description(), QStringLiteral("Error Signing in For Account Info"));
-        return false;
+        // A request refused for what it carries was told by the transfer layer, and opened no page.
+        if (e.number() == kTransferRefused)
+            return false;
+        return unread(e.number(), e.description());
     } catch (const std::exception& e) {
-        showErrorBox(kTransferFailed, QString::fromUtf8(e.what()), QStringLiteral("Error Signing in For Account Info"));
-        return false;
+        return unread(kTransferFailed, QString::fromUtf8(e.what()));
     }
 }
 
@@ -254,7 +303,7 @@ bool adultsignin()
         QString address = getebayvar(QStringLiteral("adultsignin_url"), 1);
         address.replace(QStringLiteral("[USERID]"), urlencode(settings().ebayuserid));
         address.replace(QStringLiteral("[PASS]"), webg().ebaypass);
-        const QString raw = ebaysignin_detail::credentialGet(sitefix(address), QStringLiteral("adultsignin_url"), 1);
+        const QString raw = bm::credentialGet(ebaysignin_detail::inet1(), sitefix(address), QStringLiteral("adultsignin_url"), 1);
         TroubleshootingDump(QStringLiteral("adultsignin.htm"), raw);
         if (pagecarries(raw, getebayvar(QStringLiteral("adultsignin_url"), 2)))
             return true;

@@ -90,6 +90,8 @@ bool checkebaytime()
         const QDateTime ours = readEnglishDateTime(updateebayclock());
         const qint64 days = t.date().daysTo(ours.date());
         if (days < -1 || days > 1) {
+            // Stays here: the program ends right after it (webEndProgram), from whichever sign-in
+            // met it, so no command is left to show it once the check has answered.
             msgbox(QStringLiteral("Your System Clock/Calendar is Off by more than 24 Hours!\r\n"
                                   "Please Set your System Time & Date and ReStart"),
                    MsgButtons::OkOnly, QStringLiteral("System Time Inaccurate"), MsgIcon::Exclamation);

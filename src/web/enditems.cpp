@@ -45,26 +45,6 @@ QString credentialGet(const QString& address, const QString& key, int col)
     return bm::credentialGet(inet9(), address, key, col);
 }
 
-// The selected records in the order the grid reports them, or none while another grid is shown.
-std::vector<int> selectedrecords()
-{
-    if (!windowstate().workarea.shows(WorkAreaGrid::Folder))
-        return {};
-    const Grid& from = fromgrid();
-    if (from.SelectedRows() == 0)
-        return {};
-    return from.selectionOrder();
-}
-
-// The command's question (Yes, No, Help); Help opens the vendor's page about it. True for Yes.
-bool confirmed(const QString& question, const QString& caption, const QString& helppath)
-{
-    const int answer = hooks().dialogs.askquestion(question, caption);
-    if (answer == 3)
-        webOpenVendorPage(helppath);
-    return answer == 1;
-}
-
 // A sign-in that failed ends the command with what it wrote in the status line (its own failure
 // text, or the general sign-in's), and without a stop request left for the next operation.
 void keepstatus(BusyScope& busy)
@@ -187,31 +167,41 @@ bool endauction(const QString& itemnumber)
     }
 }
 
-void endselectedauctions()
+std::vector<int> selectedAuctionRows()
+{
+    if (!windowstate().workarea.shows(WorkAreaGrid::Folder))
+        return {};
+    const Grid& from = fromgrid();
+    if (from.SelectedRows() == 0)
+        return {};
+    return from.selectionOrder();
+}
+
+std::vector<Failure> endAuctions(const std::vector<int>& rows)
 {
     using namespace enditems_detail;
-    const std::vector<int> rows = selectedrecords();
+    std::vector<Failure> told;
     if (rows.empty())
-        return;
+        return told;
     const QString n = QString::number(rows.size());
-    if (!confirmed(QStringLiteral("End Auction and Cancel All Bids for ") + n + QStringLiteral(" Selected Auctions ?"),
-                   QStringLiteral("Confirm End Auction(s)"), QStringLiteral("/Help/endauctions.htm")))
-        return;
     // The rows are held by position until the end: the tree, the grid and the other commands wait,
     // and Stop ends the loop before the next item.
     BusyScope busy;
     busy.setExitStatusText(QString());
     g().dialogcancelled = false;
-    if (!ebaysignin()) {
+    std::optional<Failure> signInTold;
+    if (!ebaysignin(signInTold)) {
         keepstatus(busy);
-        return;
+        if (signInTold)
+            told.push_back(std::move(*signInTold));
+        return told;
     }
     if (!endauctionsignin()) {
         // The general sign-in went through and said nothing; without a word the seller would not
         // know that nothing was sent.
         webStatus(QStringLiteral("Error Signing in to End Auctions"));
         keepstatus(busy);
-        return;
+        return told;
     }
     // The end requests carry the day's pass: one left by an earlier fetch may be missing, failed or
     // another day's.
@@ -255,8 +245,9 @@ void endselectedauctions()
     webStatus(QString());
     savefolder(g().currentfolderkey);
     saveendedgrid();
-    msgbox(QStringLiteral("Ended %1 of %2 Selected Auctions").arg(count).arg(n), MsgButtons::OkOnly,
-           QStringLiteral("Ended Auction(s)"), MsgIcon::Information);
+    told.push_back(Failure::inMessageBox(QStringLiteral("Ended %1 of %2 Selected Auctions").arg(count).arg(n),
+                                         QStringLiteral("Ended Auction(s)"), MsgIcon::Information));
+    return told;
 }
 
 bool cancelbidsignin()
@@ -307,29 +298,25 @@ bool cancelbid(const QString& itemnumber, const QString& buyerid, const QString&
     }
 }
 
-void cancelselectedbids()
+std::vector<Failure> cancelBids(const std::vector<int>& rows, const QString& reason)
 {
     using namespace enditems_detail;
-    const std::vector<int> rows = selectedrecords();
-    if (rows.empty())
-        return;
-    const QString n = QString::number(rows.size());
-    if (!confirmed(QStringLiteral("Cancel Current Bidder's Bid for ") + n + QStringLiteral(" Selected Auctions ?"),
-                   QStringLiteral("Confirm Cancel Bid(s)"), QStringLiteral("/Help/cancelbid.htm")))
-        return;
-    const QString reason = hooks().dialogs.inputdialog(QStringLiteral("Enter Reason for Canceling Bid (80 Chars Max)"),
-                                                       QStringLiteral("Canceling Bid"), QStringLiteral("Mistaken Bid"));
+    std::vector<Failure> told;
     // Blanks alone are no reason: the address carries the reason without its outer blanks.
-    if (reason.trimmed().isEmpty())
-        return;
+    if (rows.empty() || reason.trimmed().isEmpty())
+        return told;
+    const QString n = QString::number(rows.size());
     // As for ending: the rows stay where they are until the end, and Stop ends the loop.
     BusyScope busy;
     busy.setExitStatusText(QString());
     g().dialogcancelled = false;
     try {
-        if (!ebaysignin() || !cancelbidsignin()) {
+        std::optional<Failure> signInTold;
+        if (!ebaysignin(signInTold) || !cancelbidsignin()) {
             keepstatus(busy);
-            return;
+            if (signInTold)
+                told.push_back(std::move(*signInTold));
+            return told;
         }
         Grid& from = fromgrid();
         int count = 0;
@@ -355,16 +342,17 @@ void cancelselectedbids()
         webStatus(QString());
         webProgress(0);
         savefolder(g().currentfolderkey);
-        msgbox(QStringLiteral("Bid(s) Cancelled for %1 of %2 Selected Auctions").arg(count).arg(n), MsgButtons::OkOnly,
-               QStringLiteral("Cancel Bid(s) Completed"), MsgIcon::Information);
+        told.push_back(Failure::inMessageBox(
+            QStringLiteral("Bid(s) Cancelled for %1 of %2 Selected Auctions").arg(count).arg(n),
+            QStringLiteral("Cancel Bid(s) Completed"), MsgIcon::Information));
     } catch (const std::exception& e) {
         g().dialogcancelled = false;
         const auto* transfer = dynamic_cast<const TransferError*>(&e);
         const int number = transfer ? transfer->number() : 5;
         const QString description = transfer ? transfer->description() : QString::fromUtf8(e.what());
-        msgbox(QStringLiteral("Error #%1 | %2").arg(number).arg(description), MsgButtons::OkOnly,
-               QStringLiteral("Error Cancelling Bids"), MsgIcon::Exclamation);
+        told.push_back(Failure::inFailureBox(number, description, QStringLiteral("Error Cancelling Bids")));
     }
+    return told;
 }
 
 } // namespace bm

@@ -5,7 +5,6 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordkeys.h"
-#include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/money.h"
 
@@ -75,14 +74,15 @@ void KeptSales::skip(const QString& item)
         m_skipped << item.trimmed();
 }
 
-void KeptSales::tellseller(const QString& notDone, const QString& title) const
+std::optional<Failure> KeptSales::notice(const QString& notDone, const QString& title) const
 {
     if (m_skipped.isEmpty())
-        return;
-    msgbox(QStringLiteral("These Store or Multiple Quantity Items were ") + notDone
-               + QStringLiteral(", as their Sales were Invoiced, Paid, given a Status or Moved to another Folder:\n")
-               + m_skipped.join(QStringLiteral(", ")),
-           MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+        return std::nullopt;
+    return Failure::inMessageBox(
+        QStringLiteral("These Store or Multiple Quantity Items were ") + notDone
+            + QStringLiteral(", as their Sales were Invoiced, Paid, given a Status or Moved to another Folder:\n")
+            + m_skipped.join(QStringLiteral(", ")),
+        title);
 }
 
 } // namespace bm

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace bm {
 
@@ -24,9 +28,9 @@ public:
     // The item is left as it was; the seller is told at the end (each item once, in order).
     void skip(const QString& item);
     const QStringList& skipped() const { return m_skipped; }
-    // Tells the seller which items were left as they were ("Not Refreshed", "Not Added"); nothing
-    // when none was.
-    void tellseller(const QString& notDone, const QString& title) const;
+    // What the seller is told of the items left as they were ("Not Refreshed", "Not Added");
+    // nothing when none was.
+    std::optional<Failure> notice(const QString& notDone, const QString& title) const;
 
 private:
     void readotherfolders();

@@ -45,13 +45,13 @@ int itemrow(const QString& item)
 }
 
 // An item already in the folder: it is brought to the top and selected, and nothing else is done.
-bool refuseknownitem(const QString& item)
+bool refuseknownitem(const QString& item, std::vector<Failure>& told)
 {
     const int row = itemrow(item);
     if (row < 0)
         return false;
-    msgbox(item + QStringLiteral(" found in Current & Recent List"), MsgButtons::OkOnly,
-           QStringLiteral("Item Previously Processed"), MsgIcon::Exclamation);
+    told.push_back(Failure::inMessageBox(item + QStringLiteral(" found in Current & Recent List"),
+                                         QStringLiteral("Item Previously Processed")));
     Grid& from = fromgrid();
     from.moveRow(row, 1);
     itemrowschanged();
@@ -103,18 +103,18 @@ QStringList manualitemnumbers(const QString& answer)
     return numbers;
 }
 
-void manuallyadditem()
+void manuallyadditem(std::vector<Failure>& told)
 {
     CurItem& item = curitem();
     try {
         if (item.seller.toLower() != settings().ebayuserid.toLower()) {
-            msgbox(QStringLiteral("You aren't the Seller for Item #") + item.itemnumber
-                       + QStringLiteral("\nOr the Page is No Longer Available"),
-                   MsgButtons::OkOnly, QStringLiteral("Manually Add Item Failed"), MsgIcon::Exclamation);
+            told.push_back(Failure::inMessageBox(QStringLiteral("You aren't the Seller for Item #") + item.itemnumber
+                                                     + QStringLiteral("\nOr the Page is No Longer Available"),
+                                                 QStringLiteral("Manually Add Item Failed")));
             return;
         }
         item.itemnumber = item.itemnumber.trimmed();
-        if (refuseknownitem(item.itemnumber))
+        if (refuseknownitem(item.itemnumber, told))
             return;
         if (item.ended)
             noteendeditem();
@@ -185,7 +185,7 @@ void manuallyadditem()
     } catch (const EbayVarsStop&) {
         throw;
     } catch (const std::exception& e) {
-        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Manually Adding Item"));
+        told.push_back(Failure::inErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Manually Adding Item")));
     }
 }
 
@@ -194,10 +194,10 @@ void manuallyadditem()
 // it again as the seller is told, and records the winners once they read. Neither sold nor unsold
 // meanwhile.
 namespace {
-void keepunreadlot()
+void keepunreadlot(std::vector<Failure>& told)
 {
     const QString number = curitem().itemnumber;
-    manuallyadditem();
+    manuallyadditem(told);
     int row = itemrow(number);
     if (row < 0)
         return;
@@ -210,23 +210,11 @@ void keepunreadlot()
 }
 } // namespace
 
-void manuallyaddauctions()
+std::vector<Failure> addManualItems(const QStringList& numbers)
 {
-    const QString answer = hooks().dialogs.inputdialog(QStringLiteral("Enter Item Numbers Separated by Comma"),
-                                                       QStringLiteral("Manually Add Auctions"), QString());
-    const QStringList numbers = manualitemnumbers(answer);
+    std::vector<Failure> told;
     if (numbers.isEmpty())
-        return;
-    if (!addedfolderisreadagain()) {
-        const QString shown = g().currentfolderkey.mid(3); // the status after "ST-"
-        if (msgbox(QStringLiteral("The items are added to \"%1\", the folder shown. Refresh Data reads again only the "
-                                  "items added to \"Current & Recent\", so these will not be brought up to date "
-                                  "there.\nAdd them to \"%1\" anyway?")
-                       .arg(shown),
-                   MsgButtons::YesNo, QStringLiteral("Manually Add Auctions"), MsgIcon::Question)
-            != MsgResult::Yes)
-            return;
-    }
+        return told;
     WebGlobals& wg = webg();
     Globals& gl = g();
     // The busy state: a folder chosen in the tree while the pages are read would have the items
@@ -243,7 +231,8 @@ void manuallyaddauctions()
         fromgrid().clearSelection();
         loadendedgrid();
         beginsellerlistmerge();
-        if (!ebaysignin()) {
+        std::optional<Failure> signInTold;
+        if (!ebaysignin(signInTold)) {
             // A sign-in stopped by the update notice has ended the busy state and set the stop of the
             // refresh it would belong to: that is no Stop of the seller's, and the items are read
             // anyway, still busy. A Stop pressed during the sign-in leaves the busy state on.
@@ -252,14 +241,17 @@ void manuallyaddauctions()
                 disabletoolbar();
             }
             windowstate().progress.setValue(0);
-            msgbox(QStringLiteral("Couldn't Sign in to eBay. Make sure your UserID and Password are correct in Setup."),
-                   MsgButtons::OkOnly, QStringLiteral("eBay Sign-in Failed"), MsgIcon::Exclamation);
+            // What stopped the sign-in, when it said, is the one word of it.
+            told.push_back(signInTold ? std::move(*signInTold)
+                                      : Failure::inMessageBox(QStringLiteral("Couldn't Sign in to eBay. Make sure your "
+                                                                             "UserID and Password are correct in Setup."),
+                                                              QStringLiteral("eBay Sign-in Failed")));
         }
         for (QString number : numbers) {
             if (gl.dialogcancelled)
                 break;
             // An item the folder holds is refused before its Ended entry or store sales are touched.
-            if (refuseknownitem(number))
+            if (refuseknownitem(number, told))
                 continue;
             // A store or multi-quantity item with a sale in another folder: its sales would be
             // recorded here a second time.
@@ -278,12 +270,12 @@ void manuallyaddauctions()
                 // No page of the item: refused as not the seller's, under the number typed, which
                 // tells the seller the page is not to be had.
                 item.itemnumber = number;
-                manuallyadditem();
+                manuallyadditem(told);
                 forgetunreaditem(number);
                 continue;
             }
             if (item.store.isEmpty() && item.dutch.isEmpty()) {
-                manuallyadditem();
+                manuallyadditem(told);
             } else if (!item.ended) {
                 // A running store or multi-quantity item: its listing row (merged like a list row)
                 // carries the mark, found by its number, so new sales never take it away.
@@ -291,12 +283,12 @@ void manuallyaddauctions()
                     mergesellerrow();
                 marklistingrow(item.itemnumber);
             } else if (item.dutch == QLatin1String("1") && (!read || dutchwinnersadded() < 0)) {
-                keepunreadlot();
+                keepunreadlot(told);
             }
             // Each item written down with the lists that name it before the next page is fetched
             // (the folder's few changed rows go to the change journal). What cannot be written was
             // told, and ends the adding: the items after it could not be written either.
-            if (!savefolderanditemlists()) {
+            if (!savefolderanditemlists(told)) {
                 saveTold = true;
                 break;
             }
@@ -306,18 +298,21 @@ void manuallyaddauctions()
         wg.manualadding = false;
     } catch (const TransferError& e) {
         wg.manualadding = false;
-        showErrorBox(e.number(), e.description(), QStringLiteral("Error Adding Items"));
+        told.push_back(Failure::inErrorBox(e.number(), e.description(), QStringLiteral("Error Adding Items")));
     } catch (const std::exception& e) {
         wg.manualadding = false;
-        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Items"));
+        told.push_back(Failure::inErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Items")));
     }
     // On every way out: the sales recorded before an early end stay in the folder, saved now with
     // the store-winner list that says they are recorded.
     if (!saveTold)
-        savefolderanditemlists();
+        savefolderanditemlists(told);
     gl.dialogcancelled = false;
-    kept.tellseller(QStringLiteral("Not Added"), QStringLiteral("Items Not Added"));
-    tellunreaditempages(QStringLiteral("Manual Add Incomplete"));
+    if (std::optional<Failure> skipped = kept.notice(QStringLiteral("Not Added"), QStringLiteral("Items Not Added")))
+        told.push_back(std::move(*skipped));
+    if (std::optional<Failure> unread = unreadItemPagesNotice(QStringLiteral("Manual Add Incomplete")))
+        told.push_back(std::move(*unread));
+    return told;
 }
 
 } // namespace bm

@@ -1,21 +1,27 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace bm {
 
 // Items the seller's list does not show, added to "Current & Recent" by their eBay item numbers.
 // Their records carry "1" in "Manually Added" and every refresh reads them again until they end.
 
-// The menu command: asks for the numbers (separated by commas), signs in and adds each item, the
-// folder and its lists saved after each one, before the next item's pages are read.
-void manuallyaddauctions();
+// What the menu command (web/ui/webcommands.h) runs with the numbers the seller typed, once the
+// folder it adds to was agreed: signs in and adds each item, the folder and its lists saved after
+// each one, before the next item's pages are read. Answers what the seller must be told, in the
+// order met (items refused, why the adding stopped, items skipped, pages unread).
+std::vector<Failure> addManualItems(const QStringList& numbers);
 // Adds the item in curitem as a new record at the top of the grid (ended single items with their
 // checkout details), written to the folder file before the folder shows it; a folder that cannot
-// be written ends the adding (dialogcancelled), the seller told. Refused for another seller's item
-// and for one the folder already holds.
-void manuallyadditem();
+// be written ends the adding (dialogcancelled), the seller told by the store. Refused for another
+// seller's item and for one the folder already holds, with what the seller is told in `told`.
+void manuallyadditem(std::vector<Failure>& told);
 // Whether the folder shown is the one whose manually added items every refresh reads again
 // ("Current & Recent"): items added to another stay as they were added. The command asks first.
 bool addedfolderisreadagain();

@@ -1,6 +1,5 @@
 #include "web/pagereads.h"
 
-#include "platform/dialogs.h"
 #include "web/webglobals.h"
 
 namespace bm {
@@ -99,11 +98,11 @@ QString unreaditempagelines()
     return lines.join(QLatin1Char('\n'));
 }
 
-void tellunreaditempages(const QString& title)
+std::optional<Failure> unreadItemPagesNotice(const QString& title)
 {
     if (webg().unreadpages.isEmpty())
-        return;
-    msgbox(unreadpagesmessage(), MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+        return std::nullopt;
+    return Failure::inMessageBox(unreadpagesmessage(), title);
 }
 
 QString unreadpagesmessage()

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace bm {
 
@@ -46,8 +50,8 @@ QStringList unreaditempages();
 QString unreaditempagelines();
 // "3 eBay pages of items could not be read, ...:" and the pages, one a line.
 QString unreadpagesmessage();
-// Tells the seller, in a message titled `title`, which pages of items were not read; nothing when
-// every page was read.
-void tellunreaditempages(const QString& title);
+// What the seller is told, in a message titled `title`, of the pages of items that were not read;
+// nothing when every page was read.
+std::optional<Failure> unreadItemPagesNotice(const QString& title);
 
 } // namespace bm

@@ -39,12 +39,35 @@
 #include <QTimer>
 
 #include <algorithm>
-
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace bm {
+
+namespace refreshdriver_detail {
+
+// What the refresh must tell the seller, in the order met: the command that started it shows it
+// once the closing steps are done. Kept apart from RefreshRun, which the closing steps clear.
+std::vector<Failure>& refreshTold()
+{
+    static std::vector<Failure> told;
+    return told;
+}
+
+void tell(Failure failure)
+{
+    refreshTold().push_back(std::move(failure));
+}
+
+std::vector<Failure> takeRefreshTold()
+{
+    return std::exchange(refreshTold(), {});
+}
+
+} // namespace refreshdriver_detail
 
 namespace {
 
@@ -244,7 +267,7 @@ void tellrefreshend(const QString& text, const QString& title)
         webg().refreshproblem = text;
         windowstate().status.setText(text);
     } else
-        msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+        refreshdriver_detail::tell(Failure::inMessageBox(text, title));
 }
 
 // A page of the seller's list, or pages of items, that could not be read: what was merged stays and
@@ -321,17 +344,19 @@ bool refreshrunning()
     return run().running;
 }
 
-void requestrefreshstop()
+std::vector<Failure> requestrefreshstop()
 {
     if (!run().running) {
+        refreshdriver_detail::refreshTold().clear();
         finishrefresh();
-        return;
+        return refreshdriver_detail::takeRefreshTold();
     }
     // The refresh is in one of its yields: it ends itself at its next check, so the closing steps
     // never run inside it nor twice.
     run().stopRequested = true;
     g().dialogcancelled = true;
     getnetform().Inet12->Cancel();
+    return {};
 }
 
 std::optional<int> sellerlisttotal(const QString& page)
@@ -366,19 +391,20 @@ int sellerlistpagecount(QString& page, int& rows)
     return *total / rows + 1;
 }
 
-void refreshdata()
+std::vector<Failure> runRefresh()
 {
     Settings& s = settings();
     if (!g().inetdone || run().running)
-        return;
+        return {};
+    refreshdriver_detail::refreshTold().clear();
     try {
         if (s.ebayuserid.isEmpty() || s.ebaypassword.isEmpty()) {
             hooks().web.showuseridform(QString());
             if (s.ebayuserid.isEmpty() || s.ebaypassword.isEmpty()) {
-                msgbox(QStringLiteral("You must Supply your eBay UserID and Password\n   in order to Access your Seller Data on eBay"),
-                       MsgButtons::OkOnly, QStringLiteral("eBay UserID or Password Not Present"), MsgIcon::Exclamation);
                 windowstate().toolbar.setPressed(commandkeys::RefreshData, false);
-                return;
+                return {Failure::inMessageBox(
+                    QStringLiteral("You must Supply your eBay UserID and Password\n   in order to Access your Seller Data on eBay"),
+                    QStringLiteral("eBay UserID or Password Not Present"))};
             }
         }
         if (!s.refreshprefsset)
@@ -389,10 +415,11 @@ void refreshdata()
     } catch (const EbayVarsStop&) {
         // The seller was told; the refresh has closed.
     } catch (const TransferError& e) {
-        showErrorBox(e.number(), e.description(), QStringLiteral("Error Refreshing Seller List"));
+        refreshdriver_detail::tell(Failure::inErrorBox(e.number(), e.description(), QStringLiteral("Error Refreshing Seller List")));
     } catch (const std::exception& e) {
-        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Refreshing Seller List"));
+        refreshdriver_detail::tell(Failure::inErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Refreshing Seller List")));
     }
+    return refreshdriver_detail::takeRefreshTold();
 }
 
 bool preparerefresh()
@@ -441,7 +468,7 @@ bool preparerefresh()
         doevents();
         return true;
     } catch (const std::exception& e) {
-        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Preparing Refresh"));
+        refreshdriver_detail::tell(Failure::inErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Preparing Refresh")));
         return false;
     }
 }
@@ -470,31 +497,36 @@ void refreshsellerlist()
     RecordKeyBlock keys;
     int reading = 1; // the page of the seller's list asked for
     try {
-        // A sign-in that showed the seller a message (the clock check, the maintenance notice, the
-        // update notice) has said why it stopped. Any other stop may have been quiet: a failed
-        // transfer leaves a status text that the closing steps replace, also after the password
-        // dialog or the image code asked something, and once the program is ending every web step
-        // stops without a word.
+        // A sign-in that stopped on something the seller must hear (the maintenance notice, the
+        // update notice, a refused address) answers it: the refresh tells it and nothing after it.
+        // The steps below the sign-in that still show their own box (the clock check, which ends
+        // the program; the eBay variables table; a request refused or timed out in the transfer
+        // layer) are counted instead, until they answer theirs. Any other stop may have been
+        // quiet: a failed transfer leaves a status text that the closing steps replace, also after
+        // the password dialog or the image code asked something, and once the program is ending
+        // every web step stops without a word.
         bool signedin = false;
         int messages = 0;
+        std::optional<Failure> signInTold;
         {
             MessageCounter counter;
-            signedin = ebaysignin();
+            signedin = ebaysignin(signInTold);
             messages = counter.messages();
         }
         if (!signedin) {
             toolbar.setPressed(commandkeys::RefreshData, false);
             windowstate().progress.setValue(0);
             r.unread = true;
-            r.unreadTold = messages > 0;
+            r.unreadTold = messages > 0 || signInTold.has_value();
+            if (signInTold)
+                refreshdriver_detail::tell(std::move(*signInTold));
             closerefresh(false);
             return;
         }
         // The sign-in's own posts end by marking the transfers done; the refresh still runs.
         g().inetdone = false;
         if (!refreshsiteallowed()) {
-            msgbox(QStringLiteral("Could Not Retrieve eBay Time"), MsgButtons::OkOnly, QStringLiteral("Refresh Aborted"),
-                   MsgIcon::Exclamation);
+            refreshdriver_detail::tell(Failure::inMessageBox(QStringLiteral("Could Not Retrieve eBay Time"), QStringLiteral("Refresh Aborted")));
             r.unread = true;
             r.unreadTold = true;
             closerefresh(false);
@@ -634,8 +666,11 @@ void finishrefresh()
     // The lists say which sales are recorded: one that is not written while the folder is would have
     // the next refresh record its sales again (or, lost, miss them), so the seller must know.
     closingStep([&r] {
-        if (!saveitemlists())
+        std::optional<Failure> listsTold;
+        if (!saveitemlists(listsTold))
             r.saveFailed = true;
+        if (listsTold)
+            refreshdriver_detail::tell(std::move(*listsTold));
     });
     // The automatic refresh keeps its GRID view from one refresh to the next; a Stop or the update
     // check switched it off before this step, which then brings the view from before it back.
@@ -712,9 +747,9 @@ void refreshmanualitems()
         webStatus(QStringLiteral("Done"));
     } catch (const EbayVarsStop&) {
     } catch (const TransferError& e) {
-        showErrorBox(e.number(), e.description(), QStringLiteral("Error Refreshing Manually Added Items"));
+        refreshdriver_detail::tell(Failure::inErrorBox(e.number(), e.description(), QStringLiteral("Error Refreshing Manually Added Items")));
     } catch (const std::exception& e) {
-        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Refreshing Manually Added Items"));
+        refreshdriver_detail::tell(Failure::inErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Refreshing Manually Added Items")));
     }
 }
 

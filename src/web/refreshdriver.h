@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -13,10 +16,12 @@ namespace bm {
 // the "done" sound). Single thread: it yields to the event loop after each row and before each page,
 // and Stop (through requestrefreshstop) is honoured at those points.
 
-// The Refresh Data command (toolbar, menu and the auto-refresh countdown).
-void refreshdata();
-// The preparation steps. Answers false when one failed (the seller was told); the refresh then
-// ends through its closing steps.
+// The refresh the Refresh Data command runs (web/ui/webcommands.h): answers what the seller must
+// be told, in the order met, for the command to show once the closing steps are done. A refresh
+// that ends on the status line (auto-refresh) tells nothing here.
+std::vector<Failure> runRefresh();
+// The preparation steps. Answers false when one failed (the seller was told, or the failure is in
+// what runRefresh answers); the refresh then ends through its closing steps.
 bool preparerefresh();
 // Sign-in, paging and the row loop.
 void refreshsellerlist();
@@ -27,16 +32,19 @@ std::optional<int> sellerlisttotal(const QString& page);
 int sellerlistpagecount(QString& page, int& rows);
 // The feedback download (when set), then the closing steps.
 void afterrefresh();
-// The closing steps; each runs even when the one before failed.
+// The closing steps; each runs even when the one before failed. What they tell goes into what the
+// running refresh answers (or requestrefreshstop, outside a refresh).
 void finishrefresh();
-// Re-reads every item marked "Manually Added" and merges it; an ended one loses its mark.
+// Re-reads every item marked "Manually Added" and merges it; an ended one loses its mark. One of the
+// closing steps: a failure goes into what the running refresh answers.
 void refreshmanualitems();
 
 // Whether a refresh runs now (from its preparation to the end of its closing steps).
 bool refreshrunning();
 // Stop while a refresh runs: the running transfer is cancelled and the refresh ends at its next
-// check through its own closing steps, once. Outside a refresh: the closing steps themselves.
-void requestrefreshstop();
+// check through its own closing steps, once (what they tell goes to the refresh's command).
+// Outside a refresh: the closing steps themselves, answering what they tell for the Stop command.
+std::vector<Failure> requestrefreshstop();
 
 // The page of the vendor's help that explains a refresh problem; while the browser pane shows it
 // the closing steps leave the view as it is.

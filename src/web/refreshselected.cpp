@@ -191,26 +191,26 @@ std::vector<std::pair<int, QStringList>> removestorerows(QString& itemnumber)
     return removed;
 }
 
-void refreshselecteditems()
+std::vector<Failure> refreshSelected()
 {
     Grid& from = fromgrid();
+    std::vector<Failure> told;
     if (from.SelectedRows() == 0)
-        return;
-    if (msgbox(QStringLiteral("Refresh Selected Items ?"), MsgButtons::YesNo, QStringLiteral("Confirm Refresh Selected"),
-               MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
+        return told;
     // Busy from here to the end: a command, a folder chosen in the tree or a tick that arrives in a
     // yield of the sign-in or of the reads would otherwise run over the grid this works on.
     BusyScope busy;
     doevents();
     if (g().currentfolderkey == QLatin1String("ST-Current & Recent") && !backupbeforerefresh())
-        return;
+        return told;
     webg().postinginprogress = false;
-    if (!ebaysignin()) {
+    std::optional<Failure> signInTold;
+    if (!ebaysignin(signInTold)) {
         // The sign-in's own word stays on the status line.
         busy.setExitStatusText(windowstate().status.text());
-        return;
+        if (signInTold)
+            told.push_back(std::move(*signInTold));
+        return told;
     }
     KeptSales kept;
     beginitempagereads();
@@ -276,23 +276,26 @@ void refreshselecteditems()
             recalcmergedrow(recalc);
         }
         // A save that failed told the seller why; the status line must not then say that all went well.
-        busy.setExitStatusText(savefolderanditemlists()
+        busy.setExitStatusText(savefolderanditemlists(told)
                                    ? QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced")
                                    : QStringLiteral("Refresh Failed: the refreshed data could not all be saved"));
-        tellunreaditempages(QStringLiteral("Refresh Incomplete"));
+        if (std::optional<Failure> unread = unreadItemPagesNotice(QStringLiteral("Refresh Incomplete")))
+            told.push_back(std::move(*unread));
     } catch (const EbayVarsStop&) {
-        savefolderanditemlists();
+        savefolderanditemlists(told);
     } catch (const std::exception& e) {
         webg().postinginprogress = false;
-        savefolderanditemlists();
+        savefolderanditemlists(told);
         g().groupsortorder = 1;
         hooks().mainwindow.groupsort();
         const auto* transfer = dynamic_cast<const TransferError*>(&e);
-        showErrorBox(transfer ? transfer->number() : 5,
-                     transfer ? transfer->description() : QString::fromUtf8(e.what()),
-                     QStringLiteral("Error Refreshing Selected Items"));
+        told.push_back(Failure::inErrorBox(transfer ? transfer->number() : 5,
+                                           transfer ? transfer->description() : QString::fromUtf8(e.what()),
+                                           QStringLiteral("Error Refreshing Selected Items")));
     }
-    kept.tellseller(QStringLiteral("Not Refreshed"), QStringLiteral("Items Not Refreshed"));
+    if (std::optional<Failure> skipped = kept.notice(QStringLiteral("Not Refreshed"), QStringLiteral("Items Not Refreshed")))
+        told.push_back(std::move(*skipped));
+    return told;
 }
 
 } // namespace bm

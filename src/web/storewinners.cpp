@@ -742,7 +742,7 @@ bool savestorewinners(QString* why)
     return true;
 }
 
-bool saveitemlists()
+bool saveitemlists(std::optional<Failure>& told)
 {
     QStringList unsaved;
     QString why;
@@ -753,17 +753,24 @@ bool saveitemlists()
         unsaved << why;
     if (unsaved.isEmpty())
         return true;
-    showErrorBox(75, unsaved.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
-                 QStringLiteral("Error Saving Data"));
+    told = Failure::inErrorBox(75, unsaved.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
+                               QStringLiteral("Error Saving Data"));
     return false;
 }
 
-bool savefolderanditemlists()
+bool savefolderanditemlists(std::vector<Failure>& told)
 {
     // The lists are written even when the folder is not: kept from the disk, they would have the
     // folder, once saved, hold sales the next refresh records a second time.
-    const bool folderSaved = saveFolderIfChanged(g().currentfolderkey);
-    return saveitemlists() && folderSaved;
+    std::optional<Failure> folderTold;
+    const bool folderSaved = saveFolderIfChanged(g().currentfolderkey, folderTold);
+    if (folderTold)
+        told.push_back(std::move(*folderTold));
+    std::optional<Failure> listsTold;
+    const bool listsSaved = saveitemlists(listsTold);
+    if (listsTold)
+        told.push_back(std::move(*listsTold));
+    return listsSaved && folderSaved;
 }
 
 } // namespace bm

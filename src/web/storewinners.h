@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QHash>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -77,14 +80,15 @@ void trimstorewinners();
 bool savestorewinners(QString* why = nullptr);
 // The lists a command that read items (a refresh, Refresh Selected Items, Manual Add) ends by
 // writing: the Ended list cleaned and saved, the store-winner list saved. A list that cannot be
-// written is told to the seller ("Error Saving Data"), as the folder saved with the sales it lists
-// would otherwise have the next refresh record them again; false then.
-bool saveitemlists();
+// written is answered in `told` for the seller ("Error Saving Data"), as the folder saved with the
+// sales it lists would otherwise have the next refresh record them again; false then.
+bool saveitemlists(std::optional<Failure>& told);
 // The end of a command that read items into the shown folder outside a refresh (Refresh Selected
 // Items, Manual Add): the folder is saved when it changed, then the lists (saveitemlists). The lists
 // name the sales recorded and the items ended; written while the folder waits in memory, a program
 // stopped before the folder's next save would have the next refresh take those sales and ends for
-// recorded and never write them. False when either could not be saved (the seller was told).
-bool savefolderanditemlists();
+// recorded and never write them. False when either could not be saved: what the seller must be
+// told is appended to `told` (the folder's save, then the lists').
+bool savefolderanditemlists(std::vector<Failure>& told);
 
 } // namespace bm

@@ -7,7 +7,6 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
@@ -40,7 +39,7 @@ bool versionisnewer(const QString& published, const QString& own)
     return QString::compare(published, own, Qt::CaseSensitive) > 0;
 }
 
-int checkforupdate()
+std::optional<Failure> checkforupdate()
 {
     Settings& s = settings();
     const QDate today = clock().today();
@@ -53,12 +52,12 @@ int checkforupdate()
             if (!last)
                 throw std::runtime_error("the date of the last update check is not a date");
             if (last->daysTo(today) == 0)
-                return 0;
+                return std::nullopt;
         }
         downloadebayvars();
         // Without any table the download has ended the program: nothing more to ask the vendor.
         if (webg().programending || !s.checkupdate)
-            return 0;
+            return std::nullopt;
         s.updatecheckdate = formatDateText(today);
         saveconfig();
         webg().inetresponse.clear();
@@ -77,24 +76,22 @@ int checkforupdate()
         webStatus(QString());
         const auto published = publishedversion(page);
         if (!published)
-            return 0;
+            return std::nullopt;
         if (!versionisnewer(*published, g().programversion))
-            return 0;
+            return std::nullopt;
         windowstate().toolbar.setPressed(commandkeys::RefreshData, false);
         doevents();
         g().inetdone = true;
         g().dialogcancelled = true;
         enabletoolbar();
-        dialogs().message(QStringLiteral("Please Update your Brindlemark!"), QStringLiteral("Update Available"),
-                          MsgButtons::OkOnly, MsgIcon::Exclamation);
         webOpenVendorPage(QStringLiteral("/update.htm"));
-        return -1;
+        return Failure::inMessageBox(QStringLiteral("Please Update your Brindlemark!"), QStringLiteral("Update Available"));
     } catch (const std::exception&) {
         // Any failure leaves the check due again at the next sign-in; the seller is not bothered.
         webProgress(0);
         webStatus(QString());
         s.updatecheckdate.clear();
-        return 0;
+        return std::nullopt;
     }
 }
 

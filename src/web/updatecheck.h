@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 
 #include <optional>
@@ -17,7 +19,8 @@ bool versionisnewer(const QString& published, const QString& own);
 
 // The daily update check of every eBay sign-in: brings the eBay variables table up to date and,
 // when "Check for Updates Automatically" is on, reads the vendor's update page once a day. Answers
-// -1 when a newer program is published (the seller was told and the sign-in must fail), else 0.
-int checkforupdate();
+// the notice for the seller ("Please Update your Brindlemark!") when a newer program is published:
+// the update page is opened and the sign-in must fail; nothing otherwise.
+std::optional<Failure> checkforupdate();
 
 } // namespace bm

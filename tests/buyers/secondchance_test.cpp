@@ -10,6 +10,7 @@
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "web/refreshdriver.h"
+#include "web/ui/webcommands.h"
 #include "web/webglobals.h"
 
 #include <QComboBox>

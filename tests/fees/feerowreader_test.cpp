@@ -76,16 +76,17 @@ TEST_F(FeeRows, TheFirstRowOfTheNewLayoutAfterOldRowsEmptiesTheLedgerOnceWithThe
         ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     }
     addFee("Jan-01-2005", "4444444", "Final Value Fee", "2.25");
-    ScriptedDialogHost dialogs;
-    dialogs.expectMessage(QStringLiteral("Account Status Page Changeover"),
-                          QStringLiteral("Account Status Page on New System.\r\nDeleting existing fees data due to imcompatibility."),
-                          MsgResult::Ok);
+    ScriptedDialogHost dialogs;   // nothing shown: the notice comes back for the fee window
     FeeRowReader reader(ledger);
     EXPECT_TRUE(reader.parsetabledata(newRow("Mar-05-2005 10:15:00 PST", "1234567", "Insertion Fee", "$0.35")));
+    EXPECT_EQ(reader.takeTold(),
+              Failure::inMessageBox(
+                  QStringLiteral("Account Status Page on New System.\r\nDeleting existing fees data due to imcompatibility."),
+                  QStringLiteral("Account Status Page Changeover"), MsgIcon::Information));
     EXPECT_TRUE(reader.parsetabledata(newRow("Mar-06-2005 10:15:00 PST", "1234567", "Insertion Fee", "$0.35")));
+    EXPECT_EQ(reader.takeTold(), std::nullopt) << "told once";
     EXPECT_EQ(ledgerRows(), QStringList({"Mar-05-2005|1234567|Insertion Fee|.35", "Mar-06-2005|1234567|Insertion Fee|.35"}));
     EXPECT_FALSE(QFileInfo::exists(oldfeetypepath()));
-    EXPECT_EQ(dialogs.pending(), 0);
 }
 
 TEST_F(FeeRows, AStoreSubscriptionRowIsRepairedBeforeItsValuesAreCut)

@@ -5,6 +5,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/settings.h"
 #include "fees/reportprint.h"
+#include "fees/ui/reportprintcommands.h"
 #include "platform/printer.h"
 
 namespace bm::reportprint_test {

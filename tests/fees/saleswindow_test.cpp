@@ -1,3 +1,4 @@
+#include "feeskit.h"
 #include "reportviewkit.h"
 #include "saleskit.h"
 
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>

@@ -229,7 +229,7 @@ TEST_F(CustomCsv, WritesTheLayoutsColumnsForTheSelectedRecordsAsAReaderReadsThem
 
     ScriptedDialogHost host;
     expectWritten(host);
-    writecustomcsv();
+    writeCustomCsvCommand();
 
     const std::vector<QStringList> rows = csvFileRows(customcsvfilepath());
     ASSERT_EQ(rows.size(), selected.size() + 1);
@@ -256,14 +256,14 @@ TEST_F(CustomCsv, TheHeaderLineOnlyWhenTheSettingIsOneAndAnEmptyLayoutWritesNoth
         layout("UserID\r\n");
         ScriptedDialogHost host;
         expectWritten(host);
-        writecustomcsv();
+        writeCustomCsvCommand();
         EXPECT_EQ(storekit::fileBytes(customcsvfilepath()), QByteArray("\"pat\"\r\n"));
     }
     setSetting(&Settings::csvheader, std::int16_t(1));
     layout("\r\n  \r\n");
     ScriptedDialogHost host;
     expectWritten(host);
-    writecustomcsv();
+    writeCustomCsvCommand();
     EXPECT_TRUE(QFile::exists(customcsvfilepath()));
     EXPECT_EQ(storekit::fileBytes(customcsvfilepath()), QByteArray());
 }
@@ -274,7 +274,11 @@ TEST_F(CustomCsv, WithoutALayoutTheLayoutWindowOpensAndNothingIsWritten)
     fromgrid().setSelectedRows({1});
     ScriptedDialogHost host;
     // The export itself asks nothing: it answers that there is no layout, and its command says so.
-    EXPECT_EQ(writecustomcsv(), CustomCsvRun::NoLayout);
+    EXPECT_EQ(writecustomcsv([] {
+                  ADD_FAILURE() << "asked without a layout";
+                  return false;
+              }).ending,
+              CustomCsvRun::Ending::NoLayout);
     host.expectMessage("Custom Layout Not Found", "Custom CSV Layout Not Defined", MsgResult::Ok);
     host.expectDialog("customcsvform", [](QDialog&) { return 0; });
     writeCustomCsvCommand();
@@ -292,12 +296,12 @@ TEST_F(CustomCsv, DoesNothingWithoutASelectionOrWhileTheArchiveOrInventoryHidesT
     layout("UserID\r\n");
     storekit::addRecord(fromgrid(), {{"UserID", "pat"}});
     ScriptedDialogHost host; // any box would fail the test
-    writecustomcsv();
+    writeCustomCsvCommand();
     fromgrid().setSelectedRows({1});
     windowstate().workarea.show(WorkAreaGrid::Archive);
-    writecustomcsv();
+    writeCustomCsvCommand();
     windowstate().workarea.show(WorkAreaGrid::Inventory);
-    writecustomcsv();
+    writeCustomCsvCommand();
     EXPECT_FALSE(QFile::exists(customcsvfilepath()));
 }
 
@@ -312,7 +316,7 @@ TEST_F(CustomCsv, AFileThatCannotBeWrittenIsToldAndNeverDone)
     host.expectMessage("Error Writing custom.csv", test::containing(QStringLiteral("custom.csv")), MsgResult::Ok);
     {
         test::FileSizeLimit limit(100000);
-        writecustomcsv();
+        writeCustomCsvCommand();
     }
     EXPECT_EQ(storekit::fileBytes(customcsvfilepath()), QByteArray("old export"));
 }
@@ -339,7 +343,7 @@ TEST_F(CustomCsv, ALayoutOrBuyerFileThatCannotBeReadIsToldAndTheOldFileStays)
         ScriptedDialogHost host; // no "Done!"
         host.expectMessage("Confirm Write Custom CSV", "Write custom.csv file to Brindlemark folder ?", MsgResult::Yes);
         host.expectMessage(c.title, test::TextMatch(), MsgResult::Ok);
-        writecustomcsv();
+        writeCustomCsvCommand();
         EXPECT_EQ(storekit::fileBytes(customcsvfilepath()), QByteArray("old export"));
         ASSERT_TRUE(QDir(c.unreadable).removeRecursively());
     }

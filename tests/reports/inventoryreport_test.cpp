@@ -249,6 +249,13 @@ protected:
         savepostfile(listing, inventorylistingpath(title, type));
         return addItem(item);
     }
+    // What a report that should go through answers for the window: nothing.
+    void TearDown() override
+    {
+        EXPECT_TRUE(untold.empty()) << untold.front().shownText().toStdString();
+        InventoryReport::TearDown();
+    }
+    std::vector<Failure> untold;
 };
 
 TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsAndOpensThePage)
@@ -268,7 +275,7 @@ TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsA
     QObject::connect(&windowstate().progress, &ProgressModel::changed, &context,
                      [&progressShown] { progressShown = std::max(progressShown, windowstate().progress.value()); });
 
-    EXPECT_TRUE(writeinventoryreport({"Title", "Description", "Type"}, false));
+    EXPECT_TRUE(writeinventoryreport({"Title", "Description", "Type"}, false, untold));
 
     EXPECT_EQ(progressShown, 150);
     const auto rows = pageRows(storekit::fileBytes(inventorypagepath()));
@@ -287,10 +294,10 @@ TEST_F(InventoryReportRun, NothingIsWrittenWithoutASelectionOrWhileTheInventoryI
 {
     const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QString());
     windowstate().workarea.show(WorkAreaGrid::Inventory);
-    EXPECT_FALSE(writeinventoryreport({"Title"}, false));
+    EXPECT_FALSE(writeinventoryreport({"Title"}, false, untold));
     inventorygrid().setSelectedRows({row});
     windowstate().workarea.hide(WorkAreaGrid::Inventory);
-    EXPECT_FALSE(writeinventoryreport({"Title"}, false));
+    EXPECT_FALSE(writeinventoryreport({"Title"}, false, untold));
     EXPECT_FALSE(QFile::exists(inventorypagepath()));
     EXPECT_FALSE(QFile::exists(inventorycsvpath()));
     EXPECT_TRUE(test::openedUrls().empty());
@@ -304,13 +311,21 @@ TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAn
     storekit::writeBytes(inventorylistingpath(QStringLiteral("bad"), QStringLiteral("Store")), "not a listing");
     inventorygrid().setSelectedRows({good, bad});
     storekit::writeBytes(inventorypagepath(), "old page");
-    ScriptedDialogHost host;
-    host.expectMessage("Listing Not Read", test::containing(QStringLiteral("bad__7.dat")), MsgResult::Ok);
-    host.expectMessage("Error Writing Report", test::containing(QStringLiteral("Inventory.htm")), MsgResult::Ok);
-    host.expectMessage("Error Writing Report", test::containing(QStringLiteral("Inventory.csv")), MsgResult::Ok);
+    ScriptedDialogHost host;   // nothing shown: the report's window shows what comes back
+    std::vector<Failure> told;
     {
         test::FileSizeLimit limit(100000);
-        EXPECT_TRUE(writeinventoryreport({"Description"}, false));
+        EXPECT_TRUE(writeinventoryreport({"Description"}, false, told));
+    }
+    ASSERT_EQ(told.size(), 3u);
+    const struct {
+        const char* title;
+        const char* names;
+    } expected[] = {{"Listing Not Read", "bad__7.dat"}, {"Error Writing Report", "Inventory.htm"},
+                    {"Error Writing Report", "Inventory.csv"}};
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].title, QLatin1String(expected[i].title)) << i;
+        EXPECT_TRUE(told[i].text.contains(QLatin1String(expected[i].names))) << told[i].text.toStdString();
     }
     EXPECT_EQ(storekit::fileBytes(inventorypagepath()), QByteArray("old page"));
     EXPECT_TRUE(test::openedUrls().empty());
@@ -330,7 +345,7 @@ TEST_F(InventoryReportRun, FindsEachListingWhateverTheLetterCaseOfItsFileName)
     const int missing = addItem({{{invcol::Item, "Grey Bowl"}}, {}});
     inventorygrid().setSelectedRows({missing, upper, lower, exact});
 
-    EXPECT_TRUE(writeinventoryreport({"Title", "Description"}, false));
+    EXPECT_TRUE(writeinventoryreport({"Title", "Description"}, false, untold));
 
     const std::vector<QStringList> csv = csvFileRows(inventorycsvpath());
     ASSERT_EQ(csv.size(), 5u);
@@ -352,7 +367,7 @@ TEST_F(InventoryReportRun, ListingsAreReadWithoutTouchingTheirFilesOrThePostersL
     postgrid().setTextMatrix(postrow::Title, kValueCol, QStringLiteral("the listing being edited"));
     inventorygrid().setSelectedRows({row});
 
-    EXPECT_TRUE(writeinventoryreport({"Title", "Start Bid", "BIN"}, false));
+    EXPECT_TRUE(writeinventoryreport({"Title", "Start Bid", "BIN"}, false, untold));
 
     EXPECT_EQ(csvFileRows(inventorycsvpath())[1], (QStringList{"vase", "9.99", "19.99"}));
     EXPECT_EQ(storekit::fileBytes(path), before);

@@ -197,7 +197,9 @@ TEST_F(ResearchFiles, HostileValuesReadBackFromThePageAndTheCsvFileAsTheyWere)
         input(*grid, {"Description", "UserID", "Status", "Item Notes", "Email", "Total Charges"});
     in.title = researchtitle(QStringLiteral("Status"), hostile, 4);
     const ResearchOutput out = buildresearchreport(in);
-    ASSERT_TRUE(writeresearchfiles(out, true));
+    std::vector<Failure> told;
+    ASSERT_TRUE(writeresearchfiles(out, true, told));
+    EXPECT_TRUE(told.empty());
 
     const std::vector<QStringList> page = tableCells(out.page);
     ASSERT_EQ(page.size(), 3u);
@@ -230,12 +232,18 @@ TEST_F(ResearchFiles, APageThatCannotBeWrittenIsToldAndTheOlderOneIsNotOpenedAsN
     old.close();
     auto grid = results({{{"Description", std::string(200000, 'x').c_str()}}});
     const ResearchOutput out = buildresearchreport(input(*grid, {QStringLiteral("Description")}));
-    test::ScriptedDialogHost host;
-    host.expectMessage("Error Writing Report", test::containing(QStringLiteral("Research_Report.htm")), MsgResult::Ok);
-    host.expectMessage("Error Writing Report", test::containing(QStringLiteral("Research_Report.csv")), MsgResult::Ok);
+    test::ScriptedDialogHost host;   // nothing shown: the report's window shows what comes back
+    std::vector<Failure> told;
     {
         test::FileSizeLimit limit(100000);
-        EXPECT_FALSE(writeresearchfiles(out, true));
+        EXPECT_FALSE(writeresearchfiles(out, true, told));
+    }
+    ASSERT_EQ(told.size(), 2u);
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].title, QStringLiteral("Error Writing Report"));
+        EXPECT_EQ(told[i].icon, MsgIcon::Critical);
+        EXPECT_TRUE(told[i].text.contains(i == 0 ? QLatin1String("Research_Report.htm") : QLatin1String("Research_Report.csv")))
+            << told[i].text.toStdString();
     }
     EXPECT_EQ(storekit::fileBytes(researchpagepath()), QByteArray("old page"));
 }

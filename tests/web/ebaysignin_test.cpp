@@ -6,6 +6,7 @@
 #include "support/desktopopener.h"
 #include "support/memorysecretstore.h"
 
+#include "dialogs/failurebox.h"
 #include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "platform/secrets.h"
@@ -374,7 +375,14 @@ TEST_F(EbaySignIn, ARequestCarryingThePasswordToAHostOffTheListIsNotSentAndTheMe
              return webg().ebaypass != QLatin1String("problem");
          }},
         {"accountstatus_signin", 1, "http://attacker.example/a?u=[USERID]&p=[PASSWORD]",
-         [] { return signinaccountstatus(); }},
+         [] {
+             // The refusal comes back untold; the fee window shows it as it shows any told.
+             std::optional<Failure> told;
+             const bool signedin = signinaccountstatus(told);
+             if (told)
+                 showFailure(*told);
+             return signedin;
+         }},
         {"adultsignin_url", 1, "https://attacker.example/adult?u=[USERID]&p=[PASS]",
          [] {
              settings().adultsigninenabled = 1;
@@ -472,9 +480,11 @@ TEST_F(EbaySignIn, TheAdultSignInSendsThePassAndIsOffWithoutTheSetting)
     EXPECT_EQ(statusLine(), QStringLiteral("Error Logging in for Adult Items"));
 }
 
-TEST_F(EbaySignIn, TheAccountStatusSignInSignsInFirstAndReportsAFailedRequestInItsErrorBox)
+TEST_F(EbaySignIn, TheAccountStatusSignInSignsInFirstAndAnswersAFailedRequestWithItsReason)
 {
-    EXPECT_TRUE(signinaccountstatus());
+    std::optional<Failure> told;
+    EXPECT_TRUE(signinaccountstatus(told));
+    EXPECT_FALSE(told.has_value());
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/accountstatus")), 1);
     EXPECT_TRUE(
         readDump(QStringLiteral("accountstatus_signinresult.htm")).contains(QStringLiteral("Your Account Status")));
@@ -488,14 +498,18 @@ TEST_F(EbaySignIn, TheAccountStatusSignInSignsInFirstAndReportsAFailedRequestInI
             host.expectDialog(QStringLiteral("Useridform"),
                               [](QDialog&) { return static_cast<int>(QDialog::Rejected); });
         sim->clearRequests();
-        EXPECT_FALSE(signinaccountstatus());
+        EXPECT_FALSE(signinaccountstatus(told));
+        EXPECT_FALSE(told.has_value()) << "the seller who cancelled the password window knows";
         EXPECT_EQ(requestsTo(QStringLiteral("/ws/accountstatus")), 0);
     }
     settings().ebaypassword = sim->state().password;
     sim->setFailure(Site::Ebay, QStringLiteral("/ws/accountstatus"), sim::PageMode::Down);
-    ScriptedDialogHost host;
-    host.expectMessage("Error Signing in For Account Info", test::containing(QStringLiteral("Error #")), MsgResult::Ok);
-    EXPECT_FALSE(signinaccountstatus());
+    ScriptedDialogHost host;   // nothing shown: the fee window shows what comes back
+    EXPECT_FALSE(signinaccountstatus(told));
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->title, QStringLiteral("Account Status Signin Failed"));
+    EXPECT_TRUE(told->text.startsWith(QStringLiteral("Couldn't Signin for Account Status Information\r\nError #")))
+        << told->text.toStdString();
 }
 
 // ---- the password dialog ------------------------------------------------------------------------
@@ -1006,10 +1020,10 @@ TEST_F(EbaySignIn, ARefusedRedirectShowsNeitherThePasswordNorTheAddressThatCarri
                      + QStringLiteral("[PASSWORD]"));
     ScriptedDialogHost host;
     host.expectMessage("Request Refused", test::containing(QStringLiteral("collector.invalid")), MsgResult::Ok);
-    host.expectMessage("Error Signing in For Account Info", test::containing(QStringLiteral("collector.invalid")),
-                       MsgResult::Ok);
-    EXPECT_FALSE(signinaccountstatus());
-    ASSERT_EQ(host.log().size(), 2u);
+    std::optional<Failure> told;
+    EXPECT_FALSE(signinaccountstatus(told));
+    EXPECT_FALSE(told.has_value()) << "the refusal was told; nothing after it";
+    ASSERT_EQ(host.log().size(), 1u);
     for (const test::ShownPrompt& shown : host.log()) {
         SCOPED_TRACE(shown.text.toStdString());
         EXPECT_FALSE(carriesSecret(shown.text));

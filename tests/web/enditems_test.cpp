@@ -14,6 +14,7 @@
 #include "platform/eventloop.h"
 #include "web/ebaysignin.h"
 #include "web/enditems.h"
+#include "web/ui/webcommands.h"
 #include "web/netform.h"
 
 #include <QDir>

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/money.h"
 #include "web/refreshdriver.h"
+#include "web/ui/webcommands.h"
 #include "web/manualadd.h"
 #include "web/refreshselected.h"
 #include "sim/worldgen.h"

@@ -25,6 +25,7 @@
 #include "web/manualadd.h"
 #include "web/netform.h"
 #include "web/refreshdriver.h"
+#include "web/ui/webcommands.h"
 #include "web/refreshselected.h"
 #include "web/storewinners.h"
 #include "web/ui/webwindowhooks.h"

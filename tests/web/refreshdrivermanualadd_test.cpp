@@ -225,8 +225,8 @@ TEST_F(ManualAdd, AnUpdateNoticeAtTheSignInStillAddsTheItemsWhileBusy)
     };
     {
         ScriptedDialogHost host;
+        // The update notice is the sign-in's one word: no "eBay Sign-in Failed" after it.
         host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
-        host.expectMessage("eBay Sign-in Failed", test::containing("Couldn't Sign in to eBay"), MsgResult::Ok);
         manuallyaddauctions();
     }
     onStatus = nullptr;

@@ -12,6 +12,7 @@
 #include "web/itempage.h"
 #include "web/ebaysignin.h"
 #include "web/refreshdriver.h"
+#include "web/ui/webcommands.h"
 
 #include <QFileInfo>
 #include <QUrlQuery>

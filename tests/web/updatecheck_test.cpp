@@ -67,16 +67,18 @@ TEST(UpdatePage, VersionsCompareAsTexts)
     EXPECT_FALSE(versionisnewer(QStringLiteral("10.0"), QStringLiteral("5.61")));
 }
 
-TEST_F(UpdateCheck, ANewerVersionTellsTheSellerOpensTheUpdatePageAndFailsTheSignIn)
+const Failure kUpdateNotice = Failure::inMessageBox(QStringLiteral("Please Update your Brindlemark!"),
+                                                    QStringLiteral("Update Available"), MsgIcon::Exclamation);
+
+TEST_F(UpdateCheck, ANewerVersionAnswersTheNoticeOpensTheUpdatePageAndFailsTheSignIn)
 {
     for (const QString& version : {QStringLiteral("5.62"), QStringLiteral("5.7")}) {
         SCOPED_TRACE(version.toStdString());
         settings().updatecheckdate.clear();
         opened.clear();
         sim->setUpdateVersion(version);
-        ScriptedDialogHost host;
-        host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
-        EXPECT_EQ(checkforupdate(), -1);
+        ScriptedDialogHost host;   // the notice comes back for the sign-in's command to show
+        EXPECT_EQ(checkforupdate(), kUpdateNotice);
         EXPECT_TRUE(g().inetdone);
         EXPECT_TRUE(g().dialogcancelled);
         // The busy state is ended, so that the toolbar is usable again.
@@ -97,7 +99,7 @@ TEST_F(UpdateCheck, TheSameOrAnOlderVersionPassesSilently)
         SCOPED_TRACE(version.toStdString());
         settings().updatecheckdate.clear();
         sim->setUpdateVersion(version);
-        EXPECT_EQ(checkforupdate(), 0);
+        EXPECT_EQ(checkforupdate(), std::nullopt);
         EXPECT_TRUE(opened.empty());
     }
 }
@@ -105,7 +107,7 @@ TEST_F(UpdateCheck, TheSameOrAnOlderVersionPassesSilently)
 TEST_F(UpdateCheck, TheOptionOffRecordsTheDayAndReadsNoPage)
 {
     settings().checkupdate = false;
-    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(checkforupdate(), std::nullopt);
     EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Mar-04-2026"));
     EXPECT_EQ(updatePageReads(), 0);
     // The table check ran: the vendor's stamp was asked.
@@ -123,7 +125,7 @@ TEST_F(UpdateCheck, ARunningAutoRefreshIsSwitchedOffEvenWithoutAnUpdate)
     sim->setUpdateVersion(kProgramVersion.toString());
     g().autorefreshon = true;
     windowstate().toolbar.setPressed(commandkeys::AutoRefresh, true);
-    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(checkforupdate(), std::nullopt);
     EXPECT_FALSE(g().autorefreshon);
     EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::AutoRefresh));
     // Without an update the refresh goes on: it is still busy.
@@ -133,25 +135,19 @@ TEST_F(UpdateCheck, ARunningAutoRefreshIsSwitchedOffEvenWithoutAnUpdate)
 TEST_F(UpdateCheck, TheSecondSignInOfTheDayReadsNoPageAndSucceeds)
 {
     sim->setUpdateVersion(QStringLiteral("5.62"));
-    {
-        ScriptedDialogHost host;
-        host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
-        EXPECT_EQ(checkforupdate(), -1);
-    }
-    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(checkforupdate(), kUpdateNotice);
+    EXPECT_EQ(checkforupdate(), std::nullopt);
     EXPECT_EQ(updatePageReads(), 1);
     // The next day checks again.
     bm::clock().advance(24 * 3600);
-    ScriptedDialogHost host;
-    host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
-    EXPECT_EQ(checkforupdate(), -1);
+    EXPECT_EQ(checkforupdate(), kUpdateNotice);
     EXPECT_EQ(updatePageReads(), 2);
 }
 
 TEST_F(UpdateCheck, AnUnreadablePageLeavesTheCheckDueWithoutAMessage)
 {
     sim->setPageMode(QStringLiteral("/update.htm"), sim::PageMode::Missing);
-    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(checkforupdate(), std::nullopt);
     EXPECT_TRUE(settings().updatecheckdate.isEmpty());
     EXPECT_TRUE(g().inetdone);
 }
@@ -164,7 +160,7 @@ TEST_F(UpdateCheck, WithoutAnyTableToBeHadTheProgramEndsAndNoUpdatePageIsRead)
     sim->setPageMode(QStringLiteral("/ebayvars3.dat"), sim::PageMode::Missing);
     ScriptedDialogHost host;
     host.expectMessage("Error Downloading ebayvars3.dat", "Unable to Download ebayvars3.dat", MsgResult::Ok);
-    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(checkforupdate(), std::nullopt);
     EXPECT_EQ(calls(), (QStringList{"saveBeforeExit", "endProgram"}));
     EXPECT_EQ(updatePageReads(), 0);
 }
@@ -176,7 +172,7 @@ TEST_F(UpdateCheck, APageWhoseMarkerHasNoClosingTagLeavesTheCheckDue)
     setSiteAddressesForTests(sim->baseUrl() + QStringLiteral("/sim/bytes?hex=") + QString::fromLatin1(page.toHex())
                                  + QStringLiteral("&path="),
                              sim->baseUrl());
-    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(checkforupdate(), std::nullopt);
     EXPECT_TRUE(settings().updatecheckdate.isEmpty()) << "the next sign-in checks again";
     bool readTheUpdatePage = false;
     for (const auto& r : sim->requests())
@@ -187,7 +183,7 @@ TEST_F(UpdateCheck, APageWhoseMarkerHasNoClosingTagLeavesTheCheckDue)
 TEST_F(UpdateCheck, APageWithoutTheMarkerCountsTheDayAsDone)
 {
     sim->setPageMode(QStringLiteral("/update.htm"), sim::PageMode::Garbage);
-    EXPECT_EQ(checkforupdate(), 0);
+    EXPECT_EQ(checkforupdate(), std::nullopt);
     EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Mar-04-2026"));
 }
 

@@ -10,14 +10,16 @@
 #include "core/recordgrids.h"
 #include "core/toolbarbuttons.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "fees/applyfees.h"
 #include "fees/feedownload.h"
 #include "fees/feeledger.h"
-#include "fees/reportprint.h"
 #include "fees/reportperiod.h"
+#include "fees/reportprint.h"
 #include "fees/salesgather.h"
 #include "fees/ui/feesdialogs.h"
 #include "fees/ui/feeswindowlayout.h"
+#include "fees/ui/reportprintcommands.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
@@ -28,6 +30,7 @@
 #include "web/webglobals.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -211,9 +214,10 @@ void ebayfeesform::getfees()
     setbusy(true);
     FeeDownloadResult result;
     bool signedIn = false;
+    std::optional<Failure> signInTold;
     {
         BusyScope busy(BusyScope::Commands::Keep);
-        signedIn = signinaccountstatus();
+        signedIn = signinaccountstatus(signInTold);
         if (signedIn) {
             FeeDownload download(*m_reader, *getnetform().Inet4, [this](const QString& text) { setstatustext(text); });
             result = download.readpages(days, readEnglishDateTime(updateebayclock()).date());
@@ -222,12 +226,20 @@ void ebayfeesform::getfees()
     webg().feesbusy = false;
     setbusy(false);
     if (!signedIn) {
-        dialogs().message(QStringLiteral("Couldn't Signin for Account Status Information"),
-                          QStringLiteral("Account Status Signin Failed"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-        shellx(g().apppath + QStringLiteral("/Troubleshooting/accountstatus_signinresult.htm"), QStringLiteral("open"));
+        // What stopped the sign-in, when it said (eBay's maintenance, the account page unread with
+        // its reason); the window's own box when it stopped without a word.
+        showFailure(signInTold ? *signInTold
+                               : Failure::inMessageBox(QStringLiteral("Couldn't Signin for Account Status Information"),
+                                                       QStringLiteral("Account Status Signin Failed")));
+        // eBay's answer to the account page's sign-in, for the seller to read, when one came: a
+        // sign-in that stopped before it (maintenance, a page that did not answer) has none to show.
+        const QString answer = g().apppath + QStringLiteral("/Troubleshooting/accountstatus_signinresult.htm");
+        if (QFileInfo::exists(answer))
+            shellx(answer, QStringLiteral("open"));
         return;
     }
     webg().feesstop = true;
+    showFailures(result.told);
     // What was read reaches the file now, not only when the window closes.
     cleanoutold(m_ledger);
     if (result.added > 0)
@@ -247,12 +259,14 @@ void ebayfeesform::getfees()
                                               .arg(netform::kFeeTimeoutSeconds)
                                               .arg(FeeDownload::kTries)
                                         : QString();
-    dialogs().message(QStringLiteral("eBay's account status %1 could not be read.%3\r\nThe %2 new fees read before it are "
-                                     "in the ledger; download again to read the rest.")
-                          .arg(result.unread)
-                          .arg(result.added)
-                          .arg(why),
-                      QStringLiteral("Download Incomplete"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    const QString incomplete = QStringLiteral("eBay's account status %1 could not be read.%3\r\nThe %2 new fees read "
+                                              "before it are in the ledger; download again to read the rest.")
+                                   .arg(result.unread)
+                                   .arg(result.added)
+                                   .arg(why);
+    // A new sign-in part way that eBay stopped is the one box, with what it meant for the download.
+    showFailure(result.signInTold ? result.signInTold->followedBy(incomplete)
+                                  : Failure::inMessageBox(incomplete, QStringLiteral("Download Incomplete")));
 }
 
 void ebayfeesform::applytogrid()

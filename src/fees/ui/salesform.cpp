@@ -2,8 +2,8 @@
 
 #include "core/busyscope.h"
 #include "core/folderstore.h"
-#include "core/recordgrids.h"
 #include "core/globals.h"
+#include "core/recordgrids.h"
 #include "core/toolbarbuttons.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "fees/reportperiod.h"
@@ -12,6 +12,7 @@
 #include "fees/salesreport.h"
 #include "fees/ui/feesdialogs.h"
 #include "fees/ui/feeswindowlayout.h"
+#include "fees/ui/reportprintcommands.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "reports/csvexports.h"
+#include "dialogs/failurebox.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
@@ -130,7 +131,14 @@ void showcustomcsvform()
 
 void writeCustomCsvCommand()
 {
-    if (writecustomcsv() != CustomCsvRun::NoLayout)
+    const CustomCsvRun run = writecustomcsv([] {
+        return dialogs().message(QStringLiteral("Write custom.csv file to Brindlemark folder ?"),
+                                 QStringLiteral("Confirm Write Custom CSV"), MsgButtons::YesNo, MsgIcon::Question)
+               == MsgResult::Yes;
+    });
+    if (run.told)
+        showFailure(*run.told);
+    if (run.ending != CustomCsvRun::Ending::NoLayout)
         return;
     dialogs().message(QStringLiteral("Custom CSV Layout Not Defined"), QStringLiteral("Custom Layout Not Found"),
                       MsgButtons::OkOnly, MsgIcon::Exclamation);

@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "platform/dialogs.h"
 #include "reports/inventoryreport.h"
 
@@ -111,8 +112,10 @@ void inventoryreportform::Command5_Click()
         setSetting(&Settings::reportfontsize, static_cast<std::int16_t>(size));
     // The window takes no click while the report is written (its progress lets events through).
     setEnabled(false);
-    const bool written = writeinventoryreport(m_choice.chosen, stripReturns());
+    std::vector<Failure> told;
+    const bool written = writeinventoryreport(m_choice.chosen, stripReturns(), told);
     setEnabled(true);
+    showFailures(told);
     // With no item selected (or the inventory not shown) nothing was done: the window stays.
     if (written)
         accept();

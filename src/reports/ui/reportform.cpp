@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/shippers.h"
 #include "core/statustable.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/calendarform.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -461,7 +462,10 @@ void reportform::writehtmlreport()
     input.title = researchtitle(Combo1->currentText(), Combo2->currentText(), comparisonIndex());
     input.filterNotes = QFileInfo::exists(g().apppath + QStringLiteral("/Config/filternotes.cfg"));
     input.storedAddress = [](const QString& userid) { return fieldvalue(searchaddress(userid).record.address); };
-    if (writeresearchfiles(buildresearchreport(input), true))
+    std::vector<Failure> told;
+    const bool written = writeresearchfiles(buildresearchreport(input), true, told);
+    showFailures(told);
+    if (written)
         shellx(researchpagepath(), QStringLiteral("open"));
 }
 

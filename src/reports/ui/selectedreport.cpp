@@ -8,6 +8,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
@@ -41,7 +42,9 @@ void writeresearchreport()
     input.truncateEmails = chooser.truncateEmails();
     input.fontSize = settings().reportfontsize;
     input.storedAddress = [](const QString& userid) { return fieldvalue(searchaddress(userid).record.address); };
-    const bool written = writeresearchfiles(buildresearchreport(input), false);
+    std::vector<Failure> told;
+    const bool written = writeresearchfiles(buildresearchreport(input), false, told);
+    showFailures(told);
     windowstate().status.setText(QStringLiteral("Done"));
     doevents();
     if (written)

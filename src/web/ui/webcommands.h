@@ -1,0 +1,26 @@
+#pragma once
+
+namespace bm {
+
+// The web's menu and toolbar commands: each asks what it must ask before its run, runs the work and
+// shows what the run told, once, after it.
+
+// Refresh Data (toolbar, menu and the auto-refresh countdown): runs the refresh (runRefresh,
+// web/refreshdriver.h) and shows what it told after its closing steps.
+void refreshdata();
+// Refresh Selected Items: with rows selected, asks "Refresh Selected Items ?" and on Yes reads them
+// again (refreshSelected, web/refreshselected.h).
+void refreshselecteditems();
+// Manually Add Auctions: asks for the item numbers (separated by commas) and, when the folder shown
+// is not the one every refresh reads again, whether to add them there anyway; then adds them
+// (addManualItems, web/manualadd.h).
+void manuallyaddauctions();
+// End Auction and Cancel All Bids for Selected Auctions: asks "End Auction and Cancel All Bids for n
+// Selected Auctions ?" (Help opens the vendor's page about it), then ends them (endAuctions,
+// web/enditems.h).
+void endselectedauctions();
+// Cancel High Bidder's Bid on Selected Auctions: asks as Ending does, then for the reason, then
+// cancels the bids (cancelBids).
+void cancelselectedbids();
+
+} // namespace bm

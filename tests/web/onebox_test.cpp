@@ -1,0 +1,105 @@
+#include "refreshdriverkit.h"
+
+#include "support/onebox.h"
+
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+// One failure, one box: the web's commands that sign in, started as the seller starts them, under a
+// sign-in that eBay stops (maintenance), the day's update notice, or a sign-in request sent on to
+// another host, show the one box that says why and nothing after it.
+namespace bm::web_onebox_test {
+namespace {
+
+using sim::PageMode;
+using sim::Site;
+using test::containing;
+using test::FailureGuard;
+using test::OneBoxRow;
+using test::ScriptedDialogHost;
+
+class SignInOneBox : public refreshdriver_test::ManualAdd, public ::testing::WithParamInterface<int>
+{
+protected:
+    FailureGuard pageIn(const QString& path, PageMode mode)
+    {
+        return test::whileInForce([this, path, mode] { sim->setFailure(Site::Ebay, path, mode); },
+                                  [this] { sim->clearFailures(); });
+    }
+    // A newer program on the vendor's site, found by the day's first sign-in.
+    FailureGuard updatePublished()
+    {
+        return test::whileInForce(
+            [this] {
+                settings().checkupdate = true;
+                settings().updatecheckdate = QStringLiteral("Mar-03-2026");
+                sim->setUpdateVersion(QStringLiteral("99.0"));
+            },
+            [] {});
+    }
+    // The sign-in's address sent on by the site, password and all, to plain http elsewhere.
+    FailureGuard signInSentOn()
+    {
+        return test::whileInForce(
+            [this] {
+                setTableCell(QStringLiteral("signinurl"), 2,
+                             sim->baseUrl() + QStringLiteral("/sim/redirect?code=302&to=")
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("http://collector.invalid/in?p=")))
+                                 + QStringLiteral("[PASSWORD]"));
+            },
+            [] {});
+    }
+    static void selectFirstRecord()
+    {
+        storekit::addRecord(fromgrid(), {{"Item #", "1100009401"}});
+        fromgrid().setSelectedRows({1});
+    }
+
+    std::vector<OneBoxRow> rows()
+    {
+        const auto refresh = [] { refreshdata(); };
+        const auto add = [this] {
+            typed = QStringLiteral("110245780101");
+            manuallyaddauctions();
+        };
+        const auto refreshSelected = [] { refreshselecteditems(); };
+        const auto confirmSelected = [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
+        };
+        const auto maintenance = [this] { return pageIn(QStringLiteral("/ws/signinanswer"), PageMode::Maintenance); };
+        return {
+            {"Refresh Data, the sign-in meets maintenance", {}, {}, maintenance, refresh, "eBay Unavailable",
+             "eBay is Down for Maintenance", {}},
+            {"Refresh Data, the sign-in sent on to plain http elsewhere", {}, {}, [this] { return signInSentOn(); },
+             refresh, "Request Refused", containing(QStringLiteral("collector.invalid")), {}},
+            {"Manual Add, the update notice at the sign-in", {}, {}, [this] { return updatePublished(); }, add,
+             "Update Available", "Please Update your Brindlemark!", {}},
+            {"Manual Add, the sign-in meets maintenance", {}, {}, maintenance, add, "eBay Unavailable",
+             "eBay is Down for Maintenance", {}},
+            {"Refresh Selected Items, the sign-in meets maintenance", [] { selectFirstRecord(); }, confirmSelected,
+             maintenance, refreshSelected, "eBay Unavailable", "eBay is Down for Maintenance", {}},
+        };
+    }
+};
+
+TEST_P(SignInOneBox, OneFailureShowsOneBox)
+{
+    const std::vector<OneBoxRow> table = rows();
+    ASSERT_LT(GetParam(), static_cast<int>(table.size()));
+    test::runOneBoxRow(table[static_cast<size_t>(GetParam())]);
+    EXPECT_FALSE(refreshrunning());
+}
+
+std::string rowName(const ::testing::TestParamInfo<int>& row)
+{
+    static const char* const names[] = {"RefreshMeetsMaintenance", "RefreshSignInSentOn", "ManualAddMeetsUpdateNotice",
+                                        "ManualAddMeetsMaintenance", "RefreshSelectedMeetsMaintenance"};
+    return names[row.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 5), rowName);
+
+} // namespace
+} // namespace bm::web_onebox_test
