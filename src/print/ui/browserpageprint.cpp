@@ -1,4 +1,4 @@
-#include "print/browserpageprint.h"
+#include "print/ui/browserpageprint.h"
 
 #include "core/hooks.h"
 #include "core/settings.h"
