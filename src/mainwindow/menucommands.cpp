@@ -59,7 +59,7 @@
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 #include "print/ui/browserpageprint.h"
-#include "print/printjobs.h"
+#include "print/ui/queueselected.h"
 #include "print/ui/invoicesetupform.h"
 #include "print/ui/printersetupform.h"
 #include "print/ui/quicklabels.h"
