@@ -3,7 +3,6 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "invoice/addresslines.h"
-#include "platform/dialogs.h"
 #include "platform/textvalues.h"
 #include "print/customlabel.h"
 #include "print/invoiceblocks.h"
@@ -175,17 +174,18 @@ void drawReturnLine(Printer& printer, Twips x, Twips y, const QString& text, Twi
 
 namespace ald = averylabels_detail;
 
-void tellnosheet(const QString& labeltype)
+Failure noLabelSheet(const QString& labeltype)
 {
-    msgbox(QStringLiteral("\"%1\" is no Avery label type. Choose the Avery Type in File - Setup - Printer - Label Setup.")
-               .arg(labeltype),
-           MsgButtons::OkOnly, QStringLiteral("Print Label Error"), MsgIcon::Critical);
+    return Failure::inMessageBox(
+        QStringLiteral("\"%1\" is no Avery label type. Choose the Avery Type in File - Setup - Printer - Label Setup.")
+            .arg(labeltype),
+        QStringLiteral("Print Label Error"), MsgIcon::Critical);
 }
 
-void tellnothingtoprint()
+Failure nothingToPrint()
 {
-    msgbox(QStringLiteral("The address has nothing to print: no label was used."), MsgButtons::OkOnly,
-           QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
+    return Failure::inMessageBox(QStringLiteral("The address has nothing to print: no label was used."),
+                                 QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
 }
 
 Twips printreturnaddress(Printer& printer, Twips x, Twips top, Twips height, Twips width)
@@ -273,28 +273,30 @@ void layoutlabel(Printer& printer, const LabelSheet& sheet, TwipsPoint origin, c
     }
 }
 
-// The seller told why no label holds the address, and what can be done about it.
-LabelFit tell(const LabelSheet& sheet, const QString& address, const AddressDoesNotFit& e)
+// Why no label holds the address, and what can be done about it.
+LabelFit tell(const LabelSheet& sheet, const QString& address, const AddressDoesNotFit& e, std::optional<Failure>& told)
 {
     const QString why = e.word.isEmpty() ? QString() : QStringLiteral(": \"%1\" is too wide").arg(e.word);
+    const QString title = QStringLiteral("Print Label Error");
     if (e.returnaddress) {
-        msgbox(QStringLiteral("Your return address does not fit on a %1 label, even in the smallest type%2. No label was "
-                              "printed. Shorten it in File - Setup, or clear \"Include Return Address on Avery Labels\" in "
-                              "File - Setup - Printer - Label Setup.")
-                   .arg(sheet.code, why),
-               MsgButtons::OkOnly, QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
+        told = Failure::inMessageBox(
+            QStringLiteral("Your return address does not fit on a %1 label, even in the smallest type%2. No label was "
+                           "printed. Shorten it in File - Setup, or clear \"Include Return Address on Avery Labels\" in "
+                           "File - Setup - Printer - Label Setup.")
+                .arg(sheet.code, why),
+            title);
         return LabelFit::ReturnAddressTooLarge;
     }
-    msgbox(QStringLiteral("The address of \"%1\" does not fit on a %2 label, even in the smallest type%3. It was not "
-                          "printed. Shorten its lines, or choose a larger Avery Type in File - Setup - Printer - Label Setup.")
-               .arg(splitaddress(address).line[0].trimmed(), sheet.code, why),
-           MsgButtons::OkOnly, QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
+    told = Failure::inMessageBox(
+        QStringLiteral("The address of \"%1\" does not fit on a %2 label, even in the smallest type%3. It was not "
+                       "printed. Shorten its lines, or choose a larger Avery Type in File - Setup - Printer - Label Setup.")
+            .arg(splitaddress(address).line[0].trimmed(), sheet.code, why),
+        title);
     return LabelFit::AddressTooLarge;
 }
 
-// Whether the address fits its label, laid out on a page of its own; when it does not, the seller is
-// told.
-LabelFit fitsortell(const Printer& printer, const LabelSheet& sheet, const QString& address)
+// Whether the address fits its label, laid out on a page of its own; when it does not, `told` says so.
+LabelFit fitsortell(const Printer& printer, const LabelSheet& sheet, const QString& address, std::optional<Failure>& told)
 {
     Printer trial = printer;
     trial.setPaper(sheet.page, PrintOrigin::PaperEdge);
@@ -303,41 +305,42 @@ LabelFit fitsortell(const Printer& printer, const LabelSheet& sheet, const QStri
         layoutlabel(trial, sheet, labelorigin(sheet, 1), address);
         return LabelFit::Fits;
     } catch (const AddressDoesNotFit& e) {
-        return tell(sheet, address, e);
+        return tell(sheet, address, e, told);
     }
 }
 
 } // namespace averylabels_detail
 
-LabelFit averylabelfits(const Printer& printer, const QString& labeltype, const QString& address)
+LabelFit averylabelfits(const Printer& printer, const QString& labeltype, const QString& address,
+                        std::optional<Failure>& told)
 {
     const LabelSheet* sheet = labelsheet(labeltype);
     if (!sheet)
         return LabelFit::Fits; // printing it tells that the type is no sheet
     try {
-        return ald::fitsortell(printer, *sheet, address);
+        return ald::fitsortell(printer, *sheet, address, told);
     } catch (const std::exception&) {
         return LabelFit::Fits; // a printer failure is told when the label is printed
     }
 }
 
-bool printaverylabel(Printer& printer, const QString& labeltype, const QString& address)
+bool printaverylabel(Printer& printer, const QString& labeltype, const QString& address, std::optional<Failure>& told)
 {
     if (labeltype == kPriorityMailLabel)
-        return printcustomlabel(printer, address);
+        return printcustomlabel(printer, address, told);
     try {
         const LabelSheet* sheet = labelsheet(labeltype);
         if (!sheet) {
-            tellnosheet(labeltype);
+            told = noLabelSheet(labeltype);
             return false;
         }
         // An address with nothing to see on the label is no label: none of the sheet is used.
         if (!labelshowsaddress(*sheet, address)) {
-            tellnothingtoprint();
+            told = nothingToPrint();
             return false;
         }
         // A label that cannot hold its address is told before any of it reaches the sheet.
-        if (ald::fitsortell(printer, *sheet, address) != LabelFit::Fits)
+        if (ald::fitsortell(printer, *sheet, address, told) != LabelFit::Fits)
             return false;
         std::int16_t position = settings().labelposition;
         if (position < 1 || position > sheet->count()) {
@@ -357,9 +360,9 @@ bool printaverylabel(Printer& printer, const QString& labeltype, const QString& 
         setSetting(&Settings::labelposition, static_cast<std::int16_t>(position + 1));
         return true;
     } catch (const PrinterError& e) {
-        showErrorBox(e.number(), e.description(), QStringLiteral("Print Label Error"));
+        told = Failure::inErrorBox(e.number(), e.description(), QStringLiteral("Print Label Error"));
     } catch (const std::exception& e) {
-        showErrorBox(5, QString::fromStdString(e.what()), QStringLiteral("Print Label Error"));
+        told = Failure::inErrorBox(5, QString::fromStdString(e.what()), QStringLiteral("Print Label Error"));
     }
     return false;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/printer.h"
 #include "print/labelsheets.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -22,10 +24,11 @@ extern const QString kPriorityMailLabel;
 
 // One label for `address` (lines separated by CR LF, the name first) on a sheet of `labeltype`; a
 // "Priority Mail" label goes to printcustomlabel and leaves the position. True when the label was
-// drawn (a priority label: printed); false, the seller told, when it failed or was refused (a type
-// that is no sheet, an address whose lines on the label hold nothing to see, a priority label whose
-// layout was never saved): the position stays, and a queued job stays queued.
-bool printaverylabel(Printer& printer, const QString& labeltype, const QString& address);
+// drawn (a priority label: printed); false when it failed or was refused (a type that is no sheet, an
+// address whose lines on the label hold nothing to see, a priority label whose layout was never
+// saved), with what the seller must hear in `told` ("Print Label Error"; nothing for the layout never
+// saved): the position stays, and a queued job stays queued.
+bool printaverylabel(Printer& printer, const QString& labeltype, const QString& address, std::optional<Failure>& told);
 
 // Whether a label of `sheet` shows anything of `address`: the lines it prints hold more than blanks
 // and line breaks.
@@ -37,16 +40,17 @@ enum class LabelFit {
     AddressTooLarge,      // this address: more lines than the label holds, or a word wider than a line
     ReturnAddressTooLarge // the seller's return address beside it: no label of the kind holds it
 };
-// Whether `address` fits a label of `labeltype`; when it does not, the seller is told whose address
-// no label holds and what can be done ("Print Label Error"). A run checks all its addresses with it
-// before anything is printed (a return address too large for every label is told once: the run
-// stops). Fits for a type that is no sheet (printing tells).
-LabelFit averylabelfits(const Printer& printer, const QString& labeltype, const QString& address);
+// Whether `address` fits a label of `labeltype`; when it does not, `told` says whose address no label
+// holds and what can be done ("Print Label Error"). A run checks all its addresses with it before
+// anything is printed (a return address too large for every label is told once: the run stops).
+// Fits for a type that is no sheet (printing tells).
+LabelFit averylabelfits(const Printer& printer, const QString& labeltype, const QString& address,
+                        std::optional<Failure>& told);
 
-// Tells the seller that `labeltype` is no Avery sheet and where to choose one ("Print Label Error").
-void tellnosheet(const QString& labeltype);
-// Tells the seller that a label's address has nothing to print ("Print Label Error").
-void tellnothingtoprint();
+// That `labeltype` is no Avery sheet, and where to choose one ("Print Label Error").
+Failure noLabelSheet(const QString& labeltype);
+// That a label's address has nothing to print ("Print Label Error").
+Failure nothingToPrint();
 
 // The seller's return address in "Small Fonts" 6 pt (smaller, or its long lines wrapped, where it
 // would not fit), its lines starting at x and centred in `height` from `top`, each within `width`: the

@@ -73,9 +73,10 @@ void lowertotals(Printer& printer, const PrintedInvoice& invoice)
 
 namespace cid = condensedinvoice_detail;
 
-void printcondensedinvoice(Printer& printer, const PrintedInvoice& invoice)
+std::vector<Failure> printcondensedinvoice(Printer& printer, const PrintedInvoice& invoice)
 {
-    printblock(QStringLiteral("Error Printing Condensed Invoice"), [&] {
+    std::vector<Failure> told;
+    printblock(QStringLiteral("Error Printing Condensed Invoice"), told, [&] {
         const PrintOffsets off = printoffsets();
         const int perhalf = cid::itemsperhalf(printer);
         const int count = static_cast<int>(invoice.items.size());
@@ -93,13 +94,13 @@ void printcondensedinvoice(Printer& printer, const PrintedInvoice& invoice)
             printer.setFontItalic(false);
             printer.setForeColor(qRgb(0, 0, 0));
 
-            printinvoiceheader(printer);
-            printinvoiceshipto(printer, part, false);
-            printinvoiceinfo(printer, part, false);
-            printinvoiceitems(printer, part, false);
+            printinvoiceheader(printer, told);
+            printinvoiceshipto(printer, part, false, told);
+            printinvoiceinfo(printer, part, false, told);
+            printinvoiceitems(printer, part, false, told);
             if (last) {
-                printinvoicetotals(printer, part);
-                printinvoicefooter(printer, part, true);
+                printinvoicetotals(printer, part, told);
+                printinvoicefooter(printer, part, true, told);
             } else {
                 cid::continued(printer, cid::kUpperTotals);
             }
@@ -121,15 +122,16 @@ void printcondensedinvoice(Printer& printer, const PrintedInvoice& invoice)
             drawtext(printer, cutx, Twips(9360) + off.v, underscoresupto(printer, printableright(printer) - cutx));
             printer.setFontBold(false);
 
-            printinvoiceshipto(printer, part, true);
-            printinvoiceinfo(printer, part, true);
-            printinvoiceitems(printer, part, true);
+            printinvoiceshipto(printer, part, true, told);
+            printinvoiceinfo(printer, part, true, told);
+            printinvoiceitems(printer, part, true, told);
             if (last)
                 cid::lowertotals(printer, invoice);
             else
                 cid::continued(printer, cid::kLowerCharges);
         }
     });
+    return told;
 }
 
 } // namespace bm

@@ -2,9 +2,7 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "invoice/addresslines.h"
-#include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
@@ -156,8 +154,9 @@ void drawBlock(Printer& printer, const Block& block)
 }
 
 // Both blocks of the label to `address` as they print on `printer` (its paper and orientation set);
-// none, the seller told why, when one of them does not stand on the paper.
-std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& address, LabelFit* fit = nullptr)
+// none, `told` saying why, when one of them does not stand on the paper.
+std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& address, std::optional<Failure>& told,
+                                              LabelFit* fit = nullptr)
 {
     const CustomLabelLayout& layout = customlabellayout();
     std::vector<Block> blocks;
@@ -175,7 +174,7 @@ std::optional<std::vector<Block>> layoutlabel(Printer& printer, const QString& a
                                  "lines wrapped%2. It was not printed. Shorten its lines, or move it or choose a smaller "
                                  "font under Destination Address Settings in Priority/Custom Label Setup.")
                       .arg(splitaddress(address).line[0].trimmed(), why);
-        msgbox(text, MsgButtons::OkOnly, QStringLiteral("Print Label Error"), MsgIcon::Exclamation);
+        told = Failure::inMessageBox(text, QStringLiteral("Print Label Error"));
         if (fit)
             *fit = returnaddress ? LabelFit::ReturnAddressTooLarge : LabelFit::AddressTooLarge;
     };
@@ -288,18 +287,25 @@ void loadcustomlabel()
     customlabellayout() = customlabeloftext(decodeUtf8OrWindows1252(file.readAll()), defaults);
 }
 
-bool savecustomlabel()
+std::optional<Failure> savecustomlabel()
 {
     try {
         writeFileAtomically(customlabelpath(), customlabeltext(customlabellayout()));
-        return true;
+        return std::nullopt;
     } catch (const TableFileError& e) {
-        showFailureBox(75, e.message(), QStringLiteral("Error Saving Custom Label Setup"));
-        return false;
+        return Failure::inFailureBox(75, e.message(), QStringLiteral("Error Saving Custom Label Setup"));
     }
 }
 
-bool printcustomlabel(Printer& printer, const QString& address)
+std::optional<Failure> missingReturnAddress()
+{
+    if (customlabellayout().noreturnaddress != 0 || !trimBlanks(g().selleraddress).isEmpty())
+        return std::nullopt;
+    return Failure::inMessageBox(QStringLiteral("You need to supply your return address"),
+                                 QStringLiteral("Seller Address Not Present"));
+}
+
+bool printcustomlabel(Printer& printer, const QString& address, std::optional<Failure>& told)
 {
     const CustomLabelLayout& layout = customlabellayout();
     // The windows offer the set-up before they print (printlabelorsetup).
@@ -309,27 +315,23 @@ bool printcustomlabel(Printer& printer, const QString& address)
     // go out as the label.
     const AddressLines shipto = splitaddress(address);
     if (std::none_of(shipto.line.begin(), shipto.line.end(), isvisibletext)) {
-        tellnothingtoprint();
+        told = nothingToPrint();
         return false;
     }
     try {
-        setprinter(layout.printername);
+        setprinter(layout.printername, told);
+        if (told)
+            return false;
         printer.setPrintQuality(layout.highquality == 1 ? -4 : -2);
         printer.setOrientation(layout.landscape == 1 ? PrintOrientation::Landscape : PrintOrientation::Portrait);
-        if (layout.noreturnaddress == 0) {
-            if (trimBlanks(g().selleraddress).isEmpty())
-                hooks().dialogs.editselleraddress();
-            if (trimBlanks(g().selleraddress).isEmpty()) {
-                msgbox(QStringLiteral("You need to supply your return address"), MsgButtons::OkOnly,
-                       QStringLiteral("Seller Address Not Present"), MsgIcon::Exclamation);
-                return false;
-            }
-        }
+        told = missingReturnAddress();
+        if (told)
+            return false;
         // Laid out whole, on a copy of the printer, before anything is drawn: a label that does not
         // stand on the paper is told and uses none, and the printer keeps its paper for what follows.
         Printer trial = printer;
         trial.setPaper(std::nullopt, PrintOrigin::PaperEdge);
-        const std::optional<std::vector<cld::Block>> blocks = cld::layoutlabel(trial, address);
+        const std::optional<std::vector<cld::Block>> blocks = cld::layoutlabel(trial, address, told);
         if (!blocks)
             return false;
         printer.setDocumentName(QStringLiteral("Priority Mail Label"));
@@ -339,15 +341,15 @@ bool printcustomlabel(Printer& printer, const QString& address)
         return printer.EndDoc();
     } catch (const PrinterError& e) {
         printer.KillDoc();
-        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Custom Label"));
+        told = Failure::inFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Custom Label"));
     } catch (const std::exception& e) {
         printer.KillDoc();
-        showFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Custom Label"));
+        told = Failure::inFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Custom Label"));
     }
     return false;
 }
 
-LabelFit customLabelFits(const Printer& printer, const QString& address)
+LabelFit customLabelFits(const Printer& printer, const QString& address, std::optional<Failure>& told)
 {
     const CustomLabelLayout& layout = customlabellayout();
     if (!layout.layoutsaved || (layout.noreturnaddress == 0 && trimBlanks(g().selleraddress).isEmpty()))
@@ -359,7 +361,7 @@ LabelFit customLabelFits(const Printer& printer, const QString& address)
     trial.setOrientation(layout.landscape == 1 ? PrintOrientation::Landscape : PrintOrientation::Portrait);
     trial.setPaper(std::nullopt, PrintOrigin::PaperEdge);
     LabelFit fit = LabelFit::Fits;
-    cld::layoutlabel(trial, address, &fit);
+    cld::layoutlabel(trial, address, told, &fit);
     return fit;
 }
 

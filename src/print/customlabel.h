@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/twips.h"
 #include "print/averylabels.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace bm {
 
@@ -52,23 +54,29 @@ QByteArray customlabeltext(const CustomLabelLayout& layout);
 
 // At start-up: the file, or the defaults with the current printer's name when there is none.
 void loadcustomlabel();
-// Writes the layout (atomically). False, the seller told, when the file could not be written.
-bool savecustomlabel();
+// Writes the layout (atomically). What the seller must hear when the file could not be written
+// ("Error Saving Custom Label Setup").
+[[nodiscard]] std::optional<Failure> savecustomlabel();
+
+// When the layout prints a return block and the seller's address is empty: that the seller must
+// supply it ("Seller Address Not Present"). The commands ask for the address before they print.
+std::optional<Failure> missingReturnAddress();
 
 // One label to `address` (CR LF between its lines, the name first): refused, nothing said, while the
-// layout was never saved (the windows offer the set-up first: printlabelorsetup); asks for the
-// seller's address when the return block needs it and stops when it stays empty; refused, the seller
-// told, when the address has nothing to see (the return block alone is no label) or a block does not
-// stand on the paper (a line wider than the room before the paper's printable edge is wrapped at its
-// blanks onto the next; a word too wide, a last line past the printable foot, or a destination line
-// that would print over a return-address line, is told). Ends its own document. True when it went out.
-bool printcustomlabel(Printer& printer, const QString& address);
+// layout was never saved (the windows offer the set-up first: printlabelorsetup); refused, with what
+// the seller must hear in `told`, when the return block needs the seller's address and it is empty
+// (missingReturnAddress), when the address has nothing to see (the return block alone is no label) or
+// a block does not stand on the paper (a line wider than the room before the paper's printable edge is
+// wrapped at its blanks onto the next; a word too wide, a last line past the printable foot, or a
+// destination line that would print over a return-address line, is told), or when the printer failed.
+// Ends its own document. True when it went out.
+bool printcustomlabel(Printer& printer, const QString& address, std::optional<Failure>& told);
 
-// Whether the label to `address` stands on the paper of the layout's printer; when it does not, the
-// seller is told as printcustomlabel tells. A run checks all its addresses with it before it prints
+// Whether the label to `address` stands on the paper of the layout's printer; when it does not,
+// `told` says so as printcustomlabel does. A run checks all its addresses with it before it prints
 // any. Fits while the layout was never saved or the return block lacks the seller's address (printing
-// asks).
-LabelFit customLabelFits(const Printer& printer, const QString& address);
+// tells).
+LabelFit customLabelFits(const Printer& printer, const QString& address, std::optional<Failure>& told);
 
 // The address the set-up window's test label goes to.
 QString samplelabeladdress();

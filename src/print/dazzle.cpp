@@ -7,7 +7,6 @@
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"
 #include "platform/desktop.h"
-#include "platform/dialogs.h"
 #include "platform/labelprogram.h"
 #include "platform/money.h"
 #include "platform/savefile.h"
@@ -64,17 +63,12 @@ void rememberlocation(const QString& path)
     }
 }
 
-// The seller points at the label program's file; its log stands beside it.
-QString finddazzle()
+// The log beside the label program's file the seller located; "" when none was.
+QString logBeside(const QString& program)
 {
-    // The program's own folder where this system has it, else the seller's home folder.
-    const QString programs = QStringLiteral("C:\\Program Files");
-    const QString chosen = dialogs().openFileName(QStringLiteral("Locate Dazzle.exe"),
-                                                  QFileInfo::exists(programs) ? programs : QDir::homePath(),
-                                                  QStringLiteral("DAzzle.exe (Dazzle.exe)"));
-    if (chosen.isEmpty())
+    if (program.isEmpty())
         return QString();
-    QString log = chosen;
+    QString log = program;
     log.replace(QStringLiteral("Dazzle.exe"), QStringLiteral("Epostage.log"), Qt::CaseInsensitive);
     return log;
 }
@@ -132,7 +126,7 @@ QString lastdccoflog(const QByteArray& log)
     return number;
 }
 
-QString getdazzlefspec()
+QString getdazzlefspec(const DazzleLocator& locate)
 {
     QFile remembered(dzd::locationfile());
     if (remembered.open(QIODevice::ReadOnly)) {
@@ -144,15 +138,15 @@ QString getdazzlefspec()
         dzd::rememberlocation(dzd::kDefaultLog);
         return dzd::kDefaultLog;
     }
-    const QString found = dzd::finddazzle();
+    const QString found = dzd::logBeside(locate());
     if (!found.isEmpty())
         dzd::rememberlocation(found);
     return found;
 }
 
-std::optional<QString> getlastdcc()
+std::optional<QString> getlastdcc(const DazzleLocator& locate)
 {
-    const QString path = getdazzlefspec();
+    const QString path = getdazzlefspec(locate);
     if (path.isEmpty())
         return std::nullopt;
     QFile log(path);
@@ -163,7 +157,7 @@ std::optional<QString> getlastdcc()
     return lastdccoflog(log.readAll());
 }
 
-void handtodazzle(const DazzleInvoice& invoice)
+std::optional<Failure> handtodazzle(const DazzleInvoice& invoice)
 {
     const QString package = dazzlepackage(invoice);
 
@@ -182,11 +176,12 @@ void handtodazzle(const DazzleInvoice& invoice)
     QString why;
     if (!activatelabelwindow(dzd::kTitle, &why) || !typeintofocusedwindow(
             {QStringLiteral("ctrl+Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}, &why)) {
-        msgbox(why + (settings().dazzlepremium ? QStringLiteral(" The package is on the clipboard: paste it into DAZzle yourself.")
-                                               : QStringLiteral(" The address is on the clipboard: paste it into DAZzle yourself.")),
-               MsgButtons::OkOnly,
-               QStringLiteral("DAZzle Not Reached"), MsgIcon::Exclamation);
+        return Failure::inMessageBox(
+            why + (settings().dazzlepremium ? QStringLiteral(" The package is on the clipboard: paste it into DAZzle yourself.")
+                                            : QStringLiteral(" The address is on the clipboard: paste it into DAZzle yourself.")),
+            QStringLiteral("DAZzle Not Reached"));
     }
+    return std::nullopt;
 }
 
 } // namespace bm

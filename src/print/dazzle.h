@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace bm {
@@ -33,16 +36,20 @@ QString dazzlepackage(const DazzleInvoice& invoice);
 // 50-byte header (the log's length rounded to a record, halves to even), NUL bytes dropped.
 QString lastdccoflog(const QByteArray& log);
 
+// The label program's file as the seller locates it (the window's "Locate Dazzle.exe"); "" when
+// cancelled.
+using DazzleLocator = std::function<QString()>;
+
 // The path of Epostage.log: the remembered one, else the default place, else the one derived from
-// the program file the seller locates ("" when cancelled).
-QString getdazzlefspec();
+// the program file `locate` answers ("" when cancelled).
+QString getdazzlefspec(const DazzleLocator& locate);
 // The last number in the log; nothing when the log's place is not known (its baseline is unknown),
 // "" for a log that does not exist yet or holds no record.
-std::optional<QString> getlastdcc();
+std::optional<QString> getlastdcc(const DazzleLocator& locate);
 
 // The package handed to DAZzle: kept in \Troubleshooting\dazzle.xml, the package (Premium) or the
-// address on the clipboard, DAZzle's window brought to the front and its keys typed; where DAZzle
-// cannot be reached the seller is told to paste it himself.
-void handtodazzle(const DazzleInvoice& invoice);
+// address on the clipboard, DAZzle's window brought to the front and its keys typed. Where DAZzle
+// cannot be reached, what the seller must hear: to paste it himself ("DAZzle Not Reached").
+[[nodiscard]] std::optional<Failure> handtodazzle(const DazzleInvoice& invoice);
 
 } // namespace bm

@@ -161,14 +161,14 @@ QRgb settingscolor(std::int32_t colorref)
     return qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
 }
 
-void printblock(const QString& title, const std::function<void()>& draw)
+void printblock(const QString& title, std::vector<Failure>& told, const std::function<void()>& draw)
 {
     try {
         draw();
     } catch (const PrinterError& e) {
-        showFailureBox(e.number(), e.description(), title);
+        told.push_back(Failure::inFailureBox(e.number(), e.description(), title));
     } catch (const std::exception& e) {
-        showFailureBox(5, QString::fromStdString(e.what()), title);
+        told.push_back(Failure::inFailureBox(5, QString::fromStdString(e.what()), title));
     }
 }
 
@@ -214,9 +214,9 @@ const QImage& invoicelogoimage()
 
 // ---- the top blocks ----------------------------------------------------------------------------------
 
-void printinvoiceheader(Printer& printer)
+void printinvoiceheader(Printer& printer, std::vector<Failure>& told)
 {
-    printblock(QStringLiteral("Error Printer Invoice Header"), [&printer] {
+    printblock(QStringLiteral("Error Printer Invoice Header"), told, [&printer] {
         const AddressLines seller = splitaddress(g().selleraddress);
         if (!settings().invoicelogo.isEmpty()) {
             loadinvoicelogo();
@@ -266,7 +266,7 @@ std::optional<std::vector<QString>> invoiceShipToLines(Printer& printer, const Q
     return lines;
 }
 
-bool invoiceShipToFits(const Printer& printer, const PrintedInvoice& invoice, bool condensed)
+bool invoiceShipToFits(const Printer& printer, const PrintedInvoice& invoice, bool condensed, std::optional<Failure>& told)
 {
     // Measured as the blocks print it: plain 12-point type, whatever the printer was left with.
     Printer trial = printer;
@@ -275,18 +275,19 @@ bool invoiceShipToFits(const Printer& printer, const PrintedInvoice& invoice, bo
     if (invoiceShipToLines(trial, invoice.address, false) && (!condensed || invoiceShipToLines(trial, invoice.address, true)))
         return true;
     const QString number = invoice.caption.mid(9).trimmed();
-    msgbox(QStringLiteral("The address of \"%1\" does not fit in the Ship to block of %2, even with its long lines "
-                          "wrapped. The invoice was not printed. Shorten the address's lines in the invoice's To box%3.")
-               .arg(splitaddress(invoice.address).line[0].trimmed(),
-                    number.isEmpty() ? QStringLiteral("the invoice") : QStringLiteral("invoice ") + number,
-                    condensed ? QStringLiteral(", or print the full invoice, which has room for more lines") : QString()),
-           MsgButtons::OkOnly, QStringLiteral("Print Invoice Error"), MsgIcon::Exclamation);
+    told = Failure::inMessageBox(
+        QStringLiteral("The address of \"%1\" does not fit in the Ship to block of %2, even with its long lines "
+                       "wrapped. The invoice was not printed. Shorten the address's lines in the invoice's To box%3.")
+            .arg(splitaddress(invoice.address).line[0].trimmed(),
+                 number.isEmpty() ? QStringLiteral("the invoice") : QStringLiteral("invoice ") + number,
+                 condensed ? QStringLiteral(", or print the full invoice, which has room for more lines") : QString()),
+        QStringLiteral("Print Invoice Error"));
     return false;
 }
 
-void printinvoiceshipto(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf)
+void printinvoiceshipto(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf, std::vector<Failure>& told)
 {
-    printblock(QStringLiteral("Error Printer Invoice Ship To Info"), [&] {
+    printblock(QStringLiteral("Error Printer Invoice Ship To Info"), told, [&] {
         const std::optional<std::vector<QString>> lines = invoiceShipToLines(printer, invoice.address, lowerhalf);
         const PrintOffsets off = printoffsets();
         const Twips top = ibd::shiptotop(lowerhalf) + off.v;
@@ -304,9 +305,9 @@ void printinvoiceshipto(Printer& printer, const PrintedInvoice& invoice, bool lo
     });
 }
 
-void printinvoiceinfo(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf)
+void printinvoiceinfo(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf, std::vector<Failure>& told)
 {
-    printblock(QStringLiteral("Error Printer Invoice Info"), [&] {
+    printblock(QStringLiteral("Error Printer Invoice Info"), told, [&] {
         const PrintOffsets off = printoffsets();
         printer.setFontName(settings().invoicefont);
         printer.setFontSize(Twips::fromPoints(12));

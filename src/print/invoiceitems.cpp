@@ -116,9 +116,9 @@ void printinvoicecontinuation(Printer& printer, bool lowerhalf)
     drawrightaligned(printer, x + Twips(iid::kItemWidth), y, QStringLiteral("Subtotal"));
 }
 
-void printinvoiceitems(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf)
+void printinvoiceitems(Printer& printer, const PrintedInvoice& invoice, bool lowerhalf, std::vector<Failure>& told)
 {
-    printblock(QStringLiteral("Error Printer Invoice Data"), [&] {
+    printblock(QStringLiteral("Error Printer Invoice Data"), told, [&] {
         const PrintOffsets off = printoffsets();
         const int count = static_cast<int>(invoice.items.size());
         printer.setFontName(settings().invoicefont);
@@ -141,9 +141,9 @@ void printinvoiceitems(Printer& printer, const PrintedInvoice& invoice, bool low
                 iid::pagelabel(printer, done, pages);
                 printer.NewPage();
                 printer.setForeColor(qRgb(0, 0, 0));
-                printinvoiceheader(printer);
-                printinvoiceshipto(printer, invoice, false);
-                printinvoiceinfo(printer, invoice, false);
+                printinvoiceheader(printer, told);
+                printinvoiceshipto(printer, invoice, false, told);
+                printinvoiceinfo(printer, invoice, false, told);
                 printinvoicecontinuation(printer, false);
                 line = 1;
                 y = Twips(6120) + off.v;
@@ -159,9 +159,9 @@ void printinvoiceitems(Printer& printer, const PrintedInvoice& invoice, bool low
     });
 }
 
-void printinvoicetotals(Printer& printer, const PrintedInvoice& invoice)
+void printinvoicetotals(Printer& printer, const PrintedInvoice& invoice, std::vector<Failure>& told)
 {
-    printblock(QStringLiteral("Error Printer Invoice Summary"), [&] {
+    printblock(QStringLiteral("Error Printer Invoice Summary"), told, [&] {
         const PrintOffsets off = printoffsets();
         printer.setFontName(settings().invoicefont);
         printer.setFontSize(Twips::fromPoints(12));
@@ -214,9 +214,9 @@ std::optional<std::vector<QString>> invoicefooterlines(const QString& notes, con
     return std::nullopt;
 }
 
-void printinvoicefooter(Printer& printer, const PrintedInvoice& invoice, bool condensedlayout)
+void printinvoicefooter(Printer& printer, const PrintedInvoice& invoice, bool condensedlayout, std::vector<Failure>& told)
 {
-    printblock(QStringLiteral("Error Printer Invoice Footer"), [&] {
+    printblock(QStringLiteral("Error Printer Invoice Footer"), told, [&] {
         const std::optional<std::vector<QString>> lines = invoicefooterlines(invoice.notes, settings().invoicefooter);
         if (!lines)
             throw PrinterError(9, QStringLiteral("Subscript out of range: the footer does not go into %1 lines of at "
@@ -239,14 +239,16 @@ void printinvoicefooter(Printer& printer, const PrintedInvoice& invoice, bool co
     });
 }
 
-void printfullinvoice(Printer& printer, const PrintedInvoice& invoice)
+std::vector<Failure> printfullinvoice(Printer& printer, const PrintedInvoice& invoice)
 {
-    printinvoiceheader(printer);
-    printinvoiceshipto(printer, invoice, false);
-    printinvoiceinfo(printer, invoice, false);
-    printinvoiceitems(printer, invoice, false);
-    printinvoicetotals(printer, invoice);
-    printinvoicefooter(printer, invoice, false);
+    std::vector<Failure> told;
+    printinvoiceheader(printer, told);
+    printinvoiceshipto(printer, invoice, false, told);
+    printinvoiceinfo(printer, invoice, false, told);
+    printinvoiceitems(printer, invoice, false, told);
+    printinvoicetotals(printer, invoice, told);
+    printinvoicefooter(printer, invoice, false, told);
+    return told;
 }
 
 } // namespace bm

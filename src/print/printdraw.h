@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/printer.h"
 
 #include <QString>
@@ -43,9 +44,9 @@ Twips lineheight(const Printer& printer);
 // A colour as the settings keep it (red in the low byte, then green, blue) for the printer.
 QRgb settingscolor(std::int32_t colorref);
 
-// Runs a block of a printed layout: a failure inside it is told under the block's title
-// ("Error #" number " | " text, the exclamation icon) and ends the block only.
-void printblock(const QString& title, const std::function<void()>& draw);
+// Runs a block of a printed layout: a failure inside it ends the block only and is added to `told`
+// under the block's title ("Error #" number " | " text, the exclamation icon).
+void printblock(const QString& title, std::vector<Failure>& told, const std::function<void()>& draw);
 
 // Draws one document named `name` and sends it: a failure anywhere abandons it whole (KillDoc)
 // and is handed to `failed` with its "Error #" number and description.

@@ -8,7 +8,6 @@
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "invoice/buyerpanel.h"
-#include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "print/keyedgrid.h"
 
@@ -29,22 +28,11 @@ void setupgrid(Grid& grid)
     setupkeyedgrid(grid, kinds());
 }
 
-// The selected records of the shown folder, top to bottom, taken before the question.
-std::vector<int> selectedrecords()
-{
-    const Grid& grid = fromgrid();
-    std::vector<int> rows;
-    for (int i = 0; i < grid.SelectedRows(); ++i)
-        rows.push_back(grid.SelectedRow(i));
-    return rows;
-}
-
-void reportfailure(const std::exception& e, const QString& title)
+Failure failureOf(const std::exception& e, const QString& title)
 {
     if (const auto* file = dynamic_cast<const TableFileError*>(&e))
-        showFailureBox(75, file->message(), title);
-    else
-        showFailureBox(5, QString::fromStdString(e.what()), title);
+        return Failure::inFailureBox(75, file->message(), title);
+    return Failure::inFailureBox(5, QString::fromStdString(e.what()), title);
 }
 
 } // namespace printjobs_detail
@@ -62,11 +50,12 @@ QString printjobspath()
     return g().apppath + QStringLiteral("/Data/printjobs.dat");
 }
 
-void loadprintjobs()
+std::optional<Failure> loadprintjobs()
 {
     Grid& grid = jobsgrid();
     pjd::setupgrid(grid);
     const QString path = printjobspath();
+    std::optional<Failure> told;
     if (QFileInfo::exists(path)) {
         try {
             grid.LoadGrid(path);
@@ -84,10 +73,11 @@ void loadprintjobs()
             text += aside.isEmpty() ? QStringLiteral("It could not be kept aside and is left as it is; the queue starts empty.")
                                     : QStringLiteral("It was kept as %1 and the queue starts empty.")
                                           .arg(QFileInfo(aside).fileName());
-            showErrorBox(13, text, QStringLiteral("Error Loading Print Jobs"));
+            told = Failure::inErrorBox(13, text, QStringLiteral("Error Loading Print Jobs"));
         }
     }
     grid.setColKeysFromRow0();
+    return told;
 }
 
 void saveprintjobs()
@@ -95,31 +85,23 @@ void saveprintjobs()
     jobsgrid().SaveGrid(printjobspath());
 }
 
-void addprintjob(const QString& kind, const QString& text, bool quiet)
+int countPrintJobs(const QString& kind, const QString& text)
 {
-    Grid& grid = jobsgrid();
+    const Grid& grid = jobsgrid();
     const int col = grid.colIndexOf(kind);
     int count = 0;
     for (int r = 1; r < grid.Rows(); ++r) {
         if (grid.TextMatrix(r, col) == text)
             ++count;
     }
-    bool add = true;
-    if (count > 0) {
-        if (quiet) {
-            add = false;
-        } else if (msgbox(QStringLiteral("There are already %1 %2 Print Tasks for \r\n%3\r\n\r\nAdd another ?")
-                              .arg(count)
-                              .arg(kind, text),
-                          MsgButtons::YesNo, QStringLiteral("Confirm Print Job"), MsgIcon::Question)
-                   != MsgResult::Yes) {
-            return;
-        }
-    } else if (!quiet && msgbox(QStringLiteral("Add %1 Print Task for \r\n%2 ?").arg(kind, text), MsgButtons::YesNo,
-                                QStringLiteral("Confirm Print Task"), MsgIcon::Question)
-                             != MsgResult::Yes) {
-        return;
-    }
+    return count;
+}
+
+void addprintjob(const QString& kind, const QString& text, bool once)
+{
+    Grid& grid = jobsgrid();
+    const int col = grid.colIndexOf(kind);
+    const bool add = !once || countPrintJobs(kind, text) == 0;
     if (add) {
         grid.setRows(grid.Rows() + 1);
         grid.setTextMatrix(grid.Rows() - 1, col, text);
@@ -133,41 +115,27 @@ void addprintjob(const QString& kind, const QString& text, bool quiet)
     }
 }
 
-void queueselectedavery()
+std::optional<Failure> queueAveryJobs(const std::vector<int>& rows)
 {
-    const std::vector<int> rows = pjd::selectedrecords();
-    if (rows.empty())
-        return;
-    if (msgbox(QStringLiteral("Add Selected Items to Avery Queue ?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Print Selected Avery"), MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
     try {
         for (const int row : rows) {
             const QString userid = fromgrid().text(row, col::UserID);
             const std::optional<QString> address = buyeraddresstext(userid);
             // An address book that could not be read has told the seller; no guess is queued.
             if (!address)
-                return;
+                return std::nullopt;
             if (!trimBlanks(trimnul(*address)).isEmpty())
                 addprintjob(QStringLiteral("Avery"), userid, true);
         }
     } catch (const std::exception& e) {
-        pjd::reportfailure(e, QStringLiteral("Error Print Avery Selected"));
-        return;
+        return pjd::failureOf(e, QStringLiteral("Error Print Avery Selected"));
     }
     windowstate().status.setText(QStringLiteral("Finished Adding Avery Print Jobs"));
+    return std::nullopt;
 }
 
-void queueselectedinvoices()
+std::optional<Failure> queueInvoiceJobs(const std::vector<int>& rows)
 {
-    const std::vector<int> rows = pjd::selectedrecords();
-    if (rows.empty())
-        return;
-    if (msgbox(QStringLiteral("Add Selected Items to Invoice Print Queue ?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Print Selected Invoices"), MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
     try {
         for (const int row : rows) {
             const QString number = trimBlanks(fromgrid().text(row, col::InvoiceNumber));
@@ -175,10 +143,10 @@ void queueselectedinvoices()
                 addprintjob(QStringLiteral("Invoice"), number, true);
         }
     } catch (const std::exception& e) {
-        pjd::reportfailure(e, QStringLiteral("Error Print Invoice Selected"));
-        return;
+        return pjd::failureOf(e, QStringLiteral("Error Print Invoice Selected"));
     }
     windowstate().status.setText(QStringLiteral("Finished Adding Invoice Print Jobs"));
+    return std::nullopt;
 }
 
 } // namespace bm

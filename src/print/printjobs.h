@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -16,18 +20,24 @@ Grid& jobsgrid();
 QString printjobspath();
 
 // At start-up: the three keyed columns and the jobs of printjobs.dat (none without the file). A file
-// that is no queue is kept aside and told ("Error Loading Print Jobs"), the queue starting empty.
-void loadprintjobs();
-// Adds a job of `kind` for `text` as passed (no trimming), asking first unless `quiet`; a quiet
-// duplicate of its kind adds nothing. The file is written either way. Throws TableFileError when it
-// cannot be written, with the job taken out again: the queue in memory is the queue on disk.
-void addprintjob(const QString& kind, const QString& text, bool quiet);
+// that is no queue is kept aside, the queue starting empty, and answered as what the seller must hear
+// ("Error Loading Print Jobs").
+std::optional<Failure> loadprintjobs();
+// How many jobs of `kind` for `text` the queue holds (the command's question before another).
+int countPrintJobs(const QString& kind, const QString& text);
+// Adds a job of `kind` for `text` as passed (no trimming); with `once` a duplicate of its kind adds
+// nothing (the commands ask the seller before they add one without it). The file is written either
+// way. Throws TableFileError when it cannot be written, with the job taken out again: the queue in
+// memory is the queue on disk.
+void addprintjob(const QString& kind, const QString& text, bool once);
 // Writes the queue. Throws TableFileError.
 void saveprintjobs();
 
-// The main window's Print menu: a quiet Avery job for the buyer of each selected record that has an
-// address in the address book, and an invoice job for each selected record's invoice number.
-void queueselectedavery();
-void queueselectedinvoices();
+// The main window's Print menu, after its question (ui/queueselected.h): an Avery job, once, for the
+// buyer of each record `rows` of the shown folder has an address for in the address book, and an
+// invoice job, once, for each one's invoice number. What the seller must hear when the queue could
+// not be written is answered ("Error Print Avery Selected", "Error Print Invoice Selected").
+[[nodiscard]] std::optional<Failure> queueAveryJobs(const std::vector<int>& rows);
+[[nodiscard]] std::optional<Failure> queueInvoiceJobs(const std::vector<int>& rows);
 
 } // namespace bm

@@ -2,11 +2,9 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "invoice/addresslines.h"
-#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "platform/printer.h"
 #include "platform/savefile.h"
@@ -66,9 +64,9 @@ void writefile(const QString& path, const QByteArray& bytes)
     file.commit();
 }
 
-void helppage()
+QString helppage()
 {
-    shellx(vendorsite() + QStringLiteral("/Help/parseaddress.htm"), QStringLiteral("open"));
+    return vendorsite() + QStringLiteral("/Help/parseaddress.htm");
 }
 
 void resetprogress()
@@ -153,41 +151,41 @@ void printtemplabel()
 
 namespace uld = uspslabel_detail;
 
-void printlabelimage(QString imageurl)
+std::optional<Failure> printlabelimage(QString imageurl)
 {
     imageurl = imageurl.trimmed();
     if (imageurl.isEmpty())
-        return;
+        return std::nullopt;
+    const QString title = QStringLiteral("Error Printing Label");
     const QUrl url(imageurl);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        showFailureBox(5, QStringLiteral("The label image's address %1 is no web address.").arg(imageurl),
-                       QStringLiteral("Error Printing Label"));
-        return;
-    }
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return Failure::inFailureBox(5, QStringLiteral("The label image's address %1 is no web address.").arg(imageurl), title);
     const QString path = uld::troubleshooting(QStringLiteral("Label.GIF"));
     QFile::remove(path);
     try {
         const QByteArray bytes = inetGetBytes(*getnetform().Inet3, imageurl);
         uld::writefile(path, bytes);
         if (bytes.size() <= 1000)
-            return;
+            return std::nullopt;
         QImage picture;
         if (!picture.loadFromData(bytes) || picture.height() <= 0)
-            return;
-        setprinter(settings().defaultprinter);
+            return std::nullopt;
+        if (std::optional<Failure> chosen; setprinter(settings().defaultprinter, chosen), chosen)
+            return chosen;
         Printer& p = printer();
         p.setDocumentName(QStringLiteral("Priority Mail Label"));
         p.paintPicture(picture, Twips(1), Twips(1), Twips(12960), Twips(7200));
         p.EndDoc();
+        return std::nullopt;
     } catch (const TransferError& e) {
         printer().KillDoc();
-        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
+        return Failure::inFailureBox(e.number(), e.description(), title);
     } catch (const PrinterError& e) {
         printer().KillDoc();
-        showFailureBox(e.number(), e.description(), QStringLiteral("Error Printing Label"));
+        return Failure::inFailureBox(e.number(), e.description(), title);
     } catch (const std::exception& e) {
         printer().KillDoc();
-        showFailureBox(5, QString::fromStdString(e.what()), QStringLiteral("Error Printing Label"));
+        return Failure::inFailureBox(5, QString::fromStdString(e.what()), title);
     }
 }
 
@@ -256,77 +254,70 @@ QString withoutactivepagecontent(QString page)
     return defusehtml(page);
 }
 
-QString uspsprioritylabel(const QString& address, const QString& day, const QString& job)
+PriorityLabel uspsprioritylabel(const QString& address, const QString& day, const QString& job,
+                                const PriorityLabelAsker& ask)
 {
+    PriorityLabel label;
     netform& net = getnetform();
     if (net.Inet3->StillExecuting())
-        return QString();
+        return label;
     Globals& gl = g();
     if (gl.selleraddress.isEmpty())
-        hooks().dialogs.editselleraddress();
-    if (gl.selleraddress.isEmpty())
-        return QString();
+        return label;
     const QString cannot = QStringLiteral("Cannot Find City,State");
+    const auto unparsed = [&label, &cannot](const QString& text) {
+        label.told.push_back(Failure::inMessageBox(text, cannot));
+        label.openAfter = uld::helppage();
+        return label;
+    };
     PostalAddress seller;
     const PostalParse sellerparse = parsepostaladdress(gl.selleraddress, false, seller);
-    if (sellerparse == PostalParse::NoCityLine) {
-        msgbox(QStringLiteral("Cannot Parse Seller's Address"), MsgButtons::OkOnly, cannot, MsgIcon::Exclamation);
-        uld::helppage();
-        return QString();
-    }
+    if (sellerparse == PostalParse::NoCityLine)
+        return unparsed(QStringLiteral("Cannot Parse Seller's Address"));
     if (address.trimmed().isEmpty())
-        return QString();
+        return label;
     PostalAddress buyer;
     const PostalParse buyerparse = parsepostaladdress(address, true, buyer);
-    if (buyerparse == PostalParse::NoCityLine) {
-        msgbox(QStringLiteral("Cannot Parse Buyer's Address"), MsgButtons::OkOnly, cannot, MsgIcon::Exclamation);
-        uld::helppage();
-        return QString();
-    }
-    const auto problem = [] {
+    if (buyerparse == PostalParse::NoCityLine)
+        return unparsed(QStringLiteral("Cannot Parse Buyer's Address"));
+    const auto problem = [&label] {
         uld::resetprogress();
-        msgbox(QStringLiteral("Problem Parsing Address"), MsgButtons::OkOnly, QStringLiteral("Couldn't Parse Address"),
-               MsgIcon::Exclamation);
-        return QString();
+        label.told.push_back(Failure::inMessageBox(QStringLiteral("Problem Parsing Address"),
+                                                   QStringLiteral("Couldn't Parse Address")));
+        return label;
     };
     if (sellerparse != PostalParse::Parsed || buyerparse != PostalParse::Parsed)
         return problem();
     const QString firm = uld::firstline(gl.apppath + QStringLiteral("/Config/company.txt")).trimmed();
     const QString request = postalsite() + uspslabelquery(seller, buyer, day, firm);
     const QString templabel = uld::troubleshooting(QStringLiteral("TempLabel.htm"));
+    const QString failed = QStringLiteral("Priority Label Failed");
     // A label asked for before for this job and address is not asked for again without the seller's yes.
     const QString key = uld::journalkey(job, buyer);
     std::optional<QString> earlier;
     try {
         earlier = uld::journalentry(key);
     } catch (const TableFileError& e) {
-        showFailureBox(75, e.message(), QStringLiteral("Priority Label Failed"));
-        return QString();
+        label.told.push_back(Failure::inFailureBox(75, e.message(), failed));
+        return label;
     }
     if (earlier) {
         const QString who = address.trimmed();
         if (!earlier->isEmpty()) {
-            if (msgbox(QStringLiteral("A Priority Mail label with delivery confirmation %1 was already made for:\r\n\r\n%2"
-                                      "\r\n\r\nMake another label? (No keeps the number of the label made.)")
-                           .arg(*earlier, who),
-                       MsgButtons::YesNo, QStringLiteral("Priority Label Already Made"), MsgIcon::Question)
-                != MsgResult::Yes)
-                return *earlier;
-        } else if (msgbox(QStringLiteral("A Priority Mail label for:\r\n\r\n%1\r\n\r\nmay have been made: the postal service's "
-                                         "answer to its request was never read. Look in your postal account before "
-                                         "making another.\r\n\r\nAsk the postal service for another label?")
-                              .arg(who),
-                          MsgButtons::YesNo, QStringLiteral("Priority Label May Have Been Made"), MsgIcon::Exclamation)
-                   != MsgResult::Yes) {
-            return QString();
+            if (!ask.alreadyMade(*earlier, who)) {
+                label.number = *earlier;
+                return label;
+            }
+        } else if (!ask.mayHaveBeenMade(who)) {
+            return label;
         }
     }
     try {
         uld::setjournalentry(key, QString());
     } catch (const TableFileError& e) {
         // Without the line on disk a label whose answer got lost would be asked for twice.
-        showFailureBox(75, e.message(), QStringLiteral("Priority Label Failed"));
-        return QString();
+        label.told.push_back(Failure::inFailureBox(75, e.message(), failed));
+        return label;
     }
     QFile::remove(templabel);
     WindowState& ws = windowstate();
@@ -347,9 +338,9 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
         if (!e.page().isEmpty() || e.number() == kTransferRefused || e.number() == kTransferBusy)
             uld::forgetrequest(key);
         uld::resetprogress();
-        showFailureBox(e.number(), QStringLiteral("The postal service's label page could not be read: %1").arg(e.description()),
-                       QStringLiteral("Priority Label Failed"));
-        return QString();
+        label.told.push_back(Failure::inFailureBox(
+            e.number(), QStringLiteral("The postal service's label page could not be read: %1").arg(e.description()), failed));
+        return label;
     } catch (const std::exception&) {
         return problem();
     }
@@ -358,20 +349,18 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
             uld::setjournalentry(key, number);
         } catch (const TableFileError& e) {
             // The label is made: its number still goes to the invoice; only the note of it is missing.
-            showFailureBox(75, e.message(), QStringLiteral("Priority Label"));
+            label.told.push_back(Failure::inFailureBox(75, e.message(), QStringLiteral("Priority Label")));
         }
     }
     ws.status.setText(QString());
     uld::resetprogress();
     if (settings().printups && !imageurl.trimmed().isEmpty()) {
-        if (msgbox(QStringLiteral("Be sure UPS Label Sheet is in Default Printer and Click OK"), MsgButtons::OkCancel,
-                   QStringLiteral("Print Priority Mail Label to UPS Label Sheet"), MsgIcon::Information)
-            != MsgResult::Ok)
-            return QString();
-        printlabelimage(imageurl);
+        if (const std::optional<Failure> failure = printlabelimage(imageurl))
+            label.told.push_back(*failure);
         ws.status.setText(QString());
         uld::resetprogress();
-        return number;
+        label.number = number;
+        return label;
     }
     try {
         if (settings().pmheight) {
@@ -389,16 +378,16 @@ QString uspsprioritylabel(const QString& address, const QString& day, const QStr
         return problem();
     }
     if (!QFileInfo::exists(templabel))
-        return QString();
+        return label;
     if (!number.isEmpty()) {
         uld::printtemplabel();
-        return number;
+        label.number = number;
+        return label;
     }
-    msgbox(QStringLiteral("Couldn't Retrieve Label."), MsgButtons::OkOnly, QStringLiteral("Priority Label Failed"),
-           MsgIcon::Exclamation);
+    label.told.push_back(Failure::inMessageBox(QStringLiteral("Couldn't Retrieve Label."), failed));
     // The page as it came is shown; asking the address again in a browser would make another label.
-    shellx(templabel, QStringLiteral("open"));
-    return QString();
+    label.openAfter = templabel;
+    return label;
 }
 
 const QStringList& priorityshipdays()
@@ -412,11 +401,11 @@ QString priorityshipdaypreset()
     return last.trimmed().isEmpty() ? uld::shipdays().front() : last;
 }
 
-QString priorityIIlabel(const QString& address, const QString& invoicenumber, const QString& answer,
-                        const std::function<void(bool)>& fetching)
+PriorityLabel priorityIIlabel(const QString& address, const QString& invoicenumber, const QString& answer,
+                              const PriorityLabelAsker& ask, const std::function<void(bool)>& fetching)
 {
     if (answer.isEmpty())
-        return QString();
+        return {};
     try {
         uld::writefile(uld::dayfile(), answer.toLocal8Bit() + "\r\n");
     } catch (const TableFileError&) {
@@ -426,10 +415,10 @@ QString priorityIIlabel(const QString& address, const QString& invoicenumber, co
     // A typed day the form does not offer goes as it is; the form then refuses it on its page.
     const QString code = index >= 0 ? QString::number(index + 1) : answer;
     fetching(true);
-    const QString number = uspsprioritylabel(address, code, invoicenumber);
+    PriorityLabel label = uspsprioritylabel(address, code, invoicenumber, ask);
     fetching(false);
     windowstate().progress.setValue(0);
-    return number;
+    return label;
 }
 
 } // namespace bm

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-
 #include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -35,15 +37,40 @@ QString uspslabelquery(const PostalAddress& seller, const PostalAddress& buyer, 
 // address attribute: the received pages' `defusehtml` has the last word).
 QString withoutactivepagecontent(QString page);
 
-// The label image on a UPS label sheet, fetched only from an http(s) address (any other is told and
-// never read) and printed on the default printer when it is a picture of more than a thousand bytes.
-void printlabelimage(QString imageurl);
+// The label image on a UPS label sheet, fetched only from an http(s) address (any other is never
+// read) and printed on the default printer when it is a picture of more than a thousand bytes. What
+// the seller must hear when it could not be ("Error Printing Label").
+[[nodiscard]] std::optional<Failure> printlabelimage(QString imageurl);
 
-// Requests and prints the label for `address`; the confirmation number without blanks, or "" when
-// no label was made. Each request is noted in \Data\_PriorityLabels.txt by `job` (the invoice number)
-// and address before it is sent and with its number once read; a label noted before for the same
-// job and address is not asked for again without the seller's yes (No gives the number noted).
-QString uspsprioritylabel(const QString& address, const QString& day, const QString& job = QString());
+// The questions a label meets when its job and address were asked of the postal service before;
+// the command fills them with the window's questions, a run of many labels with its own. True: ask
+// the postal service for another label.
+struct PriorityLabelAsker {
+    // "A Priority Mail label with delivery confirmation `number` was already made for: `who` …
+    // Make another label?" (No gives the number noted).
+    std::function<bool(const QString& number, const QString& who)> alreadyMade;
+    // "A Priority Mail label for: `who` may have been made … Ask the postal service for another label?"
+    std::function<bool(const QString& who)> mayHaveBeenMade;
+};
+
+// What came of one label: its confirmation number without blanks ("" when no label was made), what
+// the seller must be told in the order met (a label made whose note could not be written is told and
+// still gives its number), and a page the command opens once they are told (the help on addresses
+// after one that could not be parsed; the label page as it came when it held no label).
+struct PriorityLabel {
+    QString number;
+    std::vector<Failure> told;
+    QString openAfter;
+};
+
+// Requests and prints the label for `address`; nothing while the seller's address is empty (the
+// command asks for it before). Each request is noted in \Data\_PriorityLabels.txt by `job` (the
+// invoice number) and address before it is sent and with its number once read; a label noted before
+// for the same job and address is not asked for again without the asker's yes. With the UPS label
+// sheet set, the label image goes to the default printer (the command asks that the sheet is in it
+// before the run).
+PriorityLabel uspsprioritylabel(const QString& address, const QString& day, const QString& job,
+                                const PriorityLabelAsker& ask);
 
 // The invoice window's "Priority LabelII" (ui/invoicewindowprint.h) asks the day of shipping from
 // these days, offering the last one chosen.
@@ -51,9 +78,8 @@ const QStringList& priorityshipdays();
 QString priorityshipdaypreset();
 // Makes the label for `address` to go on the day `answer` (one of priorityshipdays, else sent as
 // typed), remembered as the next preset; `fetching` told true before the request and false after
-// it. The confirmation number, or "" when the answer is empty (the seller cancelled) or no label was
-// made.
-QString priorityIIlabel(const QString& address, const QString& invoicenumber, const QString& answer,
-                        const std::function<void(bool)>& fetching);
+// it. No label when the answer is empty (the seller cancelled).
+PriorityLabel priorityIIlabel(const QString& address, const QString& invoicenumber, const QString& answer,
+                              const PriorityLabelAsker& ask, const std::function<void(bool)>& fetching);
 
 } // namespace bm

@@ -10,7 +10,6 @@
 #include "core/windowstate.h"
 #include "invoice/addresslines.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
 #include "print/invoiceblocks.h"
@@ -139,22 +138,23 @@ Twips printworksheetheader(Printer& p, QString& title, int page)
     return off.v + Twips(720) + h + h;
 }
 
-void printselectedworksheet(const WorksheetTitle& asktitle)
+bool worksheetHasSelection()
+{
+    return windowstate().workarea.shows(WorkAreaGrid::Folder) && fromgrid().SelectedRows() > 0;
+}
+
+std::optional<Failure> printselectedworksheet(const WorksheetTitle& asktitle)
 {
     Grid& grid = fromgrid();
-    if (!windowstate().workarea.shows(WorkAreaGrid::Folder))
-        return;
-    if (grid.SelectedRows() == 0)
-        return;
-    if (msgbox(QStringLiteral("Print WorkSheet for Selected Items ?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Print Selected Items"), MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
+    if (!worksheetHasSelection())
+        return std::nullopt;
     const PrintOffsets off = printoffsets();
     Printer& p = printer();
     if (settings().defaultprinter.isEmpty())
         setSetting(&Settings::defaultprinter, p.DeviceName());
-    setprinter(settings().defaultprinter);
+    // A printer that could not be chosen prints nothing: the seller hears why.
+    if (std::optional<Failure> chosen; setprinter(settings().defaultprinter, chosen), chosen)
+        return chosen;
     const PrintOrientation orientation = p.Orientation();
     p.setOrientation(PrintOrientation::Portrait);
 
@@ -306,16 +306,16 @@ void printselectedworksheet(const WorksheetTitle& asktitle)
         p.setFontBold(false);
         p.EndDoc();
         p.setOrientation(PrintOrientation::Portrait);
+        return std::nullopt;
     } catch (const std::exception& e) {
         p.KillDoc();
         p.setOrientation(orientation);
         before.restore(grid);
         if (const auto* amount = dynamic_cast<const wsd::NotAnAmount*>(&e))
-            showFailureBox(13, amount->message, wsd::kErrorTitle);
-        else if (const auto* printerror = dynamic_cast<const PrinterError*>(&e))
-            showFailureBox(printerror->number(), printerror->description(), wsd::kErrorTitle);
-        else
-            showFailureBox(5, QString::fromStdString(e.what()), wsd::kErrorTitle);
+            return Failure::inFailureBox(13, amount->message, wsd::kErrorTitle);
+        if (const auto* printerror = dynamic_cast<const PrinterError*>(&e))
+            return Failure::inFailureBox(printerror->number(), printerror->description(), wsd::kErrorTitle);
+        return Failure::inFailureBox(5, QString::fromStdString(e.what()), wsd::kErrorTitle);
     }
 }
 

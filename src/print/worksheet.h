@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/printer.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace bm {
 
@@ -22,10 +24,13 @@ Twips printworksheetheader(Printer& printer, QString& title, int page);
 // The title the seller gives the worksheet, offered `offered` (the user ID, the folder and the day).
 using WorksheetTitle = std::function<QString(const QString& offered)>;
 
-// The Print menu's "&Selected Items (WorkSheet)" (ui/worksheetcommand.h): asks, takes the title from
-// `asktitle` once the printer is chosen, sorts the selected range by "UserID" and prints. An empty
-// money cell counts as 0; a cell that is no amount, or a printer that fails, abandons the document
-// with the orientation and the grid's row order put back.
-void printselectedworksheet(const WorksheetTitle& asktitle);
+// Whether the work area shows a folder with records selected: the worksheet has something to print.
+bool worksheetHasSelection();
+// The Print menu's "&Selected Items (WorkSheet)" once its command has asked (ui/worksheetcommand.h):
+// takes the title from `asktitle` once the printer is chosen, sorts the selected range by "UserID"
+// and prints. An empty money cell counts as 0; a cell that is no amount, or a printer that fails,
+// abandons the document with the orientation and the grid's row order put back, and answers what the
+// seller must hear ("Error Printing WorkSheet").
+[[nodiscard]] std::optional<Failure> printselectedworksheet(const WorksheetTitle& asktitle);
 
 } // namespace bm

@@ -98,7 +98,8 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         onWindow(WindowStartStep::Pictures);
         inittreeview();
         onWindow(WindowStartStep::BookmarksAndGrids);
-        loadprintjobs();
+        if (const std::optional<Failure> jobs = loadprintjobs())
+            showFailure(*jobs);
         initformletters();
         buildarchivetree();
         initinventorygrid();

@@ -42,7 +42,7 @@ protected:
     const PrintDocument& printLast(const LabelSheet& sheet, const QString& address)
     {
         settings().labelposition = static_cast<std::int16_t>(sheet.count());
-        EXPECT_TRUE(printaverylabel(printer(), sheet.type, address));
+        EXPECT_TRUE(printkit::averyLabelShown(printer(), sheet.type, address));
         printer().EndDoc();
         return backend.printed().back();
     }
@@ -145,7 +145,7 @@ TEST_F(AddressFit, FiveAndSixLineBlocksKeepHalfAMillimetreFromTheLabelsEdgeOrAre
                                            "\"Dr. Amelia Richardson-Whitfield\" does not fit on a 5167 label")),
                                        MsgResult::Ok);
                     settings().labelposition = 1;
-                    EXPECT_FALSE(printaverylabel(printer(), sheet.type, address));
+                    EXPECT_FALSE(printkit::averyLabelShown(printer(), sheet.type, address));
                     EXPECT_FALSE(printer().documentOpen());
                     EXPECT_EQ(backend.printed().size(), before);
                     continue;
@@ -170,7 +170,7 @@ TEST_F(AddressFit, EmptyLinesAfterTheLastLineTakeNoRoomOnTheLabel)
             const QStringList plain = RecordingPrinterBackend::listing(printLast(sheet, kFiveLines));
             const size_t before = backend.printed().size();
             settings().labelposition = static_cast<std::int16_t>(sheet.count());
-            ASSERT_TRUE(printaverylabel(printer(), sheet.type, kFiveLines + QStringLiteral("\r\n\r\n \r\n")));
+            ASSERT_TRUE(printkit::averyLabelShown(printer(), sheet.type, kFiveLines + QStringLiteral("\r\n\r\n \r\n")));
             printer().EndDoc();
             ASSERT_EQ(backend.printed().size(), before + 1);
             EXPECT_EQ(RecordingPrinterBackend::listing(backend.printed().back()), plain);
@@ -215,7 +215,7 @@ TEST_F(AddressFit, AnAddressNoLabelHoldsEvenWrappedIsToldBeforeAnythingPrints)
         host.expectMessage("Print Label Error", TextMatch::containing(c.told), MsgResult::Ok).whenShown([] {
             EXPECT_FALSE(printer().documentOpen()) << "told before anything is drawn";
         });
-        EXPECT_FALSE(printaverylabel(printer(), sheetOf(c.sheet).type, c.address));
+        EXPECT_FALSE(printkit::averyLabelShown(printer(), sheetOf(c.sheet).type, c.address));
         printer().EndDoc();
         EXPECT_TRUE(backend.printed().empty() && backend.discarded().empty());
         EXPECT_EQ(settings().labelposition, 7) << "the label stays free for the next address";
@@ -233,7 +233,7 @@ TEST_F(AddressFit, APriorityMailLabelWrapsALineThatWouldPassThePaperAndTellsOfAW
     layout.shiptoleft = Twips::fromInches(4);
     layout.returnfontname = QStringLiteral("Arial");
     const QString address = QStringLiteral("Jo Buyer\r\n") + kAttn + QStringLiteral("\r\nPortland, OR 97201");
-    ASSERT_TRUE(printaverylabel(printer(), kPriorityMailLabel, address));
+    ASSERT_TRUE(printkit::averyLabelShown(printer(), kPriorityMailLabel, address));
     const PrintDocument& document = backend.printed().back();
     expectEveryWord(document, g().selleraddress + QStringLiteral("\r\n") + address);
     const PaperSize paper = *document.paper;
@@ -254,7 +254,7 @@ TEST_F(AddressFit, APriorityMailLabelWrapsALineThatWouldPassThePaperAndTellsOfAW
                        TextMatch::containing(QStringLiteral("The address of \"Jo Buyer\" does not fit on the Priority Mail "
                                                             "label, even with its long lines wrapped: \"Northwestern\" is too wide.")),
                        MsgResult::Ok);
-    EXPECT_FALSE(printaverylabel(printer(), kPriorityMailLabel, address));
+    EXPECT_FALSE(printkit::averyLabelShown(printer(), kPriorityMailLabel, address));
     EXPECT_EQ(backend.printed().size(), 1u);
     EXPECT_TRUE(backend.discarded().empty()) << "nothing was begun";
 }
@@ -278,7 +278,7 @@ TEST_F(AddressFit, APriorityMailLabelWhoseWrappedReturnAddressWouldPrintOverTheD
     g().selleraddress = QStringLiteral("Harborlight Finds and Curiosities of Old Portland\r\nAttn: Shipping and Returns "
                                        "Department, Building 7\r\n1500 Northwestern Avenue\r\nPortland, ME 04101\r\nUSA");
     const QString clear = QStringLiteral("Jo Buyer\r\n1 Elm St\r\nPortland, OR 97201");
-    ASSERT_TRUE(printaverylabel(printer(), kPriorityMailLabel, clear));
+    ASSERT_TRUE(printkit::averyLabelShown(printer(), kPriorityMailLabel, clear));
     expectEveryWord(backend.printed().back(), g().selleraddress + QStringLiteral("\r\n") + clear);
 
     const QString wide = QStringLiteral("Jo Buyer\r\nAttn: Receiving, Northwestern Regional\r\nPortland, OR 97201");
@@ -289,7 +289,7 @@ TEST_F(AddressFit, APriorityMailLabelWhoseWrappedReturnAddressWouldPrintOverTheD
                                       "Shorten its lines, or move it or choose a smaller font under Destination Address "
                                       "Settings in Priority/Custom Label Setup."),
                        MsgResult::Ok);
-    EXPECT_FALSE(printaverylabel(printer(), kPriorityMailLabel, wide));
+    EXPECT_FALSE(printkit::averyLabelShown(printer(), kPriorityMailLabel, wide));
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(backend.printed().size(), 1u);
     EXPECT_TRUE(backend.discarded().empty()) << "nothing was begun";

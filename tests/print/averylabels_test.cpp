@@ -143,7 +143,7 @@ protected:
     // A label printed at the settings' position, in a document of its own.
     const PrintDocument& printOne(const QString& type, const QString& address)
     {
-        EXPECT_TRUE(printaverylabel(printer(), type, address));
+        EXPECT_TRUE(printkit::averyLabelShown(printer(), type, address));
         printer().EndDoc();
         return backend.printed().back();
     }
@@ -169,8 +169,8 @@ TEST_F(AveryLabels, EveryStartPositionOfEverySheetPrintsOnThePublishedLabelAndCo
         for (int start = 1; start <= count; ++start) {
             SCOPED_TRACE(std::string(p.code) + " from " + std::to_string(start));
             settings().labelposition = static_cast<std::int16_t>(start);
-            ASSERT_TRUE(printaverylabel(printer(), sheet.type, QStringLiteral("AAAA")));
-            ASSERT_TRUE(printaverylabel(printer(), sheet.type, QStringLiteral("BBBB")));
+            ASSERT_TRUE(printkit::averyLabelShown(printer(), sheet.type, QStringLiteral("AAAA")));
+            ASSERT_TRUE(printkit::averyLabelShown(printer(), sheet.type, QStringLiteral("BBBB")));
             printer().EndDoc();
             const PrintDocument& document = backend.printed().back();
             EXPECT_EQ(document.paper, std::optional<PaperSize>(sheet.page));
@@ -210,7 +210,7 @@ TEST_F(AveryLabels, ARunFromTheMiddleOfASheetFillsItAndGoesOnOnTheNext)
     const LabelSheet& sheet = sheetOf("5160");
     settings().labelposition = 28;
     for (int n = 1; n <= 35; ++n)
-        ASSERT_TRUE(printaverylabel(printer(), sheet.type, QStringLiteral("Buyer %1").arg(n)));
+        ASSERT_TRUE(printkit::averyLabelShown(printer(), sheet.type, QStringLiteral("Buyer %1").arg(n)));
     EXPECT_EQ(settings().labelposition, 3) << "3 on the first sheet, 30 on the second, 2 on the third";
     printer().EndDoc();
     const PrintDocument& document = printed();
@@ -292,7 +292,7 @@ TEST_F(AveryLabels, ATypeOfNoSheetIsRefusedAndThePositionStays)
     ScriptedDialogHost host;
     host.expectMessage("Print Label Error", test::containing("\"5199 - Custom\" is no Avery label type"), MsgResult::Ok);
     settings().labelposition = 7;
-    EXPECT_FALSE(printaverylabel(printer(), QStringLiteral("5199 - Custom"), QStringLiteral("Tinker Bell")));
+    EXPECT_FALSE(printkit::averyLabelShown(printer(), QStringLiteral("5199 - Custom"), QStringLiteral("Tinker Bell")));
     printer().EndDoc();
     EXPECT_TRUE(backend.printed().empty());
     EXPECT_EQ(settings().labelposition, 7);
@@ -318,7 +318,7 @@ TEST_F(AveryLabels, AnAddressWithNothingToShowOnTheLabelIsRefusedAndUsesNoLabel)
         ScriptedDialogHost host;
         if (!c.printed)
             host.expectMessage("Print Label Error", test::containing("nothing to print"), MsgResult::Ok);
-        EXPECT_EQ(printaverylabel(printer(), sheetOf(c.sheet).type, QString::fromLatin1(c.address)), c.printed);
+        EXPECT_EQ(printkit::averyLabelShown(printer(), sheetOf(c.sheet).type, QString::fromLatin1(c.address)), c.printed);
         EXPECT_EQ(printer().documentOpen(), c.printed);
         EXPECT_EQ(settings().labelposition, c.printed ? 6 : 5);
         printer().KillDoc();
@@ -330,7 +330,7 @@ TEST_F(AveryLabels, ASheetGoesOutUprightAfterALandscapePriorityLabel)
     customlabellayout() = CustomLabelLayout();
     customlabellayout().layoutsaved = true;
     customlabellayout().landscape = 1;
-    ASSERT_TRUE(printaverylabel(printer(), kPriorityMailLabel, QStringLiteral("Tinker Bell\r\n12 Elm St")));
+    ASSERT_TRUE(printkit::averyLabelShown(printer(), kPriorityMailLabel, QStringLiteral("Tinker Bell\r\n12 Elm St")));
     ASSERT_EQ(backend.printed().back().orientation, PrintOrientation::Landscape);
     settings().labelposition = 1;
     EXPECT_EQ(printOne(sheetOf("5160").type, QStringLiteral("Tinker Bell")).orientation, PrintOrientation::Portrait);

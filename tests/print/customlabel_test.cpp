@@ -44,7 +44,7 @@ protected:
     {
         customlabellayout().layoutsaved = true;
         customlabellayout().printername = QStringLiteral("Label Writer");
-        ASSERT_TRUE(savecustomlabel());
+        ASSERT_EQ(savecustomlabel(), std::nullopt);
     }
 };
 
@@ -72,11 +72,13 @@ TEST_F(CustomLabel, AnUnreadableLayoutFileIsToldAndNeverWrittenOver)
     {
         const test::UnreadableFile unreadable(customlabelpath());
         ScriptedDialogHost host;
-        host.expectMessage("Error Reading Custom Label Setup", test::containing("could not be read"), MsgResult::Ok)
-            .expectMessage("Error Saving Custom Label Setup", test::containing("left as it is"), MsgResult::Ok);
+        host.expectMessage("Error Reading Custom Label Setup", test::containing("could not be read"), MsgResult::Ok);
         loadcustomlabel();
         customlabellayout().layoutsaved = true;
-        EXPECT_FALSE(savecustomlabel());
+        const std::optional<Failure> told = savecustomlabel();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->title, QStringLiteral("Error Saving Custom Label Setup"));
+        EXPECT_TRUE(told->text.contains(QStringLiteral("left as it is"))) << told->text.toStdString();
         EXPECT_EQ(host.pending(), 0);
     }
     EXPECT_EQ(fileBytes(), saved);
@@ -108,7 +110,7 @@ TEST_F(CustomLabel, ALabelPrintsBothBlocksInTheirFontsAtTheirPlacesOnItsOwnPrint
     customlabellayout().highquality = 1;
     customlabellayout().landscape = 1;
     settings().printhoffset = Twips(720); // the custom label takes no offsets
-    EXPECT_TRUE(printcustomlabel(printer(), QStringLiteral("Tinker Bell\r\n12 Elm St")));
+    EXPECT_TRUE(printkit::customLabelShown(printer(), QStringLiteral("Tinker Bell\r\n12 Elm St")));
     const PrintDocument& document = printed();
     EXPECT_EQ(document.deviceName, QStringLiteral("Label Writer"));
     EXPECT_EQ(document.quality, -4);
@@ -131,7 +133,7 @@ TEST_F(CustomLabel, ALabelIsRefusedUntilTheLayoutWasSavedOnce)
 {
     // The work refuses it without a word (the strict host fails on any prompt); the windows' commands
     // tell the seller once and open the set-up.
-    EXPECT_FALSE(printcustomlabel(printer(), QStringLiteral("Tinker Bell")));
+    EXPECT_FALSE(printkit::customLabelShown(printer(), QStringLiteral("Tinker Bell")));
     ScriptedDialogHost host;
     host.expectMessage("Label Not Setup", "Setup the layout for your Priority Mail Label", MsgResult::Ok)
         .expectDialog("customlabelform", [](QDialog&) { return 0; });
@@ -151,11 +153,11 @@ TEST_F(CustomLabel, TheSellersAddressIsAskedForOnlyWhenTheReturnBlockNeedsIt)
                 return 0;
             })
             .expectMessage("Seller Address Not Present", "You need to supply your return address", MsgResult::Ok);
-        EXPECT_FALSE(printcustomlabel(printer(), QStringLiteral("Tinker Bell")));
+        EXPECT_FALSE(printlabelorsetup(printer(), kPriorityMailLabel, QStringLiteral("Tinker Bell")));
         EXPECT_TRUE(backend.printed().empty());
     }
     customlabellayout().noreturnaddress = 1;
-    EXPECT_TRUE(printcustomlabel(printer(), QStringLiteral("Tinker Bell")));
+    EXPECT_TRUE(printkit::customLabelShown(printer(), QStringLiteral("Tinker Bell")));
     EXPECT_EQ(printkit::texts(printed()), QStringList{"Tinker Bell"});
 }
 
@@ -165,7 +167,7 @@ TEST_F(CustomLabel, AFailedLabelIsToldAndAnsweredAsNotPrinted)
     backend.failNextOutput(482, QStringLiteral("Printer error"));
     ScriptedDialogHost host;
     host.expectMessage("Error Printing Custom Label", test::containing("Printer error"), MsgResult::Ok);
-    EXPECT_FALSE(printcustomlabel(printer(), QStringLiteral("Tinker Bell")));
+    EXPECT_FALSE(printkit::customLabelShown(printer(), QStringLiteral("Tinker Bell")));
     EXPECT_FALSE(printer().documentOpen());
 }
 

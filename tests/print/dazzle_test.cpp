@@ -11,6 +11,7 @@
 #include "platform/tablefile.h"
 #include "print/dazzle.h"
 #include "print/ui/invoicewindowprint.h"
+#include "print/ui/invoicewindowprint.h"
 #include "support/childwait.h"
 #include "support/scripteddialoghost.h"
 #include "support/waitfor.h"
@@ -132,17 +133,17 @@ TEST_F(DazzleLocation, TheProgramsFileNameIsReplacedWhateverItsCaseAndTheLogRead
     {
         ScriptedDialogHost host;
         host.expectOpenFile(folder + QStringLiteral("/DAZZLE.EXE"), "Locate Dazzle.exe");
-        EXPECT_EQ(getlastdcc(), QString()) << "a log not written yet: no record, a known baseline";
+        EXPECT_EQ(getlastdcc(locateDazzle), QString()) << "a log not written yet: no record, a known baseline";
     }
     QFile log(folder + QStringLiteral("/Epostage.log"));
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     log.write(logOf(1, 0, "EJ958083578US"));
     log.close();
-    EXPECT_EQ(getlastdcc(), QStringLiteral("EJ958083578US")) << "remembered: no second question";
+    EXPECT_EQ(getlastdcc(locateDazzle), QStringLiteral("EJ958083578US")) << "remembered: no second question";
     QFile::remove(g().apppath + QStringLiteral("/Config/DazzleLocation.cfg"));
     ScriptedDialogHost host;
     host.expectOpenFile(QString(), "Locate Dazzle.exe");
-    EXPECT_EQ(getlastdcc(), std::nullopt) << "cancelled: the baseline is unknown";
+    EXPECT_EQ(getlastdcc(locateDazzle), std::nullopt) << "cancelled: the baseline is unknown";
 }
 
 // The hand-off from the invoice window to a running stand-in of the label program, and the number it

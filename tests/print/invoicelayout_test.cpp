@@ -20,15 +20,16 @@ using test::ScriptedDialogHost;
 class InvoiceLayout : public printkit::PrintTest
 {
 protected:
+    // The invoice as its command prints it: what its blocks told shown, the one box each.
     const PrintDocument& print(const PrintedInvoice& invoice, bool condensed = false)
     {
-        if (condensed)
-            printcondensedinvoice(printer(), invoice);
-        else
-            printfullinvoice(printer(), invoice);
+        showFailures(condensed ? printcondensedinvoice(printer(), invoice) : printfullinvoice(printer(), invoice));
         printer().EndDoc();
         return printed();
     }
+    void TearDown() override { EXPECT_TRUE(told.empty()) << told.front().shownText().toStdString(); }
+    // What the blocks drawn alone told: nothing, in these layouts.
+    std::vector<Failure> told;
 };
 
 TEST_F(InvoiceLayout, AFullPageDrawsEveryBlockWhereTheGoldenTableSays)
@@ -71,7 +72,7 @@ TEST_F(InvoiceLayout, ItemCountsGiveTheirPagesAndLabels)
         SCOPED_TRACE(c.name);
         PrintedInvoice invoice = demoInvoice();
         invoice.items.assign(static_cast<size_t>(c.items), {"1", "4500", "Thing", "1.00", "", ""});
-        printfullinvoice(printer(), invoice);
+        EXPECT_TRUE(printfullinvoice(printer(), invoice).empty());
         printer().EndDoc();
         const PrintDocument& document = backend.printed().back();
         EXPECT_EQ(document.pages.size(), c.pages);
@@ -133,7 +134,7 @@ TEST_F(InvoiceLayout, TheInformationBlockMasksTheCardAndCutsOrPadsTheEmail)
         PrintedInvoice invoice = demoInvoice();
         invoice.cardnumber = QString::fromUtf8(c.card);
         invoice.email = QStringLiteral("a.very.long.address.of.a.buyer@example.invalid");
-        printinvoiceinfo(printer(), invoice, false);
+        printinvoiceinfo(printer(), invoice, false, told);
         printer().EndDoc();
         const QStringList all = printkit::texts(backend.printed().back());
         const qsizetype label = all.indexOf(QStringLiteral("Credit Card # : "));
@@ -147,8 +148,8 @@ TEST_F(InvoiceLayout, TheInformationBlockMasksTheCardAndCutsOrPadsTheEmail)
 
 TEST_F(InvoiceLayout, TheLowerHalfStartsAt9720AndLeavesOutTheUserID)
 {
-    printinvoiceshipto(printer(), demoInvoice(), true);
-    printinvoiceinfo(printer(), demoInvoice(), true);
+    printinvoiceshipto(printer(), demoInvoice(), true, told);
+    printinvoiceinfo(printer(), demoInvoice(), true, told);
     printer().EndDoc();
     const PrintDocument& document = printed();
     EXPECT_EQ(findText(document, "Ship to:")->y, Twips(9720));
@@ -173,7 +174,7 @@ TEST_F(InvoiceLayout, ALongAddressLineWrapsUnderItselfAndTheLinesAfterItMoveDown
                                  "LLC, Dock 14", "Portland, OR 97201"};
     for (const bool lowerhalf : {false, true}) {
         SCOPED_TRACE(lowerhalf ? "lower half" : "upper half");
-        printinvoiceshipto(printer(), invoice, lowerhalf);
+        printinvoiceshipto(printer(), invoice, lowerhalf, told);
         printer().EndDoc();
         const PrintDocument& document = backend.printed().back();
         const int top = (lowerhalf ? 9720 : 2880) + 100;
@@ -209,7 +210,7 @@ TEST_F(InvoiceLayout, TheInventoryFieldStandsBesideOrInPlaceOfTheItemNumber)
         settings().inventoryasitemno = static_cast<std::int16_t>(c.asitemno);
         PrintedInvoice invoice = demoInvoice();
         invoice.items = {c.item};
-        printinvoiceitems(printer(), invoice, false);
+        printinvoiceitems(printer(), invoice, false, told);
         printer().EndDoc();
         const PrintDocument& document = backend.printed().back();
         const PrintOp* number = findText(document, QString::fromUtf8(c.number));
@@ -236,7 +237,7 @@ TEST_F(InvoiceLayout, TotalsOfZeroOrLessTakeNoLine)
     invoice.totals[7] = {QStringLiteral("Amount Paid"), QStringLiteral("64.80")};
     invoice.totals[8] = {QStringLiteral("Amount Due"), QStringLiteral("-1.00")};
     invoice.totals[5] = {QStringLiteral("Other Charge/Tax"), QString()};
-    printinvoicetotals(printer(), invoice);
+    printinvoicetotals(printer(), invoice, told);
     printer().EndDoc();
     const QStringList all = printkit::texts(printed());
     EXPECT_EQ(all.filter(QStringLiteral(" : ")),
@@ -302,7 +303,7 @@ TEST_F(InvoiceLayout, EmptySellerLinesBelowTheSecondTakeNoSpace)
 {
     g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St\r\n\r\nAnytown");
     settings().sellerphone = QStringLiteral("555-0100");
-    printinvoiceheader(printer());
+    printinvoiceheader(printer(), told);
     printer().EndDoc();
     // 18-point name at 720, then 10-point lines 200 apart: 1080, 1280 and the phone at 1480.
     EXPECT_EQ(findText(printed(), "1 Main St")->y, Twips(1080));

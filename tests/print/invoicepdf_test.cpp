@@ -22,7 +22,7 @@ using InvoicePdf = printkit::PdfTest;
 TEST_F(InvoicePdf, EveryTextOfAPrintedInvoiceStandsWhereItsTwipsSay)
 {
     settings().printvoffset = Twips(144);
-    printfullinvoice(printer(), printkit::demoInvoice());
+    EXPECT_TRUE(printfullinvoice(printer(), printkit::demoInvoice()).empty());
     printer().EndDoc();
     ASSERT_EQ(backend.printed().size(), 1u);
     const PrintDocument& document = backend.printed()[0];

@@ -55,7 +55,7 @@ protected:
         customlabellayout().layoutsaved = true;
         customlabellayout().printername = QStringLiteral("Label Writer");
         shape(customlabellayout());
-        ASSERT_TRUE(savecustomlabel());
+        ASSERT_EQ(savecustomlabel(), std::nullopt);
         settings().dontqueueprioritylabels = 1;
         const size_t before = backend.printed().size();
         ScriptedDialogHost host;

@@ -23,7 +23,7 @@ TEST_F(LabelPdf, EverySheetTypeReadsBackFromItsPdfWithEachTextOnItsLabel)
         const int positions[] = {1, sheet.count()};
         for (int position : positions) {
             settings().labelposition = static_cast<std::int16_t>(position);
-            ASSERT_TRUE(printaverylabel(printer(), sheet.type,
+            ASSERT_TRUE(printkit::averyLabelShown(printer(), sheet.type,
                                         QStringLiteral("Buyer%1\r\nStreet%1\r\nTown%1").arg(position)));
         }
         printer().EndDoc();

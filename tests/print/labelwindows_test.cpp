@@ -207,7 +207,7 @@ TEST_F(PrinterSetup, ThePaperChosenIsKeptAndEveryInvoiceIsLaidOutOnIt)
     setSellerPaper(std::nullopt);
     loadconfig();
     EXPECT_EQ(settings().printpaper, QStringLiteral("A4"));
-    printfullinvoice(printer(), printkit::demoInvoice());
+    EXPECT_TRUE(printfullinvoice(printer(), printkit::demoInvoice()).empty());
     ASSERT_TRUE(printer().EndDoc());
     EXPECT_EQ(backend.printed().back().paper, std::optional<PaperSize>(kA4Paper));
 }

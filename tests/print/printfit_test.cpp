@@ -155,9 +155,9 @@ TEST_F(PrintFit, InvoicesOfLongTitlesAndManyItemsPrintCleanOnLetterAndA4)
                         invoice.items.push_back({"1", QStringLiteral("45001234%1").arg(i, 2, 10, QLatin1Char('0')), kTitle,
                                                  "1,024.50", "", ""});
                     if (condensed == 1)
-                        printcondensedinvoice(printer(), invoice);
+                        EXPECT_TRUE(printcondensedinvoice(printer(), invoice).empty());
                     else
-                        printfullinvoice(printer(), invoice);
+                        EXPECT_TRUE(printfullinvoice(printer(), invoice).empty());
                     ASSERT_TRUE(printer().EndDoc());
                     const PrintDocument& document = backend.printed().back();
                     EXPECT_EQ(document.paper, std::optional<PaperSize>(paper.size)) << "goes out on the paper it was laid out on";
@@ -181,7 +181,7 @@ TEST_F(PrintFit, ACondensedInvoiceOfManyItemsContinuesOnFurtherSheets)
     invoice.items.clear();
     for (int i = 0; i < 41; ++i)
         invoice.items.push_back({"1", QStringLiteral("45001234%1").arg(i, 2, 10, QLatin1Char('0')), kTitle, "24.50", "", ""});
-    printcondensedinvoice(printer(), invoice);
+    EXPECT_TRUE(printcondensedinvoice(printer(), invoice).empty());
     ASSERT_TRUE(printer().EndDoc());
     const PrintDocument& document = backend.printed().back();
     const int sheets = static_cast<int>(document.pages.size());
@@ -285,13 +285,13 @@ TEST_F(PrintFit, LabelsOfLongAndManyLinedAddressesStayOnTheirLabels)
                     host.expectMessage("Print Label Error",
                                        test::TextMatch::containing(QStringLiteral("does not fit on a 5167 label")),
                                        MsgResult::Ok);
-                    EXPECT_FALSE(printaverylabel(printer(), sheet.type, address));
+                    EXPECT_FALSE(printkit::averyLabelShown(printer(), sheet.type, address));
                     continue;
                 }
                 std::vector<QRect> labels;
                 for (const int position : {1, 2, sheet.across + 1, sheet.count()}) {
                     settings().labelposition = static_cast<std::int16_t>(position);
-                    ASSERT_TRUE(printaverylabel(printer(), sheet.type, address));
+                    ASSERT_TRUE(printkit::averyLabelShown(printer(), sheet.type, address));
                     const TwipsPoint corner = labelorigin(sheet, position);
                     labels.emplace_back(corner.x.count(), corner.y.count(), sheet.label.width.count(),
                                         sheet.label.height.count());
@@ -377,7 +377,7 @@ TEST_F(PrintFit, PriorityMailLabelsOfLongAddressesPrintCleanOnLetterAndA4)
                 customlabellayout().landscape = static_cast<std::int16_t>(landscape);
                 customlabellayout().noreturnaddress = static_cast<std::int16_t>(noreturn);
                 customlabellayout().shiptofontsize = 16;
-                ASSERT_TRUE(printaverylabel(printer(), kPriorityMailLabel, kSixLines));
+                ASSERT_TRUE(printkit::averyLabelShown(printer(), kPriorityMailLabel, kSixLines));
                 const PrintDocument& document = backend.printed().back();
                 const int m = kPrintableMargin.count();
                 const int w = landscape == 1 ? paper.size.height.count() : paper.size.width.count();
@@ -404,7 +404,7 @@ TEST(PrintFitTold, AnAddressNoLabelHoldsIsToldAndNotPrinted)
     ScriptedDialogHost host;
     host.expectMessage("Print Label Error", test::TextMatch::containing(QStringLiteral("\"Zoë Ångström-Müller\" does not fit on a 5160 label")),
                        MsgResult::Ok);
-    EXPECT_FALSE(printaverylabel(printer(), labelsheets()[1].type, kSixLines));
+    EXPECT_FALSE(printkit::averyLabelShown(printer(), labelsheets()[1].type, kSixLines));
     EXPECT_EQ(settings().labelposition, 3) << "the label stays free for the next address";
     EXPECT_FALSE(printer().documentOpen());
 }

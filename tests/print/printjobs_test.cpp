@@ -7,6 +7,8 @@
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "print/printjobs.h"
+#include "print/ui/labelcommand.h"
+#include "print/ui/queueselected.h"
 #include "support/scripteddialoghost.h"
 #include "support/unreadablefile.h"
 
@@ -100,11 +102,11 @@ TEST_F(PrintQueue, TheQuestionsDecideAndNoChangesNeitherGridNorFile)
         loadprintjobs();
         ScriptedDialogHost host;
         host.expectMessage("Confirm Print Task", "Add Priority Print Task for \r\ntink ?", c.first);
-        addprintjob(QStringLiteral("Priority"), QStringLiteral("tink"), false);
+        queueprintjob(QStringLiteral("Priority"), QStringLiteral("tink"));
         if (c.first == MsgResult::Yes) {
             host.expectMessage("Confirm Print Job",
                                "There are already 1 Priority Print Tasks for \r\ntink\r\n\r\nAdd another ?", c.second);
-            addprintjob(QStringLiteral("Priority"), QStringLiteral("tink"), false);
+            queueprintjob(QStringLiteral("Priority"), QStringLiteral("tink"));
         }
         EXPECT_EQ(jobsgrid().Rows(), c.rows);
         EXPECT_EQ(atNextStart(QStringLiteral("Priority")).size(), c.rows - 1);
@@ -139,9 +141,10 @@ TEST_F(PrintQueue, AFileThatIsNoQueueIsKeptAsideAndTheQueueStartsEmpty)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(c.bytes);
         f.close();
-        ScriptedDialogHost host;
-        host.expectMessage("Error Loading Print Jobs", containing(QStringLiteral("the queue starts empty")), MsgResult::Ok);
-        loadprintjobs();
+        const std::optional<Failure> told = loadprintjobs();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->title, QStringLiteral("Error Loading Print Jobs"));
+        EXPECT_TRUE(told->text.contains(QStringLiteral("the queue starts empty"))) << told->text.toStdString();
         EXPECT_EQ(jobsgrid().Rows(), 1);
         EXPECT_EQ(jobsgrid().colIndexOf(QStringLiteral("Invoice")), 2);
         EXPECT_EQ(data.entryList({QStringLiteral("printjobs.dat.damaged-*")}).size(), 1);
@@ -159,11 +162,10 @@ TEST_F(PrintQueue, AQueueFileThatCouldNotBeReadIsNotWrittenOverByTheNextJob)
     file.close();
     {
         test::UnreadableFile unreadable(printjobspath());
-        {
-            ScriptedDialogHost host;
-            host.expectMessage("Error Loading Print Jobs", containing(QStringLiteral("left as it is")), MsgResult::Ok);
-            loadprintjobs();
-        }
+        const std::optional<Failure> told = loadprintjobs();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->title, QStringLiteral("Error Loading Print Jobs"));
+        EXPECT_TRUE(told->text.contains(QStringLiteral("left as it is"))) << told->text.toStdString();
         EXPECT_EQ(jobsgrid().Rows(), 1);
         EXPECT_THROW(addprintjob(QStringLiteral("Avery"), QStringLiteral("bob"), true), TableFileError);
         EXPECT_EQ(jobsgrid().Rows(), 1) << "the job not written is not queued";

@@ -4,7 +4,10 @@
 
 #include "core/globals.h"
 #include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "platform/printer.h"
+#include "print/averylabels.h"
+#include "print/customlabel.h"
 #include "print/invoiceblocks.h"
 #include "support/testenv.h"
 
@@ -208,5 +211,23 @@ protected:
     }
     RecordingPrinterBackend backend{qtTextExtent};
 };
+
+// A label printed as the windows' commands print one: what it met is told at once, the one box.
+inline bool averyLabelShown(Printer& printer, const QString& type, const QString& address)
+{
+    std::optional<Failure> told;
+    const bool printed = printaverylabel(printer, type, address, told);
+    if (told)
+        showFailure(*told);
+    return printed;
+}
+inline bool customLabelShown(Printer& printer, const QString& address)
+{
+    std::optional<Failure> told;
+    const bool printed = printcustomlabel(printer, address, told);
+    if (told)
+        showFailure(*told);
+    return printed;
+}
 
 } // namespace bm::printkit

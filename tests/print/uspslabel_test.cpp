@@ -1,4 +1,5 @@
 #include "printkit.h"
+#include "uspskit.h"
 
 #include "../invoice/panelkit.h"
 
@@ -8,6 +9,7 @@
 #include "invoice/ui/invoiceform.h"
 #include "platform/tablefile.h"
 #include "print/uspslabel.h"
+#include "print/ui/prioritylabelquestions.h"
 #include "sim/server.h"
 #include "support/desktopopener.h"
 #include "support/scripteddialoghost.h"
@@ -116,57 +118,7 @@ TEST(PostalLabelPage, AScriptAddressHiddenInTheLabelPageIsRemovedToo)
     }
 }
 
-// The label conversation with the simulated postal service, from the invoice window.
-class UspsLabel : public panelkit::PanelWindow
-{
-protected:
-    void SetUp() override
-    {
-        PanelWindow::SetUp();
-        resetPrinter();
-        resetnetform();
-        server = std::make_unique<sim::Server>();
-        ASSERT_TRUE(server->start());
-        setSiteAddressesForTests(WebSites{server->baseUrl(), server->siteUrl(sim::Site::Ebay),
-                                          server->siteUrl(sim::Site::PayPal), server->siteUrl(sim::Site::Postal),
-                                          server->siteUrl(sim::Site::Ups)});
-        settings().inettimeout = 10;
-        applyinetsettings();
-        writeFileAtomically(ebayvarsPath(), server->ebayvarsBytes());
-        loadebayvars();
-        g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St\r\nAnytown, CA 90210");
-        settings().defaultprinter = QStringLiteral("Office Laser");
-        invoicekit::putDemoBuyer(items());
-        open();
-        form->showaddress(QStringLiteral("Tinker Bell\r\nApt 5\r\n12 Elm Street\r\nReno, NV 89501"));
-    }
-    void TearDown() override
-    {
-        resetnetform();
-        if (server)
-            server->stop();
-        setSiteAddressesForTests(WebSites{});
-    }
-    // The seller picks the ship day from the list.
-    static void pickDay(ScriptedDialogHost& host, const QString& day, QString* preset = nullptr)
-    {
-        host.expectDialog("inputform", [day, preset](QDialog& d) {
-            auto& box = test::control<QComboBox>(d, "Combo1");
-            if (preset)
-                *preset = box.currentText();
-            box.setCurrentIndex(box.findText(day));
-            test::control<QPushButton>(d, "Command1").click();
-            return d.result();
-        });
-    }
-    static QString templabel()
-    {
-        QFile file(g().apppath + QStringLiteral("/Troubleshooting/TempLabel.htm"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    std::unique_ptr<sim::Server> server;
-    RecordingPrinterBackend backend{printkit::emMetrics, {QStringLiteral("Office Laser")}, QStringLiteral("Office Laser")};
-};
+using UspsLabel = uspskit::UspsLabelWindow;
 
 TEST_F(UspsLabel, TheLabelPageIsPrintedAndItsNumberBecomesTheTrackingNumber)
 {
@@ -214,6 +166,40 @@ TEST_F(UspsLabel, OnAUpsSheetOnlyTheLabelImageIsPrinted)
     EXPECT_FALSE(ctl<QLineEdit>("Text1").text().isEmpty());
 }
 
+// What the label needs is asked before anything goes to the postal service: a label is paid for
+// once it is made, so a seller who is not ready must not have one made and lose its number.
+TEST_F(UspsLabel, ALabelNotReadyForIsNeverAskedOfThePostalService)
+{
+    const struct {
+        const char* name;
+        bool ups;
+        bool noSellerAddress;
+    } cases[] = {{"the UPS sheet not put in (Cancel)", true, false}, {"no return address, its editor closed", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().printups = c.ups;
+        if (c.noSellerAddress)
+            g().selleraddress.clear();
+        ScriptedDialogHost host;
+        pickDay(host, QStringLiteral("Ship Today"));
+        if (c.noSellerAddress) {
+            host.expectDialog("multientryform", [](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Seller's Address"));
+                test::control<QPushButton>(d, "Command2").click();
+                return d.result();
+            });
+        }
+        if (c.ups)
+            host.expectMessage("Print Priority Mail Label to UPS Label Sheet",
+                               "Be sure UPS Label Sheet is in Default Printer and Click OK", MsgResult::Cancel);
+        choose("Print Label", QStringLiteral("Priority LabelII"));
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_TRUE(server->state().postalLabels.empty()) << "no label made";
+        EXPECT_TRUE(backend.printed().empty());
+        EXPECT_TRUE(ctl<QLineEdit>("Text1").text().isEmpty());
+    }
+}
+
 TEST_F(UspsLabel, APageNotReadOrWithoutANumberMakesNoLabelAndIsTold)
 {
     server->setFailure(sim::Site::Postal, QStringLiteral("/cgi-bin/api/shipping_label.cgi"), sim::PageMode::Missing);
@@ -248,8 +234,8 @@ TEST_F(UspsLabel, EachLayoutOfTheLabelPageGivesItsNumberAndTheSameInvoiceIsNotGi
     const QString buyer = QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501");
     const auto made = [this] { return server->state().postalLabels; };
     // The form's two layouts (number last and grouped, number first and in one run), one label each.
-    const QString first = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("501"));
-    const QString second = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("502"));
+    const QString first = makeLabel(buyer, QStringLiteral("1"), QStringLiteral("501"));
+    const QString second = makeLabel(buyer, QStringLiteral("1"), QStringLiteral("502"));
     ASSERT_EQ(made().size(), 2u);
     EXPECT_EQ(first, made().at(0).number);
     EXPECT_EQ(second, made().at(1).number);
@@ -257,12 +243,12 @@ TEST_F(UspsLabel, EachLayoutOfTheLabelPageGivesItsNumberAndTheSameInvoiceIsNotGi
     {
         ScriptedDialogHost host;
         host.expectMessage("Priority Label Already Made", TextMatch::containing(made().at(0).number), MsgResult::No);
-        EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("2"), QStringLiteral("501")), made().at(0).number);
+        EXPECT_EQ(makeLabel(buyer, QStringLiteral("2"), QStringLiteral("501")), made().at(0).number);
     }
     EXPECT_EQ(made().size(), 2u) << "No asks nothing of the postal service";
     ScriptedDialogHost host;
     host.expectMessage("Priority Label Already Made", TextMatch(), MsgResult::Yes);
-    const QString third = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("501"));
+    const QString third = makeLabel(buyer, QStringLiteral("1"), QStringLiteral("501"));
     ASSERT_EQ(made().size(), 3u);
     EXPECT_EQ(third, made().at(2).number);
 }
@@ -296,12 +282,12 @@ TEST_F(UspsLabel, ALabelPageThatFailsIsToldAndALabelThatMayHaveBeenMadeIsNotAske
         {
             ScriptedDialogHost host;
             host.expectMessage(c.told, TextMatch(), MsgResult::Ok);
-            EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("1"), job), QString());
+            EXPECT_EQ(makeLabel(buyer, QStringLiteral("1"), job), QString());
         }
         ASSERT_EQ(server->state().postalLabels.size(), before + (c.labelMade ? 1 : 0));
         if (!c.labelMade) {
             // Nothing made: the next try simply makes the label.
-            const QString number = uspsprioritylabel(buyer, QStringLiteral("1"), job);
+            const QString number = makeLabel(buyer, QStringLiteral("1"), job);
             EXPECT_EQ(number, server->state().postalLabels.back().number);
             continue;
         }
@@ -309,12 +295,12 @@ TEST_F(UspsLabel, ALabelPageThatFailsIsToldAndALabelThatMayHaveBeenMadeIsNotAske
             ScriptedDialogHost host;
             host.expectMessage("Priority Label May Have Been Made", TextMatch::containing(QStringLiteral("Reno, NV 89501")),
                                MsgResult::No);
-            EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("1"), job), QString());
+            EXPECT_EQ(makeLabel(buyer, QStringLiteral("1"), job), QString());
         }
         EXPECT_EQ(server->state().postalLabels.size(), before + 1) << "not asked again without the seller's yes";
         ScriptedDialogHost host;
         host.expectMessage("Priority Label May Have Been Made", TextMatch(), MsgResult::Yes);
-        const QString number = uspsprioritylabel(buyer, QStringLiteral("1"), job);
+        const QString number = makeLabel(buyer, QStringLiteral("1"), job);
         EXPECT_EQ(number, server->state().postalLabels.back().number);
         EXPECT_EQ(server->state().postalLabels.size(), before + 2);
     }
@@ -325,7 +311,7 @@ TEST_F(UspsLabel, ALabelPageThatFailsIsToldAndALabelThatMayHaveBeenMadeIsNotAske
 TEST_F(UspsLabel, ALabelNoteThatCannotBeReadAsksForNoLabelAndKeepsItsLines)
 {
     const QString buyer = QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501");
-    const QString made = uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("801"));
+    const QString made = makeLabel(buyer, QStringLiteral("1"), QStringLiteral("801"));
     ASSERT_EQ(server->state().postalLabels.size(), 1u);
     const QString journal = g().apppath + QStringLiteral("/Data/_PriorityLabels.txt");
     QFile file(journal);
@@ -337,7 +323,7 @@ TEST_F(UspsLabel, ALabelNoteThatCannotBeReadAsksForNoLabelAndKeepsItsLines)
         test::UnreadableFile unreadable(journal);
         ScriptedDialogHost host;
         host.expectMessage("Priority Label Failed", TextMatch::containing(QStringLiteral("_PriorityLabels.txt")), MsgResult::Ok);
-        EXPECT_EQ(uspsprioritylabel(buyer, QStringLiteral("1"), QStringLiteral("801")), QString());
+        EXPECT_EQ(makeLabel(buyer, QStringLiteral("1"), QStringLiteral("801")), QString());
     }
     EXPECT_EQ(server->state().postalLabels.size(), 1u) << "no second label for the same invoice";
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -368,9 +354,10 @@ TEST(PostalLabelImage, AnImageAddressThatIsNoWebAddressIsNeverFetched)
     RecordingPrinterBackend backend{printkit::emMetrics, {QStringLiteral("Office Laser")}, QStringLiteral("Office Laser")};
     for (const char* address : {"file:///etc/hostname", "ftp://127.0.0.1/label.gif", "javascript:alert(1)", "/etc/hostname"}) {
         SCOPED_TRACE(address);
-        ScriptedDialogHost host;
-        host.expectMessage("Error Printing Label", TextMatch::containing(QStringLiteral("is no web address")), MsgResult::Ok);
-        printlabelimage(QString::fromLatin1(address));
+        const std::optional<Failure> told = printlabelimage(QString::fromLatin1(address));
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->title, QStringLiteral("Error Printing Label"));
+        EXPECT_TRUE(told->text.contains(QStringLiteral("is no web address"))) << told->text.toStdString();
         EXPECT_FALSE(QFileInfo::exists(gif));
         EXPECT_TRUE(backend.printed().empty());
     }

@@ -1,6 +1,8 @@
 #include "print/ui/customlabelform.h"
 
 #include "core/helpers.h"
+#include "dialogs/failurebox.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/textvalues.h"
@@ -161,14 +163,20 @@ void customlabelform::Command2_Click()
     const QScopedValueRollback keep(customlabellayout());
     customlabellayout().layoutsaved = true;
     applysettings();
-    printcustomlabel(printer(), samplelabeladdress());
+    if (!returnAddressReady())
+        return;
+    std::optional<Failure> told;
+    printcustomlabel(printer(), samplelabeladdress(), told);
+    if (told)
+        showFailure(*told);
 }
 
 void customlabelform::Command3_Click()
 {
     customlabellayout().layoutsaved = true;
     applysettings();
-    savecustomlabel();
+    if (const std::optional<Failure> failure = savecustomlabel())
+        showFailure(*failure);
 }
 
 void customlabelform::Command4_Click()
@@ -190,7 +198,24 @@ bool printlabelorsetup(Printer& printer, const QString& labeltype, const QString
         showcustomlabelform();
         return false;
     }
-    return printaverylabel(printer, labeltype, address);
+    if (labeltype == kPriorityMailLabel && !returnAddressReady())
+        return false;
+    std::optional<Failure> told;
+    const bool printed = printaverylabel(printer, labeltype, address, told);
+    if (told)
+        showFailure(*told);
+    return printed;
+}
+
+bool returnAddressReady()
+{
+    if (!missingReturnAddress())
+        return true;
+    editselleraddress();
+    const std::optional<Failure> missing = missingReturnAddress();
+    if (missing)
+        showFailure(*missing);
+    return !missing;
 }
 
 void confirmprioritylabel(const QString& address)

@@ -49,8 +49,13 @@ CustomLabelLayout customlabelofcontrols(const CustomLabelControls& controls, con
 // The set-up window, modal.
 void showcustomlabelform();
 // printaverylabel for the windows' commands: a Priority Mail label whose layout was never saved is
-// refused with "Label Not Setup" and the set-up window opens.
+// refused with "Label Not Setup" and the set-up window opens, and one whose return block lacks the
+// seller's address asks for it first (returnAddressReady); what the label met is told once.
 bool printlabelorsetup(Printer& printer, const QString& labeltype, const QString& address);
+// Before Priority Mail labels are printed: when their return block needs the seller's address and
+// there is none, its editor opens; still none, "You need to supply your return address" is told.
+// True when the labels can be printed.
+bool returnAddressReady();
 // The invoice window's Priority Mail label at once: "Print Priority Label ?", then the label;
 // nothing for an address of blanks.
 void confirmprioritylabel(const QString& address);

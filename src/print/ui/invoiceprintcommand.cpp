@@ -4,13 +4,14 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "invoice/ui/invoiceform.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "print/invoiceblocks.h"
 #include "print/printdraw.h"
-#include "print/printerchoice.h"
+#include "print/ui/printersetupform.h"
 #include "print/ui/labelcommand.h"
 
 namespace bm {
@@ -70,15 +71,17 @@ void printinvoice(invoiceform& window)
         return;
     if (copies < 1)
         setSetting(&Settings::invoicecopies, std::int16_t(1));
-    setprinter(settings().defaultprinter);
+    choosePrinter(settings().defaultprinter);
     printer().setOrientation(PrintOrientation::Portrait);
     const PrintedInvoice invoice = printedinvoice(window);
-    if (!invoiceShipToFits(printer(), invoice, settings().condensedinvoice != 0))
+    if (std::optional<Failure> told; !invoiceShipToFits(printer(), invoice, settings().condensedinvoice != 0, told)) {
+        showFailure(*told);
         return;
+    }
     ipc::printdocument(QStringLiteral("Invoice ") + number, [&invoice](Printer& p) {
         if (settings().condensedinvoice != 0) {
             p.setPrintQuality(settings().printquality);
-            printcondensedinvoice(p, invoice);
+            showFailures(printcondensedinvoice(p, invoice));
             return;
         }
         for (int copy = 0; copy < settings().invoicecopies; ++copy) {
@@ -87,7 +90,7 @@ void printinvoice(invoiceform& window)
             p.setFontBold(false);
             p.setFontItalic(false);
             p.setForeColor(qRgb(0, 0, 0));
-            printfullinvoice(p, invoice);
+            showFailures(printfullinvoice(p, invoice));
             p.NewPage();
         }
     });
@@ -100,10 +103,12 @@ void printcondensedinvoicecommand(invoiceform& window)
     // The printer and its quality stay as they are, but the sheet is laid out upright: a Priority
     // Mail label printed across the paper leaves the printer that way.
     printer().setOrientation(PrintOrientation::Portrait);
-    if (!invoiceShipToFits(printer(), invoice, true))
+    if (std::optional<Failure> told; !invoiceShipToFits(printer(), invoice, true, told)) {
+        showFailure(*told);
         return;
+    }
     ipc::printdocument(number.isEmpty() ? QStringLiteral("Invoice") : QStringLiteral("Invoice ") + number,
-                       [&invoice](Printer& p) { printcondensedinvoice(p, invoice); });
+                       [&invoice](Printer& p) { showFailures(printcondensedinvoice(p, invoice)); });
 }
 
 } // namespace bm

@@ -1,12 +1,19 @@
 #include "print/ui/invoicewindowprint.h"
 
 #include "core/recordcolumnkeys.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicetotals.h"
 #include "invoice/ui/invoiceform.h"
 #include "print/dazzle.h"
+#include "print/ui/prioritylabelquestions.h"
 #include "print/uspslabel.h"
+
+#include "platform/dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <vector>
 
@@ -46,7 +53,7 @@ void sendtodazzle(invoiceform& window)
 {
     // The number DAZzle logs for this label is told apart from the last one there now; without
     // that baseline no number is taken for this invoice later.
-    const std::optional<QString> baseline = getlastdcc();
+    const std::optional<QString> baseline = getlastdcc(locateDazzle);
     window.dazzlepending = baseline.has_value();
     window.dazzledcc = baseline.value_or(QString());
 
@@ -64,7 +71,8 @@ void sendtodazzle(invoiceform& window)
     invoice.email = panel.email;
     invoice.address = window.addresstext();
     invoice.notes = panel.notes;
-    handtodazzle(invoice);
+    if (const std::optional<Failure> failure = handtodazzle(invoice))
+        showFailure(*failure);
 }
 
 void checkdazzleop(invoiceform& window)
@@ -72,7 +80,7 @@ void checkdazzleop(invoiceform& window)
     if (!window.dazzlepending)
         return;
     window.dazzlepending = false;
-    const std::optional<QString> number = getlastdcc();
+    const std::optional<QString> number = getlastdcc(locateDazzle);
     // A log that ends inside a record (caught while the program writes it) holds no number: that is
     // no label's number, and the invoice's Tracking # stays as it is.
     if (number && !number->isEmpty() && *number != window.dazzledcc) {
@@ -81,12 +89,22 @@ void checkdazzleop(invoiceform& window)
     }
 }
 
+QString locateDazzle()
+{
+    const QString programs = QStringLiteral("C:\\Program Files");
+    return dialogs().openFileName(QStringLiteral("Locate Dazzle.exe"), QFileInfo::exists(programs) ? programs : QDir::homePath(),
+                                  QStringLiteral("DAzzle.exe (Dazzle.exe)"));
+}
+
 void priorityIIprint(invoiceform& window)
 {
     const QString day = inputdialog(true, QStringLiteral("Select Day you are Shipping"), QStringLiteral("Priority Mail Label"),
                                     priorityshipdaypreset(), priorityshipdays());
-    const QString number = priorityIIlabel(window.addresstext(), window.panel().invoicenumber, day,
-                                           [&window](bool fetching) { window.settoolbarenabled(!fetching); });
+    if (day.isEmpty() || !readyForPriorityLabel())
+        return;
+    const QString number = showPriorityLabel(priorityIIlabel(window.addresstext(), window.panel().invoicenumber, day,
+                                                             windowPriorityLabelAsker(),
+                                                             [&window](bool fetching) { window.settoolbarenabled(!fetching); }));
     if (!number.isEmpty()) {
         window.settrackingnumber(number);
         window.setshownshipvia(QStringLiteral("Priority Mail"));

@@ -16,9 +16,13 @@ PrintedInvoice printedinvoice(const invoiceform& window);
 // takes a new number from the log into the Tracking # box.
 void sendtodazzle(invoiceform& window);
 void checkdazzleop(invoiceform& window);
+// "Locate Dazzle.exe": the label program's file the seller points at, in the program's own folder
+// where this system has one, else the home folder; "" when cancelled.
+QString locateDazzle();
 
 // "Priority LabelII" (uspslabel.h): asks the day of shipping ("Select Day you are Shipping"), then
-// the toolbar is held back while the label is fetched; its number goes into the Tracking # box with
+// what the label needs first (prioritylabelquestions.h), then the toolbar is held back while the
+// label is fetched; what came of it is told once, and its number goes into the Tracking # box with
 // "Priority Mail" as the shipping.
 void priorityIIprint(invoiceform& window);
 

@@ -35,8 +35,24 @@ void printlabel(invoiceform& window)
     queueprintjob(kind, userid);
 }
 
+bool confirmPrintJob(const QString& kind, const QString& text)
+{
+    const int count = countPrintJobs(kind, text);
+    if (count > 0)
+        return msgbox(QStringLiteral("There are already %1 %2 Print Tasks for \r\n%3\r\n\r\nAdd another ?")
+                          .arg(count)
+                          .arg(kind, text),
+                      MsgButtons::YesNo, QStringLiteral("Confirm Print Job"), MsgIcon::Question)
+               == MsgResult::Yes;
+    return msgbox(QStringLiteral("Add %1 Print Task for \r\n%2 ?").arg(kind, text), MsgButtons::YesNo,
+                  QStringLiteral("Confirm Print Task"), MsgIcon::Question)
+           == MsgResult::Yes;
+}
+
 void queueprintjob(const QString& kind, const QString& text)
 {
+    if (!confirmPrintJob(kind, text))
+        return;
     try {
         addprintjob(kind, text, false);
     } catch (const TableFileError& e) {

@@ -2,6 +2,7 @@
 
 #include "core/configfile.h"
 #include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/textvalues.h"
@@ -54,9 +55,17 @@ Twips offsetoflabel(const QString& text)
     return number ? Twips::fromInches(*number).value_or(Twips()) : Twips();
 }
 
+void choosePrinter(const QString& devicename)
+{
+    std::optional<Failure> told;
+    setprinter(devicename, told);
+    if (told)
+        showFailure(*told);
+}
+
 void printtestpage(Printer& printer, const QString& devicename, Twips voffset, Twips hoffset)
 {
-    setprinter(devicename);
+    choosePrinter(devicename);
     printer.setDocumentName(QStringLiteral("Test Page"));
     printer.setPaper(psd::kLetter, PrintOrigin::PaperEdge);
     const Twips x = Twips(6120) + hoffset;

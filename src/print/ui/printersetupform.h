@@ -52,4 +52,8 @@ void printtestpage(Printer& printer, const QString& devicename, Twips voffset, T
 // needed first).
 void showprintersetupform();
 
+// setprinter for the windows' commands: a printer that could not be chosen is told, and the
+// current one stays.
+void choosePrinter(const QString& devicename);
+
 } // namespace bm

@@ -9,6 +9,7 @@
 #include "platform/tablefile.h"
 #include "print/addressqueue.h"
 #include "print/printjobs.h"
+#include "print/ui/labelcommand.h"
 #include "print/ui/queueruns.h"
 
 #include <QEvent>
@@ -126,7 +127,8 @@ void queueform::deletekind(const QString& kind, const QString& question, const Q
         saveprintjobs();
     } catch (const TableFileError& e) {
         // The file is as it was (saves are atomic): the queue in memory becomes it again.
-        loadprintjobs();
+        if (const std::optional<Failure> reload = loadprintjobs())
+            showFailure(*reload);
         showFailureBox(75, e.message(), title);
         return;
     }
@@ -205,8 +207,10 @@ void recallform::Command1_Click()
     if (chosen.isEmpty())
         return;
     try {
-        for (const QString& number : chosen)
-            addprintjob(QStringLiteral("Invoice"), number, false);
+        for (const QString& number : chosen) {
+            if (confirmPrintJob(QStringLiteral("Invoice"), number))
+                addprintjob(QStringLiteral("Invoice"), number, false);
+        }
     } catch (const TableFileError& e) {
         showFailureBox(75, e.message(), QStringLiteral("Error Adding Print Job"));
     }

@@ -11,6 +11,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "invoice/buyerpanel.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoicetransfer.h"
@@ -23,7 +24,6 @@
 #include "print/averylabels.h"
 #include "print/customlabel.h"
 #include "print/invoiceblocks.h"
-#include "print/printerchoice.h"
 #include "print/printjobs.h"
 #include "print/ui/customlabelform.h"
 #include "print/ui/printerform.h"
@@ -123,7 +123,10 @@ std::map<QString, std::optional<PrintedInvoice>> fittedInvoices(const Printer& p
         // The window only lends its controls: nothing read for printing is written back.
         window.changed = false;
         PrintedInvoice invoice = printedinvoice(window);
-        const bool fits = invoiceShipToFits(printer, invoice, settings().condensedinvoice == 1);
+        std::optional<Failure> told;
+        const bool fits = invoiceShipToFits(printer, invoice, settings().condensedinvoice == 1, told);
+        if (told)
+            showFailure(*told);
         invoices[number] = fits ? std::optional<PrintedInvoice>(std::move(invoice)) : std::nullopt;
     }
     return invoices;
@@ -162,6 +165,14 @@ void savequeue(const QString& title)
     } catch (const TableFileError& e) {
         showFailureBox(75, e.message(), title);
     }
+}
+
+// A label's fit as the run reads it, what the seller must hear of it told at once.
+LabelFit toldFit(LabelFit fit, const std::optional<Failure>& told)
+{
+    if (told)
+        showFailure(*told);
+    return fit;
 }
 
 void tellfailure(const std::exception& e, const QString& title)
@@ -204,6 +215,9 @@ void printaveryqueue()
         return;
     }
     const QString type = settings().averylabeltype;
+    // The labels' return block needs the seller's address: asked once, before the run.
+    if (type == kPriorityMailLabel && customlabellayout().layoutsaved && !returnAddressReady())
+        return;
     if (msgbox(QStringLiteral("%1 Label(s) to Print on Avery %2 Label Format. Ready ?").arg(counts.avery).arg(type),
                MsgButtons::YesNo, QStringLiteral("Confirm Ready to Print Avery Labels"), MsgIcon::Question)
         != MsgResult::Yes)
@@ -219,11 +233,14 @@ void printaveryqueue()
     const std::int16_t start = settings().labelposition;
     try {
         if (p.DeviceName() != settings().labelprinter)
-            setprinter(settings().labelprinter);
+            choosePrinter(settings().labelprinter);
         p.setOrientation(PrintOrientation::Portrait);
         p.setDocumentName(QStringLiteral("Avery Labels"));
         const std::map<QString, std::optional<QString>> addresses =
-            qrd::fittedAddresses(qrd::kAvery, [&](const QString& address) { return averylabelfits(p, type, address); });
+            qrd::fittedAddresses(qrd::kAvery, [&](const QString& address) {
+                std::optional<Failure> told;
+                return qrd::toldFit(averylabelfits(p, type, address, told), told);
+            });
         bool stopped = false;
         qrd::walkqueue(qrd::kAvery, [&](const QString& userid) {
             const auto found = addresses.find(userid);
@@ -255,12 +272,18 @@ void printpriorityqueue()
                QStringLiteral("Priority Mail Label Queue Empty"), MsgIcon::Information);
         return;
     }
+    // Every label's return block needs the seller's address: asked once, before the run.
+    if (customlabellayout().layoutsaved && !returnAddressReady())
+        return;
     Printer& p = printer();
     p.setOrientation(PrintOrientation::Portrait);
     bool stopped = false;
     try {
         const std::map<QString, std::optional<QString>> addresses =
-            qrd::fittedAddresses(qrd::kPriority, [&](const QString& address) { return customLabelFits(p, address); });
+            qrd::fittedAddresses(qrd::kPriority, [&](const QString& address) {
+                std::optional<Failure> told;
+                return qrd::toldFit(customLabelFits(p, address, told), told);
+            });
         qrd::walkqueue(qrd::kPriority, [&](const QString& userid) {
             const auto found = addresses.find(userid);
             stopped = stopped || found == addresses.end();
@@ -380,7 +403,7 @@ void printinvoicequeue()
     Printer& p = printer();
     const qrd::QueueSnapshot before;
     try {
-        setprinter(settings().defaultprinter);
+        choosePrinter(settings().defaultprinter);
         p.setOrientation(PrintOrientation::Portrait);
         p.setPrintQuality(settings().printquality);
         p.setDocumentName(QStringLiteral("Invoices"));
@@ -391,7 +414,7 @@ void printinvoicequeue()
                 return false;
             const PrintedInvoice& invoice = *found->second;
             if (settings().condensedinvoice == 1) {
-                printcondensedinvoice(p, invoice);
+                showFailures(printcondensedinvoice(p, invoice));
                 p.NewPage();
                 return true;
             }
@@ -402,7 +425,7 @@ void printinvoicequeue()
                 p.setFontBold(false);
                 p.setFontItalic(false);
                 p.setForeColor(qRgb(0, 0, 0));
-                printfullinvoice(p, invoice);
+                showFailures(printfullinvoice(p, invoice));
                 p.NewPage();
             }
             return true;

@@ -4,13 +4,14 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
 #include "platform/textvalues.h"
 #include "print/averylabels.h"
 #include "print/labelsheets.h"
-#include "print/printerchoice.h"
+#include "print/ui/printersetupform.h"
 #include "print/ui/customlabelform.h"
 #include "print/ui/printerform.h"
 
@@ -39,7 +40,7 @@ std::optional<QString> typedaddress(const QString& title, const QString& preset)
     return text;
 }
 
-// A failure of the command itself (not of one label, which printaverylabel tells): told under the
+// A failure of the command itself (not of one label, which printaverylabel answers): told under the
 // command's title; the document is abandoned, so no half sheet goes out later with another job.
 template <typename Run>
 void guarded(const QString& title, Run run)
@@ -105,12 +106,18 @@ void printreturnaddresssheet()
         printer().setDocumentName(QStringLiteral("Return Address Labels"));
         const QString address = g().selleraddress;
         // One address on every label: told once, before anything is printed, when it does not fit.
-        if (averylabelfits(printer(), sheet->type, address) != LabelFit::Fits) {
+        std::optional<Failure> told;
+        if (averylabelfits(printer(), sheet->type, address, told) != LabelFit::Fits) {
             setSetting(&Settings::labelposition, before);
+            if (told)
+                showFailure(*told);
             return;
         }
-        for (int n = 0; n < sheet->count(); ++n)
-            printaverylabel(printer(), sheet->type, address);
+        // The same label each time: one that failed would fail again, so it is told once.
+        for (int n = 0; n < sheet->count() && !told; ++n)
+            printaverylabel(printer(), sheet->type, address, told);
+        if (told)
+            showFailure(*told);
         qld::endlabels(before);
     });
 }
@@ -123,7 +130,7 @@ void quickaverylabel()
             return;
         const QString type = settings().averylabeltype;
         if (!labelsheet(type)) {
-            tellnosheet(type);
+            showFailure(noLabelSheet(type));
             return;
         }
         if (!chooselabelposition()) {
@@ -132,10 +139,13 @@ void quickaverylabel()
         }
         printer().setDocumentName(QStringLiteral("Avery Label"));
         const std::int16_t chosen = settings().labelposition;
-        if (printaverylabel(printer(), type, *address))
+        std::optional<Failure> told;
+        if (printaverylabel(printer(), type, *address, told))
             qld::endlabels(chosen);
         else
             printer().KillDoc();
+        if (told)
+            showFailure(*told);
     });
 }
 
@@ -146,7 +156,7 @@ void quickprioritylabel(const QString& preset)
         if (!address)
             return;
         if (printer().DeviceName() != settings().defaultprinter)
-            setprinter(settings().defaultprinter);
+            choosePrinter(settings().defaultprinter);
         printer().setOrientation(settings().prioritylabellandscape == 1 ? PrintOrientation::Landscape
                                                                         : PrintOrientation::Portrait);
         printlabelorsetup(printer(), kPriorityMailLabel, *address);

@@ -1,11 +1,11 @@
-#include "print/browserpageprint.h"
+#include "print/ui/browserpageprint.h"
 
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
-#include "print/printerchoice.h"
+#include "print/ui/printersetupform.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -15,7 +15,7 @@ namespace bm {
 void printbrowserpage()
 {
     const QString title = QStringLiteral("Error Printing WebBrowser Document");
-    setprinter(settings().defaultprinter);
+    choosePrinter(settings().defaultprinter);
     if (msgbox(QStringLiteral("Print Current WebBrowser Document ?"), MsgButtons::YesNo,
                QStringLiteral("Confirm Print WebBrowser Document"), MsgIcon::Question)
         != MsgResult::Yes)
