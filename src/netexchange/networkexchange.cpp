@@ -124,7 +124,7 @@ bool putbuyertexts(QStringList& cells)
 
 // The recipient, when \Config\networkrecipients.txt lists the addresses to choose from: asked before
 // the records leave their folder, so that nothing waits on the seller with them in the outbox.
-void chooserecipient(const NetworkExportAsker& ask)
+void chooseRecipient(const NetworkExportAsker& ask)
 {
     const QString list = g().apppath + QStringLiteral("/Config/networkrecipients.txt");
     if (!QFileInfo::exists(list))
@@ -540,7 +540,7 @@ static void exportselectedrecords(const NetworkExportAsker& ask, std::vector<Fai
         return;
     if (!ask.confirm(n))
         return;
-    ned::chooserecipient(ask);
+    ned::chooseRecipient(ask);
     ned::BulkUpdating bulk;
     const QString path = networkdatapath();
     std::vector<int> rows;
