@@ -6,7 +6,6 @@
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
 #include "platform/ziparchive.h"
@@ -24,13 +23,8 @@ QString app(const QString& relative)
     return g().apppath + QLatin1Char('/') + relative;
 }
 
-bool asked(const QString& text, const QString& title)
-{
-    return dialogs().message(text, title, MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes;
-}
-
 // The number and sentence of a failed address backup or restore.
-void tellfailure(const std::exception& e, const char* title)
+Failure failureof(const std::exception& e, const char* title)
 {
     int number = 75;
     QString description;
@@ -41,7 +35,7 @@ void tellfailure(const std::exception& e, const char* title)
         number = failure.number;
         description = failure.description;
     }
-    showFailureBox(number, description, QString::fromLatin1(title));
+    return Failure::inFailureBox(number, description, QString::fromLatin1(title));
 }
 
 } // namespace addressbackup_detail
@@ -63,10 +57,8 @@ bool isaddressfilename(const QString& name)
     return isSafeMemberName(name) && form.match(name).hasMatch();
 }
 
-void backupaddressinfo()
+std::optional<Failure> backupaddressinfo()
 {
-    if (!abd::asked(QStringLiteral("Backup Address Info ?"), QStringLiteral("Confirm Backup Address Info")))
-        return;
     windowstate().status.setText(QStringLiteral("Backing up Address Info..."));
     doevents();
     const QString folder = abd::app(QStringLiteral("AddressInfo"));
@@ -80,20 +72,18 @@ void backupaddressinfo()
         }
     } catch (const std::exception& e) {
         windowstate().status.setText(QStringLiteral("Address Info Not Backed Up"));
-        abd::tellfailure(e, kAddressBackupErrorTitle);
-        return;
+        return abd::failureof(e, kAddressBackupErrorTitle);
     }
     windowstate().status.setText(QStringLiteral("Finished Backing up Address Info"));
+    return std::nullopt;
 }
 
-void restoreaddressinfo()
+std::optional<Failure> restoreaddressinfo()
 {
-    if (!abd::asked(QStringLiteral("Restore Address Info ?"), QStringLiteral("Confirm Restore Address Info")))
-        return;
     windowstate().status.setText(QStringLiteral("Restoring Address Info..."));
     doevents();
     if (!QFileInfo::exists(addressbackuppath()))
-        return;
+        return std::nullopt;
     const QString folder = abd::app(QStringLiteral("AddressInfo"));
     int skipped = 0;
     try {
@@ -107,8 +97,7 @@ void restoreaddressinfo()
         }
     } catch (const std::exception& e) {
         windowstate().status.setText(QStringLiteral("Address Info Not Restored"));
-        abd::tellfailure(e, kAddressRestoreErrorTitle);
-        return;
+        return abd::failureof(e, kAddressRestoreErrorTitle);
     }
     QString done = QStringLiteral("Finished Restoring Address Info");
     if (skipped > 0)
@@ -117,19 +106,18 @@ void restoreaddressinfo()
                     .arg(skipped == 1 ? QString() : QStringLiteral("s"))
                     .arg(skipped == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     windowstate().status.setText(done);
+    return std::nullopt;
 }
 
-void datasafebackup()
+std::optional<Failure> datasafebackup()
 {
     if (clock().today().dayOfWeek() != Qt::Sunday)
-        return;
-    if (g().folderloadfailed) {
-        dialogs().message(QStringLiteral("A data file failed to load while Brindlemark ran, so today's automatic "
-                                         "backup to the Data Safe was not made: the copies in the Safe folder "
-                                         "stay as they were."),
-                          QString::fromLatin1(kDataSafeSkippedTitle), MsgButtons::OkOnly, MsgIcon::Exclamation);
-        return;
-    }
+        return std::nullopt;
+    if (g().folderloadfailed)
+        return Failure::inMessageBox(QStringLiteral("A data file failed to load while Brindlemark ran, so today's automatic "
+                                                    "backup to the Data Safe was not made: the copies in the Safe folder "
+                                                    "stay as they were."),
+                                     QString::fromLatin1(kDataSafeSkippedTitle), MsgIcon::Exclamation);
     windowstate().status.setText(QStringLiteral("Automatic Backup to Data Safe..."));
     try {
         const QString safe = abd::app(QStringLiteral("Safe"));
@@ -140,8 +128,9 @@ void datasafebackup()
         change.commit();
     } catch (const std::exception& e) {
         const ArchiveFailure failure = archivefailure(e);
-        showErrorBox(failure.number, failure.description, QString::fromLatin1(kDataSafeErrorTitle));
+        return Failure::inErrorBox(failure.number, failure.description, QString::fromLatin1(kDataSafeErrorTitle));
     }
+    return std::nullopt;
 }
 
 } // namespace bm

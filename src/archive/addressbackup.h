@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace bm {
 
@@ -17,15 +21,18 @@ QString addressbackuppath();
 // a drive letter or a back slash in it.
 bool isaddressfilename(const QString& name);
 
-// Adds every file of \AddressInfo to the address backup (after the seller's Yes); members of files
-// deleted since stay. An empty \AddressInfo leaves the archive as it was.
-void backupaddressinfo();
-// Extracts every member of the address backup that names an address file into \AddressInfo (after
-// the seller's Yes); any other member is skipped and counted in the status line.
-void restoreaddressinfo();
+// Adds every file of \AddressInfo to the address backup (run after the seller's Yes,
+// ui/backupcommands.h); members of files deleted since stay. An empty \AddressInfo leaves the archive
+// as it was. Answers why the backup failed.
+std::optional<Failure> backupaddressinfo();
+// Extracts every member of the address backup that names an address file into \AddressInfo (run
+// after the seller's Yes); any other member is skipped and counted in the status line. Answers why
+// the restore failed.
+std::optional<Failure> restoreaddressinfo();
 
-// On a Sunday, copies every \Data\*.dat into \Safe; other days nothing. Not made, and the seller
-// told, in a run where a folder file failed to load: the Safe copies are the last good ones.
-void datasafebackup();
+// On a Sunday, copies every \Data\*.dat into \Safe; other days nothing. Not made in a run where a
+// folder file failed to load (the Safe copies are the last good ones), and the answer says so; a
+// copy that failed is answered too.
+std::optional<Failure> datasafebackup();
 
 } // namespace bm

@@ -96,16 +96,17 @@ void addarchivenodes(const QString& path)
     addarchivemonthnode(year, archivemonthcaption(file).trimmed(), file);
 }
 
-void openarchive(const QString& year, const QString& nodeKey)
+std::optional<Failure> loadArchiveMonth(const QString& year, const QString& nodeKey)
 {
     if (!nodeKey.contains(QLatin1String("Archive.dat")))
-        return;
+        return std::nullopt;
     const QString file = archivefileofkey(nodeKey);
     if (!atd::plainName(year) || !atd::plainName(file))
-        return;
+        return std::nullopt;
     const QString path = archivemonthpath(year, file);
     if (!QFileInfo(path).isFile())
-        return;
+        return std::nullopt;
+    std::optional<Failure> told;
     // The load lets the event loop run: no other click acts on the half-shown month meanwhile.
     BusyScope scope(BusyScope::Commands::Keep);
     ArchiveView& view = archiveview();
@@ -118,9 +119,10 @@ void openarchive(const QString& year, const QString& nodeKey)
         view.setLeftCol(leftCol);
     } catch (const std::exception& e) {
         const ArchiveFailure failure = archivefailure(e);
-        showFailureBox(failure.number, failure.description, QStringLiteral("Error Loading Archive Data"));
+        told = Failure::inFailureBox(failure.number, failure.description, QStringLiteral("Error Loading Archive Data"));
     }
     scope.setExitStatusText(windowstate().status.text());
+    return told;
 }
 
 } // namespace bm

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace bm {
 
@@ -32,8 +36,8 @@ void addarchivenodes(const QString& path);
 // key does not hold "Archive.dat", or whose file is no longer there, opens nothing and says nothing.
 // Otherwise the month file is loaded into the archive grid with the archive's column layout and
 // shown in the record grid's place (the inventory hidden); the status line counts its records. A
-// month that cannot be loaded is told in "Error Loading Archive Data"; the view stays as it was,
-// its grid holding no month whole.
-void openarchive(const QString& year, const QString& nodeKey);
+// month that cannot be loaded is answered in "Error Loading Archive Data"; the view stays as it was,
+// its grid holding no month whole. The tree's command (ui/archivecommands.h) shows it.
+std::optional<Failure> loadArchiveMonth(const QString& year, const QString& nodeKey);
 
 } // namespace bm

@@ -128,10 +128,10 @@ private:
 };
 
 // The failure box of a run that stopped.
-void tellFailure(const std::exception& e)
+Failure failureof(const std::exception& e)
 {
     const ArchiveFailure failure = archivefailure(e);
-    showErrorBox(failure.number, failure.description, QString::fromLatin1(kArchivingErrorTitle));
+    return Failure::inErrorBox(failure.number, failure.description, QString::fromLatin1(kArchivingErrorTitle));
 }
 
 } // namespace archiving_detail
@@ -215,17 +215,28 @@ ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDa
     return run;
 }
 
-bool archivecompleted(const QDate& cutoff)
+ArchiveOutcome archivecompleted(const QDate& cutoff)
 {
     Globals& gl = g();
+    ArchiveOutcome outcome;
+    std::optional<Failure> told;
+    const auto keep = [&outcome, &told] {
+        if (told)
+            outcome.told.push_back(std::move(*told));
+        told.reset();
+    };
     // The shown folder is saved first: the run ends on "Current & Recent", which would otherwise
     // drop what was changed in it. A folder that did not load whole holds nothing to lose.
-    if (gridloadedwhole(fromgrid()) && !savefolder(gl.currentfolderkey))
-        return false;
+    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(gl.currentfolderkey, told)) {
+        keep();
+        return outcome;
+    }
     Grid& records = togrid();
-    if (!loadtogrid(ard::kCompleted)) {
+    const bool loaded = loadtogrid(ard::kCompleted, told);
+    keep();
+    if (!loaded) {
         records.setRows(std::min(records.Rows(), 1));
-        return false;
+        return outcome;
     }
     if (records.Rows() > 1) {
         try {
@@ -234,17 +245,19 @@ bool archivecompleted(const QDate& cutoff)
             for (const QString& path : run.monthFiles)
                 addarchivenodes(path);
         } catch (const std::exception& e) {
-            ard::tellFailure(e);
+            outcome.told.push_back(ard::failureof(e));
             records.setRows(1);
-            return false;
+            return outcome;
         }
     }
     gl.currentfolderkey = ard::kCurrent;
-    loadfolder(gl.currentfolderkey);
+    loadfolder(gl.currentfolderkey, told);
+    keep();
     windowstate().workarea.show(WorkAreaGrid::Folder);
     selectfoldernode();
     records.setRows(1);
-    return true;
+    outcome.finished = true;
+    return outcome;
 }
 
 } // namespace bm

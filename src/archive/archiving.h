@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/textvalues.h"
 
 #include <QDate>
@@ -8,6 +9,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -55,8 +57,13 @@ ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDa
 
 // The run once the seller confirmed the cut-off date, in the busy state: saves the shown folder,
 // archives "Completed" (archiverecords), adds the new months' nodes to the tree and shows
-// "Current & Recent". False when it stopped; a failure is told in kArchivingErrorTitle and nothing
-// is written.
-bool archivecompleted(const QDate& cutoff);
+// "Current & Recent". Answers whether it finished and what the seller must be told, in order: a
+// damaged folder kept aside on the way, and why it stopped (a folder that could not be saved or
+// read, or archiving's own failure in kArchivingErrorTitle, nothing written then).
+struct ArchiveOutcome {
+    bool finished = false;
+    std::vector<Failure> told;
+};
+ArchiveOutcome archivecompleted(const QDate& cutoff);
 
 } // namespace bm

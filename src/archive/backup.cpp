@@ -514,7 +514,7 @@ void removestalebackupcopies()
     }
 }
 
-bool finishrestore(const StoreRecovery& recovery)
+bool finishrestore(const StoreRecovery& recovery, std::optional<Failure>& told)
 {
     if (!QFileInfo::exists(bkd::pendingpath())) {
         // A restore stopped before its switch: the year folders it made go with its undone copies.
@@ -533,31 +533,22 @@ bool finishrestore(const StoreRecovery& recovery)
         left = bkd::leftYears(steps);
         bkd::finishplan(steps);
     } catch (const std::exception& e) {
-        dialogs().message(bkd::restorefailuretext(bkd::failureof(e)), QString::fromLatin1(kRestoreErrorTitle),
-                          MsgButtons::OkOnly, MsgIcon::Critical);
+        told = Failure::inMessageBox(bkd::restorefailuretext(bkd::failureof(e)), QString::fromLatin1(kRestoreErrorTitle),
+                                     MsgIcon::Critical);
         return true;
     }
     // The recovery's box named the lost file and said the rest was finished: one stop, one box.
     if (!recovery.lost.isEmpty() && recovery.files.contains(bkd::pendingpath()))
         return true;
-    dialogs().message(QStringLiteral("The restore of the backup that was stopped before its end has been finished: "
-                                     "the data are the backed-up data.")
-                          + bkd::leftNote(left),
-                      QStringLiteral("Restore Complete"), MsgButtons::OkOnly, MsgIcon::Information);
+    told = Failure::inMessageBox(QStringLiteral("The restore of the backup that was stopped before its end has been finished: "
+                                                "the data are the backed-up data.")
+                                     + bkd::leftNote(left),
+                                 QStringLiteral("Restore Complete"), MsgIcon::Information);
     return true;
 }
 
-bool backupdata(bool atshutdown)
+BackupOutcome backupdata()
 {
-    const MsgResult answer = dialogs().message(
-        QStringLiteral("Backup Current Data Files Overwriting Existing Backup ?\r\n\r\n\r\n"
-                       "If there is Any Problem with the Current Data then Answer No.\r\n"
-                       "Otherwise it is a Great Idea to Backup Data Every Day !"),
-        QStringLiteral("Confirm Backup Data"), MsgButtons::YesNoCancel, MsgIcon::Question);
-    if (answer == MsgResult::No)
-        return atshutdown;
-    if (answer != MsgResult::Yes)
-        return false;
     std::optional<ArchiveFailure> failure;
     {
         BusyScope scope(BusyScope::Commands::Keep);
@@ -570,28 +561,21 @@ bool backupdata(bool atshutdown)
             scope.setExitStatusText(QStringLiteral("Backup Failed"));
         }
     }
-    if (failure) {
-        showErrorBox(failure->number, failure->description, QString::fromLatin1(kBackupErrorTitle));
-        return false;
-    }
-    dialogs().message(
-        QStringLiteral("Your Data is Backed Up\r\n\r\n"
-                       "Once a week,at the minimum, you should backup your entire Brindlemark folder\r\n"
-                       "(with all it's subfolders) to another hard drive or removable media. The more important "
-                       "your data is, the more business you do with Brindlemark, the more often you should do an "
-                       "external backup.\r\n\r\n"
-                       "The internal backup function offers limited data protection."),
-        QStringLiteral("Backup Complete"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-    return atshutdown;
+    if (failure)
+        return {false, Failure::inErrorBox(failure->number, failure->description, QString::fromLatin1(kBackupErrorTitle))};
+    return {true, Failure::inMessageBox(
+                      QStringLiteral("Your Data is Backed Up\r\n\r\n"
+                                     "Once a week,at the minimum, you should backup your entire Brindlemark folder\r\n"
+                                     "(with all it's subfolders) to another hard drive or removable media. The more important "
+                                     "your data is, the more business you do with Brindlemark, the more often you should do an "
+                                     "external backup.\r\n\r\n"
+                                     "The internal backup function offers limited data protection."),
+                      QStringLiteral("Backup Complete"), MsgIcon::Exclamation)};
 }
 
-void restoredata()
+std::vector<Failure> restoredata()
 {
-    if (dialogs().message(QStringLiteral("Overwrite Current Data Files with BackUp Data ?"),
-                          QStringLiteral("Confirm Restore Backup Data"), MsgButtons::YesNo, MsgIcon::Question,
-                          kNoByDefault)
-        != MsgResult::Yes)
-        return;
+    std::vector<Failure> told;
     std::optional<ArchiveFailure> failure;
     QStringList left;
     {
@@ -605,7 +589,10 @@ void restoredata()
         if (!failure) {
             g().currentfolderkey = bkd::kCurrent;
             selectfoldernode();
-            loadfolder(g().currentfolderkey);
+            std::optional<Failure> shown;
+            loadfolder(g().currentfolderkey, shown);
+            if (shown)
+                told.push_back(std::move(*shown));
             loadstorewin();
             hooks().inventory.initinventorygrid();
             loadendedgrid();
@@ -616,12 +603,13 @@ void restoredata()
         }
     }
     if (failure) {
-        dialogs().message(bkd::restorefailuretext(*failure), QString::fromLatin1(kRestoreErrorTitle),
-                          MsgButtons::OkOnly, MsgIcon::Critical);
-        return;
+        told.push_back(Failure::inMessageBox(bkd::restorefailuretext(*failure), QString::fromLatin1(kRestoreErrorTitle),
+                                             MsgIcon::Critical));
+        return told;
     }
-    dialogs().message(QStringLiteral("Backup Data Restored !") + bkd::leftNote(left), QStringLiteral("Restore Complete"),
-                      MsgButtons::OkOnly, MsgIcon::Information);
+    told.push_back(Failure::inMessageBox(QStringLiteral("Backup Data Restored !") + bkd::leftNote(left),
+                                         QStringLiteral("Restore Complete"), MsgIcon::Information));
+    return told;
 }
 
 } // namespace bm

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -18,12 +21,18 @@ inline constexpr const char* kRestoreErrorTitle = "Error Trying to Restore Backu
 
 // The backup of \Data, \Post\Data, \Post\Export and the archive's year folders into \Backup,
 // \Post\Backup, \Post\Export\Backup and \Backup\Archive (only "*.dat" files; sub-folders of a folder
-// are not its files). The offer's box first; Yes copies. Every copy is written beside the backup
+// are not its files), once the seller said Yes to the offer (its command, ui/backupcommands.h). Every copy is written beside the backup
 // file it replaces and renamed over it only once every copy of the run was written, so a backup
 // that fails anywhere (the export files and the archive too) leaves the previous backup whole and
 // counts as failed; the copies are switched in as one change of the store's journal, so a program
-// stopped meanwhile has wholly the previous backup or wholly this one after its next start. Answers true only at shut-down after a backup that ended well or No.
-bool backupdata(bool atshutdown);
+// stopped meanwhile has wholly the previous backup or wholly this one after its next start. Answers
+// whether the backup ended well, and its one box: the failure (kBackupErrorTitle) or "Your Data is
+// Backed Up".
+struct BackupOutcome {
+    bool backedUp = false;
+    Failure told;
+};
+BackupOutcome backupdata();
 
 // The restore of the files backupdata copied: every backed-up file is staged beside the live file it
 // replaces and switched in through the record store's journal only once all were staged, so a
@@ -32,16 +41,19 @@ bool backupdata(bool atshutdown);
 // year that is a symbolic link goes as the link, never what it leads to), "Current & Recent", the store winners,
 // the inventory and the ended items are loaded again and the archive tree is rebuilt. A year folder
 // that leads out of the application folder is left as it is (nothing written into it or removed
-// from it) and the last box says so.
-void restoredata();
+// from it) and the last box says so. Run once the seller said Yes (ui/backupcommands.h). Answers
+// what the seller must be told, in order: "Current & Recent" that could not be shown again, then
+// the restore's own box (its failure in kRestoreErrorTitle, or "Backup Data Restored !").
+std::vector<Failure> restoredata();
 
 // The restore of a program stopped after the restored files were switched in is finished (the
-// export files and the archive made the backup's); the seller is told. False when none was pending:
+// export files and the archive made the backup's); `told` says so, or why it could not be finished.
+// False when none was pending:
 // the year folders a restore stopped before its switch made for backed-up years then go.
 // For the start-up, after the store's recovery and before anything is read. When that recovery
 // finished this restore's switch without a file a power cut lost, its box has told the seller, and
-// the restore's own ("the data are the backed-up data") is not shown.
-bool finishrestore(const StoreRecovery& recovery);
+// the restore's own ("the data are the backed-up data") is not handed back.
+bool finishrestore(const StoreRecovery& recovery, std::optional<Failure>& told);
 
 // The file that holds the saved state of a record store file of \Data: what a copy made outside the
 // store (the backup, the data-safe copy) reads. Throws TableFileError when a folder's changes that

@@ -8,21 +8,9 @@
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "invoice/invoiceglobals.h"
-#include "platform/dialogs.h"
 
 namespace bm {
 namespace invoicenumberops_detail {
-
-bool yes(const QString& question, const QString& title)
-{
-    return msgbox(question, MsgButtons::YesNo, title, MsgIcon::Question) == MsgResult::Yes;
-}
-
-// The record grid is the one shown: neither an archive month nor the inventory stands in its place.
-bool recordgridshown()
-{
-    return windowstate().workarea.shows(WorkAreaGrid::Folder);
-}
 
 // The first row from `from` whose whole "Invoice #" equals the number, letter case ignored; -1 for
 // none. An empty number matches nothing, so a blank cell is never taken for an invoice.
@@ -77,14 +65,14 @@ void opencombined()
 
 // Moves the selected rows into the invoice found in folder `target` (loaded in togrid, row `found`).
 // Both folders are written in one change, the target first; false, with both grids as they were,
-// when the change could not be written (the seller has been told).
-bool joininvoiceinfolder(const QString& target, int found, const QString& number)
+// when the change could not be written (`told` says why).
+bool joininvoiceinfolder(const QString& target, int found, const QString& number, std::optional<Failure>& told)
 {
     Grid& from = fromgrid();
     Grid& to = togrid();
     const InvoiceFields fields = InvoiceFields::of(to, found);
     const std::vector<int> rows = selectedrecords(from);
-    FolderChange change(QStringLiteral("adding to an existing invoice"));
+    FolderChange change(QStringLiteral("adding to an existing invoice"), told);
     if (!change.enlist(to, target) || !change.enlist(from, g().currentfolderkey))
         return false;
     for (int r : rows) {
@@ -101,14 +89,11 @@ bool joininvoiceinfolder(const QString& target, int found, const QString& number
 
 namespace nod = invoicenumberops_detail;
 
-void addselectedtoinvoice(const QString& number)
+AddedToInvoice addselectedtoinvoice(const QString& number)
 {
     Grid& from = fromgrid();
     if (number.isEmpty())
-        return;
-    if (!nod::yes(QStringLiteral("Add Selected items to Invoice # ") + number + QStringLiteral(" ?"),
-             QStringLiteral("Confirm Add to Existing Invoice")))
-        return;
+        return {};
     StatusLineModel& status = windowstate().status;
     status.setText(QStringLiteral("Searching for Invoice # ") + number);
 
@@ -118,10 +103,20 @@ void addselectedtoinvoice(const QString& number)
         for (int r : nod::selectedrecords(from))
             fields.writeto(from, r, number);
         status.setText(QString());
-        hooks().invoice.showinvoices();
-        return;
+        return {{}, true};
     }
 
+    AddedToInvoice added;
+    std::vector<Failure>& said = added.told;
+    std::optional<Failure> told;
+    // What the seller hears: the notices met on the way (a damaged folder kept aside), then why the
+    // rows were not joined, if they were not.
+    const auto telling = [&added, &told] {
+        if (told)
+            added.told.push_back(std::move(*told));
+        told.reset();
+        return added;
+    };
     const QString shown = g().currentfolderkey;
     QString target;
     int found = -1;
@@ -129,13 +124,14 @@ void addselectedtoinvoice(const QString& number)
         // A folder whose file is the shown folder's own (a twin spelt another way) is the shown one.
         if (!key.contains(QLatin1String("ST-"), Qt::CaseInsensitive) || samefolderfile(key, shown))
             continue;
-        if (!loadtogrid(key)) {
-            // The seller has been told; an unreadable folder might hold the invoice, so the search
-            // does not go on to report it missing.
+        if (!loadtogrid(key, told)) {
+            // An unreadable folder might hold the invoice, so the search does not go on to report it
+            // missing: the load's failure is the seller's one box.
             togrid().setRows(1);
             status.setText(QString());
-            return;
+            return telling();
         }
+        telling();   // a damaged file kept aside: the folder starts empty and holds no invoice
         found = nod::findinvoicerow(togrid(), number);
         if (found > 0) {
             target = key;
@@ -145,24 +141,27 @@ void addselectedtoinvoice(const QString& number)
     status.setText(QString());
     if (found < 1) {
         togrid().setRows(1);
-        msgbox(QStringLiteral("Invoice # ") + number + QStringLiteral(" not found"), MsgButtons::OkOnly,
-               QStringLiteral("Unable to Find Invoice"), MsgIcon::Exclamation);
-        return;
+        said.push_back(Failure::inMessageBox(QStringLiteral("Invoice # ") + number + QStringLiteral(" not found"),
+                                             QStringLiteral("Unable to Find Invoice")));
+        return added;
     }
-    const bool moved = nod::joininvoiceinfolder(target, found, number);
+    const bool moved = nod::joininvoiceinfolder(target, found, number, told);
     togrid().setRows(1);
     if (!moved)
-        return;
+        return telling();
     g().currentfolderkey = target;
     selectfoldernode();
-    if (!loadfolder(target))
-        return;
+    const bool loaded = loadfolder(target, told);
+    telling();
+    if (!loaded)
+        return added;
     const int first = nod::findinvoicerow(fromgrid(), number);
     if (first < 1)
-        return;
+        return added;
     fromgrid().setSelectedRows({first});
     fromgrid().setRow(first);
-    hooks().invoice.showinvoices();
+    added.joined = true;
+    return added;
 }
 
 QString voidinvoicepreset()
@@ -173,56 +172,49 @@ QString voidinvoicepreset()
                                                                           : QString();
 }
 
-void voidinvoicenumber(const QString& number)
+std::optional<Failure> voidinvoicenumber(const QString& number)
 {
     Grid& from = fromgrid();
     if (number.isEmpty())
-        return;
-    if (!nod::yes(QStringLiteral("Void Invoice #") + number + QStringLiteral(" ?"), QStringLiteral("Confirm Void Invoice")))
-        return;
+        return std::nullopt;
     bool blanked = false;
     for (int r = nod::findinvoicerow(from, number); r > 0; r = nod::findinvoicerow(from, number, r + 1)) {
         from.setText(r, col::InvoiceNumber, QString());
         blanked = true;
     }
-    if (!blanked) {
-        msgbox(QStringLiteral("Invoice #") + number + QStringLiteral(" Not Found"), MsgButtons::OkOnly,
-               QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
-        return;
-    }
-    // Called voided only once the folder holds it: a failed save has told the seller instead.
-    if (!savefolder(g().currentfolderkey))
-        return;
-    msgbox(QStringLiteral("Invoice #") + number + QStringLiteral(" Voided"), MsgButtons::OkOnly,
-           QStringLiteral("Invoice Voided"), MsgIcon::Information);
+    if (!blanked)
+        return Failure::inMessageBox(QStringLiteral("Invoice #") + number + QStringLiteral(" Not Found"),
+                                     QStringLiteral("Invoice Not Found"));
+    // Called voided only once the folder holds it: a failed save is told instead.
+    std::optional<Failure> told;
+    if (!saveFolderIfChanged(g().currentfolderkey, told))
+        return told;
+    return Failure::inMessageBox(QStringLiteral("Invoice #") + number + QStringLiteral(" Voided"),
+                                 QStringLiteral("Invoice Voided"), MsgIcon::Information);
 }
 
-void clearinvoicenumbers()
+std::optional<Failure> clearSelectedInvoiceNumbers()
 {
     Grid& from = fromgrid();
-    if (!nod::recordgridshown() || from.SelectedRows() == 0)
-        return;
-    if (!nod::yes(QStringLiteral("Clear Invoice # on Selected Items?"), QStringLiteral("Confirm Remove Selected Invoice Items")))
-        return;
     for (int r : nod::selectedrecords(from))
         from.setText(r, col::InvoiceNumber, QString());
-    savefolder(g().currentfolderkey);
+    std::optional<Failure> told;
+    saveFolderIfChanged(g().currentfolderkey, told);
+    return told;
 }
 
-bool differentbuyersselected(const Grid& grid)
+std::optional<Failure> differentbuyersselected(const Grid& grid)
 {
     const std::vector<int> rows = nod::selectedrecords(grid);
     if (rows.empty())
-        return false;
+        return std::nullopt;
     const QString first = grid.text(rows.front(), col::UserID);
     for (int r : rows) {
-        if (grid.text(r, col::UserID) != first) {
-            msgbox(QStringLiteral("One or more Selected Items are for Different Buyers!"), MsgButtons::OkOnly,
-                   QStringLiteral("Cannot Combine Different Buyers"), MsgIcon::Exclamation);
-            return true;
-        }
+        if (grid.text(r, col::UserID) != first)
+            return Failure::inMessageBox(QStringLiteral("One or more Selected Items are for Different Buyers!"),
+                                         QStringLiteral("Cannot Combine Different Buyers"));
     }
-    return false;
+    return std::nullopt;
 }
 
 QString lowestinvoice(const Grid& grid, const std::vector<int>& rows)
@@ -242,19 +234,19 @@ QString lowestselectedinvoice()
     return lowestinvoice(fromgrid(), nod::selectedrecords(fromgrid()));
 }
 
-void combineinvoices()
+std::optional<Failure> combineSelectedInvoices()
 {
     Grid& from = fromgrid();
-    if (!nod::recordgridshown() || from.SelectedRows() == 0)
-        return;
-    if (differentbuyersselected(from))
-        return;
     const QString number = lowestselectedinvoice();
-    if (!nod::yes(QStringLiteral("Combine Selected Invoices into One Invoice?"), QStringLiteral("Confirm Combine Invoices")))
-        return;
     for (int r : nod::selectedrecords(from))
         from.setText(r, col::InvoiceNumber, number);
-    savefolder(g().currentfolderkey);
+    std::optional<Failure> told;
+    saveFolderIfChanged(g().currentfolderkey, told);
+    return told;
+}
+
+void openCombinedInvoice()
+{
     nod::opencombined();
 }
 

@@ -6,13 +6,11 @@
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "invoice/invoicestatus.h"
-#include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/recordfile.h"
 #include "platform/tablefile.h"
@@ -115,22 +113,6 @@ std::optional<std::int32_t> firstfreenumber(std::int32_t candidate, const std::s
     return std::nullopt;
 }
 
-// The first number asked through the input window's hook, for the callers that do not hand in the
-// window's question yet.
-std::optional<std::int32_t> askstartingnumber(std::int64_t highest)
-{
-    return bm::askstartingnumber(
-        highest,
-        [](const QString& prompt, const QString& title, const QString& preset) {
-            // Any run may be the first to take a number (a payment, a pasted sale): the window is asked
-            // for wherever it is.
-            return hooks().dialogs.inputdialog(prompt, title, preset);
-        },
-        [](const QString& text, const QString& title) {
-            msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
-        });
-}
-
 } // namespace invoicenumbers_detail
 
 namespace ind = invoicenumbers_detail;
@@ -219,12 +201,7 @@ std::int64_t highestinvoicenumber(const QString& letter)
     return inuse.empty() ? 0 : *inuse.rbegin();
 }
 
-QString getnextinvoicenumber()
-{
-    return getnextinvoicenumber(ind::askstartingnumber);
-}
-
-QString getnextinvoicenumber(const StartingNumberAsker& ask)
+IssuedInvoiceNumber getnextinvoicenumber(const StartingNumberAsker& ask)
 {
     const QString letter = settings().invoiceprefix.trimmed();
     const QString path = invoicecounterpath();
@@ -250,49 +227,48 @@ QString getnextinvoicenumber(const StartingNumberAsker& ask)
                 inuse = ind::numbersinuse(letter);
             const std::optional<std::int32_t> free = ind::firstfreenumber(number, *inuse);
             if (!free) {
-                showFailureBox(75,
-                               QStringLiteral("Every invoice number from %1 to %2 is in use, so no invoice number was given.")
-                                   .arg(kInvoiceNumberAfterLast)
-                                   .arg(kLastInvoiceNumber),
-                               QStringLiteral("Error Reading Invoice Number"));
-                return QString();
+                return {QString(), Failure::inFailureBox(
+                                       75,
+                                       QStringLiteral("Every invoice number from %1 to %2 is in use, so no invoice number was given.")
+                                           .arg(kInvoiceNumberAfterLast)
+                                           .arg(kLastInvoiceNumber),
+                                       QStringLiteral("Error Reading Invoice Number"))};
             }
             number = *free;
         }
     } else {
+        std::optional<Failure> keptAside;
         if (exists) {
             // Whatever it holds may still tell the seller where the numbers stood.
             const QString aside = keepDamagedFileAside(path);
-            if (aside.isEmpty()) {
-                showFailureBox(75, counter.problem + QStringLiteral(" It could not be kept aside, so no invoice number was given."),
-                               QStringLiteral("Error Reading Invoice Number"));
-                return QString();
-            }
-            showFailureBox(62,
-                           counter.problem
-                               + QStringLiteral(" It was kept as %1; the numbers go on from the one you enter next.")
-                                     .arg(QFileInfo(aside).fileName()),
-                           QStringLiteral("Error Reading Invoice Number"));
+            if (aside.isEmpty())
+                return {QString(), Failure::inFailureBox(
+                                       75, counter.problem + QStringLiteral(" It could not be kept aside, so no invoice number was given."),
+                                       QStringLiteral("Error Reading Invoice Number"))};
+            keptAside = Failure::inFailureBox(62,
+                                              counter.problem
+                                                  + QStringLiteral(" It was kept as %1; the numbers go on from the one you enter next.")
+                                                        .arg(QFileInfo(aside).fileName()),
+                                              QStringLiteral("Error Reading Invoice Number"));
         }
         const std::int64_t highest = highestinvoicenumber(letter);
         ind::knowhighest(letter, highest);
-        const std::optional<std::int32_t> first = ask(highest);
+        const std::optional<std::int32_t> first = ask(highest, keptAside);
         if (!first)
-            return QString();
+            return {};
         number = *first;
     }
     try {
         writeFileAtomically(path, invoicecounterbytes(number));
     } catch (const TableFileError& e) {
-        showFailureBox(75, e.message() + QStringLiteral(" No invoice number was given."),
-                       QStringLiteral("Error Saving Invoice Number"));
-        return QString();
+        return {QString(), Failure::inFailureBox(75, e.message() + QStringLiteral(" No invoice number was given."),
+                                                 QStringLiteral("Error Saving Invoice Number"))};
     }
     ind::highestknown()->highest = std::max(ind::highestknown()->highest, std::int64_t(number));
     const QString text = invoicenumbertext(number, letter);
     if (const auto& watcher = ind::watcher())
         watcher(text);
-    return text;
+    return {text, std::nullopt};
 }
 
 void setinvoicenumberwatcher(std::function<void(const QString& number)> watcher)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,10 +49,12 @@ std::optional<std::int32_t> startinginvoicenumber(const QString& typed);
 std::int64_t highestinvoicenumber(const QString& letter);
 
 // Asks the seller for the first invoice number of all: the highest number in use comes in (a number
-// at or below it is not taken), the number given goes out, nothing when cancelled. A command hands
-// its window's question (askStartingInvoiceNumber, invoice/ui/startingnumber.h) to the run that may
+// at or below it is not taken), and what he must be told before he is asked (a damaged counter kept
+// aside), shown first; the number given goes out, nothing when cancelled. A command hands its
+// window's question (askStartingInvoiceNumber, invoice/ui/startingnumber.h) to the run that may
 // issue the first number.
-using StartingNumberAsker = std::function<std::optional<std::int32_t>(std::int64_t highest)>;
+using StartingNumberAsker =
+    std::function<std::optional<std::int32_t>(std::int64_t highest, const std::optional<Failure>& toldFirst)>;
 
 // The first number's conversation apart from its windows: `input` asks one line (prompt, title, the
 // number proposed, one above `highest`) and answers "" when cancelled; `refuse` says why a number at
@@ -60,17 +64,21 @@ using StartingNumberRefusal = std::function<void(const QString& text, const QStr
 std::optional<std::int32_t> askstartingnumber(std::int64_t highest, const StartingNumberInput& input,
                                               const StartingNumberRefusal& refuse);
 
-// The next invoice number. A missing counter asks the seller for the first number ("Enter Starting
-// Invoice #"), proposing one above the highest number in use and taking none at or below it; a
-// damaged counter is kept aside and the seller told before he is asked. No number in use is given
-// again: the highest number in use is gathered once a session (as for a missing counter), and a
-// number at or below it (after the last number the counter goes on at 1000) is passed over while a
-// folder uses it. While the invoice window is shown, each of its items takes the number. Empty when
-// the seller cancels the first number, and, after a message, when the counter cannot be written or
-// every number is in use: the number was not issued.
-QString getnextinvoicenumber();
-// The same, the first number asked of `ask`.
-QString getnextinvoicenumber(const StartingNumberAsker& ask);
+// An invoice number issued, or why none was: `number` empty when the seller cancelled the first
+// number (nothing told) or, with `told`, when the counter could not be read, kept aside or written,
+// or every number is in use.
+struct IssuedInvoiceNumber {
+    QString number;
+    std::optional<Failure> told;
+};
+
+// The next invoice number. A missing counter asks the seller for the first number through `ask`,
+// proposing one above the highest number in use and taking none at or below it; a damaged counter
+// is kept aside and handed to `ask` to be told before he is asked. No number in use is given again:
+// the highest number in use is gathered once a session (as for a missing counter), and a number at
+// or below it (after the last number the counter goes on at 1000) is passed over while a folder
+// uses it. While the invoice window is shown, each of its items takes the number.
+IssuedInvoiceNumber getnextinvoicenumber(const StartingNumberAsker& ask);
 
 // Who is told each number getnextinvoicenumber issues: the invoice window sets it when it is made
 // (the work here knows no window), and shows the number in its items while it is shown.

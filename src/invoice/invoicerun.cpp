@@ -6,7 +6,6 @@
 #include "core/recordgrids.h"
 #include "core/statusmoves.h"
 #include "core/windowstate.h"
-#include "platform/dialogs.h"
 #include "platform/tablefile.h"
 
 #include <algorithm>
@@ -140,10 +139,16 @@ void RecordColumnIndex::rowchanged(const Grid& grid, int row)
 // ---- InvoiceRun ----------------------------------------------------------------------------------------
 
 InvoiceRun::InvoiceRun()
+    : InvoiceRun(StopAsker())
+{
+}
+
+InvoiceRun::InvoiceRun(StopAsker askStop)
     : m_shownKey(g().currentfolderkey)
     , m_keys(col::Key)
     , m_numbers(col::InvoiceNumber)
     , m_outer(ird::currentrun())
+    , m_askStop(std::move(askStop))
 {
     ird::currentrun() = this;
 }
@@ -241,20 +246,16 @@ void InvoiceRun::savefailed(const QString& why)
     if (m_askedAfterFailure || m_ending)
         return;
     m_askedAfterFailure = true;
-    const MsgResult answer =
-        msgbox(why + QStringLiteral("\n\nThe invoices stay as you left them and are saved again when the run ends. "
-                                    "Stop the run of invoices now?"),
-               MsgButtons::YesNo, QStringLiteral("Invoices Not Saved"), MsgIcon::Question);
-    if (answer == MsgResult::Yes) {
+    if (m_askStop && m_askStop(why)) {
         m_stopped = true;
         g().dialogcancelled = true;
     }
 }
 
-void InvoiceRun::commit()
+std::optional<Failure> InvoiceRun::commit()
 {
     if (m_committed)
-        return;
+        return std::nullopt;
     m_committed = true;
     std::vector<std::pair<QString, QStringList>> targets;
     for (const Move& move : m_moves) {
@@ -281,9 +282,10 @@ void InvoiceRun::commit()
         try {
             writeowedmoves({});
         } catch (const TableFileError& e) {
-            showFailureBox(75, e.message(), QStringLiteral("Error Saving Data"));
+            return Failure::inFailureBox(75, e.message(), QStringLiteral("Error Saving Data"));
         }
     }
+    return std::nullopt;
 }
 
 } // namespace bm

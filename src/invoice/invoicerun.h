@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QHash>
@@ -7,6 +8,8 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -61,7 +64,12 @@ private:
 class InvoiceRun
 {
 public:
+    // Asks the seller, after a failed save of the shown folder (`why`, the save's sentence), whether to
+    // stop the run: true stops it. The invoice window's question fills it (ui/showinvoices.cpp).
+    using StopAsker = std::function<bool(const QString& why)>;
+    // A run that never asks (a write-back outside a run of invoices).
     InvoiceRun();
+    explicit InvoiceRun(StopAsker askStop);
     ~InvoiceRun();
     InvoiceRun(const InvoiceRun&) = delete;
     InvoiceRun& operator=(const InvoiceRun&) = delete;
@@ -88,8 +96,9 @@ public:
     // reason in `why`, when it could not be written (the shown folder must then not be saved).
     bool noteowedmoves(QString& why);
     // A save of the shown folder failed during the run: the first time the seller is asked whether to
-    // stop the run (a Yes ends it once the invoice on the screen is left, as Close does); later
-    // failures of the run only show on the status line, and the run's end tries the save again.
+    // stop the run (the run's StopAsker; a Yes ends it once the invoice on the screen is left, as
+    // Close does); later failures of the run only show on the status line, and the run's end tries
+    // the save again.
     void savefailed(const QString& why);
     // Whether the seller stopped the run after a failed save.
     bool stoppedaftersavefailure() const { return m_stopped; }
@@ -100,8 +109,8 @@ public:
     // record key replaced), removed from the shown folder, and both files written together; then the
     // shown folder when something of it is still unwritten, and the list of owed moves goes. A target
     // that cannot be loaded or written keeps its records in the shown folder (the seller is told).
-    // Runs once.
-    void commit();
+    // Runs once. Answers why the list of owed moves could not be emptied.
+    std::optional<Failure> commit();
 
 private:
     struct Move {
@@ -123,6 +132,7 @@ private:
     bool m_ending = false;
     bool m_committed = false;
     InvoiceRun* m_outer = nullptr;
+    StopAsker m_askStop;
 };
 
 } // namespace bm

@@ -7,20 +7,19 @@
 #include "invoice/invoicegrid.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicerun.h"
-#include "platform/dialogs.h"
 
 #include <QSet>
 
 namespace bm {
 
 int copyrecordtoinvoicegrid(Grid& invoicegrid, const Grid& source, int row, const QString& folderKey,
-                            bool trimItemNumber, const QString& title)
+                            bool trimItemNumber, const QString& title, std::optional<Failure>& told)
 {
     const QStringList& keys = SaleRecordKeys();
     for (const QString& key : keys) {
         if (source.ColIndex(key) < 0) {
-            showFailureBox(9, QStringLiteral("The folder has no column \"%1\"; the record was not put into the invoice.").arg(key),
-                           title);
+            told = Failure::inFailureBox(
+                9, QStringLiteral("The folder has no column \"%1\"; the record was not put into the invoice.").arg(key), title);
             return 0;
         }
     }
@@ -35,16 +34,16 @@ int copyrecordtoinvoicegrid(Grid& invoicegrid, const Grid& source, int row, cons
     return target;
 }
 
-void searchmatchinginvoices(Grid& invoicegrid, const Grid& folder, const QString& folderKey)
+std::optional<Failure> searchmatchinginvoices(Grid& invoicegrid, const Grid& folder, const QString& folderKey)
 {
     const int first = firstitemrow(invoicegrid);
     if (first == 0)
-        return;
+        return std::nullopt;
     const QString number = invoicegrid.text(first, col::InvoiceNumber);
     const int numberCol = folder.ColIndex(col::InvoiceNumber);
     const int keyCol = folder.ColIndex(col::Key);
     if (number.isEmpty() || numberCol < 0 || keyCol < 0)
-        return;
+        return std::nullopt;
     std::vector<int> rows;
     if (InvoiceRun* run = InvoiceRun::current(); run && &folder == &fromgrid()) {
         rows = run->rowsofnumber(number);
@@ -60,11 +59,15 @@ void searchmatchinginvoices(Grid& invoicegrid, const Grid& folder, const QString
         // A record without a key can be none of the invoice's items: there is nothing to find it by.
         if (key.isEmpty() || inInvoice.contains(key))
             continue;
+        std::optional<Failure> told;
         if (copyrecordtoinvoicegrid(invoicegrid, folder, r, folderKey, true,
-                                    QStringLiteral("Error Transfering Data to Invoice Grid"))
+                                    QStringLiteral("Error Transfering Data to Invoice Grid"), told)
             > 0)
             inInvoice.insert(key);
+        if (told)
+            return told;   // the folder lacks a column: no other record of it can be copied either
     }
+    return std::nullopt;
 }
 
 } // namespace bm

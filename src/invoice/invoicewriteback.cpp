@@ -10,7 +10,6 @@
 #include "invoice/invoicerows.h"
 #include "invoice/invoicerun.h"
 #include "invoice/invoicestatus.h"
-#include "platform/dialogs.h"
 
 #include <QScopedValueRollback>
 
@@ -18,7 +17,7 @@
 
 namespace bm {
 
-bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel)
+bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel, std::optional<Failure>& told)
 {
     // A failure inside (a folder that cannot be saved closes the invoice window, whose going writes
     // a changed invoice back) must not start a second write-back over the first.
@@ -36,7 +35,7 @@ bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel)
     Grid& from = fromgrid();
     const RecordRowCopy copier(invoicegrid, from);
     if (!copier.problem().isEmpty()) {
-        showFailureBox(381, copier.problem(), QStringLiteral("Error Transfering Data to Main Grid"));
+        told = Failure::inFailureBox(381, copier.problem(), QStringLiteral("Error Transfering Data to Main Grid"));
         return false;
     }
     // Records move only when the invoice took a new status of the list, and the seller keeps them apart.
@@ -60,7 +59,7 @@ bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel)
         run->plan(key, samefolderfile(target, run->shownkey()) ? QString() : target);
     }
     if (ownRun) {
-        ownRun->commit();
+        told = ownRun->commit();
     } else {
         // Within a run the shown folder is written at each invoice, so that a program that dies on a
         // later invoice loses none the seller already left; the moves wait for the run's end, until

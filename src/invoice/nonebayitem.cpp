@@ -4,24 +4,27 @@
 #include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordkeys.h"
-#include "core/settings.h"
 #include "invoice/nonebaysale.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 
 #include <exception>
 
 namespace bm {
 
-bool addnonebayitem(Grid& items, int row, Grid& folder)
+namespace nonebayitem_detail {
+constexpr int kFirstItem = 1;
+} // namespace nonebayitem_detail
+
+bool nonEbayItemFits(const Grid& items, int row)
 {
-    constexpr int first = 1;
-    if (row < first || row >= items.Rows() || items.Rows() <= first || items.text(first, col::UserID).isEmpty())
-        return false;
-    if (settings().nopromptnonebay == 0
-        && msgbox(QStringLiteral("Add Non-eBay Item ?"), MsgButtons::YesNo, QStringLiteral("Confirm Add Non eBay Item"),
-                  MsgIcon::Question)
-               != MsgResult::Yes)
+    constexpr int first = nonebayitem_detail::kFirstItem;
+    return row >= first && row < items.Rows() && items.Rows() > first && !items.text(first, col::UserID).isEmpty();
+}
+
+bool addnonebayitem(Grid& items, int row, Grid& folder, std::optional<Failure>& told)
+{
+    constexpr int first = nonebayitem_detail::kFirstItem;
+    if (!nonEbayItemFits(items, row))
         return false;
     const QStringList before = items.rowTexts(row);
     try {
@@ -44,10 +47,12 @@ bool addnonebayitem(Grid& items, int row, Grid& folder)
         items.setText(row, col::ES, QStringLiteral("3"));
         items.setText(row, col::StatusDate, formatstatusdate(clock().today()));
         // The folder's record is written down before the invoice shows it as an item.
-        if (addsavedrows([&] {
-                folder.setRows(folder.Rows() + 1);
-                copier.copy(folder.Rows() - 1, row);
-            }))
+        if (addsavedrows(
+                [&] {
+                    folder.setRows(folder.Rows() + 1);
+                    copier.copy(folder.Rows() - 1, row);
+                },
+                told))
             return true;
         for (int c = 0; c < items.Cols(); ++c)
             items.setTextMatrix(row, c, before.value(c));
@@ -57,7 +62,7 @@ bool addnonebayitem(Grid& items, int row, Grid& folder)
         // must not stand in the invoice as an item the folder does not hold.
         for (int c = 0; c < items.Cols(); ++c)
             items.setTextMatrix(row, c, before.value(c));
-        showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Non eBay Item"));
+        told = Failure::inFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Non eBay Item"));
         return false;
     }
 }

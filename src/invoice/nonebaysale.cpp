@@ -14,13 +14,13 @@
 #include <stdexcept>
 
 namespace bm {
-bool addsavedrows(const std::function<void()>& add)
+bool addsavedrows(const std::function<void()>& add, std::optional<Failure>& told)
 {
     Grid& from = fromgrid();
     if (!from.newRowsRefused().isEmpty())
         throw std::runtime_error(from.newRowsRefused().toStdString());
     // The change holds the folder's views back until its file is written.
-    FolderChange change(QStringLiteral("adding a sale"));
+    FolderChange change(QStringLiteral("adding a sale"), told);
     if (!change.enlist(from, g().currentfolderkey))
         return false;
     add();
@@ -41,16 +41,19 @@ QString withcrlflineends(const QString& text)
     return normal;
 }
 
-bool addmanualsale(const QString& email)
+bool addmanualsale(const QString& email, const StartingNumberAsker& ask, std::optional<Failure>& told)
 {
     Grid& from = fromgrid();
     // A folder that was not read whole takes no row: refused before a key or a number is used up.
     if (!from.newRowsRefused().isEmpty())
         throw std::runtime_error(from.newRowsRefused().toStdString());
     const QString key = QString::number(getnextkey());
-    const QString number = getnextinvoicenumber();
-    if (number.isEmpty())
-        return false;   // no number (the seller was told why, or cancelled it): no invoice
+    IssuedInvoiceNumber issued = getnextinvoicenumber(ask);
+    if (issued.number.isEmpty()) {
+        told = std::move(issued.told);   // why there is no number, or nothing when he cancelled it
+        return false;
+    }
+    const QString number = issued.number;
     const bool added = addsavedrows([&] {
         from.setRows(from.Rows() + 1);
         int row = from.Rows() - 1;
@@ -71,7 +74,7 @@ bool addmanualsale(const QString& email)
         recalcrow(row);
         from.setSelectedRows({row});
         from.setRow(row);
-    });
+    }, told);
     return added;
 }
 

@@ -13,7 +13,6 @@
 #include "invoice/nonebaysale.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
-#include "platform/dialogs.h"
 #include "platform/money.h"
 #include "platform/textvalues.h"
 
@@ -55,11 +54,6 @@ void readinto(QString& value, const QString& source, const QString& label, bool 
     value = convert && read->wholeline ? convert(read->text) : read->text;
 }
 
-bool yes(const QString& question, const QString& title)
-{
-    return msgbox(question, MsgButtons::YesNo, title, MsgIcon::Question) == MsgResult::Yes;
-}
-
 // The buyer's address record under the e-mail address: stored when the notice gives one, only
 // looked up when it gives none, so a notice without an address never erases the one on file.
 QString addressflag(const QString& email, const QString& address)
@@ -83,13 +77,15 @@ void makerow(const Cells& cells)
 }
 
 // The notice's rows, written down before the folder shows them (addsavedrows): false when the
-// folder could not be saved (the seller was told; no row was added).
-bool saverows(const std::vector<Cells>& rows)
+// folder could not be saved (`told` says why; no row was added).
+bool saverows(const std::vector<Cells>& rows, std::optional<Failure>& told)
 {
-    return addsavedrows([&rows] {
-        for (const Cells& cells : rows)
-            makerow(cells);
-    });
+    return addsavedrows(
+        [&rows] {
+            for (const Cells& cells : rows)
+                makerow(cells);
+        },
+        told);
 }
 
 // A sale's total shared out over its items as every spread of money is (`spreadshares`): one part
@@ -259,12 +255,12 @@ SaleEmailKind saleemailkind(const QString& text)
     return SaleEmailKind::None;
 }
 
-bool readsaleemail(const QString& text)
+bool readsaleemail(const QString& text, const SaleEmailAsker& ask, std::optional<Failure>& told)
 {
     switch (saleemailkind(text)) {
-    case SaleEmailKind::Amazon: amazonsaleinvoice(text); return true;
-    case SaleEmailKind::Bidville: bidvilleinvoice(text); return true;
-    case SaleEmailKind::Overstock: overstockinvoice(text); return true;
+    case SaleEmailKind::Amazon: told = amazonsaleinvoice(text, ask); return true;
+    case SaleEmailKind::Bidville: told = bidvilleinvoice(text, ask); return true;
+    case SaleEmailKind::Overstock: told = overstockinvoice(text, ask); return true;
     case SaleEmailKind::None: break;
     }
     return false;
@@ -272,11 +268,11 @@ bool readsaleemail(const QString& text)
 
 // ---- Bidville ----
 
-void bidvilleinvoice(const QString& text)
+std::optional<Failure> bidvilleinvoice(const QString& text, const SaleEmailAsker& ask)
 {
     sed::startreader();
-    if (!sed::yes(QStringLiteral("Create Bidville Invoice?"), QStringLiteral("Bidville Invoice Detected")))
-        return;
+    if (!ask.confirm(QStringLiteral("Create Bidville Invoice?"), QStringLiteral("Bidville Invoice Detected")))
+        return std::nullopt;
     try {
         QString zip, email, ended, title, item, qty, price;
         sed::readinto(zip, text, QStringLiteral("Bidder's Zip Code:"));
@@ -297,12 +293,13 @@ void bidvilleinvoice(const QString& text)
                 stop = lineEnd;
             price = noticemoney(sed::spacestrimmed(stop < 0 ? text.mid(start) : text.mid(start, stop - start)));
         }
+        std::optional<Failure> told;
         if (!email.isEmpty() && !item.isEmpty() && !qty.isEmpty() && !title.isEmpty() && !price.isEmpty()) {
             if (!sed::wholequantity(qty))
-                return;
-            const QString number = getnextinvoicenumber();
-            if (number.isEmpty())
-                return;   // no number (the seller was told why, or cancelled it): no invoice
+                return std::nullopt;
+            const IssuedInvoiceNumber number = getnextinvoicenumber(ask.startingNumber);
+            if (number.number.isEmpty())
+                return number.told;   // no number (why, or the seller cancelled it): no invoice
             const std::optional<Cents> unit = sed::amountof(price);
             const std::optional<int> count = cellWholeNumber(qty);
             const std::optional<Cents> subtotal = unit && count ? unit->times(*count) : std::nullopt;
@@ -318,32 +315,31 @@ void bidvilleinvoice(const QString& text)
                 {col::SubTotal, subtotal ? subtotal->text() : QString()},
                 {col::AuctionEnd, ended},
                 {col::Key, sed::newkey()},
-                {col::InvoiceNumber, number},
+                {col::InvoiceNumber, number.number},
                 {col::ItemNotes, QStringLiteral("Zip Code: ") + zip},
                 {col::ES, QStringLiteral("3")},
                 {col::StatusDate, sed::today()},
                 {col::AR, flags.address},
                 {col::UNR, flags.notes},
                 {col::CCR, flags.card},
-            }}))
-                return;
+            }}, told))
+                return told;
         }
     } catch (const std::exception&) {
-        msgbox(QStringLiteral("Error Parsing Bidville Email!"), MsgButtons::OkOnly, sed::kBidvilleSite + QStringLiteral(" Invoice"),
-               MsgIcon::Exclamation);
-        return;
+        return Failure::inMessageBox(QStringLiteral("Error Parsing Bidville Email!"), sed::kBidvilleSite + QStringLiteral(" Invoice"));
     }
     sed::openinvoice();
+    return std::nullopt;
 }
 
 // ---- Overstock ----
 
-void overstockinvoice(const QString& text)
+std::optional<Failure> overstockinvoice(const QString& text, const SaleEmailAsker& ask)
 {
     sed::startreader();
-    if (!sed::yes(QStringLiteral("Create ") + sed::kOverstockSite + QStringLiteral(" Invoice?"),
-                  sed::kOverstockSite + QStringLiteral(" Invoice Detected")))
-        return;
+    if (!ask.confirm(QStringLiteral("Create ") + sed::kOverstockSite + QStringLiteral(" Invoice?"),
+                     sed::kOverstockSite + QStringLiteral(" Invoice Detected")))
+        return std::nullopt;
     try {
         QString email, ended, name, address, itemname, item, bid, shipping, bids;
         sed::readinto(email, text, QStringLiteral("Buyer email:"), false, noticeemail);
@@ -361,9 +357,10 @@ void overstockinvoice(const QString& text)
         sed::readinto(bids, text, QStringLiteral("Total Bids:"));
         if (!itemname.isEmpty() && !bid.isEmpty()) {
             // The number comes once the notice was read: one that makes no row uses none.
-            const QString number = getnextinvoicenumber();
-            if (number.isEmpty())
-                return;   // no number (the seller was told why, or cancelled it): no invoice
+            const IssuedInvoiceNumber number = getnextinvoicenumber(ask.startingNumber);
+            if (number.number.isEmpty())
+                return number.told;   // no number (why, or the seller cancelled it): no invoice
+            std::optional<Failure> told;
             BuyerRecordFlags flags = lookUpBuyerFlags(email);
             flags.address = sed::addressflag(email, hasaddress ? stored : QString());
             if (!sed::saverows({{
@@ -381,23 +378,23 @@ void overstockinvoice(const QString& text)
                 {col::AmountPaid, QString()},
                 {col::AuctionEnd, ended},
                 {col::Key, sed::newkey()},
-                {col::InvoiceNumber, number},
+                {col::InvoiceNumber, number.number},
                 {col::ItemNotes, sed::kOverstockSite + QStringLiteral(" Sale")},
                 {col::AR, flags.address},
                 {col::UNR, flags.notes},
                 {col::CCR, flags.card},
                 {col::ES, QStringLiteral("3")},
                 {col::StatusDate, sed::today()},
-            }}))
-                return;
+            }}, told))
+                return told;
         }
     } catch (const std::exception& e) {
-        msgbox(QStringLiteral("Error #5 | ") + QString::fromUtf8(e.what()) + sed::kCrLf + QStringLiteral("Error Parsing ")
-                   + sed::kOverstockSite + QStringLiteral(" Email!"),
-               MsgButtons::OkOnly, QStringLiteral("Overstock Invoice"), MsgIcon::Exclamation);
-        return;
+        return Failure::inMessageBox(QStringLiteral("Error #5 | ") + QString::fromUtf8(e.what()) + sed::kCrLf
+                                         + QStringLiteral("Error Parsing ") + sed::kOverstockSite + QStringLiteral(" Email!"),
+                                     QStringLiteral("Overstock Invoice"));
     }
     sed::openinvoice();
+    return std::nullopt;
 }
 
 // ---- Amazon Marketplace ----
@@ -441,21 +438,21 @@ void movepast(QString& details, const QString& value)
 
 } // namespace saleemails_detail
 
-void amazonsaleinvoice(const QString& text)
+std::optional<Failure> amazonsaleinvoice(const QString& text, const SaleEmailAsker& ask)
 {
     sed::startreader();
     const QString startMark = QStringLiteral("Your Amazon Marketplace sale is official");
     const QString endMark = QStringLiteral("Note: ") + sed::kAmazonSite + QStringLiteral(" is crediting");
     const qsizetype start = text.indexOf(startMark);
     if (start < 0)
-        return;
+        return std::nullopt;
     QString sale = text.mid(start);
     const qsizetype end = sale.indexOf(endMark);
     if (end < 0)
-        return;
+        return std::nullopt;
     sale.truncate(end);
-    if (!sed::yes(QStringLiteral("Create Amazon Invoice?"), QStringLiteral("Amazon Invoice Detected")))
-        return;
+    if (!ask.confirm(QStringLiteral("Create Amazon Invoice?"), QStringLiteral("Amazon Invoice Detected")))
+        return std::nullopt;
     try {
         // Every listing is read before anything is written: a listing refused stops the notice
         // whole, with no row of the ones before it and no number used up.
@@ -492,7 +489,7 @@ void amazonsaleinvoice(const QString& text)
                 if (qty.isEmpty() || title.isEmpty() || price.isEmpty())
                     continue;
                 if (!sed::wholequantity(qty))
-                    return;
+                    return std::nullopt;
                 const std::optional<DecimalNumber> count = leadingDecimal(qty, NumberRule::Cell);
                 const std::optional<std::int64_t> whole = count ? count->exactWhole() : std::nullopt;
                 if (!whole || *whole <= 0)
@@ -526,26 +523,26 @@ void amazonsaleinvoice(const QString& text)
             }
         }
         if (rows.empty())
-            return;
-        const QString number = getnextinvoicenumber();
-        if (number.isEmpty())
-            return;   // no number (the seller was told why, or cancelled it): no invoice
+            return std::nullopt;
+        const IssuedInvoiceNumber number = getnextinvoicenumber(ask.startingNumber);
+        if (number.number.isEmpty())
+            return number.told;   // no number (why, or the seller cancelled it): no invoice
         BuyerRecordFlags flags = lookUpBuyerFlags(email);
         flags.address = sed::addressflag(email, address);
         for (sed::Cells& row : rows)
             row.insert(row.end(), {{col::Key, sed::newkey()},
-                                   {col::InvoiceNumber, number},
+                                   {col::InvoiceNumber, number.number},
                                    {col::AR, flags.address},
                                    {col::UNR, flags.notes},
                                    {col::CCR, flags.card}});
-        if (!sed::saverows(rows))
-            return;
+        std::optional<Failure> told;
+        if (!sed::saverows(rows, told))
+            return told;
     } catch (const std::exception&) {
-        msgbox(QStringLiteral("Error Parsing Amazon Email!"), MsgButtons::OkOnly, QStringLiteral("Amazon Invoice"),
-               MsgIcon::Exclamation);
-        return;
+        return Failure::inMessageBox(QStringLiteral("Error Parsing Amazon Email!"), QStringLiteral("Amazon Invoice"));
     }
     sed::openinvoice();
+    return std::nullopt;
 }
 
 // ---- eBay's end-of-item notice ----
@@ -589,7 +586,7 @@ QString ebaynow()
 
 } // namespace saleemails_detail
 
-void ebayemailinvoice()
+std::optional<Failure> ebayemailinvoice(const SaleEmailAsker& ask)
 {
     const QString text = withcrlflineends(clipboardText());
     // A step that cannot be read is passed over: the notice gives what it gives.
@@ -633,15 +630,13 @@ void ebayemailinvoice()
     step([&] { zip = sed::firstof(text, {"Ship-to zip code:", "Ship-to Zip Code*:"}); });
     if (bids == QLatin1String("0"))
         price = QStringLiteral("0.00");
-    if (item.isEmpty() || name.isEmpty() || price.isEmpty() || qty.isEmpty()) {
-        msgbox(QStringLiteral("No eBay Invoice Detected"), MsgButtons::OkOnly, QStringLiteral("eBay Invoice Failed"),
-               MsgIcon::Information);
-        return;
-    }
+    if (item.isEmpty() || name.isEmpty() || price.isEmpty() || qty.isEmpty())
+        return Failure::inMessageBox(QStringLiteral("No eBay Invoice Detected"), QStringLiteral("eBay Invoice Failed"),
+                                     MsgIcon::Information);
     if (!sed::wholequantity(qty))
-        return;
-    if (!sed::yes(QStringLiteral("Create eBay Invoice for Item #") + item, QStringLiteral("Confirm Create eBay Invoice")))
-        return;
+        return std::nullopt;
+    if (!ask.confirm(QStringLiteral("Create eBay Invoice for Item #") + item, QStringLiteral("Confirm Create eBay Invoice")))
+        return std::nullopt;
     sed::Cells cells = {
         {col::ItemNumber, item},   {col::Description, name}, {col::UserID, buyer},
         {col::Email, email},       {col::Qty, qty},          {col::CurrentBid, price},
@@ -652,15 +647,16 @@ void ebayemailinvoice()
         cells.push_back({col::ItemNotes, QStringLiteral("ZipCode=") + zip});
     try {
         cells.push_back({col::Key, sed::newkey()});
-        if (!sed::saverows({cells}))
-            return;
+        std::optional<Failure> told;
+        if (!sed::saverows({cells}, told))
+            return told;
     } catch (const std::exception& e) {
         // The folder takes no row (it was not read whole) or no key could be given: the notice stays
         // on the clipboard to be tried again (as it does when the folder cannot be saved).
-        showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("eBay Invoice Failed"));
-        return;
+        return Failure::inFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("eBay Invoice Failed"));
     }
     setClipboardText(QString());
+    return std::nullopt;
 }
 
 } // namespace bm

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
+#include "invoice/invoicenumbers.h"
 #include "platform/grid.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -19,14 +22,27 @@ namespace bm {
 enum class SaleEmailKind { None, Amazon, Bidville, Overstock };
 SaleEmailKind saleemailkind(const QString& text);
 
-// Hands a recognised marketplace notice to its reader; false for any other text.
-bool readsaleemail(const QString& text);
+// What a reader asks of the seller on its way, filled by the command that started it: his yes to the
+// invoice the notice makes (the question and its title; No reads no further), and the first invoice
+// number of all.
+struct SaleEmailAsker {
+    std::function<bool(const QString& question, const QString& title)> confirm;
+    StartingNumberAsker startingNumber;
+};
 
-void amazonsaleinvoice(const QString& text);
-void bidvilleinvoice(const QString& text);
-void overstockinvoice(const QString& text);
-// eBay's end-of-item notice from the clipboard, from the menu's "Create &eBay Invoice".
-void ebayemailinvoice();
+// Hands a recognised marketplace notice to its reader, what it could not do in `told`; false for any
+// other text.
+bool readsaleemail(const QString& text, const SaleEmailAsker& ask, std::optional<Failure>& told);
+
+// Each reader answers what the seller must be told when the notice made no invoice (a notice that
+// could not be read, no invoice number, a folder that could not be saved); nothing when it made one,
+// or the seller said No or cancelled the first number.
+std::optional<Failure> amazonsaleinvoice(const QString& text, const SaleEmailAsker& ask);
+std::optional<Failure> bidvilleinvoice(const QString& text, const SaleEmailAsker& ask);
+std::optional<Failure> overstockinvoice(const QString& text, const SaleEmailAsker& ask);
+// eBay's end-of-item notice from the clipboard, from the menu's "Create &eBay Invoice"
+// (ui/invoicecommands.h).
+std::optional<Failure> ebayemailinvoice(const SaleEmailAsker& ask);
 
 // ---- the reading rules the readers share ----
 

@@ -4,6 +4,7 @@
 #include "archive/archivehooks.h"
 #include "archive/archiveview.h"
 #include "archive/backup.h"
+#include "archive/ui/backupcommands.h"
 #include "buyers/ui/formletterform.h"
 #include "fees/ui/salesform.h"
 #include "paypal/ui/pppbadform.h"
@@ -577,9 +578,9 @@ void mainform::Form_Unload(int& cancel)
     mainform_detail::saveFolderAndSettings();
     // At rest every folder file holds every change: the journal goes before the backups read them.
     mainform_detail::runShutdownStep([] { checkpointFolderFiles(); });
-    mainform_detail::runShutdownStep([] { datasafebackup(); });
+    mainform_detail::runShutdownStep([] { backUpToDataSafe(); });
     bool goOn = true;
-    mainform_detail::runShutdownStep([&goOn] { goOn = backupdata(true); });
+    mainform_detail::runShutdownStep([&goOn] { goOn = offerBackup(true); });
     if (!goOn) {
         cancel = 1;
         return;

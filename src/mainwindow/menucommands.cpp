@@ -4,6 +4,7 @@
 #include "archive/archivegrid.h"
 #include "archive/backup.h"
 #include "archive/ui/archivesetupform.h"
+#include "archive/ui/backupcommands.h"
 #include "buyers/addressexport.h"
 #include "buyers/mailinglist.h"
 #include "buyers/mailroutes.h"
@@ -201,9 +202,9 @@ void registerFileMenu(Registrar& r)
     r.own(s("printreturnaddy"), s("&Sheet of Return Address Labels"), none, printreturnaddresssheet,
           s("printreturnaddresssheet"));
     r.own(s("backdata"), s("&Data Folders and Posting Inventory"), none, backdata_Click, s("backupdata"));
-    r.own(s("backaddress"), s("&Address Info"), none, backupaddressinfo, s("backupaddressinfo"));
-    r.own(s("restoredata"), s("&Data Folders and Posting Inventory"), none, [] { restoredata(); }, s("restoredata"));
-    r.own(s("restoreaddress"), s("&Address Info"), none, restoreaddressinfo, s("restoreaddressinfo"));
+    r.own(s("backaddress"), s("&Address Info"), none, offerAddressBackup, s("backupaddressinfo"));
+    r.own(s("restoredata"), s("&Data Folders and Posting Inventory"), none, offerRestore, s("restoredata"));
+    r.own(s("restoreaddress"), s("&Address Info"), none, offerAddressRestore, s("restoreaddressinfo"));
     r.own(s("archivedata"), s("&Archive Data"), none, archivedata, s("archivedata"));
     r.own(s("fbr"), s("Retrieve Feedback &Received"), none, fbr_Click, s("fbr_Click"));
     r.own(s("fbl"), s("Retrieve Feedback &Left"), none, fbl_Click, s("fbl_Click"));
@@ -221,7 +222,7 @@ void registerFileMenu(Registrar& r)
           s("queueselectedavery"));
     r.own(s("printinvsel"), s("&Invoice for Selected Items"), none, queueselectedinvoices, s("queueselectedinvoices"));
     r.own(s("searchbrowser"), s("Search &WebBrowser Document"), none, searchbrowser_Click, s("browserfind"));
-    r.own(s("cebyinv"), s("Create &eBay Invoice"), QKeySequence(Qt::Key_F12), ebayemailinvoice, s("ebayemailinvoice"));
+    r.own(s("cebyinv"), s("Create &eBay Invoice"), QKeySequence(Qt::Key_F12), createEbayInvoice, s("createEbayInvoice"));
     r.own(s("createinv"), s("Create I&nvoice for Non-eBay Sale"), none, createnonebayinvoice, s("createnonebayinvoice"));
     r.own(s("calcsh"), s("&Calculate USPS Shipping Charge"), none, showshippingform, s("showshippingform"));
     r.own(s("wsv"), s("Write Selected Items to addressbook.csv "), QKeySequence(Qt::CTRL | Qt::Key_A),
@@ -380,7 +381,7 @@ void backdata_Click()
         showErrorBox(tablefileerrornumber(e), e.message(), QStringLiteral("Error Saving Data"));
         return;
     }
-    backupdata(false);
+    offerBackup(false);
 }
 
 void fbr_Click()

@@ -2,6 +2,7 @@
 
 #include "archive/archivegrid.h"
 #include "archive/archivetree.h"
+#include "archive/ui/archivecommands.h"
 #include "archive/archiveview.h"
 #include "core/appfolders.h"
 #include "core/busyscope.h"

@@ -16,7 +16,6 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -88,10 +87,18 @@ QStringList recordcells(const Grid& grid, int row)
     return cells;
 }
 
-void tell(const std::exception& e, const char* title)
+Failure failureof(const std::exception& e, const char* title)
 {
     const ArchiveFailure failure = archivefailure(e);
-    showFailureBox(failure.number, failure.description, QString::fromLatin1(title));
+    return Failure::inFailureBox(failure.number, failure.description, QString::fromLatin1(title));
+}
+
+// A failure from a step below (the store), handed on as it is.
+void keep(std::optional<Failure>& told, std::vector<Failure>& said)
+{
+    if (told)
+        said.push_back(std::move(*told));
+    told.reset();
 }
 
 // The buyer texts the file carries instead of the flags; nothing when a buyer file could not be
@@ -115,42 +122,47 @@ bool putbuyertexts(QStringList& cells)
     return true;
 }
 
-void sendnetworkdata(const QString& path, int count)
+// The recipient, when \Config\networkrecipients.txt lists the addresses to choose from: asked before
+// the records leave their folder, so that nothing waits on the seller with them in the outbox.
+void chooseRecipient(const NetworkExportAsker& ask)
 {
     const QString list = g().apppath + QStringLiteral("/Config/networkrecipients.txt");
-    if (QFileInfo::exists(list)) {
-        QFile file(list);
-        QStringList recipients;
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QTextStream in(&file);
-            while (!in.atEnd()) {
-                const QString line = in.readLine().trimmed();
-                if (!line.isEmpty())
-                    recipients.append(line);
-            }
-        }
-        const std::optional<QString> chosen =
-            dialogs().input(QStringLiteral("Select Recipient of Data\n") + recipients.join(QLatin1Char('\n')),
-                            QStringLiteral("Network Data Email Recipient"), settings().networkemail);
-        setSetting(&Settings::networkemail, chosen.value_or(QString()).trimmed());
-    }
-    const QString address = settings().networkemail.trimmed();
-    if (!address.contains(QLatin1Char('@'))) {
-        dialogs().message(QStringLiteral("Network.dat file saved to Brindlemark Folder"),
-                          QStringLiteral("Network Data Saved"), MsgButtons::OkOnly, MsgIcon::Information);
+    if (!QFileInfo::exists(list))
         return;
+    QFile file(list);
+    QStringList recipients;
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString line = in.readLine().trimmed();
+            if (!line.isEmpty())
+                recipients.append(line);
+        }
     }
+    const std::optional<QString> chosen = ask.recipient(recipients, settings().networkemail);
+    setSetting(&Settings::networkemail, chosen.value_or(QString()).trimmed());
+}
+
+// Mails Network.dat to the network address; the answer says where the records are when there is no
+// address or the mail did not go.
+std::optional<Failure> sendnetworkdata(const QString& path, int count)
+{
+    const QString address = settings().networkemail.trimmed();
+    if (!address.contains(QLatin1Char('@')))
+        return Failure::inMessageBox(QStringLiteral("Network.dat file saved to Brindlemark Folder"),
+                                     QStringLiteral("Network Data Saved"), MsgIcon::Information);
     const QString subject =
         QStringLiteral("Brindlemark Data - ") + clock().now().toString(QStringLiteral("MMM-dd-yyyy hh:mm:ss"));
     // One box for a mail that did not go: where the records are, and the mail's reason after it.
     std::optional<Failure> mailSays;
     if (!sendmapimailwith(address, subject, QString::number(count) + QStringLiteral(" Records Attached"), {path},
                           mailSays))
-        dialogs().message(QString::number(count)
-                              + QStringLiteral(" Records are in Network.dat in the Brindlemark folder and were "
-                                               "not sent.")
-                              + (mailSays ? QStringLiteral("\r\n\r\n") + mailSays->shownText() : QString()),
-                          QString::fromLatin1(kNotSentTitle), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        return Failure::inMessageBox(QString::number(count)
+                                         + QStringLiteral(" Records are in Network.dat in the Brindlemark folder and were "
+                                                          "not sent.")
+                                         + (mailSays ? QStringLiteral("\r\n\r\n") + mailSays->shownText() : QString()),
+                                     QString::fromLatin1(kNotSentTitle), MsgIcon::Exclamation);
+    return std::nullopt;
 }
 
 // The records of an export on their way to Network.dat, switched in with the folder they left.
@@ -161,7 +173,7 @@ QString outboxpath()
 
 // Network.dat becomes the outbox's records, an existing other one kept aside first. Done again
 // after a stop, it keeps nothing twice: a Network.dat that already holds them stays.
-bool placenetworkfile()
+bool placenetworkfile(std::optional<Failure>& told)
 {
     const QString path = networkdatapath();
     try {
@@ -177,7 +189,7 @@ bool placenetworkfile()
         copyfileatomically(outboxpath(), path);
     } catch (const std::exception& e) {
         windowstate().status.setText(QStringLiteral("Error Exporting Records"));
-        tell(e, kExportErrorTitle);
+        told = failureof(e, kExportErrorTitle);
         return false;
     }
     return true;
@@ -358,15 +370,15 @@ struct ImportedRecord {
     QString status;
 };
 
-// The places of the 56 record columns in a folder's grid; empty when it lacks one (the seller told).
-std::vector<int> recordcolumnsof(const Grid& grid)
+// The places of the 56 record columns in a folder's grid; empty when it lacks one (`said` says so).
+std::vector<int> recordcolumnsof(const Grid& grid, std::vector<Failure>& said)
 {
     std::vector<int> places;
     for (const QString& key : SaleRecordKeys()) {
         places.push_back(grid.ColIndex(key));
         if (places.back() < 0) {
-            showErrorBox(381, QStringLiteral("The target folder has no column \"%1\".").arg(key),
-                         QStringLiteral("Error Transfering Data. Transfer Incomplete"));
+            said.push_back(Failure::inErrorBox(381, QStringLiteral("The target folder has no column \"%1\".").arg(key),
+                                               QStringLiteral("Error Transfering Data. Transfer Incomplete")));
             return {};
         }
     }
@@ -440,7 +452,13 @@ public:
         return folder;
     }
 
-    // The target of a folder; its grid is null when it could not be loaded or lacks record columns.
+    explicit TransferTargets(std::vector<Failure>& said)
+        : m_said(said)
+    {
+    }
+
+    // The target of a folder; its grid is null when it could not be loaded or lacks record columns
+    // (told in `said`).
     Target& targetOf(const QString& folder, FolderChange& change)
     {
         // Each folder's file is looked up once (a look in the data folder for its letter case), not
@@ -462,7 +480,7 @@ public:
             grid = m_grids.emplace_back(std::make_unique<Grid>()).get();
         if (!loadfolderinto(*grid, key))
             return target;
-        target.places = recordcolumnsof(*grid);
+        target.places = recordcolumnsof(*grid, m_said);
         if (!target.places.empty() && change.enlist(*grid, key))
             target.grid = grid;
         return target;
@@ -477,6 +495,7 @@ public:
     }
 
 private:
+    std::vector<Failure>& m_said;
     QHash<QString, QString> m_folderOf;
     std::map<QString, Target> m_byFile;
     std::map<QString, Target*> m_byFolder;   // into m_byFile, whose entries stay where they are
@@ -509,25 +528,23 @@ QString networkimportspath()
     return g().apppath + QStringLiteral("/Data/networkimports.dat");
 }
 
-static void exportselectedrecords()
+static void exportselectedrecords(const NetworkExportAsker& ask, std::vector<Failure>& said)
 {
     // The outbox of an export that could not put its file in place is the only home of its records:
-    // it becomes Network.dat before a new export writes the outbox again.
-    finishnetworkexport();
+    // its command made it Network.dat first (finishnetworkexport); one still there is not written again.
     if (QFileInfo::exists(ned::outboxpath()))
         return;
     Grid& from = fromgrid();
     const int n = from.SelectedRows();
     if (n < 1 || windowstate().workarea.shows(WorkAreaGrid::Archive))
         return;
-    if (dialogs().message(QStringLiteral("Export ") + QString::number(n)
-                              + QStringLiteral(" Selected Records to Network Data?"),
-                          QStringLiteral("Confirm Export Data"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
+    if (!ask.confirm(n))
         return;
+    ned::chooseRecipient(ask);
     ned::BulkUpdating bulk;
     const QString path = networkdatapath();
     std::vector<int> rows;
+    std::optional<Failure> told;
     {
         BusyScope scope(BusyScope::Commands::Keep);
         windowstate().status.setText(QStringLiteral("Exporting ") + QString::number(n) + QStringLiteral(" Records..."));
@@ -546,9 +563,10 @@ static void exportselectedrecords()
         }
         // The records leave the folder and enter the outbox in one change of the store: a program
         // stopped anywhere has them in exactly one of the two.
-        FolderChange change(QStringLiteral("exporting network data"));
+        FolderChange change(QStringLiteral("exporting network data"), told);
         if (!change.enlist(from, g().currentfolderkey)) {
             scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
+            ned::keep(told, said);
             return;
         }
         from.removeRows(rows);
@@ -557,38 +575,46 @@ static void exportselectedrecords()
         } catch (const std::exception& e) {
             change.rollback();
             scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
-            ned::tell(e, kExportErrorTitle);
+            said.push_back(ned::failureof(e, kExportErrorTitle));
             return;
         }
         if (!change.commit()) {
             scope.setExitStatusText(QStringLiteral("Error Exporting Records"));
+            ned::keep(told, said);
             return;
         }
         scope.setExitStatusText(QStringLiteral("Done"));
     }
-    if (!ned::placenetworkfile())
+    if (!ned::placenetworkfile(told)) {
+        ned::keep(told, said);
         return;
-    ned::sendnetworkdata(path, n);
+    }
+    if (std::optional<Failure> sent = ned::sendnetworkdata(path, n))
+        said.push_back(std::move(*sent));
     QFile::remove(ned::outboxpath());
     windowstate().status.setText(QStringLiteral("Done"));
-    dialogs().message(QString::number(n) + QStringLiteral(" Records Exported"), QStringLiteral("Network Data Exported"),
-                      MsgButtons::OkOnly, MsgIcon::Information);
+    said.push_back(Failure::inMessageBox(QString::number(n) + QStringLiteral(" Records Exported"),
+                                         QStringLiteral("Network Data Exported"), MsgIcon::Information));
 }
 
-NetworkRun exportnetworkdata()
+NetworkRun exportnetworkdata(const NetworkExportAsker& ask)
 {
-    if (settings().networksetupdone == 0)
-        return NetworkRun::NotSetUp;
-    exportselectedrecords();
-    return NetworkRun::Ran;
+    NetworkRun run;
+    if (settings().networksetupdone == 0) {
+        run.ending = NetworkRun::Ending::NotSetUp;
+        return run;
+    }
+    exportselectedrecords(ask, run.told);
+    return run;
 }
 
-void finishnetworkexport()
+std::optional<Failure> finishnetworkexport()
 {
     if (!QFileInfo::exists(ned::outboxpath()))
-        return;
-    if (!ned::placenetworkfile())
-        return;
+        return std::nullopt;
+    std::optional<Failure> told;
+    if (!ned::placenetworkfile(told))
+        return told;
     int count = 0;
     try {
         Grid net;
@@ -598,17 +624,14 @@ void finishnetworkexport()
         // The count only words the message; the file was just written whole.
     }
     QFile::remove(ned::outboxpath());
-    dialogs().message(QStringLiteral("The last network export was stopped before its end: its ") + QString::number(count)
-                          + QStringLiteral(" Records are in Network.dat in the Brindlemark folder and may not have "
-                                           "been sent."),
-                      QString::fromLatin1(kNotSentTitle), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    return Failure::inMessageBox(QStringLiteral("The last network export was stopped before its end: its ") + QString::number(count)
+                                     + QStringLiteral(" Records are in Network.dat in the Brindlemark folder and may not have "
+                                                      "been sent."),
+                                 QString::fromLatin1(kNotSentTitle), MsgIcon::Exclamation);
 }
 
-static void importchosenfile()
+static void importchosenfile(const QString& path, const NetworkImportAsker& ask, std::vector<Failure>& said)
 {
-    const QString path = dialogs().openFileName(QStringLiteral("Locate Brindlemark Network.dat File"),
-                                                g().apppath + QStringLiteral("/Network.dat"),
-                                                QStringLiteral("Network Dat File (*.dat)"));
     if (path.isEmpty())
         return;
     Grid net;
@@ -617,59 +640,58 @@ static void importchosenfile()
         // The file is read once: its digest (the ledger's name for it) is worked out beside the reading.
         net.LoadGrid(path, digest);
     } catch (const std::exception& e) {
-        ned::tell(e, kImportErrorTitle);
+        said.push_back(ned::failureof(e, kImportErrorTitle));
         return;
     }
     if (ned::fromnewerversion(net)) {
-        showFailureBox(13,
-                       QFileInfo(path).fileName()
-                           + QStringLiteral(" was written by a newer version of Brindlemark: its records have %1 "
-                                            "columns where this version knows %2. Nothing was imported. Update "
-                                            "Brindlemark on this computer to the version of the copy that sent the "
-                                            "file, then import it again.")
-                                 .arg(net.Cols())
-                                 .arg(SaleRecordKeys().size()),
-                       QString::fromLatin1(kImportErrorTitle));
+        said.push_back(Failure::inFailureBox(
+            13,
+            QFileInfo(path).fileName()
+                + QStringLiteral(" was written by a newer version of Brindlemark: its records have %1 "
+                                 "columns where this version knows %2. Nothing was imported. Update "
+                                 "Brindlemark on this computer to the version of the copy that sent the "
+                                 "file, then import it again.")
+                      .arg(net.Cols())
+                      .arg(SaleRecordKeys().size()),
+            QString::fromLatin1(kImportErrorTitle)));
         return;
     }
     if (net.Rows() < 1 || net.Cols() != SaleRecordKeys().size() || net.rowTexts(0) != SaleRecordKeys()) {
-        showFailureBox(13,
-                       QFileInfo(path).fileName()
-                           + QStringLiteral(" is no Brindlemark network data file: its first row is not the 56 "
-                                            "record keys. Nothing was imported."),
-                       QString::fromLatin1(kImportErrorTitle));
+        said.push_back(Failure::inFailureBox(13,
+                                             QFileInfo(path).fileName()
+                                                 + QStringLiteral(" is no Brindlemark network data file: its first row is not the 56 "
+                                                                  "record keys. Nothing was imported."),
+                                             QString::fromLatin1(kImportErrorTitle)));
         return;
     }
     const int n = net.Rows() - 1;
     if (n < 1)
         return;
-    if (dialogs().message(QStringLiteral("Import ") + QString::number(n) + QStringLiteral(" Records?"),
-                          QStringLiteral("Confirm Import Data"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
+    if (!ask.confirm(n))
         return;
     Grid ledger;
     try {
         ned::readledger(ledger);
     } catch (const std::exception& e) {
-        ned::tell(e, kImportErrorTitle);
+        said.push_back(ned::failureof(e, kImportErrorTitle));
         return;
     }
     if (const int seen = ned::ledgerrow(ledger, digest); seen >= 0) {
-        if (dialogs().message(QStringLiteral("This network data file was imported before (") + ledger.TextMatrix(seen, 1)
-                                  + QStringLiteral("). Import its ") + QString::number(n)
-                                  + QStringLiteral(" Records again?"),
-                              QStringLiteral("Network Data Imported Before"), MsgButtons::YesNo, MsgIcon::Exclamation,
-                              kNoByDefault)
-            != MsgResult::Yes)
+        if (!ask.again(ledger.TextMatrix(seen, 1), n))
             return;
     }
     Globals& gl = g();
+    std::optional<Failure> told;
     if (gl.currentfolderkey != ned::kCurrent) {
-        if (gridloadedwhole(fromgrid()) && !savefolder(gl.currentfolderkey))
+        if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(gl.currentfolderkey, told)) {
+            ned::keep(told, said);
             return;
+        }
         gl.currentfolderkey = ned::kCurrent;
         selectfoldernode();
-        if (!loadfolder(gl.currentfolderkey))
+        const bool loaded = loadfolder(gl.currentfolderkey, told);
+        ned::keep(told, said);
+        if (!loaded)
             return;
     }
     if (!gridloadedwhole(fromgrid()))
@@ -693,10 +715,11 @@ static void importchosenfile()
         windowstate().progress.setMaximum(n);
         Grid& from = fromgrid();
         const bool transfer = ned::transfersnetworkstatus();
-        ned::TransferTargets targets;
-        FolderChange change(QStringLiteral("importing network data"));
+        ned::TransferTargets targets(said);
+        FolderChange change(QStringLiteral("importing network data"), told);
         if (!change.enlist(from, gl.currentfolderkey)) {
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
+            ned::keep(told, said);
             return;
         }
         try {
@@ -770,7 +793,8 @@ static void importchosenfile()
             loadstorewin();
             windowstate().progress.setValue(0);
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
-            ned::tell(e, kImportErrorTitle);
+            ned::keep(told, said);   // a target folder its change refused, told before what stopped the run
+            said.push_back(ned::failureof(e, kImportErrorTitle));
             return;
         }
         if (!change.commit()) {
@@ -778,8 +802,10 @@ static void importchosenfile()
             loadstorewin();
             windowstate().progress.setValue(0);
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));
+            ned::keep(told, said);
             return;
         }
+        ned::keep(told, said);   // a target folder its change refused: its records stayed in the shown one
         from.setSelectedRows([stayed] {
             std::vector<int> rows;
             for (int r = 1; r <= stayed; ++r)
@@ -789,16 +815,19 @@ static void importchosenfile()
         windowstate().progress.setValue(0);
         scope.setExitStatusText(QStringLiteral("Done"));
     }
-    dialogs().message(QString::number(n) + QStringLiteral(" Records Imported"),
-                      QStringLiteral("Network Data Imported"), MsgButtons::OkOnly, MsgIcon::Information);
+    said.push_back(Failure::inMessageBox(QString::number(n) + QStringLiteral(" Records Imported"),
+                                         QStringLiteral("Network Data Imported"), MsgIcon::Information));
 }
 
-NetworkRun importnetworkdata()
+NetworkRun importnetworkdata(const QString& path, const NetworkImportAsker& ask)
 {
-    if (settings().networksetupdone == 0)
-        return NetworkRun::NotSetUp;
-    importchosenfile();
-    return NetworkRun::Ran;
+    NetworkRun run;
+    if (settings().networksetupdone == 0) {
+        run.ending = NetworkRun::Ending::NotSetUp;
+        return run;
+    }
+    importchosenfile(path, ask, run.told);
+    return run;
 }
 
 } // namespace bm

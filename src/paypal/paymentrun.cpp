@@ -678,7 +678,7 @@ StepFailure cutshort(const QString& box)
 // journal before the next is looked at. A failure here stops the deciding only: what was recorded
 // is still carried into the folders.
 StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, FoundRecords& found,
-                           const StartingNumberAsker& ask, int& applied)
+                           const StartingNumberAsker& ask, int& applied, std::vector<Failure>& said)
 {
     const Settings& s = settings();
     PaymentOptions options;
@@ -687,7 +687,18 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
     options.applydiscount = s.pppapplydiscount == 1;
     options.keepsamefolder = s.keepsamefolder;
     KeysInUse& keysInUse = found.keysInUse;
-    PaymentPlanner planner(details, found.candidates, options, [&ask] { return getnextinvoicenumber(ask); },
+    // A counter that gives no number lists each payment that needed one; the seller hears why once.
+    std::optional<Failure> numberTold;
+    const auto nextinvoice = [&ask, &said, &numberTold] {
+        IssuedInvoiceNumber issued = getnextinvoicenumber(ask);
+        if (issued.told && issued.told != numberTold) {
+            numberTold = issued.told;
+            said.push_back(issued.told->followedBy(
+                QStringLiteral("The payments that needed a number were listed as \"No Invoice Number\".")));
+        }
+        return issued.number;
+    };
+    PaymentPlanner planner(details, found.candidates, options, nextinvoice,
                            [&keysInUse] { return keysInUse.take([] { return getnextkey(); }); });
     QSet<QString> known = loadappliedpayments();
     UnprocessedList listed(unprocessed);
@@ -797,7 +808,7 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     prd::FoundRecords found;
     if (const prd::StepFailure failed = prd::readsearchedfolders(details, keepsamefolder, found, outcome.told))
         return stop(*failed);
-    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, ask, outcome.applied);
+    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, ask, outcome.applied, outcome.told);
     // Deciding cut short and carrying into the folders failing are two failures: each is told.
     if (cut)
         outcome.told.push_back(*cut);

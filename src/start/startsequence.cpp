@@ -73,12 +73,16 @@ StartupOutcome initprogram(const WindowStartSteps& window)
             showErrorBox(53, lost, QStringLiteral("Error Loading Data :("));
         // A restore that a stopped program left after its switch is finished (told already when the
         // recovery above finished its switch without a lost file).
-        finishrestore(recovery);
+        std::optional<Failure> restoreTold;
+        finishrestore(recovery, restoreTold);
+        if (restoreTold)
+            showFailure(*restoreTold);
         removestalebackupcopies();
         // The changes the folders' journal holds reach their files before any folder is read (a
         // restore finished above switched in files the journal's parts no longer fit: those pass).
         recoverFolderJournal();
-        finishnetworkexport();
+        if (const std::optional<Failure> exportTold = finishnetworkexport())
+            showFailure(*exportTold);
         // Items a batch post, relist or re-post listed on eBay before the program stopped get their
         // records and marks before anything is read, so that running the batch again lists nothing twice.
         recoverlistedjournal();

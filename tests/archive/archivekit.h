@@ -5,6 +5,7 @@
 #include "archive/archivegrid.h"
 #include "archive/archivehooks.h"
 #include "archive/archivetree.h"
+#include "archive/ui/archivecommands.h"
 #include "archive/archiveview.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"

@@ -2,6 +2,7 @@
 
 #include "archive/addressbackup.h"
 #include "archive/backup.h"
+#include "archive/ui/backupcommands.h"
 #include "core/appfolders.h"
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
@@ -46,7 +47,7 @@ protected:
         host.expectMessage("Confirm Backup Data", containing("Overwriting Existing Backup ?"), answer);
         if (answer == MsgResult::Yes)
             host.expectMessage("Backup Complete", containing("Your Data is Backed Up"), MsgResult::Ok);
-        EXPECT_FALSE(backupdata(false));
+        EXPECT_FALSE(offerBackup(false));
     }
     // "Current & Recent" with 40 records, shown; answers its file.
     static QString writeShownFolderOf40()
@@ -69,7 +70,7 @@ protected:
         host.expectMessage("Confirm Restore Backup Data", "Overwrite Current Data Files with BackUp Data ?",
                            MsgResult::Yes);
         host.expectMessage("Restore Complete", "Backup Data Restored !", MsgResult::Ok);
-        restoredata();
+        offerRestore();
     }
 };
 
@@ -175,10 +176,10 @@ TEST_F(Backup, ABackupOfAFolderWhoseCheckpointCannotWriteFailsInsteadOfCopyingTh
         storekit::CheckpointsCannotWrite fullDisk;
         ScriptedDialogHost host;
         host.expectMessage(kDataSafeErrorTitle, containing("Current_&_Recent.dat"), MsgResult::Ok);
-        datasafebackup();
+        backUpToDataSafe();
         host.expectMessage("Confirm Backup Data", containing(QString()), MsgResult::Yes);
         host.expectMessage(kBackupErrorTitle, containing("Current_&_Recent.dat"), MsgResult::Ok);
-        EXPECT_FALSE(backupdata(true));
+        EXPECT_FALSE(offerBackup(true));
     }
     EXPECT_TRUE(filesUnder("Backup") == before) << "the previous backup stays whole";
     EXPECT_TRUE(filesUnder("Safe") == safeBefore) << "the earlier safe copy stays";
@@ -210,7 +211,7 @@ TEST_F(Backup, TheAnswersDecideWhatIsCopiedAndWhetherTheProgramMayClose)
         SCOPED_TRACE(static_cast<int>(c.answer));
         ScriptedDialogHost host;
         host.expectMessage("Confirm Backup Data", containing(QString()), c.answer);
-        EXPECT_EQ(backupdata(c.atShutdown), c.goesOn);
+        EXPECT_EQ(offerBackup(c.atShutdown), c.goesOn);
         EXPECT_TRUE(filesUnder("Backup").empty());
         EXPECT_TRUE(filesUnder("Post/Backup").empty());
     }
@@ -231,7 +232,7 @@ TEST_F(Backup, ABackupThatFailsMidwayLeavesThePreviousBackupWholeAndKeepsTheProg
         ScriptedDialogHost host;
         host.expectMessage("Confirm Backup Data", containing(QString()), MsgResult::Yes);
         host.expectMessage(kBackupErrorTitle, containing("Jan_Archive.dat"), MsgResult::Ok);
-        EXPECT_FALSE(backupdata(true));
+        EXPECT_FALSE(offerBackup(true));
     }
     EXPECT_EQ(filesUnder("Backup"), before);
     EXPECT_EQ(filesUnder("Post/Backup"), postBefore);
@@ -253,7 +254,7 @@ TEST_F(Backup, ARestoreThatFailsMidwayChangesNoLiveFile)
         host.expectMessage("Confirm Restore Backup Data", containing(QString()), MsgResult::Yes);
         host.expectMessage(kRestoreErrorTitle, containing("Copy files from Safe folder to Data folder."),
                            MsgResult::Ok);
-        restoredata();
+        offerRestore();
     }
     EXPECT_EQ(filesUnder("Data"), data);
     EXPECT_EQ(filesUnder("Archive"), archive);
@@ -331,7 +332,7 @@ TEST_F(Backup, ARestoreRemovesAndWritesNothingThroughALinkOutOfTheApplicationFol
                                       + QDir::toNativeSeparators(QStringLiteral("Archive/2020"))
                                       + QStringLiteral(" as it is")),
                            MsgResult::Ok);
-        restoredata();
+        offerRestore();
     }
     for (const auto& [path, bytes] : outside)
         EXPECT_EQ(storekit::fileBytes(path), bytes) << path.toStdString();
@@ -386,7 +387,7 @@ TEST_F(Backup, NoToTheRestoreQuestionChangesNothing)
     const std::map<QString, QByteArray> data = filesUnder("Data");
     ScriptedDialogHost host;
     host.expectMessage("Confirm Restore Backup Data", containing(QString()), MsgResult::No);
-    restoredata();
+    offerRestore();
     EXPECT_EQ(filesUnder("Data"), data);
 }
 
@@ -400,9 +401,9 @@ protected:
         ScriptedDialogHost host;
         host.expectMessage(title, containing(QString()), result);
         if (QString::fromLatin1(title).contains("Backup"))
-            backupaddressinfo();
+            offerAddressBackup();
         else
-            restoreaddressinfo();
+            offerAddressRestore();
     }
 };
 
@@ -463,7 +464,7 @@ TEST_F(AddressBackup, ADamagedArchiveRestoresNothingAndSaysSo)
     ScriptedDialogHost host;
     host.expectMessage("Confirm Restore Address Info", containing(QString()), MsgResult::Yes);
     host.expectMessage(kAddressRestoreErrorTitle, containing("address_backup.dat"), MsgResult::Ok);
-    restoreaddressinfo();
+    offerAddressRestore();
     EXPECT_EQ(filesUnder("AddressInfo"), (std::map<QString, QByteArray>{{"jo.dat", "live"}}));
 }
 
@@ -487,7 +488,7 @@ TEST_F(Backup, TheDataSafeCopyIsMadeOnSundaysOnlyAndNotAfterAFolderFailedToLoad)
         ScriptedDialogHost host;
         if (c.loadFailed)
             host.expectMessage(kDataSafeSkippedTitle, containing("was not made"), MsgResult::Ok);
-        datasafebackup();
+        backUpToDataSafe();
         EXPECT_EQ(filesUnder("Safe") == filesUnder("Data"), c.copied);
         EXPECT_EQ(filesUnder("Safe").empty(), !c.copied);
         EXPECT_EQ(windowstate().status.text().isEmpty(), !c.copied);
@@ -506,7 +507,7 @@ TEST_F(Backup, AFolderFileThatFailsToLoadSkipsTheSundayCopy)
     clock().setNow(QDateTime(QDate(2024, 3, 17), QTime(18, 0)));
     ScriptedDialogHost host;
     host.expectMessage(kDataSafeSkippedTitle, containing(QString()), MsgResult::Ok);
-    datasafebackup();
+    backUpToDataSafe();
     EXPECT_TRUE(filesUnder("Safe").empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/archivehooks.h"
 #include "archive/backup.h"
+#include "archive/ui/backupcommands.h"
 #include "core/appfolders.h"
 #include "core/storetransaction.h"
 #include "support/scripteddialoghost.h"
@@ -140,7 +141,7 @@ protected:
         ScriptedDialogHost host;
         host.expectMessage("Confirm Backup Data", containing("Overwriting Existing Backup ?"), MsgResult::Yes);
         host.expectMessage("Backup Complete", containing("Your Data is Backed Up"), MsgResult::Ok);
-        EXPECT_FALSE(backupdata(false));
+        EXPECT_FALSE(offerBackup(false));
     }
 
     // The live files after restoring the given backup (the backup itself stays as it is).
@@ -151,7 +152,7 @@ protected:
         host.expectMessage("Confirm Restore Backup Data", "Overwrite Current Data Files with BackUp Data ?",
                            MsgResult::Yes);
         host.expectMessage("Restore Complete", "Backup Data Restored !", MsgResult::Ok);
-        restoredata();
+        offerRestore();
         return liveFiles();
     }
 

@@ -3,6 +3,7 @@
 #include "archive/archivehooks.h"
 #include "archive/archiving.h"
 #include "archive/backup.h"
+#include "archive/ui/backupcommands.h"
 #include "core/appfolders.h"
 #include "core/storetransaction.h"
 #include "support/scripteddialoghost.h"
@@ -122,7 +123,7 @@ TEST_F(LostYearFolder, ABackupsJournalNamingACopyInALostYearFolderStillLetsThePr
         ScriptedDialogHost host;
         host.expectMessage("Confirm Backup Data", containing("Overwriting Existing Backup ?"), MsgResult::Yes);
         host.expectMessage("Backup Complete", containing("Your Data is Backed Up"), MsgResult::Ok);
-        EXPECT_FALSE(backupdata(false));
+        EXPECT_FALSE(offerBackup(false));
     };
     backUp();
     const std::map<QString, QByteArray> previous = filesUnder(QStringLiteral("Backup"));
@@ -169,7 +170,7 @@ TEST_F(LostYearFolder, AnArchivingsJournalNamingAMonthInALostYearFolderStillLets
         writeMonth(monthFile("2024", "Jan"), {{"a1", "Jan-01-2024"}});
         writeCompleted(completed);
         cutDuring(cut, archiveFolder() + QStringLiteral("/2023"),
-                  [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14))); });
+                  [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14)).finished); });
         start(lostText("archiving", "Archive/2023/Dec_Archive.dat", cut));
         QStringList left = keysIn(completedFile());
         left.sort();
@@ -192,7 +193,7 @@ TEST_F(LostYearFolder, AnUndoThatAStoppedStartLeftHalfDoneIsUndoneWholeByTheNext
     writeMonth(monthFile("2024", "Jan"), {{"a1", "Jan-01-2024"}});
     writeCompleted({{"d1", "Dec-05-2023"}, {"j1", "Jan-04-2024"}, {"m1", "Mar-01-2024"}});
     cutDuring(Cut::AfterItOldContentKept, archiveFolder() + QStringLiteral("/2023"),
-              [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14))); });
+              [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14)).finished); });
     ASSERT_TRUE(QFileInfo::exists(keptFilePath(monthFile("2024", "Jan"))));
 
     struct Stopped {};
@@ -217,7 +218,7 @@ TEST_F(LostYearFolder, AnArchivingOfTwoNewYearsUndoneAtTheStartLeavesNoEmptyYear
 {
     writeCompleted({{"n1", "Nov-05-2022"}, {"d1", "Dec-05-2023"}, {"m1", "Mar-01-2024"}});
     cutDuring(Cut::AfterItOldContentKept, archiveFolder() + QStringLiteral("/2023"),
-              [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14))); });
+              [] { EXPECT_TRUE(archivecompleted(QDate(2024, 2, 14)).finished); });
     ASSERT_TRUE(QFileInfo::exists(monthFile("2022", "Nov")));
     start(lostText("archiving", "Archive/2023/Dec_Archive.dat", Cut::AfterItOldContentKept));
     EXPECT_EQ(keysIn(completedFile()).size(), 3);
@@ -235,14 +236,14 @@ TEST_F(LostYearFolder, ARestoreFinishedWithoutALostMonthIsToldInOneBox)
         ScriptedDialogHost host;
         host.expectMessage("Confirm Backup Data", containing("Overwriting Existing Backup ?"), MsgResult::Yes);
         host.expectMessage("Backup Complete", containing("Your Data is Backed Up"), MsgResult::Ok);
-        EXPECT_FALSE(backupdata(false));
+        EXPECT_FALSE(offerBackup(false));
     }
     ASSERT_TRUE(QDir(archiveFolder() + QStringLiteral("/2023")).removeRecursively());
     cutDuring(Cut::AfterItOldContentGone, archiveFolder() + QStringLiteral("/2023"), [] {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Restore Backup Data", containing(QString()), MsgResult::Yes);
         host.expectMessage("Restore Complete", containing("Backup Data Restored !"), MsgResult::Ok);
-        restoredata();
+        offerRestore();
     });
     ASSERT_TRUE(QFileInfo::exists(app("Data/restore.pending")));
     start(lostText("restoring the backup", "Archive/2023/Dec_Archive.dat", Cut::AfterItOldContentGone));

@@ -3,6 +3,7 @@
 #include "archive/archivehooks.h"
 #include "archive/archiveview.h"
 #include "archive/backup.h"
+#include "archive/ui/backupcommands.h"
 #include "core/appfolders.h"
 #include "core/storetransaction.h"
 #include "support/scripteddialoghost.h"
@@ -66,7 +67,7 @@ protected:
             ScriptedDialogHost host;
             host.expectMessage("Confirm Backup Data", containing("Overwriting Existing Backup ?"), MsgResult::Yes);
             host.expectMessage("Backup Complete", containing("Your Data is Backed Up"), MsgResult::Ok);
-            ASSERT_FALSE(backupdata(false));
+            ASSERT_FALSE(offerBackup(false));
         }
         // Since then: a record deleted and one added, the listing and the exports changed, the
         // backed-up month changed and a month of a new year archived. Large export files keep the
@@ -106,7 +107,7 @@ protected:
         host.expectMessage("Confirm Restore Backup Data", "Overwrite Current Data Files with BackUp Data ?",
                            MsgResult::Yes);
         host.expectMessage("Restore Complete", "Backup Data Restored !", MsgResult::Ok);
-        restoredata();
+        offerRestore();
     }
 
     // Back to the live files before the restore, nothing else left.

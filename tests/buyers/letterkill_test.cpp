@@ -75,8 +75,10 @@ MsgResult sellersanswer(const test::LocalSmtpServer& server, const QString& reci
         _exit(0);
     invoiceform& form = getinvoiceform();
     form.initialize();
-    for (int r = 1; r < fromgrid().Rows(); ++r)
-        copyrecordtoinvoicegrid(form.items(), fromgrid(), r, kCurrent, true, QStringLiteral("test"));
+    for (int r = 1; r < fromgrid().Rows(); ++r) {
+        std::optional<Failure> told;
+        copyrecordtoinvoicegrid(form.items(), fromgrid(), r, kCurrent, true, QStringLiteral("test"), told);
+    }
     form.activatestuff();
     form.show();
     invoiceg().emailtype = kLetter;

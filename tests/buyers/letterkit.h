@@ -80,8 +80,10 @@ inline invoiceform& openInvoice()
 {
     invoiceform& form = getinvoiceform();
     form.initialize();
-    for (int r = 1; r < fromgrid().Rows(); ++r)
-        copyrecordtoinvoicegrid(form.items(), fromgrid(), r, g().currentfolderkey, true, QStringLiteral("test"));
+    for (int r = 1; r < fromgrid().Rows(); ++r) {
+        std::optional<Failure> told;
+        copyrecordtoinvoicegrid(form.items(), fromgrid(), r, g().currentfolderkey, true, QStringLiteral("test"), told);
+    }
     form.activatestuff();
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -10,6 +10,7 @@
 #include "invoice/invoicegrid.h"
 #include "invoice/invoicerows.h"
 #include "invoice/nonebayitem.h"
+#include "invoice/ui/openinvoice.h"
 #include "platform/clock.h"
 #include "support/scripteddialoghost.h"
 
@@ -55,9 +56,9 @@ protected:
 TEST_F(NonEbayItem, WithTheOptionSetTheRowBecomesAnItemOfTheBuyerAndJoinsTheShownFolder)
 {
     settings().nopromptnonebay = 1;
-    ASSERT_TRUE(addnonebayitem(items, 2, fromgrid()));
+    ASSERT_TRUE(addNonEbayItemAsked(items, 2, fromgrid()));
     keepfreerowafteritems(items);
-    ASSERT_TRUE(addnonebayitem(items, 3, fromgrid()));
+    ASSERT_TRUE(addNonEbayItemAsked(items, 3, fromgrid()));
     const std::pair<const char*, const char*> expected[] = {
         {"Item #", "N/A"}, {"Qty", "1"}, {"UserID", "ann"}, {"Email", "ann@example.com"}, {"Current Bid", ".00"},
         {"SubTotal", ".00"}, {"Auction End", "Mar-01-2024 10:00:00"}, {"Invoice #", "1400"}, {"Item Notes", "gift"},
@@ -80,12 +81,12 @@ TEST_F(NonEbayItem, ANoOrAnInvoiceWithoutBuyerRefusesTheEditAndChangesNothing)
     settings().nopromptnonebay = 0;
     ScriptedDialogHost host;
     host.expectMessage("Confirm Add Non eBay Item", "Add Non-eBay Item ?", MsgResult::No);
-    EXPECT_FALSE(addnonebayitem(items, 2, fromgrid()));
+    EXPECT_FALSE(addNonEbayItemAsked(items, 2, fromgrid()));
     EXPECT_EQ(cell(items, 2, "Item #"), QString());
     EXPECT_EQ(fromgrid().Rows(), 2);
 
     items.setText(1, QStringLiteral("UserID"), QString());
-    EXPECT_FALSE(addnonebayitem(items, 2, fromgrid())) << "no question asked";
+    EXPECT_FALSE(addNonEbayItemAsked(items, 2, fromgrid())) << "no question asked";
     EXPECT_EQ(host.pending(), 0);
 }
 
@@ -95,7 +96,7 @@ TEST_F(NonEbayItem, AFolderThatRefusesRowsLeavesTheRowFreeAndTheSellerIsTold)
     fromgrid().refuseNewRows(QStringLiteral("the folder was not read whole"));
     ScriptedDialogHost host;
     host.expectMessage("Error Adding Non eBay Item", test::containing("not read whole"), MsgResult::Ok);
-    EXPECT_FALSE(addnonebayitem(items, 2, fromgrid()));
+    EXPECT_FALSE(addNonEbayItemAsked(items, 2, fromgrid()));
     EXPECT_EQ(host.pending(), 0);
     EXPECT_FALSE(isitemrow(items, 2));
     EXPECT_EQ(cell(items, 2, "UserID"), QString());

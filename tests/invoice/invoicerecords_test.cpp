@@ -7,9 +7,12 @@
 #include "core/settings.h"
 #include "core/statusmoves.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "invoice/invoiceapply.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/openinvoice.h"
+#include "invoice/ui/showinvoices.h"
+#include "invoice/ui/startingnumber.h"
 #include "invoice/invoicenumbers.h"
 #include "invoice/invoicerows.h"
 #include "invoice/invoicerun.h"
@@ -141,17 +144,17 @@ TEST_F(Counter, AMissingCounterAsksForTheFirstNumberAndKeepsItAsFourBytes)
     QString preset;
     // Cancel gives no number and keeps no counter.
     recordskit::expectInput(host, std::nullopt, &preset);
-    EXPECT_EQ(getnextinvoicenumber(), QString());
+    EXPECT_EQ(takeInvoiceNumber(), QString());
     EXPECT_EQ(preset, QStringLiteral("1000"));
     EXPECT_FALSE(QFile::exists(invoicecounterpath()));
     // Nothing but a number of at least 1 gets past the question.
     recordskit::expectInput(host, QStringLiteral("0"));
     recordskit::expectInput(host, QStringLiteral("1500"));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1500B"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1500B"));
     EXPECT_EQ(counterBytes(), QByteArray::fromHex("dc050000"));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1501B"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1501B"));
     writeCounter(invoicecounterbytes(100000));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1000B"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1000B"));
     EXPECT_EQ(counterBytes(), invoicecounterbytes(1000));
 }
 
@@ -169,7 +172,7 @@ TEST_F(Counter, ANewCounterStartsAboveEveryNumberInUse)
     host.expectMessage("Invoice Number Setup", "Invoice numbers up to 1350 are in use already. Enter a number above 1350.",
                        MsgResult::Ok);
     recordskit::expectInput(host, QStringLiteral("1351"));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1351"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1351"));
     EXPECT_EQ(preset, QStringLiteral("1351"));
 }
 
@@ -198,7 +201,7 @@ TEST_F(Counter, ANumberSavedInTheChangeJournalIsInUseWhileItsFolderCannotBeCheck
     host.expectMessage("Invoice Number Setup", "Invoice numbers up to 1350 are in use already. Enter a number above 1350.",
                        MsgResult::Ok);
     recordskit::expectInput(host, QStringLiteral("1351"));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1351"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1351"));
     EXPECT_EQ(preset, QStringLiteral("1351"));
 }
 
@@ -212,11 +215,11 @@ TEST_F(Counter, AfterTheLastNumberTheCounterPassesOverEveryNumberInUseInAnyFolde
     panelkit::fillRecordFolder(togrid(), {{{"Key", "4"}, {"Invoice #", "1001"}}, {{"Key", "5"}, {"Invoice #", "1004"}}});
     ASSERT_TRUE(savetogrid(QStringLiteral("ST-Completed")));
     writeCounter(invoicecounterbytes(99999));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("100000"));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1003"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("100000"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1003"));
     EXPECT_EQ(counterBytes(), invoicecounterbytes(1003));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1005")) << "1004 is in use too";
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1006"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1005")) << "1004 is in use too";
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1006"));
 
     // Every number the counter gives in use: none is given, and the counter stays.
     Grid& all = togrid();
@@ -231,11 +234,11 @@ TEST_F(Counter, AfterTheLastNumberTheCounterPassesOverEveryNumberInUseInAnyFolde
     ScriptedDialogHost host;
     host.expectMessage("Error Reading Invoice Number", test::containing("Every invoice number from 1000 to 100000 is in use"),
                        MsgResult::Ok);
-    EXPECT_EQ(getnextinvoicenumber(), QString());
+    EXPECT_EQ(takeInvoiceNumber(), QString());
     EXPECT_EQ(counterBytes(), invoicecounterbytes(1006));
     // The numbers of another letter are not this copy's: with the letter C none is in use.
     settings().invoiceprefix = QStringLiteral("C");
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1007C"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1007C"));
 }
 
 TEST_F(Counter, ADamagedCounterIsKeptAsideAndTheSellerToldBeforeHeIsAsked)
@@ -248,7 +251,7 @@ TEST_F(Counter, ADamagedCounterIsKeptAsideAndTheSellerToldBeforeHeIsAsked)
         host.expectMessage("Error Reading Invoice Number", containing(QStringLiteral("Invoice.dat.damaged-")), MsgResult::Ok);
         QString preset;
         recordskit::expectInput(host, QStringLiteral("2041"), &preset);
-        EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("2041"));
+        EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("2041"));
         EXPECT_EQ(preset, QStringLiteral("2041"));
         EXPECT_EQ(counterBytes(), invoicecounterbytes(2041));
         // What it held is still there for the seller.
@@ -264,10 +267,37 @@ TEST_F(Counter, ACounterThatCannotBeWrittenGivesNoNumberAfterOneTry)
     setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? ENOSPC : 0; });
     ScriptedDialogHost host;
     host.expectMessage("Error Saving Invoice Number", containing(QStringLiteral("No invoice number was given.")), MsgResult::Ok);
-    EXPECT_EQ(getnextinvoicenumber(), QString());
+    EXPECT_EQ(takeInvoiceNumber(), QString());
     setSaveStepFailureForTests({});
     EXPECT_EQ(counterBytes(), invoicecounterbytes(1200));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1201"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1201"));
+}
+
+TEST_F(Counter, TheCounterOpensNoBoxItHandsTheDamagedFileToTheAskerAndAnswersItsFailures)
+{
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"), {{{"Key", "1"}, {"Invoice #", "2040"}}});
+    writeCounter(QByteArray("\x01\x02\x03", 3));
+    ScriptedDialogHost host;   // nothing expected: any box or question fails the test
+    std::optional<Failure> toldFirst;
+    const StartingNumberAsker ask = [&toldFirst](std::int64_t highest, const std::optional<Failure>& before) {
+        toldFirst = before;
+        return std::optional<std::int32_t>(std::int32_t(highest + 1));
+    };
+    IssuedInvoiceNumber issued = getnextinvoicenumber(ask);
+    EXPECT_EQ(issued.number, QStringLiteral("2041"));
+    EXPECT_FALSE(issued.told);
+    ASSERT_TRUE(toldFirst);
+    EXPECT_EQ(toldFirst->title, QStringLiteral("Error Reading Invoice Number"));
+    EXPECT_TRUE(toldFirst->text.contains(QStringLiteral("Invoice.dat.damaged-")));
+
+    setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? ENOSPC : 0; });
+    issued = getnextinvoicenumber(ask);
+    setSaveStepFailureForTests({});
+    EXPECT_TRUE(issued.number.isEmpty());
+    ASSERT_TRUE(issued.told);
+    EXPECT_EQ(issued.told->title, QStringLiteral("Error Saving Invoice Number"));
+    EXPECT_EQ(counterBytes(), invoicecounterbytes(2041));
+    EXPECT_EQ(host.pending(), 0);
 }
 
 TEST_F(Counter, TheShownInvoiceWindowsItemsTakeTheNewNumber)
@@ -278,10 +308,10 @@ TEST_F(Counter, TheShownInvoiceWindowsItemsTakeTheNewNumber)
     invoicekit::putDemoBuyer(form.items());
     form.items().setText(2, QStringLiteral("Key"), QString());   // a row that is no item
     form.items().setText(2, QStringLiteral("Invoice #"), QStringLiteral("77"));
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1201")) << "a hidden window is not touched";
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1201")) << "a hidden window is not touched";
     EXPECT_EQ(invoicekit::column(form.items(), {1, 2, 3}, "Invoice #"), QStringList({"", "77", ""}));
     form.show();
-    EXPECT_EQ(getnextinvoicenumber(), QStringLiteral("1202"));
+    EXPECT_EQ(takeInvoiceNumber(), QStringLiteral("1202"));
     EXPECT_EQ(invoicekit::column(form.items(), {1, 2, 3}, "Invoice #"), QStringList({"1202", "77", "1202"}));
 }
 
@@ -509,7 +539,12 @@ protected:
         panel.statusvalid = panel.statuslist.contains(status);
         panel.selfinsured = Qt::PartiallyChecked;
         applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
-        return writeinvoiceback(*items, panel);
+        // As the window's write-back shows what it answers.
+        std::optional<Failure> told;
+        const bool stored = writeinvoiceback(*items, panel, told);
+        if (told)
+            showFailure(*told);
+        return stored;
     }
     static int annRow(const char* key) { return fromgrid().FindRow(QString::fromUtf8(key), 1, fromgrid().colIndexOf(u"Key")); }
 };
@@ -611,7 +646,7 @@ TEST_F(WriteBack, FoldersThatCannotBeWrittenKeepEveryRecordWhereItWasAndTheSelle
 TEST_F(WriteBack, AShownFolderThatCannotBeWrittenWhenTheInvoiceIsLeftIsAskedAboutOnceAndWrittenAtTheRunsEnd)
 {
     {
-        InvoiceRun run;
+        InvoiceRun run(askStopAfterFailedSave);
         ScriptedDialogHost host;
         host.expectMessage("Invoices Not Saved", test::containing("Stop the run of invoices now?"), MsgResult::No);
         setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? 28 : 0; });
@@ -678,7 +713,9 @@ TEST_F(WriteBack, OutsideARunTheFoldersAreWrittenAtOnceAndARecordGoneIsPassedOve
     panel.statuslist = recordskit::statusList();
     panel.statusvalid = true;
     applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
-    ASSERT_TRUE(writeinvoiceback(*items, panel));
+    std::optional<Failure> told;
+    ASSERT_TRUE(writeinvoiceback(*items, panel, told));
+    EXPECT_FALSE(told);
     EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Item Shipped")).get()), QStringList({"11"}));
     EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"13"}));
 }

@@ -8,6 +8,7 @@
 #include "core/storetransaction.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/saleemails.h"
+#include "invoice/ui/invoicecommands.h"
 #include "invoice/ui/showinvoices.h"
 #include "platform/desktop.h"
 #include "platform/tablefile.h"
@@ -86,7 +87,7 @@ protected:
         setClipboardText(sample());
         ScriptedDialogHost host;
         host.expectMessage("Confirm Create eBay Invoice", "Create eBay Invoice for Item #4500123456", MsgResult::Yes);
-        ebayemailinvoice();
+        createEbayInvoice();
         _exit(0);
     }
 
@@ -153,7 +154,7 @@ TEST_F(PastedSaleKilled, ASaleWhoseFolderCannotBeWrittenIsNeverShownAndStaysOnTh
         ScriptedDialogHost host;
         host.expectMessage("Confirm Create eBay Invoice", "Create eBay Invoice for Item #4500123456", MsgResult::Yes);
         host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
-        ebayemailinvoice();
+        createEbayInvoice();
     }
     setCommitProbe({});
     QObject::disconnect(&fromgrid(), nullptr, nullptr, nullptr);

@@ -58,8 +58,11 @@ inline std::unique_ptr<Grid> invoiceOf(std::initializer_list<int> rows)
 {
     auto items = std::make_unique<Grid>();
     initializeinvoicegrid(*items);
-    for (int r : rows)
-        copyrecordtoinvoicegrid(*items, fromgrid(), r, g().currentfolderkey, true, QStringLiteral("test"));
+    for (int r : rows) {
+        std::optional<Failure> told;
+        copyrecordtoinvoicegrid(*items, fromgrid(), r, g().currentfolderkey, true, QStringLiteral("test"), told);
+        EXPECT_FALSE(told);
+    }
     return items;
 }
 

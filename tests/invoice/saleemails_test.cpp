@@ -447,7 +447,7 @@ TEST_F(SaleEmails, ANoticeWhoseQuantityIsNotWholeIsRefusedNamingItAndMakesNoInvo
         text.replace(QStringLiteral("Quantity: 1"), QStringLiteral("Quantity: 1.5"));
         ScriptedDialogHost host;
         host.expectMessage("Not a Whole Quantity", test::containing(refusal), MsgResult::Ok);
-        EXPECT_TRUE(paste(text, ebayemailinvoice).empty());
+        EXPECT_TRUE(paste(text, createEbayInvoice).empty());
         EXPECT_EQ(host.pending(), 0);
         EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
         EXPECT_EQ(clipboardText(), text) << "kept to be tried again";
@@ -486,7 +486,7 @@ TEST_F(SaleEmails, AnEbayNoticeAddsARowToTheShownFolderWithoutANumber)
     recordskit::showFolder(QStringLiteral("Payment Received"), {});
     ScriptedDialogHost host;
     host.expectMessage("Confirm Create eBay Invoice", "Create eBay Invoice for Item #4500123456", MsgResult::Yes);
-    EXPECT_TRUE(paste(sample("ebay.txt"), ebayemailinvoice).empty());
+    EXPECT_TRUE(paste(sample("ebay.txt"), createEbayInvoice).empty());
     EXPECT_EQ(host.pending(), 0);
     expectCells(1, {{"Item #", "4500123456"}, {"Description", "Brass Ship's Compass"}, {"UserID", "bidder99"},
                     {"Email", "bidder99@example.com"}, {"Qty", "1"}, {"Current Bid", "12.50"}, {"Bids", "3"},
@@ -522,7 +522,7 @@ TEST_F(SaleEmails, AnEbayNoticeWithoutTheMarksAfterItsChargesReadsEachOnItsOwnLi
         text.replace(QString::fromUtf8(c.from), QString::fromUtf8(c.to));
         ScriptedDialogHost host;
         host.expectMessage("Confirm Create eBay Invoice", TextMatch(), MsgResult::Yes);
-        paste(text, ebayemailinvoice);
+        paste(text, createEbayInvoice);
         EXPECT_EQ(host.pending(), 0);
         expectCells(1, {{"Shipping", c.shipping}, {"Insurance", c.insurance}, {"Item Notes", "ZipCode=62701"}});
     }
@@ -532,11 +532,11 @@ TEST_F(SaleEmails, AnEbayNoticeWithoutItsKeyValuesOrAnsweredNoChangesNothing)
 {
     ScriptedDialogHost host;
     host.expectMessage("eBay Invoice Failed", "No eBay Invoice Detected", MsgResult::Ok);
-    paste(QStringLiteral("just a note"), ebayemailinvoice);
+    paste(QStringLiteral("just a note"), createEbayInvoice);
     QString zeroBids = sample("ebay.txt");
     zeroBids.replace(QStringLiteral("Number of bids: 3"), QStringLiteral("Number of bids: 0"));
     host.expectMessage("Confirm Create eBay Invoice", TextMatch(), MsgResult::No);
-    paste(zeroBids, ebayemailinvoice);
+    paste(zeroBids, createEbayInvoice);
     EXPECT_EQ(host.pending(), 0);
     EXPECT_EQ(keysOf(&fromgrid()), QStringList({"1"}));
     EXPECT_EQ(clipboardText(), zeroBids) << "kept to be tried again";

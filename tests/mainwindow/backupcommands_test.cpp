@@ -1,6 +1,7 @@
 #include "windowkit.h"
 
 #include "archive/addressbackup.h"
+#include "archive/ui/backupcommands.h"
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
@@ -129,14 +130,14 @@ TEST_F(BackupCommands, TheAddressFilesOfBuyersWhoseIdsHoldADotComeBackWithTheRes
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Backup Address Info", containing(QString()), MsgResult::Yes);
-        backupaddressinfo();
+        offerAddressBackup();
     }
     for (const auto& [name, bytes] : stored)
         ASSERT_TRUE(QFile::remove(folder.filePath(name))) << name.toStdString();
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Restore Address Info", containing(QString()), MsgResult::Yes);
-        restoreaddressinfo();
+        offerAddressRestore();
     }
     EXPECT_EQ(addressFiles(), stored);
     EXPECT_EQ(windowstate().status.text(), QStringLiteral("Finished Restoring Address Info"));

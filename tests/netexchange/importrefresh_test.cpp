@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/storekit.h"
 #include "netexchange/networkexchange.h"
+#include "netexchange/ui/networksetupform.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 #include "support/scripteddialoghost.h"
@@ -92,7 +93,7 @@ protected:
         host.expectOpenFile(path, "Locate Brindlemark Network.dat File");
         host.expectMessage("Confirm Import Data", "Import " + QString::number(records) + " Records?", MsgResult::Yes);
         host.expectMessage("Network Data Imported", QString::number(records) + " Records Imported", MsgResult::Ok);
-        importnetworkdata();
+        importNetworkCommand();
     }
     // The item's sales as another copy sends them (status "Completed"): its rows leave this copy's
     // shown folder; with `forget`, this copy's lists of recorded sales forget the item too.

@@ -1,3 +1,5 @@
+#include "networkkit.h"
+
 #include "core/storekit.h"
 
 #include "buyers/buyerfiles.h"
@@ -16,6 +18,7 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "netexchange/networkexchange.h"
+#include "netexchange/ui/networksetupform.h"
 #include "platform/clock.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -35,52 +38,6 @@ namespace {
 using storekit::Cells;
 using test::containing;
 using test::ScriptedDialogHost;
-
-const QString kCurrent = QStringLiteral("ST-Current & Recent");
-
-// One copy of the program: its own application folder, the record store and buyer files ready,
-// the network set up to mail to the other copy through the SMTP server at `smtpPort`.
-void useCopy(const QString& name, int smtpPort)
-{
-    storekit::freshRecordStore();
-    g().apppath = test::dataHome() + QLatin1Char('/') + name;
-    makefolders();
-    fillbuyershooks();
-    inittreeview();
-    initformletters();
-    resetRefreshBook();
-    Settings& s = settings();
-    s.networksetupdone = 1;
-    s.networkemail = QStringLiteral("other.copy@example.net");
-    s.networkautotransfer = 0;
-    s.keepsamefolder = false;
-    s.showmailclient = 0;
-    s.selleremail = QStringLiteral("seller@example.com");
-    savemailsettings(MailSettings{QStringLiteral("127.0.0.1"), smtpPort, SmtpSecurity::None, QString()}, std::nullopt);
-    clock().setNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
-    g().currentfolderkey = kCurrent;
-}
-
-void showCurrent(const std::vector<Cells>& records)
-{
-    Grid grid;
-    writeDefaultKeyRow(grid);
-    for (const Cells& r : records)
-        storekit::addRecord(grid, r);
-    saveTableFile(folderfilepath(kCurrent), grid);
-    ASSERT_TRUE(loadfolder(kCurrent));
-}
-
-int rowOfKey(const char* key)
-{
-    const QStringList keys = storekit::columnTexts(fromgrid(), "Key");
-    return static_cast<int>(keys.indexOf(QLatin1String(key))) + 1;
-}
-
-QStringList column(const QString& path, const char* key)
-{
-    return storekit::columnTexts(*storekit::readFolderFile(path), key);
-}
 
 class NetworkExchange : public ::testing::Test
 {
@@ -111,7 +68,7 @@ protected:
         if (mailOutcome)
             host.expectMessage(kNotSentTitle, containing(mailOutcome), MsgResult::Ok);
         host.expectMessage("Network Data Exported", "2 Records Exported", MsgResult::Ok);
-        exportnetworkdata();
+        exportNetworkCommand();
     }
     // The attachment of the one mail the server took, saved where the receiving seller keeps it.
     QString receivedFile()
@@ -138,7 +95,7 @@ protected:
             host.expectMessage("Network Data Imported Before", containing("Import its"), again);
         if (again != MsgResult::No)
             host.expectMessage("Network Data Imported", QString::number(records) + " Records Imported", MsgResult::Ok);
-        importnetworkdata();
+        importNetworkCommand();
     }
 
     test::LocalSmtpServer server;
@@ -255,7 +212,7 @@ TEST_F(NetworkExchange, AFileWhoseFirstRowIsNotTheRecordKeysIsRefused)
         ScriptedDialogHost host;
         host.expectOpenFile(path);
         host.expectMessage(kImportErrorTitle, containing(QFileInfo(path).fileName()), MsgResult::Ok);
-        importnetworkdata();
+        importNetworkCommand();
         EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
         EXPECT_FALSE(QFileInfo::exists(networkimportspath()));
     }
@@ -290,7 +247,7 @@ TEST_F(NetworkExchange, BuyerTextsThatCannotBeStoredFailTheImportWholeWithOneMes
         host.expectOpenFile(path, "Locate Brindlemark Network.dat File");
         host.expectMessage("Confirm Import Data", "Import 3 Records?", MsgResult::Yes);
         host.expectMessage(kImportErrorTitle, containing("could not be stored"), MsgResult::Ok);
-        importnetworkdata();
+        importNetworkCommand();
     }
     EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
     EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #"), QStringList({"900"}));
@@ -324,7 +281,7 @@ TEST_F(NetworkExchange, AFileOfANewerVersionIsRefusedWholeSayingSoAndWhatToDo)
                        containing("was written by a newer version of Brindlemark: its records have 58 columns where "
                                   "this version knows 56. Nothing was imported. Update Brindlemark"),
                        MsgResult::Ok);
-    importnetworkdata();
+    importNetworkCommand();
     EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
     EXPECT_FALSE(QFileInfo::exists(networkimportspath()));
 }
@@ -481,7 +438,7 @@ TEST_F(NetworkExchange, RecordsForAFolderThatCannotBeReadStayInTheShownFolder)
         host.expectMessage("Confirm Import Data", "Import 2 Records?", MsgResult::Yes);
         host.expectMessage("Error Loading Data :(", containing("Payment_Received.dat"), MsgResult::Ok);
         host.expectMessage("Network Data Imported", "2 Records Imported", MsgResult::Ok);
-        importnetworkdata();
+        importNetworkCommand();
     }
     EXPECT_FALSE(restoreOffered);
     EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"1", "900"}));
@@ -513,7 +470,7 @@ TEST_F(NetworkExchange, RecordsAnExportCouldNotPutInPlaceSurviveTheNextExport)
         ScriptedDialogHost host;
         host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::Yes);
         host.expectMessage(kExportErrorTitle, containing(QString()), MsgResult::Ok);
-        exportnetworkdata();
+        exportNetworkCommand();
     }
     ASSERT_EQ(column(folderfilepath(kCurrent), "Key"), QStringList({"9"}));
     ASSERT_TRUE(QDir(networkdatapath()).removeRecursively());
@@ -524,7 +481,7 @@ TEST_F(NetworkExchange, RecordsAnExportCouldNotPutInPlaceSurviveTheNextExport)
         host.expectMessage(kNotSentTitle, containing("its 2 Records are in Network.dat"), MsgResult::Ok);
         host.expectMessage("Confirm Export Data", "Export 1 Selected Records to Network Data?", MsgResult::Yes);
         host.expectMessage("Network Data Exported", "1 Records Exported", MsgResult::Ok);
-        exportnetworkdata();
+        exportNetworkCommand();
     }
     EXPECT_EQ(column(networkdatapath(), "Key"), QStringList({"9"}));
     EXPECT_EQ(column(g().apppath + QStringLiteral("/Network-2024-03-15-100000.dat"), "Key"), QStringList({"7", "8"}));
@@ -545,7 +502,7 @@ TEST_F(NetworkExchange, EveryEarlierNetworkFileIsKeptAsideUnderANameOfItsOwn)
         host.expectMessage(kNotSentTitle, containing("its 1 Records are in Network.dat"), MsgResult::Ok);
         host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::Yes);
         host.expectMessage("Network Data Exported", "2 Records Exported", MsgResult::Ok);
-        exportnetworkdata();
+        exportNetworkCommand();
     }
     QStringList keptKeys;
     int keptOld = 0;
@@ -570,7 +527,7 @@ TEST_F(NetworkExchange, AnExportOnAFullDiskKeepsEveryRecordInItsFolder)
         host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::Yes);
         host.expectMessage(kExportErrorTitle, containing(QString()), MsgResult::Ok);
         test::FileSizeLimit full(64);
-        exportnetworkdata();
+        exportNetworkCommand();
     }
     EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
     EXPECT_EQ(storekit::columnTexts(fromgrid(), "Key"), QStringList({"7", "8", "9"}));
@@ -586,10 +543,10 @@ TEST_F(NetworkExchange, NothingSelectedOrNoToTheQuestionExportsNothing)
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Export Data", containing(QString()), MsgResult::No);
-        exportnetworkdata();
+        exportNetworkCommand();
     }
     fromgrid().setSelectedRows({});
-    exportnetworkdata();
+    exportNetworkCommand();
     EXPECT_EQ(storekit::fileBytes(folderfilepath(kCurrent)), before);
     EXPECT_FALSE(QFileInfo::exists(networkdatapath()));
 }

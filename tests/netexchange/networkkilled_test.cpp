@@ -5,6 +5,7 @@
 #include "core/recordkeys.h"
 #include "core/refreshbook.h"
 #include "netexchange/networkexchange.h"
+#include "netexchange/ui/networksetupform.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
 
@@ -105,7 +106,7 @@ protected:
                            "Export " + QString::number(count) + " Selected Records to Network Data?", MsgResult::Yes);
         host.expectMessage("Network Data Saved", "Network.dat file saved to Brindlemark Folder", MsgResult::Ok);
         host.expectMessage("Network Data Exported", QString::number(count) + " Records Exported", MsgResult::Ok);
-        exportnetworkdata();
+        exportNetworkCommand();
     }
     static void importFile(const QString& path, int count, bool importedBefore)
     {
@@ -116,7 +117,7 @@ protected:
             host.expectMessage("Network Data Imported Before", containing("Import its"), MsgResult::No);
         else
             host.expectMessage("Network Data Imported", QString::number(count) + " Records Imported", MsgResult::Ok);
-        importnetworkdata();
+        importNetworkCommand();
     }
 
     // The import of a file of `count` records, killed `delay` us after its commit step `wait`, and

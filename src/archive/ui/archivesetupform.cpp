@@ -1,6 +1,7 @@
 #include "archive/ui/archivesetupform.h"
 
 #include "archive/archiving.h"
+#include "dialogs/failurebox.h"
 #include "core/busyscope.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -87,15 +88,16 @@ void archivedata()
                           QStringLiteral("Confirm Archive Date"), MsgButtons::YesNo, MsgIcon::Question)
         != MsgResult::Yes)
         return;
-    bool finished = false;
+    ArchiveOutcome outcome;
     {
         BusyScope scope;
         scope.setExitStatusText(QString());
         windowstate().status.setText(QStringLiteral("Archiving Data..."));
         doevents();
-        finished = archivecompleted(*parseDateText(cutoff));
+        outcome = archivecompleted(*parseDateText(cutoff));
     }
-    if (finished)
+    showFailures(outcome.told);
+    if (outcome.finished)
         dialogs().message(QStringLiteral("Finished Archiving Data"), QStringLiteral("Archiving Complete"),
                           MsgButtons::OkOnly, MsgIcon::Information);
 }

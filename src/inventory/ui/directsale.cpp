@@ -14,6 +14,7 @@
 #include "inventory/inventorygrid.h"
 #include "inventory/inventorystock.h"
 #include "invoice/invoicenumbers.h"
+#include "invoice/ui/startingnumber.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/textvalues.h"
@@ -295,10 +296,9 @@ bool inventorysaleform::createinvoicesale()
         return false;
     }
     try {
-        const QString number = getnextinvoicenumber();
-        if (number.isEmpty()) {
-            return false; // the counter has told the seller why
-        }
+        const QString number = takeInvoiceNumber();
+        if (number.isEmpty())
+            return false;
         const QString email = Text1->text();
         FolderChange change(QStringLiteral("the direct sale"));
         if (!change.enlist(from, g().currentfolderkey))

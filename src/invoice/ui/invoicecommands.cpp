@@ -5,11 +5,13 @@
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "invoice/invoicenumberops.h"
 #include "invoice/nonebaysale.h"
 #include "invoice/saleemails.h"
 #include "invoice/ui/showinvoices.h"
+#include "invoice/ui/startingnumber.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -20,6 +22,24 @@ namespace bm {
 namespace invoicecommands_detail {
 
 const QString kCurrentAndRecent = QStringLiteral("ST-Current & Recent");
+
+bool yes(const QString& question, const QString& title)
+{
+    return msgbox(question, MsgButtons::YesNo, title, MsgIcon::Question) == MsgResult::Yes;
+}
+
+// The record grid is the one shown (neither an archive month nor the inventory in its place), with
+// rows selected.
+bool recordsSelected()
+{
+    return windowstate().workarea.shows(WorkAreaGrid::Folder) && fromgrid().SelectedRows() > 0;
+}
+
+// The sale e-mail readers' questions, in the window.
+SaleEmailAsker windowAsker()
+{
+    return {yes, askStartingInvoiceNumber};
+}
 
 void manualsale()
 {
@@ -36,7 +56,11 @@ void manualsale()
                MsgIcon::Exclamation);
         return;
     }
-    if (addmanualsale(email))
+    std::optional<Failure> told;
+    const bool added = addmanualsale(email, askStartingInvoiceNumber, told);
+    if (told)
+        showFailure(*told);
+    if (added)
         showinvoices();
 }
 
@@ -49,7 +73,10 @@ void voidinvoice()
     try {
         const QString number =
             inputdialog(false, QStringLiteral("Enter Invoice Number"), QStringLiteral("VOID INVOICE"), voidinvoicepreset());
-        voidinvoicenumber(number);
+        if (number.isEmpty() || !icd::yes(QStringLiteral("Void Invoice #") + number + QStringLiteral(" ?"), QStringLiteral("Confirm Void Invoice")))
+            return;
+        if (const std::optional<Failure> told = voidinvoicenumber(number))
+            showFailure(*told);
     } catch (const std::exception& e) {
         showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Voiding Invoice"));
     }
@@ -61,12 +88,44 @@ void addtoexistinginvoice()
         return;
     try {
         const QString number = inputdialog(false, QStringLiteral("Enter Invoice Number to Add Items to"),
-                                           QStringLiteral("Add to Existing Invoice"), QString());
-        addselectedtoinvoice(number.trimmed());
+                                           QStringLiteral("Add to Existing Invoice"), QString())
+                                   .trimmed();
+        if (number.isEmpty()
+            || !icd::yes(QStringLiteral("Add Selected items to Invoice # ") + number + QStringLiteral(" ?"),
+                         QStringLiteral("Confirm Add to Existing Invoice")))
+            return;
+        const AddedToInvoice added = addselectedtoinvoice(number);
+        showFailures(added.told);
+        if (added.joined)
+            showinvoices();
     } catch (const std::exception& e) {
         windowstate().status.setText(QString());
         showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding to Existing Invoice"));
     }
+}
+
+void clearinvoicenumbers()
+{
+    if (!icd::recordsSelected()
+        || !icd::yes(QStringLiteral("Clear Invoice # on Selected Items?"), QStringLiteral("Confirm Remove Selected Invoice Items")))
+        return;
+    if (const std::optional<Failure> told = clearSelectedInvoiceNumbers())
+        showFailure(*told);
+}
+
+void combineinvoices()
+{
+    if (!icd::recordsSelected())
+        return;
+    if (const std::optional<Failure> different = differentbuyersselected(fromgrid())) {
+        showFailure(*different);
+        return;
+    }
+    if (!icd::yes(QStringLiteral("Combine Selected Invoices into One Invoice?"), QStringLiteral("Confirm Combine Invoices")))
+        return;
+    if (const std::optional<Failure> told = combineSelectedInvoices())
+        showFailure(*told);
+    openCombinedInvoice();
 }
 
 void createnonebayinvoice()
@@ -80,12 +139,22 @@ void createnonebayinvoice()
     }
     try {
         const QString text = withcrlflineends(clipboardText());
-        if (readsaleemail(text))
+        std::optional<Failure> told;
+        const bool read = readsaleemail(text, icd::windowAsker(), told);
+        if (told)
+            showFailure(*told);
+        if (read)
             return;
         icd::manualsale();
     } catch (const std::exception& e) {
         showFailureBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Creating NoneBay Invoice"));
     }
+}
+
+void createEbayInvoice()
+{
+    if (const std::optional<Failure> told = ebayemailinvoice(icd::windowAsker()))
+        showFailure(*told);
 }
 
 } // namespace bm

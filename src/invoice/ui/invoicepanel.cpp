@@ -24,6 +24,7 @@
 #include "invoice/invoicetotals.h"
 #include "invoice/otheritems.h"
 #include "invoice/ui/openinvoice.h"
+#include "invoice/ui/startingnumber.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -260,7 +261,7 @@ bool invoiceform::updateinvoicenumber()
 {
     if (!invoicenumber.isEmpty())
         return true;
-    const QString number = getnextinvoicenumber();
+    const QString number = takeInvoiceNumber();
     if (number.isEmpty())
         return false;
     // The counter writes the number into the rows while the window is shown; the window shows the

@@ -3,6 +3,8 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/recordgrids.h"
+#include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "invoice/htmlinvoice.h"
 #include "invoice/invoiceapply.h"
 #include "invoice/invoicerows.h"
@@ -13,6 +15,7 @@
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/lettersend.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "web/ebayvars.h"
 
 #include <QPointer>
@@ -21,19 +24,26 @@ namespace bm {
 
 void transfertoinvoicegrid(int row)
 {
+    std::optional<Failure> told;
     copyrecordtoinvoicegrid(getinvoiceform().items(), fromgrid(), row, g().currentfolderkey, true,
-                            QStringLiteral("Error Transfering Data to Invoice Grid"));
+                            QStringLiteral("Error Transfering Data to Invoice Grid"), told);
+    if (told)
+        showFailure(*told);
 }
 
 void transfertogridtoinvoicegrid(int row)
 {
+    std::optional<Failure> told;
     copyrecordtoinvoicegrid(getinvoiceform().items(), togrid(), row, g().currentfolderkey, false,
-                            QStringLiteral("Error Transfering Data to InvoiceGrid"));
+                            QStringLiteral("Error Transfering Data to InvoiceGrid"), told);
+    if (told)
+        showFailure(*told);
 }
 
 void searchmatchinginvoices()
 {
-    searchmatchinginvoices(getinvoiceform().items(), fromgrid(), g().currentfolderkey);
+    if (const std::optional<Failure> told = searchmatchinginvoices(getinvoiceform().items(), fromgrid(), g().currentfolderkey))
+        showFailure(*told);
 }
 
 void writehtmlinvoice()
@@ -77,16 +87,35 @@ void applyinfofrominvoicegrid()
     if (!invoiceformloaded())
         return;
     const QPointer<invoiceform> form = &getinvoiceform();
-    const bool stored = writeinvoiceback(form->items(), form->panel());
+    std::optional<Failure> told;
+    const bool stored = writeinvoiceback(form->items(), form->panel(), told);
+    if (told)
+        showFailure(*told);
     if (stored && form) {
         form->changed = false;
         letterswrittenback(form->items());
     }
 }
 
+bool addNonEbayItemAsked(Grid& items, int row, Grid& folder)
+{
+    if (!nonEbayItemFits(items, row))
+        return false;
+    if (settings().nopromptnonebay == 0
+        && msgbox(QStringLiteral("Add Non-eBay Item ?"), MsgButtons::YesNo, QStringLiteral("Confirm Add Non eBay Item"),
+                  MsgIcon::Question)
+               != MsgResult::Yes)
+        return false;
+    std::optional<Failure> told;
+    const bool added = addnonebayitem(items, row, folder, told);
+    if (told)
+        showFailure(*told);
+    return added;
+}
+
 bool addnonebayitem(int row)
 {
-    return invoiceformloaded() && addnonebayitem(getinvoiceform().items(), row, fromgrid());
+    return invoiceformloaded() && addNonEbayItemAsked(getinvoiceform().items(), row, fromgrid());
 }
 
 void applyinfotoinvoicewindow()

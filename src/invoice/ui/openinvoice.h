@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/grid.h"
+
 namespace bm {
 
 // The invoice work on the open invoice window (its item grid and panel), for the commands that drive
@@ -25,5 +27,8 @@ void applyinfofrominvoicegrid();
 // A non-eBay item put into row `row` of the window's item grid after asking the seller
 // (nonebayitem.h); true when the row now holds one.
 bool addnonebayitem(int row);
+// The same for the item grid `invoicegrid` and the folder grid `folder`: the question "Add Non-eBay
+// Item ?" (unless switched off) before the work, and what went wrong shown after it.
+bool addNonEbayItemAsked(Grid& invoicegrid, int row, Grid& folder);
 
 } // namespace bm

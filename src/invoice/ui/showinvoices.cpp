@@ -8,6 +8,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "invoice/congratulated.h"
 #include "invoice/ui/defaultsform.h"
 #include "invoice/ui/invoiceform.h"
@@ -46,7 +47,10 @@ bool congratulatedfolder(const QString& folderKey)
 // shown and waited for. False when the window is gone.
 bool turn(const QPointer<invoiceform>& form)
 {
-    searchmatchinginvoices(form->items(), fromgrid(), g().currentfolderkey);
+    if (const std::optional<Failure> told = searchmatchinginvoices(form->items(), fromgrid(), g().currentfolderkey))
+        showFailure(*told);
+    if (!form)
+        return false;
     form->seeifwinningotheritems();
     if (form)
         form->seeifincongrats();
@@ -109,12 +113,24 @@ void tellunopened(int unopened)
            MsgButtons::OkOnly, QStringLiteral("Invoices Not Opened"), MsgIcon::Information);
 }
 
+} // namespace showinvoices_detail
+
+bool askStopAfterFailedSave(const QString& why)
+{
+    return msgbox(why + QStringLiteral("\n\nThe invoices stay as you left them and are saved again when the run ends. "
+                                       "Stop the run of invoices now?"),
+                  MsgButtons::YesNo, QStringLiteral("Invoices Not Saved"), MsgIcon::Question)
+           == MsgResult::Yes;
+}
+
+namespace showinvoices_detail {
+
 void run(const QPointer<invoiceform>& form)
 {
     Grid& from = fromgrid();
     BusyScope busy;
     busy.setExitStatusText(QString());
-    InvoiceRun invoices;
+    InvoiceRun invoices(askStopAfterFailedSave);
     // The selection is taken once: nothing that runs while a window waits may change what follows.
     const std::vector<int> selected = from.selectedRowsTopDown();
     std::optional<QString> groupUser;   // empty: the group's first row had no user ID, nobody joins
@@ -166,7 +182,8 @@ void run(const QPointer<invoiceform>& form)
     invoices.ending();
     unloadinvoiceform();
     // The moves of the run, and what the invoices changed in the shown folder, are written now.
-    invoices.commit();
+    if (const std::optional<Failure> told = invoices.commit())
+        showFailure(*told);
     tellunopened(unopened);
 }
 

@@ -17,6 +17,9 @@ namespace bm {
 // folder as they go; the records whose new status moves them leave it when the run ends
 // (invoicerun.h). The folder tree, the record grid and the commands stay disabled meanwhile.
 void showinvoices();
+// The run's question after a failed save of the shown folder (`why`, the save's sentence), asked
+// while the invoice window is up: "Stop the run of invoices now?" (InvoiceRun::StopAsker).
+bool askStopAfterFailedSave(const QString& why);
 
 // The numbers of the invoices that had their turn in the run under way. An empty number is not
 // noted; a number noted already ends the window's turn at once (invoicedone).

@@ -2,7 +2,9 @@
 
 #include "core/configfile.h"
 #include "core/helpers.h"
+#include "core/globals.h"
 #include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "netexchange/networkexchange.h"
 #include "platform/dialogs.h"
 
@@ -54,16 +56,67 @@ void shownetworksetupform()
     dialogs().exec(form);
 }
 
+namespace networksetupform_detail {
+
+NetworkExportAsker exportAsker()
+{
+    return {[](int count) {
+                return dialogs().message(QStringLiteral("Export ") + QString::number(count)
+                                             + QStringLiteral(" Selected Records to Network Data?"),
+                                         QStringLiteral("Confirm Export Data"), MsgButtons::YesNo, MsgIcon::Question)
+                       == MsgResult::Yes;
+            },
+            [](const QStringList& recipients, const QString& current) {
+                return dialogs().input(QStringLiteral("Select Recipient of Data\n") + recipients.join(QLatin1Char('\n')),
+                                       QStringLiteral("Network Data Email Recipient"), current);
+            }};
+}
+
+NetworkImportAsker importAsker()
+{
+    return {[](int count) {
+                return dialogs().message(QStringLiteral("Import ") + QString::number(count) + QStringLiteral(" Records?"),
+                                         QStringLiteral("Confirm Import Data"), MsgButtons::YesNo, MsgIcon::Question)
+                       == MsgResult::Yes;
+            },
+            [](const QString& when, int count) {
+                return dialogs().message(QStringLiteral("This network data file was imported before (") + when
+                                             + QStringLiteral("). Import its ") + QString::number(count)
+                                             + QStringLiteral(" Records again?"),
+                                         QStringLiteral("Network Data Imported Before"), MsgButtons::YesNo,
+                                         MsgIcon::Exclamation, kNoByDefault)
+                       == MsgResult::Yes;
+            }};
+}
+
+} // namespace networksetupform_detail
+
 void importNetworkCommand()
 {
-    if (importnetworkdata() == NetworkRun::NotSetUp)
+    if (settings().networksetupdone == 0) {
         shownetworksetupform();
+        return;
+    }
+    const QString path = dialogs().openFileName(QStringLiteral("Locate Brindlemark Network.dat File"),
+                                                g().apppath + QStringLiteral("/Network.dat"),
+                                                QStringLiteral("Network Dat File (*.dat)"));
+    if (path.isEmpty())
+        return;
+    const NetworkRun run = importnetworkdata(path, networksetupform_detail::importAsker());
+    showFailures(run.told);
 }
 
 void exportNetworkCommand()
 {
-    if (exportnetworkdata() == NetworkRun::NotSetUp)
+    if (settings().networksetupdone == 0) {
         shownetworksetupform();
+        return;
+    }
+    // The records an earlier export left in its outbox go to Network.dat before anything is asked.
+    if (const std::optional<Failure> earlier = finishnetworkexport())
+        showFailure(*earlier);
+    const NetworkRun run = exportnetworkdata(networksetupform_detail::exportAsker());
+    showFailures(run.told);
 }
 
 } // namespace bm

@@ -26,6 +26,8 @@ public:
 void shownetworksetupform();
 
 // The Network menu's Import and Export: without the network set up, its setup window opens instead.
+// Import asks for the file first ("Locate Brindlemark Network.dat File"); each shows what its run
+// handed back.
 void importNetworkCommand();
 void exportNetworkCommand();
 

@@ -1,0 +1,141 @@
+#include "recordskit.h"
+
+#include "core/folderstore.h"
+#include "core/storekit.h"
+#include "core/foldertree.h"
+#include "core/recordgrids.h"
+#include "core/settings.h"
+#include "core/windowstate.h"
+#include "invoice/invoicerows.h"
+#include "invoice/ui/invoicecommands.h"
+#include "invoice/ui/invoiceform.h"
+#include "invoice/ui/showinvoices.h"
+#include "platform/savefile.h"
+#include "support/controls.h"
+#include "support/filesizelimit.h"
+#include "support/onebox.h"
+#include "support/scripteddialoghost.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// One failure, one box: the invoice commands that change the records, started as the seller starts
+// them, under a folder that cannot be written, show the one box that says so and nothing after it.
+namespace bm::invoice_onebox_test {
+namespace {
+
+using test::containing;
+using test::FailureGuard;
+using test::OneBoxRow;
+using test::ScriptedDialogHost;
+
+const std::initializer_list<invoicekit::Cells> kPaid = {
+    {{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Invoice #", "1234"}, {"Status", "Payment Received"}},
+    {{"Key", "2"}, {"UserID", "ann"}, {"Item #", "102"}, {"Qty", "1"}, {"Invoice #", "1235"}, {"Status", "Payment Received"}},
+    {{"Key", "3"}, {"UserID", "bob"}, {"Item #", "103"}, {"Qty", "1"}, {"Invoice #", "1236"}, {"Status", "Payment Received"}},
+};
+
+class InvoiceOneBox : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        recordskit::freshRecords();
+        inittreeview();
+        for (const FolderTreeNode& node : statusFolderNodes(brindgrid()))
+            windowstate().tree.addNode(node.parentKey, node.key, node.text, QString());
+        settings().showinvoicemodal = 0;
+        settings().keepsamefolder = false;
+    }
+    void TearDown() override { unloadinvoiceform(); }
+
+    // "Payment Received" shown and on disk, the rows of `keys` selected.
+    static void paidSelected(std::initializer_list<const char*> keys)
+    {
+        recordskit::showFolder(QStringLiteral("Payment Received"), kPaid);
+        ASSERT_TRUE(savefolder(g().currentfolderkey));
+        std::vector<int> rows;
+        for (const char* key : keys)
+            rows.push_back(fromgrid().FindRow(QString::fromUtf8(key), 1, fromgrid().colIndexOf(u"Key")));
+        fromgrid().setSelectedRows(rows);
+        fromgrid().setRow(rows.back());
+    }
+    // Each invoice window of a run: a tracking number typed into it (so that it has something to
+    // save), then Next.
+    static void typeAndGoOn(QTimer& seller)
+    {
+        recordskit::answerInvoiceWindows(seller, [](invoiceform& form) {
+            auto& tracking = test::control<QLineEdit>(form, "Text1");
+            form.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+            auto& items = test::control<QAbstractItemView>(form, "invoicegrid");
+            QTest::mouseClick(items.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+            QTest::mouseClick(&tracking, Qt::LeftButton);
+            QTest::keyClicks(&tracking, QStringLiteral("TRK"));
+            return "Next";
+        });
+    }
+};
+
+TEST_F(InvoiceOneBox, EachCommandShowsOneBoxWhenTheFolderCannotBeWritten)
+{
+    const auto fullDisk = [] { return test::failingSaves(SaveStep::Write); };
+    const auto saveFails = containing(QString());
+    QTimer combiner;
+    const std::vector<OneBoxRow> rows = {
+        {"Void Invoice", [] { paidSelected({"1"}); },
+         [](ScriptedDialogHost& host) {
+             recordskit::expectInput(host, QStringLiteral("1234"));
+             host.expectMessage("Confirm Void Invoice", "Void Invoice #1234 ?", MsgResult::Yes);
+         },
+         fullDisk, voidinvoice, "Error Saving Data", saveFails, {}},
+        {"Remove Selected Items from Invoice", [] { paidSelected({"1", "2"}); },
+         [](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Remove Selected Invoice Items", "Clear Invoice # on Selected Items?",
+                                MsgResult::Yes);
+         },
+         fullDisk, clearinvoicenumbers, "Error Saving Data", saveFails, {}},
+        // The save failed: the combined invoice still opens after the box, as it always has.
+        {"Combine Selected Invoices", [&combiner] {
+             paidSelected({"1", "2"});
+             recordskit::answerInvoiceWindows(combiner, [](invoiceform&) { return "Close"; });
+         },
+         [](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Combine Invoices", "Combine Selected Invoices into One Invoice?", MsgResult::Yes);
+         },
+         fullDisk, combineinvoices, "Error Saving Data", saveFails, {}},
+    };
+    for (const OneBoxRow& row : rows)
+        test::runOneBoxRow(row);
+}
+
+// The run's question is the one box of a failed save on Next (a question, so outside the table of
+// OK boxes): the save's own box is not shown before it. Answered No, the run goes on, and its end
+// saves the invoices on a disk with room again.
+TEST_F(InvoiceOneBox, NextOfARunWhoseSaveFailsAsksTheRunsQuestionAlone)
+{
+    fillinvoicehooks();   // as in the program: a failed save of a folder closes the invoice window
+    paidSelected({"1", "3"});
+    QTimer seller;
+    typeAndGoOn(seller);
+    FailureGuard full = std::make_shared<test::FileSizeLimit>(64);
+    ScriptedDialogHost host;
+    host.expectMessage("Invoices Not Saved", containing("Stop the run of invoices now?"), MsgResult::No)
+        .whenShown([&full] { full.reset(); });
+    showinvoices();
+    full.reset();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(storekit::columnTexts(*recordskit::folderOnDisk(QStringLiteral("Payment Received")), "Tracking #"),
+              QStringList({"TRK", "", "TRK"}))
+        << "the run's end saved both invoices";
+}
+
+} // namespace
+} // namespace bm::invoice_onebox_test
