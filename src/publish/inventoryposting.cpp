@@ -447,11 +447,11 @@ PostRun postSelected()
             save();
             busy.setExitStatusText(QString());
             ipd::handOnItemsTold(told);
-            // The folder's save and the journal are two failures of their own, each its box.
-            if (unsaved)
-                told.push_back(*unsaved);
-            told.push_back(Failure::inMessageBox(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
-                                                 QStringLiteral("Error Posting Selected Items"), MsgIcon::Exclamation));
+            const Failure stop = Failure::inMessageBox(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
+                                                       QStringLiteral("Error Posting Selected Items"), MsgIcon::Exclamation);
+            // A disk that refused the journal refuses the saves too: one box, the save's, saying where
+            // the batch stopped.
+            told.push_back(unsaved ? unsaved->followedBy(stop.text) : stop);
             return run;
         }
         windowstate().progress.setValue(0);

@@ -278,7 +278,9 @@ std::vector<Failure> relistSelected()
     // The folder that kept none of the marks is the box: the count relisted goes with it, and the
     // journal that still holds the marks finishes them at the next start.
     if (unsaved)
-        told.push_back(unsaved->followedBy(summary));
+        // A journal that could not be written either goes in the same box: one disk refused both.
+        told.push_back(unrecorded.isEmpty() ? unsaved->followedBy(summary)
+                                            : unsaved->followedBy(summary).followedBy(QStringLiteral("Error # | ") + unrecorded));
     else
         tell(summary, QStringLiteral("Relisting Complete"));
     if (nocredit > 0)
@@ -288,7 +290,7 @@ std::vector<Failure> relistSelected()
         tell(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not Relisted"));
     if (alreadyup > 0)
         tell(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup), QStringLiteral("Not Relisted"));
-    if (!unrecorded.isEmpty())
+    if (!unrecorded.isEmpty() && !unsaved)
         told.push_back(Failure::inMessageBox(QStringLiteral("Error # | ") + unrecorded,
                                              QStringLiteral("Error Relisting Selected Items"), MsgIcon::Exclamation));
     return told;

@@ -154,11 +154,11 @@ std::vector<Failure> repostSelected()
             save();
             isrunninggrid().setRows(0);
             busy.setExitStatusText(QString());
-            // The folder's save and the journal are two failures of their own, each its box.
-            if (unsaved)
-                told.push_back(*unsaved);
-            told.push_back(Failure::inMessageBox(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
-                                                 QStringLiteral("Error Re-Posting"), MsgIcon::Exclamation));
+            const Failure stop = Failure::inMessageBox(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
+                                                       QStringLiteral("Error Re-Posting"), MsgIcon::Exclamation);
+            // A disk that refused the journal refuses the save too: one box, the save's, saying where
+            // the run stopped.
+            told.push_back(unsaved ? unsaved->followedBy(stop.text) : stop);
             return told;
         }
         save();

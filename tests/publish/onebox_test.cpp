@@ -50,6 +50,14 @@ TEST_F(BatchOneBox, EachInventoryCommandShowsOneBoxForARefusedSave)
              host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
          },
          refusedSaves, &postselecteditems, "Error Saving Inventory Grid", containing(QStringLiteral("Error #")), {}},
+        // The disk full: the journal stops the batch before its first item, and the inventory's save
+        // fails too; its box says where the batch stopped.
+        {"post selected items on a full disk", twoItems,
+         [](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+         },
+         [] { return test::failingSaves(SaveStep::Write); }, &postselecteditems, "Error Saving Inventory Grid",
+         containing(QStringLiteral("Error # | ")), {}},
         // The pre-post marks not saved are no "Pre-Posting Cleared".
         {"clear pre-posting", twoItems,
          [](ScriptedDialogHost& host) {
