@@ -80,7 +80,7 @@ void writeListing(const QString& title)
     bm::savepostfile(listing, bm::inventorylistingpath(title, QStringLiteral("Regular")));
 }
 
-// The batch answers its own questions: Yes to "Post Selected Items?", OK to every notice.
+// The batch asks nothing of its own (its command asks first); any question on the way gets Yes.
 bm::MsgResult answerYes(bm::MsgButtons buttons)
 {
     return buttons == bm::MsgButtons::YesNo || buttons == bm::MsgButtons::YesNoCancel ? bm::MsgResult::Yes
@@ -191,7 +191,7 @@ void BM_PostBatch(benchmark::State& state)
         f.sim->clearRequests();
         state.ResumeTiming();
 
-        bm::postselecteditems();
+        (void)bm::postSelected();
 
         state.PauseTiming();
         if (!Fixture::allPosted() || bm::fromgrid().Rows() != before + kItems) {

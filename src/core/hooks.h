@@ -355,8 +355,9 @@ struct InventoryHooks : HookGroup {
     Hook<void()> updateinventoryup{this, "updateinventoryup", Optional};
     Hook<void()> updateitemcosts{this, "updateitemcosts", Optional};
     // The poster's "Inventory" button: the listing in the poster added to the inventory, or its
-    // inventory item (listingg().editinventoryrow) updated, and its listing file saved.
-    Hook<void()> addtoinventory{this, "addtoinventory", Optional};
+    // inventory item (listingg().editinventoryrow) updated, and its listing file saved; what the
+    // seller must be told instead is answered, for the command to show.
+    Hook<std::optional<Failure>()> addtoinventory{this, "addtoinventory", Optional, std::optional<Failure>()};
     // The "Qty In" texts of the inventory records whose "Item" is the title (whole cell, letter case
     // ignored), in the inventory's order: the stock a second-chance offer may sell.
     Hook<QStringList(const QString& title)> stockofitem{this, "stockofitem", Optional, QStringList()};

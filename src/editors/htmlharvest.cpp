@@ -1,11 +1,9 @@
 #include "editors/htmlharvest.h"
 
-#include "core/globals.h"
 #include "core/helpers.h"
 #include "ftp/ftpsettings.h"
 #include "ftp/pictureupload.h"
 #include "listing/postertable.h"
-#include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "web/pagetext.h"
 
@@ -20,8 +18,6 @@
 namespace bm {
 
 namespace htmlharvest_detail {
-
-const QString kParseError = QStringLiteral("ERROR PARSING HTML");
 
 // The part after the last "/" or "\": a page written on another computer may use either.
 QString lastpart(const QString& ref)
@@ -205,8 +201,9 @@ Harvest harvestreferences(const QString& page, const QString& folder, const QStr
     return collector.result();
 }
 
-QString harvesthtmlpixes(const QString& path)
+HarvestedPage harvestHtmlPage(const QString& path)
 {
+    HarvestedPage out;
     Harvest harvest;
     try {
         QFile file(path);
@@ -220,57 +217,56 @@ QString harvesthtmlpixes(const QString& path)
             rename = makepixname;
         harvest = harvestreferences(page, QFileInfo(path).absolutePath(), imagehost, rename);
     } catch (const std::exception& e) {
-        showFailureBox(9, QString::fromUtf8(e.what()), QStringLiteral("Error Parsing HTML"));
-        return hhd::kParseError;
+        out.text = kHarvestParseError;
+        out.told.push_back(Failure::inFailureBox(9, QString::fromUtf8(e.what()), QStringLiteral("Error Parsing HTML")));
+        return out;
     }
     if (harvest.text.isEmpty()) {
-        msgbox(QStringLiteral("Body Tags Missing from HTML file!"), MsgButtons::OkOnly,
-               QStringLiteral("Could Not Read HTML File"), MsgIcon::Exclamation);
-        return QString();
+        out.told.push_back(Failure::inMessageBox(QStringLiteral("Body Tags Missing from HTML file!"),
+                                                 QStringLiteral("Could Not Read HTML File"), MsgIcon::Exclamation));
+        return out;
     }
+    out.text = harvest.text;
     // Only files that are there are copied or sent: a name of a folder, or of a file that is not
     // there, is told once, and the reference stays rewritten for a picture sent later.
-    QList<HarvestedPicture> present;
     QStringList missing;
     // A picture the page shows twice goes once.
     for (const HarvestedPicture& picture : std::as_const(harvest.pictures)) {
         const QFileInfo info(picture.localpath);
         if (!info.isFile())
             missing.append(QDir::toNativeSeparators(picture.localpath));
-        else if (!present.contains(picture))
-            present.append(picture);
+        else if (!out.present.contains(picture))
+            out.present.append(picture);
     }
     missing.removeDuplicates();
     if (!missing.isEmpty())
-        msgbox(QStringLiteral("These pictures of the page were not found and are not sent:\n")
-                   + missing.join(QLatin1Char('\n')),
-               MsgButtons::OkOnly, QStringLiteral("Pictures Not Found"), MsgIcon::Exclamation);
-    if (ftpsettings().ftpownclient != 0) {
-        int moved = 0;
-        for (const HarvestedPicture& picture : std::as_const(present))
-            moved += copytouploadfolder(picture.uploadname, picture.localpath) ? 1 : 0;
-        msgbox(QString::number(moved) + QStringLiteral(" Files Moved to Upload Folder"), MsgButtons::OkOnly,
-               QStringLiteral("Files Moved"), MsgIcon::Information);
-    } else if (!present.isEmpty()
-               && msgbox(QStringLiteral("Upload Pixes ?"), MsgButtons::YesNo, QStringLiteral("Confirm Upload Pixes"),
-                         MsgIcon::Question)
-                      == MsgResult::Yes) {
-        QList<QPair<QString, QString>> pictures;
-        for (const HarvestedPicture& picture : std::as_const(present))
-            pictures.append({picture.localpath, picture.uploadname});
-        uploadpictures(pictures);
-    }
-    return harvest.text;
+        out.told.push_back(Failure::inMessageBox(QStringLiteral("These pictures of the page were not found and are not sent:\n")
+                                                     + missing.join(QLatin1Char('\n')),
+                                                 QStringLiteral("Pictures Not Found"), MsgIcon::Exclamation));
+    return out;
 }
 
-QString choosehtmlforpixes()
+std::vector<Failure> moveToUploadFolder(const QList<HarvestedPicture>& pictures)
 {
-    const QString path =
-        dialogs().openFileName(QStringLiteral("Import Description from HTML File"),
-                               g().apppath + QStringLiteral("/Post"), QStringLiteral("HTML Files (*.html *.htm)"));
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return QString();
-    return harvesthtmlpixes(path);
+    std::vector<Failure> told;
+    int moved = 0;
+    for (const HarvestedPicture& picture : pictures) {
+        if (std::optional<Failure> failed = copyintouploadfolder(picture.uploadname, picture.localpath))
+            told.push_back(std::move(*failed));
+        else
+            ++moved;
+    }
+    told.push_back(Failure::inMessageBox(QString::number(moved) + QStringLiteral(" Files Moved to Upload Folder"),
+                                         QStringLiteral("Files Moved"), MsgIcon::Information));
+    return told;
+}
+
+std::optional<Failure> sendHarvestedPictures(const QList<HarvestedPicture>& pictures)
+{
+    QList<QPair<QString, QString>> sent;
+    for (const HarvestedPicture& picture : pictures)
+        sent.append({picture.localpath, picture.uploadname});
+    return uploadpictures(sent);
 }
 
 } // namespace bm

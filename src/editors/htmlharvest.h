@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -34,12 +38,22 @@ struct Harvest {
 Harvest harvestreferences(const QString& page, const QString& folder, const QString& imagehost,
                           const std::function<QString(const QString&)>& rename = {});
 
-// Reads the HTML file at `path`, rewrites its picture references to the poster's image host and
-// copies its pictures to \Post\Upload or, after asking, sends them. The rewritten body; "" when the
-// file has no body tags (told); "ERROR PARSING HTML" after an error (told).
-QString harvesthtmlpixes(const QString& path);
-
-// Lets the seller pick an HTML file and answers harvesthtmlpixes of it; "" when none was picked.
-QString choosehtmlforpixes();
+// The HTML file at `path` read for the poster (the command that asks the seller and sends the
+// pictures: ui/htmlimport.h): its body with the picture references rewritten to the poster's image
+// host, "" when the file has no body tags, kHarvestParseError after an error; the pictures of it
+// that are there, each once; what the seller must be told (the error, the missing body, the
+// pictures not found).
+inline const QString kHarvestParseError = QStringLiteral("ERROR PARSING HTML");
+struct HarvestedPage {
+    QString text;
+    QList<HarvestedPicture> present;
+    std::vector<Failure> told;
+};
+HarvestedPage harvestHtmlPage(const QString& path);
+// The pictures copied into \Post\Upload for the seller's own FTP program: each copy that failed,
+// then "n Files Moved to Upload Folder".
+std::vector<Failure> moveToUploadFolder(const QList<HarvestedPicture>& pictures);
+// The pictures sent to the picture host over one connection: the failure that ended it, if any.
+std::optional<Failure> sendHarvestedPictures(const QList<HarvestedPicture>& pictures);
 
 } // namespace bm

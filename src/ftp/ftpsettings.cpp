@@ -2,7 +2,6 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "platform/dialogs.h"
 #include "platform/secrets.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
@@ -42,12 +41,12 @@ bool storePassword(FtpSettings& s)
     return done;
 }
 
-bool writeFile(const FtpSettings& s)
+bool writeFile(const FtpSettings& s, std::vector<Failure>& told)
 {
     try {
         writeFileAtomically(ftpconfigpath(), ftpconfigbytes(s));
     } catch (const TableFileError& e) {
-        showFailureBox(75, e.message(), QStringLiteral("Error Saving FTP Settings"));
+        told.push_back(Failure::inFailureBox(75, e.message(), QStringLiteral("Error Saving FTP Settings")));
         return false;
     }
     return true;
@@ -90,19 +89,20 @@ std::optional<long long> leadingwholenumber(const QString& text)
     return std::llround(value);
 }
 
-void loadftpconfig()
+std::vector<Failure> loadftpconfig()
 {
+    std::vector<Failure> told;
     FtpSettings& s = ftpsettings();
     s = FtpSettings();
     QFile file(ftpconfigpath());
     if (!file.exists())
-        return;
+        return told;
     // A file that cannot be read is not one without settings: the seller is told, and it is left
     // as it is (no save writes over it).
     if (tellunreadablefile(ftpconfigpath(), QStringLiteral("Error Reading FTP Settings")))
-        return;
+        return told;
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return told;
     static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\n|\\r"));
     // An older version wrote 8-bit text.
     const QStringList lines = decodeUtf8OrWindows1252(file.readAll()).split(lineEnd);
@@ -122,12 +122,13 @@ void loadftpconfig()
         // the store, and the line is emptied once the store holds it.
         s.ftppassword = unscramble(line(1));
         if (fsd::storePassword(s))
-            fsd::writeFile(s);
-        return;
+            fsd::writeFile(s, told);
+        return told;
     }
     const SecretStore::Lookup stored = secrets().lookup(fsd::kPasswordSecret);
     s.ftppassword = stored.value;
     s.ftppasswordunknown = stored.found == SecretStore::Found::NoAnswer;
+    return told;
 }
 
 QByteArray ftpconfigbytes(const FtpSettings& s)
@@ -148,15 +149,15 @@ QByteArray ftpconfigbytes(const FtpSettings& s)
     return text.toUtf8();
 }
 
-bool saveftpconfig()
+bool saveftpconfig(std::vector<Failure>& told)
 {
     FtpSettings& s = ftpsettings();
-    if (!fsd::storePassword(s)) {
-        msgbox(QStringLiteral("The FTP password could not be saved in the desktop's secret store (it did not answer or "
-                              "refused), so it is kept for this session only."),
-               MsgButtons::OkOnly, QStringLiteral("Password Storage"), MsgIcon::Exclamation);
-    }
-    return fsd::writeFile(s);
+    if (!fsd::storePassword(s))
+        told.push_back(Failure::inMessageBox(QStringLiteral("The FTP password could not be saved in the desktop's secret "
+                                                            "store (it did not answer or refused), so it is kept for "
+                                                            "this session only."),
+                                             QStringLiteral("Password Storage"), MsgIcon::Exclamation));
+    return fsd::writeFile(s, told);
 }
 
 QString ftpremotefolder()
@@ -222,17 +223,10 @@ bool isuploadname(const QString& uploadname)
     return true;
 }
 
-bool copytouploadfolder(const QString& uploadname, const QString& sourcepath)
+std::optional<Failure> copyintouploadfolder(const QString& uploadname, const QString& sourcepath)
 {
-    return copyintouploadfolder(uploadname, sourcepath, true).isEmpty();
-}
-
-QString copyintouploadfolder(const QString& uploadname, const QString& sourcepath, bool tell)
-{
-    const auto failed = [tell](int number, const QString& description) {
-        if (tell)
-            showFailureBox(number, description, QStringLiteral("Error Moving Pixes to Upload Folder"));
-        return QStringLiteral("Error #%1 | %2").arg(number).arg(description);
+    const auto failed = [](int number, const QString& description) {
+        return Failure::inFailureBox(number, description, QStringLiteral("Error Moving Pixes to Upload Folder"));
     };
     const QString folder = g().apppath + QStringLiteral("/Post/Upload");
     const QString target = folder + QLatin1Char('/') + uploadname;
@@ -247,7 +241,7 @@ QString copyintouploadfolder(const QString& uploadname, const QString& sourcepat
     } catch (const TableFileError& e) {
         return failed(75, e.message());
     }
-    return QString();
+    return std::nullopt;
 }
 
 } // namespace bm

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -24,11 +27,15 @@ FtpSettings& ftpsettings();
 void resetftpsettings();
 
 QString ftpconfigpath();
-void loadftpconfig();
+// Reads the settings (the password from the secret store); what the seller must be told of moving an
+// older file's password into the store is answered.
+std::vector<Failure> loadftpconfig();
 // The file's eleven lines as saveftpconfig writes them.
 QByteArray ftpconfigbytes(const FtpSettings& s);
-// Writes the file and the password; false (the seller told) when the file could not be written.
-bool saveftpconfig();
+// Writes the file and the password; false when the file could not be written. What the seller must
+// be told goes into `told`: a password the secret store did not take ("Password Storage"), a file
+// that could not be written ("Error Saving FTP Settings").
+bool saveftpconfig(std::vector<Failure>& told);
 
 // The number at the start of a text (blanks first skipped), rounded to a whole number; none when
 // the text starts with no number.
@@ -48,10 +55,8 @@ QString ftpremotefolder();
 // ("/", "\", "." or "..") nor a control character (a line break would end the server's command).
 bool isuploadname(const QString& uploadname);
 
-// Copies a picture into \Post\Upload\ under its upload name, for the seller's own FTP program;
-// false (the seller told) when it could not be copied.
-bool copytouploadfolder(const QString& uploadname, const QString& sourcepath);
-// The same answering "" when the copy is there, else why not (the seller told in a box when `tell`).
-QString copyintouploadfolder(const QString& uploadname, const QString& sourcepath, bool tell);
+// Copies a picture into \Post\Upload\ under its upload name, for the seller's own FTP program:
+// nothing when the copy is there, else why not ("Error Moving Pixes to Upload Folder").
+std::optional<Failure> copyintouploadfolder(const QString& uploadname, const QString& sourcepath);
 
 } // namespace bm

@@ -9,7 +9,6 @@
 #include "ftp/ftpsettings.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
-#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 
@@ -39,21 +38,16 @@ void enablePoster(bool on)
     postermodel().enableEditing(on);
 }
 
-// The FTP client's last failure, in a box when `tell`; its text either way.
-QString ftpError(bool tell)
+// The FTP client's last failure.
+Failure ftpError()
 {
-    const QString text = posterftp().GetLastErrorMessage();
-    if (tell)
-        dialogs().message(text, QStringLiteral("FTP ERROR"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-    return text;
+    return Failure::inMessageBox(posterftp().GetLastErrorMessage(), QStringLiteral("FTP ERROR"), MsgIcon::Exclamation);
 }
 
-// A picture refused before it is sent, in a box when `tell`; its text either way.
-QString refused(const QString& text, bool tell)
+// A picture refused before it is sent: its text alone, under no title.
+Failure refused(const QString& text)
 {
-    if (tell)
-        msgbox(text);
-    return text;
+    return Failure::inMessageBox(text, QString(), MsgIcon::None);
 }
 
 } // namespace pictureupload_detail
@@ -73,14 +67,14 @@ cFTP& posterftp()
     return *ftp;
 }
 
-QString ftpconnect(bool tell)
+std::optional<Failure> ftpconnect()
 {
     pud::enablePoster(false);
     pud::showStatus(QStringLiteral("Connecting to FTP Server..."));
     const FtpSettings& s = ftpsettings();
     cFTP& ftp = posterftp();
     if (!ftp.OpenConnection(s.ftphost, s.ftpusername, s.ftppassword)) {
-        const QString failure = pud::ftpError(tell);
+        const Failure failure = pud::ftpError();
         pud::enablePoster(true);
         return failure;
     }
@@ -88,11 +82,11 @@ QString ftpconnect(bool tell)
     postermodel().setStatusText(QStringLiteral("Connected!"));
     const QString dir = ftpremotefolder();
     if (!dir.isEmpty() && !ftp.SetFTPDirectory(dir)) {
-        const QString failure = pud::ftpError(tell);
+        const Failure failure = pud::ftpError();
         ftpdisconnect();
         return failure;
     }
-    return QString();
+    return std::nullopt;
 }
 
 void ftpdisconnect()
@@ -102,23 +96,22 @@ void ftpdisconnect()
     postermodel().setStatusText(QString());
 }
 
-QString uploadpix(const QString& remotefile, const QString& Filename, bool tell)
+std::optional<Failure> uploadpix(const QString& remotefile, const QString& Filename)
 {
     if (!QFileInfo(Filename).isFile())
-        return pud::refused(QLatin1Char('"') + Filename + QStringLiteral("\" Not Found. Upload Aborted!"), tell);
+        return pud::refused(QLatin1Char('"') + Filename + QStringLiteral("\" Not Found. Upload Aborted!"));
     // A name that would climb out of the remote folder, or whose line break would end the server's
     // command, is not sent.
     if (!remotefile.isEmpty() && !isuploadname(remotefile.trimmed()))
-        return pud::refused(QLatin1Char('"') + remotefile + QStringLiteral("\" is no file name. Upload Aborted!"),
-                            tell);
+        return pud::refused(QLatin1Char('"') + remotefile + QStringLiteral("\" is no file name. Upload Aborted!"));
     cFTP& ftp = posterftp();
     ftp.SetTransferBinary();
-    QString failure;
+    std::optional<Failure> failure;
     if (!remotefile.isEmpty()) {
         pud::showStatus(QStringLiteral("Uploading ") + remotefile);
         doevents();
         if (!ftp.FTPUploadFile(Filename, remotefile)) {
-            failure = pud::ftpError(tell);
+            failure = pud::ftpError();
             ftpdisconnect();
         } else {
             postermodel().setStatusText(QStringLiteral("Upload Complete"));
@@ -140,21 +133,32 @@ bool haspixestoupload()
     return false;
 }
 
-QString uploadpostpixes()
+std::vector<Failure> PictureUpload::all() const
+{
+    std::vector<Failure> out = told;
+    if (inventory)
+        out.push_back(*inventory);
+    return out;
+}
+
+PictureUpload uploadpostpixes()
 {
     FtpSettings& s = ftpsettings();
     const bool ownClient = s.ftpownclient != 0;
+    PictureUpload upload;
     if (!haspixestoupload())
-        return QString();
-    // A batch runs with the poster hidden: a box for each failure would halt it.
-    const bool tell = pud::posterVisible();
+        return upload;
     BusyScope busy;
-    QString failure;
+    const auto failed = [&upload](const Failure& why) {
+        if (upload.failure.isEmpty())
+            upload.failure = why.shownText();
+        upload.told.push_back(why);
+    };
     if (!ownClient) {
-        failure = ftpconnect(tell);
-        if (!failure.isEmpty()) {
+        if (const std::optional<Failure> refused = ftpconnect()) {
+            failed(*refused);
             ftpdisconnect();
-            return failure;
+            return upload;
         }
     }
     Grid& grid = postgrid();
@@ -164,13 +168,13 @@ QString uploadpostpixes()
         const QString localPath = grid.TextMatrix(row, kCodeCol);
         if (uploadName.isEmpty() || localPath.isEmpty())
             continue;
-        const QString why =
-            ownClient ? copyintouploadfolder(uploadName, localPath, tell) : uploadpix(uploadName, localPath, tell);
+        const std::optional<Failure> why =
+            ownClient ? copyintouploadfolder(uploadName, localPath) : uploadpix(uploadName, localPath);
         // A picture that did not arrive stays waiting, to be sent with the next upload.
-        if (why.isEmpty())
+        if (!why)
             grid.setTextMatrix(row, kCodeCol, QString());
-        else if (failure.isEmpty())
-            failure = why;
+        else
+            failed(*why);
         handled = true;
         // A transfer that failed closed the connection: the pictures after it wait for the next
         // upload instead of each failing again with a box of its own.
@@ -178,26 +182,30 @@ QString uploadpostpixes()
             break;
     }
     ftpdisconnect();
+    // The listing's rows changed: the inventory item that holds it takes them too.
     if (handled)
-        hooks().inventory.addtoinventory();
-    return failure;
+        upload.inventory = hooks().inventory.addtoinventory();
+    return upload;
 }
 
-void uploadpictures(const QList<QPair<QString, QString>>& pictures)
+std::optional<Failure> uploadpictures(const QList<QPair<QString, QString>>& pictures)
 {
     if (pictures.isEmpty())
-        return;
+        return std::nullopt;
     BusyScope busy;
-    if (!ftpconnect(true).isEmpty()) {
+    std::optional<Failure> failure = ftpconnect();
+    if (failure) {
         ftpdisconnect();
-        return;
+        return failure;
     }
     for (const auto& [localPath, uploadName] : pictures) {
-        // A failed picture has told its message; the others wait for the seller's next try.
-        if (!uploadpix(uploadName, localPath, true).isEmpty())
+        // The first failed picture is the run's failure; the others wait for the seller's next try.
+        failure = uploadpix(uploadName, localPath);
+        if (failure)
             break;
     }
     ftpdisconnect();
+    return failure;
 }
 
 } // namespace bm

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -13,25 +18,32 @@ class cFTP;
 cFTP& posterftp();
 
 // Connects the poster's client with the settings and enters the remote folder; the poster's toolbar
-// and grid stay disabled until ftpdisconnect. "" when connected, else what failed (the seller told
-// in a box when `tell`).
-QString ftpconnect(bool tell);
+// and grid stay disabled until ftpdisconnect. Nothing when connected, else what failed ("FTP ERROR").
+std::optional<Failure> ftpconnect();
 void ftpdisconnect();
-// Sends one picture under its upload name: "" when it arrived, else why not (the seller told in a
-// box when `tell`). A failed transfer closes the connection.
-QString uploadpix(const QString& remotefile, const QString& Filename, bool tell);
+// Sends one picture under its upload name: nothing when it arrived, else why not. A failed transfer
+// closes the connection.
+std::optional<Failure> uploadpix(const QString& remotefile, const QString& Filename);
 
 // Whether any picture row of the listing in the poster still waits to be sent (column 2).
 bool haspixestoupload();
 // Sends (or copies into \Post\Upload\ for the seller's own FTP program) every waiting picture of
 // the listing in the poster. A picture that arrived leaves column 2 empty; one that did not keeps
 // its path there, so that the next upload tries it again, and so do the pictures after a failed
-// transfer, which are not tried. Answers "" when every picture tried arrived, else the first
-// failure's text. While the poster is shown each failure is told in a box; a batch (the poster
-// hidden) is told none, so that it goes on: its caller names the item at its end.
-QString uploadpostpixes();
+// transfer, which are not tried. Answers each failure as the seller at the poster is told it, and
+// the first one's text ("" when every picture tried arrived): a batch (the poster hidden) shows none,
+// so that it goes on, and names the item at its end. `inventory`: the inventory item of the listing
+// could not take the pictures' new state (the seller is told, batch or not).
+struct PictureUpload {
+    QString failure;
+    std::vector<Failure> told;
+    std::optional<Failure> inventory;
+    // Everything the seller at the poster is told, in order.
+    std::vector<Failure> all() const;
+};
+PictureUpload uploadpostpixes();
 // Sends pictures (each its local path and its upload name) over one connection that it opens and
-// closes; the first failure is told and ends the run.
-void uploadpictures(const QList<QPair<QString, QString>>& pictures);
+// closes; the first failure ends the run and is answered.
+std::optional<Failure> uploadpictures(const QList<QPair<QString, QString>>& pictures);
 
 } // namespace bm

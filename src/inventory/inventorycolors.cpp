@@ -3,7 +3,6 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "inventory/inventorygrid.h"
-#include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
@@ -118,15 +117,10 @@ bool setcategorycolor(const QString& category, const QColor& color)
     return true;
 }
 
-void savecategorycolor(const QString& category)
+void keepCategoryColor(const QString& category, const QColor& color)
 {
-    if (category.trimmed().isEmpty())
-        return;
-    const std::optional<QColor> chosen = dialogs().color(QColor(), QString());
-    if (!chosen)
-        return;
     try {
-        setcategorycolor(category, *chosen);
+        setcategorycolor(category, color);
     } catch (const std::exception&) {
         // The colour shows for this run; the table is written again with the next colour chosen.
     }

@@ -37,9 +37,9 @@ QColor categorycolor(const QString& category);
 // the new colour. Answers whether it changed; throws TableFileError when the file cannot be written
 // (the table keeps the colour for this run).
 bool setcategorycolor(const QString& category, const QColor& color);
-// The seller chooses the colour of a category (a right click on its cell) in the colour dialog;
-// the rows in view show it at once. Cancel changes nothing; a failure to save ends silently.
-void savecategorycolor(const QString& category);
+// The colour the seller chose for a category (ui/inventorycommands.h asks it): the rows in view show
+// it at once; a failure to save ends silently.
+void keepCategoryColor(const QString& category, const QColor& color);
 // An empty table (before every test).
 void resetcategorycolors();
 

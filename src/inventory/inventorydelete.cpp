@@ -6,7 +6,6 @@
 #include "inventory/inventorygrid.h"
 #include "listing/listingerrors.h"
 #include "listing/postfile.h"
-#include "platform/dialogs.h"
 #include "platform/tablefile.h"
 
 #include <QFile>
@@ -52,19 +51,11 @@ QStringList listingfilestodelete(const Grid& inventory, const std::vector<int>& 
     return files;
 }
 
-void deleteinventoryitems()
+std::optional<Failure> deleteInventoryRows(std::vector<int> rows)
 {
     Grid& grid = inventorygrid();
-    if (inventoryrecords(grid) == 0 || grid.SelectedRows() == 0)
-        return;
-    // The rows as the seller selected them, before the question.
-    std::vector<int> rows = grid.selectedRowsTopDown();
-    if (dialogs().message(QStringLiteral("Delete Selected Items from Inventory ?"),
-                          QStringLiteral("Confirm Delete Inventory"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
-    if (inventorysaverefused())
-        return;
+    if (std::optional<Failure> refused = inventorySaveRefusal())
+        return refused;
     std::erase_if(rows, [&](int row) { return row < 1 || row >= grid.Rows(); });
     QStringList files;
     try {
@@ -77,8 +68,7 @@ void deleteinventoryitems()
         change.commit();
         grid.markUnchangedFrom(inventorydatafile());
     } catch (const std::exception& e) {
-        showlistingerror(e, QStringLiteral("Error Deleting Inventory"), KeepDamaged::No);
-        return;
+        return listingFailure(e, QStringLiteral("Error Deleting Inventory"), KeepDamaged::No);
     }
     saveinventorylayout();
     for (const QString& path : files) {
@@ -87,6 +77,7 @@ void deleteinventoryitems()
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
         QFile::remove(path);
     }
+    return std::nullopt;
 }
 
 } // namespace bm

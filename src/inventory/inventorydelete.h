@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
@@ -20,10 +21,11 @@ std::optional<QString> deletedlistingpath(const QString& item, const QString& ty
 // safe-file-name rule joins). Each file once.
 QStringList listingfilestodelete(const Grid& inventory, const std::vector<int>& rows);
 
-// The main window's delete command while a posting node is selected: after "Delete Selected Items
-// from Inventory ?" (Yes), the selected records leave the inventory, which is saved, and then their
-// listing files go (a file that cannot be deleted is passed over). Nothing without records or a
-// selection. A failure shows "Error Deleting Inventory"; then no record and no file is gone.
-void deleteinventoryitems();
+// The main window's delete command while a posting node is selected (ui/inventorycommands.h asks
+// "Delete Selected Items from Inventory ?" first, with the rows selected before it): the records
+// `rows` leave the inventory, which is saved, and then their listing files go (a file that cannot be
+// deleted is passed over). A failure answers "Error Deleting Inventory" (or the inventory's refusal
+// to be saved over a file it did not read); then no record and no file is gone.
+std::optional<Failure> deleteInventoryRows(std::vector<int> rows);
 
 } // namespace bm

@@ -2,7 +2,6 @@
 
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
-#include "platform/dialogs.h"
 #include "platform/money.h"
 
 #include <QString>
@@ -59,7 +58,7 @@ InventoryEditEnd inventoryeditend(QStringView key, int selectedRows)
     return InventoryEditEnd::Keep;
 }
 
-void inventoryafteredit(Grid& grid, int row, int col)
+void finishInventoryEdit(Grid& grid, int row, int col, const std::function<bool()>& applyAll)
 {
     if (row < 1 || row >= grid.Rows() || col < 0 || col >= grid.Cols())
         return;
@@ -77,10 +76,7 @@ void inventoryafteredit(Grid& grid, int row, int col)
         break;
     case InventoryEditEnd::AskApplyText:
     case InventoryEditEnd::AskApplyMoney: {
-        const MsgResult answer =
-            dialogs().message(QStringLiteral("Apply Changes to selected Inventory Items?"),
-                              QStringLiteral("Confirm Apply Changes"), MsgButtons::YesNo, MsgIcon::Question);
-        if (answer != MsgResult::Yes)
+        if (!applyAll())
             break;
         const QString value = inventoryeditend(key, grid.SelectedRows()) == InventoryEditEnd::AskApplyMoney
                                   ? cellMoneyText(typedAmountText(typed))

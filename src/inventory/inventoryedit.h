@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+#include <functional>
+
 namespace bm {
 
 // Typing into the inventory grid: what starting an edit of a cell does, and what the typed value
@@ -29,10 +31,10 @@ enum class InventoryEditEnd {
 };
 InventoryEditEnd inventoryeditend(QStringView key, int selectedRows);
 
-// The end of an edit of cell (row, col) of the inventory grid: the rule above applied (the question
-// "Apply Changes to selected Inventory Items?" asked where it asks; on No only the typed cell keeps
-// its text as typed), then the inventory saved. Each selected record that takes the value is no
-// longer pre-posted.
-void inventoryafteredit(Grid& grid, int row, int col);
+// The end of an edit of cell (row, col) of the inventory grid: the rule above applied (`applyAll`
+// asked where it asks, the window's "Apply Changes to selected Inventory Items?" in
+// ui/inventorycommands.h; on No only the typed cell keeps its text as typed), then the inventory
+// saved. Each selected record that takes the value is no longer pre-posted.
+void finishInventoryEdit(Grid& grid, int row, int col, const std::function<bool()>& applyAll);
 
 } // namespace bm

@@ -147,6 +147,14 @@ void addLfToColumnsFile(const Grid& grid)
     }
 }
 
+// The inventory's save shown where it failed: kept for the many callers of the forms without `told`
+// (the grid's edits, the windows of the inventory), which have no command to hand it to yet; the
+// batches and the delete use the forms that hand it back.
+void showHere(const Failure& failure)
+{
+    msgbox(failure.shownText(), MsgButtons::OkOnly, failure.title, failure.icon);
+}
+
 } // namespace inventoryfiles_detail
 
 namespace ifd = inventoryfiles_detail;
@@ -239,17 +247,26 @@ void applyinventoryminimumwidths(Grid& grid)
 
 bool saveinventorygrid()
 {
+    std::optional<Failure> told;
+    const bool saved = saveinventorygrid(told);
+    if (told)
+        ifd::showHere(*told);
+    return saved;
+}
+
+bool saveinventorygrid(std::optional<Failure>& told)
+{
     Grid& grid = inventorygrid();
     if (grid.Rows() < 1 || grid.Cols() < 1 || grid.TextMatrix(0, 0).isEmpty())
         return false;
     const QString path = inventorydatafile();
-    if (inventorysaverefused())
+    if ((told = inventorySaveRefusal()))
         return false;
     try {
         ifd::makeWritable(path);
         grid.SaveGrid(path);
     } catch (const std::exception& e) {
-        showlistingerror(e, ifd::kSaveTitle, KeepDamaged::No);
+        told = listingFailure(e, ifd::kSaveTitle, KeepDamaged::No);
         return false;
     }
     try {
@@ -258,21 +275,27 @@ bool saveinventorygrid()
             writeFileIfChanged(inventorysetfile(), inventorysettext(grid));
     } catch (const std::exception& e) {
         // The records are written; only their layout is not.
-        showlistingerror(e, ifd::kSaveTitle, KeepDamaged::No);
+        told = listingFailure(e, ifd::kSaveTitle, KeepDamaged::No);
     }
     return true;
 }
 
-bool inventorysaverefused()
+std::optional<Failure> inventorySaveRefusal()
 {
     const InventoryGlobals& ig = inventoryg();
     if (ig.notloadedwhole.isEmpty())
-        return false;
-    showErrorBox(75,
-                 QStringLiteral("The inventory was not read from %1, so it is not saved over it: no file was changed.")
-                     .arg(ig.notloadedwhole),
-                 ifd::kSaveTitle);
-    return true;
+        return std::nullopt;
+    return Failure::inErrorBox(
+        75, QStringLiteral("The inventory was not read from %1, so it is not saved over it: no file was changed.").arg(ig.notloadedwhole),
+        ifd::kSaveTitle);
+}
+
+bool inventorysaverefused()
+{
+    const std::optional<Failure> refused = inventorySaveRefusal();
+    if (refused)
+        ifd::showHere(*refused);
+    return refused.has_value();
 }
 
 void saveinventorylayout()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 #include "platform/twips.h"
 
@@ -59,8 +60,12 @@ void initinventorygrid();
 // none of its records: a save would empty it; the seller is told). Answers whether the data file is
 // now the grid; a failure shows "Error Saving Inventory Grid".
 bool saveinventorygrid();
+// The same with the failure handed back in `told` instead of shown.
+bool saveinventorygrid(std::optional<Failure>& told);
 // Whether saves of the inventory are refused now (its file could not be read); the seller is told.
 bool inventorysaverefused();
+// The same refusal handed back instead of shown: nothing when saves may go on.
+std::optional<Failure> inventorySaveRefusal();
 // Writes \Config\_inventory_set.cfg alone (after the records went with a store transaction); a
 // failure is passed over, the layout being written again at the next save.
 void saveinventorylayout();

@@ -15,7 +15,7 @@ void fillinventoryhooks()
     h.loadinventorygrid.fill([] { loadinventorygrid(); });
     h.updateinventoryup.fill([] { updateinventoryup(); });
     h.updateitemcosts.fill([] { updateitemcosts(); });
-    h.addtoinventory.fill([] { addtoinventory(); });
+    h.addtoinventory.fill([] { return addtoinventory(); });
     h.stockofitem.fill([](const QString& title) {
         const Grid& grid = inventorygrid();
         QStringList stock;

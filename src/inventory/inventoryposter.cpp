@@ -13,7 +13,6 @@
 #include "listing/postertable.h"
 #include "listing/postfile.h"
 #include "listing/postvalidation.h"
-#include "platform/dialogs.h"
 #include "platform/textvalues.h"
 
 #include <QFileInfo>
@@ -109,10 +108,10 @@ void writeinventoryrecord(Grid& inventory, int row, const Grid& listing, const Q
     setinvcell(inventory, row, invcol::Type, inventorytypeoflisting(listing));
 }
 
-void addtoinventory()
+std::optional<Failure> addtoinventory()
 {
-    if (!validatepost())
-        return;
+    if (std::optional<Failure> problem = posterProblem())
+        return problem;
     Grid& listing = postgrid();
     ListingGlobals& lg = listingg();
     InventoryGlobals& ig = inventoryg();
@@ -129,23 +128,18 @@ void addtoinventory()
         // The inventory is read from its file before anything is compared with it.
         if (inventoryrecords(inventory) == 0)
             loadinventorygrid();
-        if (!ig.notloadedwhole.isEmpty()) {
-            showErrorBox(75,
-                         QStringLiteral("The inventory was not read from %1, so nothing is added to it.")
-                             .arg(ig.notloadedwhole),
-                         ipd::kAddingTitle);
-            return;
-        }
+        if (!ig.notloadedwhole.isEmpty())
+            return Failure::inErrorBox(
+                75, QStringLiteral("The inventory was not read from %1, so nothing is added to it.").arg(ig.notloadedwhole),
+                ipd::kAddingTitle);
         const int target = ipd::targetRow(inventory);
         // Another item with this listing file would lose it to this listing: the same title and type,
         // titles apart only in letter case or in characters a file name cannot hold, or "Regular"
         // and "Dutch", which share one file.
-        if (inventoryrowoffile(inventory, item, type, target) >= 0) {
-            dialogs().message(QStringLiteral("Title and Auction Type Matches Existing Inventory Item"),
-                              target > 0 ? QStringLiteral("Update Aborted") : QStringLiteral("Add Item Aborted"),
-                              MsgButtons::OkOnly, MsgIcon::Exclamation);
-            return;
-        }
+        if (inventoryrowoffile(inventory, item, type, target) >= 0)
+            return Failure::inMessageBox(QStringLiteral("Title and Auction Type Matches Existing Inventory Item"),
+                                         target > 0 ? QStringLiteral("Update Aborted") : QStringLiteral("Add Item Aborted"),
+                                         MsgIcon::Exclamation);
         if (trimBlanks(ipd::valueOf(listing, postrow::QtyIn)).isEmpty())
             listing.setTextMatrix(postrow::QtyIn, kValueCol, QStringLiteral("1"));
         // The listing file first, replaced whole: should it fail, no record names a file that does not
@@ -164,9 +158,11 @@ void addtoinventory()
         ig.editinventoryname = inventorylistingname(item, type);
         postermodel().setStatusText(target > 0 ? QStringLiteral("Inventory Updated")
                                                : QStringLiteral("New Inventory Item Added"));
-        saveinventorygrid();
+        std::optional<Failure> unsaved;
+        saveinventorygrid(unsaved);
+        return unsaved;
     } catch (const std::exception& e) {
-        showlistingerror(e, ipd::kAddingTitle, KeepDamaged::No);
+        return listingFailure(e, ipd::kAddingTitle, KeepDamaged::No);
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace bm {
 
@@ -30,11 +32,12 @@ int inventoryrowoffile(const Grid& inventory, const QString& item, const QString
 void writeinventoryrecord(Grid& inventory, int row, const Grid& listing, const QString& postnumber);
 
 // The poster's listing added to the inventory (editinventoryrow 0) or written over the item it holds:
-// checked first (validatepost), refused when another item has its listing file ("Title and Auction
+// checked first (posterProblem), refused when another item has its listing file ("Title and Auction
 // Type Matches Existing Inventory Item", "Add Item Aborted" / "Update Aborted"), its listing file
 // written (atomically: the old one stands until the new one is whole), the record written and the
-// inventory saved. The poster's status bar tells "New Inventory Item Added" or "Inventory Updated".
-void addtoinventory();
+// inventory saved. The poster's status bar tells "New Inventory Item Added" or "Inventory Updated";
+// what the seller must be told instead (the problem, the refusal, the failure) is answered.
+std::optional<Failure> addtoinventory();
 
 // Loads the listing of inventory row `row` into the poster grid: the file named by its "Item" and
 // "Type" loaded, the record's stock, cost, vendor, category and (when filled) prices written over the

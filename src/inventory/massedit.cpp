@@ -9,7 +9,6 @@
 #include "listing/posteredits.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
-#include "platform/dialogs.h"
 #include "platform/money.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
@@ -257,11 +256,12 @@ MassRewrite rewriteselectedlistings(
     return result;
 }
 
-void showrewritefailures(const MassRewrite& done)
+std::optional<Failure> rewriteFailures(const MassRewrite& done)
 {
-    if (!done.failed.isEmpty())
-        dialogs().message(QStringLiteral("These listings could not be changed:\n") + done.failed.join(u'\n'),
-                          QStringLiteral("Error Editing Inventory"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    if (done.failed.isEmpty())
+        return std::nullopt;
+    return Failure::inMessageBox(QStringLiteral("These listings could not be changed:\n") + done.failed.join(u'\n'),
+                                 QStringLiteral("Error Editing Inventory"), MsgIcon::Exclamation);
 }
 
 MassRewrite massedittoselected(const MassEditFields& fields)

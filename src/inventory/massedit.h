@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace bm {
 
@@ -81,6 +83,6 @@ MassRewrite massedittoselected(const MassEditFields& fields);
 MassRewrite storecategorytoselected(bool second, const QString& choice);
 // The listings a rewrite could not change, one a line after their heading ("Error Editing Inventory");
 // nothing when there are none.
-void showrewritefailures(const MassRewrite& done);
+std::optional<Failure> rewriteFailures(const MassRewrite& done);
 
 } // namespace bm

@@ -8,7 +8,7 @@
 
 namespace bm {
 
-void showlistingerror(const std::exception& error, const QString& title, KeepDamaged keep)
+Failure listingFailure(const std::exception& error, const QString& title, KeepDamaged keep)
 {
     int number = 5;
     QString description = QString::fromUtf8(error.what());
@@ -31,8 +31,16 @@ void showlistingerror(const std::exception& error, const QString& title, KeepDam
             break;
         }
     }
-    dialogs().message(QStringLiteral("Error #") + QString::number(number) + QStringLiteral(" | ") + description, title,
-                      MsgButtons::OkOnly, MsgIcon::Exclamation);
+    return Failure::inMessageBox(QStringLiteral("Error #") + QString::number(number) + QStringLiteral(" | ") + description,
+                                 title, MsgIcon::Exclamation);
+}
+
+void showlistingerror(const std::exception& error, const QString& title, KeepDamaged keep)
+{
+    // Kept for the inventory's loads and saves, whose many callers below the windows have no
+    // command to hand the failure to yet; every converted caller uses listingFailure.
+    const Failure failure = listingFailure(error, title, keep);
+    dialogs().message(failure.text, failure.title, MsgButtons::OkOnly, failure.icon);
 }
 
 } // namespace bm

@@ -149,17 +149,11 @@ bool loadpostdefaults()
     return true;
 }
 
-void savepostdefaults()
+std::optional<Failure> savePostDefaults()
 {
-    const ListingGlobals& lg = listingg();
-    if (dialogs().message(QStringLiteral("Save Current Settings as ") + lg.auctiontype
-                              + QStringLiteral(" Auction Default Settings ?"),
-                          QStringLiteral("Confirm Save Defaults"), MsgButtons::YesNo, MsgIcon::Question)
-        == MsgResult::No)
-        return;
-    const std::optional<ListingType> type = listingtypeoftext(lg.auctiontype);
+    const std::optional<ListingType> type = listingtypeoftext(listingg().auctiontype);
     if (!type)
-        return;
+        return std::nullopt;
     try {
         Grid& grid = postgrid();
         // A store item has no Buy It Now price: none is kept for the next one.
@@ -167,8 +161,9 @@ void savepostdefaults()
             grid.setTextMatrix(postrow::BuyItNow, kValueCol, QString());
         savepostfile(grid, defaultsfilepath(*type));
     } catch (const std::exception& e) {
-        showlistingerror(e, QStringLiteral("Error Saving Post Defaults"), KeepDamaged::No);
+        return listingFailure(e, QStringLiteral("Error Saving Post Defaults"), KeepDamaged::No);
     }
+    return std::nullopt;
 }
 
 } // namespace bm

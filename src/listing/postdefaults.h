@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
 #include "listing/listingtypes.h"
 #include "platform/grid.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace bm {
 
@@ -31,9 +34,9 @@ void showrowsfortype(Grid& grid, const QString& auctiontype, const QStringList& 
 // Loading Post Defaults" and answers false; a damaged defaults file is then kept aside, so that the
 // next opening of the poster makes it anew from the built-in values.
 bool loadpostdefaults();
-// After "Save Current Settings as <type> Auction Default Settings ?", saves the poster's listing as
-// the defaults of `auctiontype` (a store item's Buy It Now price emptied first). A failure shows
-// "Error Saving Post Defaults".
-void savepostdefaults();
+// Saves the poster's listing as the defaults of `auctiontype` (a store item's Buy It Now price
+// emptied first), after the toolbar's "Save Current Settings as <type> Auction Default Settings ?".
+// A failure answers "Error Saving Post Defaults".
+std::optional<Failure> savePostDefaults();
 
 } // namespace bm

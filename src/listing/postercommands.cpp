@@ -4,7 +4,6 @@
 #include "core/hooks.h"
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
-#include "platform/dialogs.h"
 
 namespace bm {
 
@@ -63,18 +62,12 @@ bool checkadd()
     return toolbar.caption(inventory) != pcd::kAddCaption;
 }
 
-void Inventory_Click()
+std::optional<Failure> Inventory_Click()
 {
-    hooks().inventory.addtoinventory();
+    std::optional<Failure> refused = hooks().inventory.addtoinventory();
     if (listingg().editinventoryrow >= 1)
         setinventorybuttontied();
-}
-
-QString choosetemplatefile()
-{
-    return dialogs().openFileName(QStringLiteral("Choose Template File"),
-                                  g().apppath + QStringLiteral("/Post/Templates"),
-                                  QStringLiteral("HTML Files (*.htm *.html)"));
+    return refused;
 }
 
 } // namespace bm

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/commandtable.h"
+#include "core/failure.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace bm {
 
@@ -24,9 +27,8 @@ bool checkadd();
 // came from); a saved listing is opened again from the inventory.
 void setinventorybuttonuntied();
 void setinventorybuttontied();
-void Inventory_Click();
-// The file dialog "Choose Template File" on \Post\Templates: the chosen template's full path, ""
-// when cancelled.
-QString choosetemplatefile();
+// The "Inventory" button: the poster's listing added to the inventory or written over its item
+// (inventory/inventoryposter.h, through its hook); what the seller must be told instead is answered.
+std::optional<Failure> Inventory_Click();
 
 } // namespace bm

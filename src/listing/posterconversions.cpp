@@ -4,7 +4,6 @@
 #include "listing/listingglobals.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
-#include "platform/dialogs.h"
 #include "platform/money.h"
 
 namespace bm {
@@ -47,34 +46,30 @@ void showRow(Grid& grid, int row, bool shown, const QStringList& hidden)
         hideposterrow(grid, row);
 }
 
-void convertTo(const QString& type)
+} // namespace posterconversions_detail
+
+namespace pcv = posterconversions_detail;
+
+std::optional<Failure> convertPoster(const QString& type, const ConversionConfirm& confirm)
 {
     const ListingType target = *listingtypeoftext(type);
-    const Conversion& conversion = conversionTo(type);
+    const pcv::Conversion& conversion = pcv::conversionTo(type);
     Grid& grid = postgrid();
     if (grid.Rows() < kPosterRows)
-        return;
+        return std::nullopt;
     // An empty code is no regular auction here: a listing without one can become one.
-    if (grid.TextMatrix(postrow::AuctionType, kCodeCol) == target.code) {
-        dialogs().message(QString::fromLatin1(conversion.already), QStringLiteral("Oooops"), MsgButtons::OkOnly,
-                          MsgIcon::Information);
-        return;
-    }
-    if (dialogs().message(QString::fromLatin1(conversion.question), QString::fromLatin1(conversion.title),
-                          MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
+    if (grid.TextMatrix(postrow::AuctionType, kCodeCol) == target.code)
+        return Failure::inMessageBox(QString::fromLatin1(conversion.already), QStringLiteral("Oooops"), MsgIcon::Information);
+    if (!confirm(QString::fromLatin1(conversion.question), QString::fromLatin1(conversion.title)))
+        return std::nullopt;
     convertlisting(grid, target, settings().convertusebin == 1, readhiddenrowlabels().value_or(QStringList()));
     ListingGlobals& lg = listingg();
     lg.auctiontype = target.text;
     // What was pre-posted is not this listing any more.
     lg.prepostsessionid.clear();
     postermodel().setStatusText(QString::fromLatin1(conversion.done));
+    return std::nullopt;
 }
-
-} // namespace posterconversions_detail
-
-namespace pcv = posterconversions_detail;
 
 void convertlisting(Grid& grid, const ListingType& target, bool usebin, const QStringList& hidden)
 {
@@ -102,21 +97,6 @@ void convertlisting(Grid& grid, const ListingType& target, bool usebin, const QS
     pcv::showRow(grid, postrow::StartingBid, !fixed, hidden);
     pcv::showRow(grid, postrow::BuyItNow, !store, hidden);
     pcv::showRow(grid, postrow::ReservePrice, !store && !fixed, hidden);
-}
-
-void converttostore()
-{
-    pcv::convertTo(QStringLiteral("Store"));
-}
-
-void converttoreg()
-{
-    pcv::convertTo(QStringLiteral("Regular"));
-}
-
-void converttofixed()
-{
-    pcv::convertTo(QStringLiteral("Fixed Price"));
 }
 
 } // namespace bm

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
 #include "listing/listingtypes.h"
 #include "platform/grid.h"
 
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace bm {
 
@@ -16,11 +20,11 @@ namespace bm {
 // content and height.
 void convertlisting(Grid& grid, const ListingType& target, bool usebin, const QStringList& hidden);
 
-// The menu entries: "This is already a ..." (title "Oooops") when the listing is of the type
-// already, otherwise the conversion after the seller confirms it; then the poster's type follows and
-// the status bar says "Converted to ...".
-void converttostore();
-void converttoreg();
-void converttofixed();
+// The poster's conversion to `type` ("Store", "Regular", "Fixed Price"), the menu entries'
+// (ui/postertoolbar.cpp): "This is already a ..." (title "Oooops") handed back when the listing is
+// of the type already, otherwise the conversion after `confirm` (question, title) answers yes; then
+// the poster's type follows and the status bar says "Converted to ...".
+using ConversionConfirm = std::function<bool(const QString& question, const QString& title)>;
+std::optional<Failure> convertPoster(const QString& type, const ConversionConfirm& confirm);
 
 } // namespace bm

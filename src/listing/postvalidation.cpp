@@ -2,7 +2,6 @@
 
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
-#include "platform/dialogs.h"
 
 namespace bm {
 
@@ -76,7 +75,7 @@ std::optional<QString> listingproblem(const Grid& grid, const QString& auctionty
     return std::nullopt;
 }
 
-bool validatepost()
+std::optional<Failure> posterProblem()
 {
     std::optional<QString> problem;
     try {
@@ -85,9 +84,8 @@ bool validatepost()
         problem = QStringLiteral("Unknown Error !");
     }
     if (!problem)
-        return true;
-    dialogs().message(*problem, QStringLiteral("Post Error"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-    return false;
+        return std::nullopt;
+    return Failure::inMessageBox(*problem, QStringLiteral("Post Error"), MsgIcon::Exclamation);
 }
 
 } // namespace bm

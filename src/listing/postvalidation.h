@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include "platform/grid.h"
 #include "platform/textvalues.h"
 
@@ -18,8 +20,8 @@ DecimalNumber postnumber(const QString& text);
 // (title, PayPal address, description, duration, quantity, prices, category, the least starting
 // price of a multi-quantity auction); empty when it passes every check.
 std::optional<QString> listingproblem(const Grid& grid, const QString& auctiontype);
-// Checks the listing in the poster; shows the first problem ("Post Error", warning icon) and
-// answers false, or answers true without a word.
-bool validatepost();
+// Checks the listing in the poster: its first problem as the seller is told it ("Post Error",
+// warning icon), nothing when it passes.
+std::optional<Failure> posterProblem();
 
 } // namespace bm

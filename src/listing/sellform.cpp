@@ -2,7 +2,6 @@
 
 #include "core/globals.h"
 #include "listing/postermodel.h"
-#include "platform/dialogs.h"
 #include "web/ebaysignin.h"
 #include "web/ebayvars.h"
 #include "web/netform.h"
@@ -11,7 +10,7 @@
 
 namespace bm {
 
-QString postpart1()
+QString postpart1(std::optional<Failure>& told)
 {
     const auto posterShown = [] { return postermodel().shown(); };
     int failures = 0;
@@ -30,10 +29,10 @@ QString postpart1()
         if (pagecarries(page, getebayvar(QStringLiteral("post_part1"), 2))) {
             if (++failures == 2) {
                 if (posterShown()) {
-                    dialogs().message(QStringLiteral("eBay is returning Sign-in Page.\n\nThere may be an account status "
-                                                     "issue.\nSign in Manually and see what the problem is"),
-                                      QStringLiteral("eBay Error - Sign-In Problem"), MsgButtons::OkOnly,
-                                      MsgIcon::Exclamation);
+                    told = Failure::inMessageBox(QStringLiteral("eBay is returning Sign-in Page.\n\nThere may be an "
+                                                                "account status issue.\nSign in Manually and see what "
+                                                                "the problem is"),
+                                                 QStringLiteral("eBay Error - Sign-In Problem"), MsgIcon::Exclamation);
                     showreceivedpage(QStringLiteral("Post_Part1.htm"), page);
                 }
                 return QString();

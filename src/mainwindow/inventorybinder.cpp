@@ -10,6 +10,7 @@
 #include "inventory/inventorysearch.h"
 #include "inventory/restock.h"
 #include "inventory/ui/editinventoryitem.h"
+#include "inventory/ui/inventorycommands.h"
 #include "inventory/ui/restockform.h"
 #include "inventory/ui/vendorform.h"
 #include "inventory/vendors.h"

@@ -15,9 +15,9 @@
 #include "core/hooks.h"
 #include "core/statusmoves.h"
 #include "core/windowstate.h"
-#include "inventory/inventorydelete.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/ui/directsale.h"
+#include "inventory/ui/inventorycommands.h"
 #include "inventory/ui/inventoryeditform.h"
 #include "inventory/ui/inventoryioform.h"
 #include "inventory/ui/inventorysearchform.h"
@@ -36,7 +36,7 @@
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 #include "publish/convertformat.h"
-#include "publish/inventoryposting.h"
+#include "publish/ui/inventorypostcommands.h"
 #include "publish/ui/masseditcommands.h"
 
 #include <QColor>

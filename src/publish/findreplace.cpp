@@ -4,7 +4,6 @@
 #include "inventory/inventoryposter.h"
 #include "inventory/massedit.h"
 #include "listing/postertable.h"
-#include "platform/dialogs.h"
 #include "publish/massedits.h"
 
 #include <QRegularExpression>
@@ -50,14 +49,10 @@ int findreplacerow(const QString& field)
     return -1;
 }
 
-void findreplaceselected(const QString& field, const FindReplaceRule& rule)
+std::vector<Failure> replaceInSelected(const QString& field, const FindReplaceRule& rule)
 {
     if (!inventoryselectionshown())
-        return;
-    if (dialogs().message(QStringLiteral("Find and Replace Text in Selected Items ?"),
-                          QStringLiteral("Confirm Find & Replace"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
+        return {};
     const int listingrow = findreplacerow(field);
     const MassRewrite done = rewriteselectedlistings(
         QStringLiteral("the find and replace"), [&](Grid& listing, int row, const QString&, ListingRewrite& step) {
@@ -82,8 +77,8 @@ void findreplaceselected(const QString& field, const FindReplaceRule& rule)
             listing.setTextMatrix(listingrow, kValueCol, text);
         });
     if (!done.saved)
-        return;
-    reportmassrewrite(done, donemessage(done), QStringLiteral("Find & Replace Complete"));
+        return {};
+    return massRewriteTold(done, donemessage(done), QStringLiteral("Find & Replace Complete"));
 }
 
 } // namespace bm

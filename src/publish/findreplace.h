@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
+
+#include <vector>
 
 namespace bm {
 
@@ -24,7 +28,8 @@ QString replaceoccurrences(const QString& text, const FindReplaceRule& rule);
 // Image" 18); -1 for any other text.
 int findreplacerow(const QString& field);
 
-// The replacement in every selected listing after asking; the dialog's "Find & Replace".
-void findreplaceselected(const QString& field, const FindReplaceRule& rule);
+// The replacement in every selected listing (`findreplaceselected` in ui/findreplaceform.h asks first): what the
+// seller is told, the listings that could not be changed and "Find & Replace Complete".
+std::vector<Failure> replaceInSelected(const QString& field, const FindReplaceRule& rule);
 
 } // namespace bm

@@ -17,7 +17,6 @@
 #include "listing/postfile.h"
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
-#include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "publish/listedjournal.h"
 #include "publish/posting.h"
@@ -64,19 +63,6 @@ QString auctiontypeof(const QString& type)
     return QStringLiteral("Regular");
 }
 
-// Whether a batch over the selected inventory items may start: the inventory shown, items selected
-// (else `noneSelected` is told) and the seller's Yes to `question`.
-bool batchcanstart(const QString& noneSelected, const QString& question, const QString& title)
-{
-    const Grid& inventory = inventorygrid();
-    if (!windowstate().workarea.shows(WorkAreaGrid::Inventory) || inventory.Rows() < 2)
-        return false;
-    if (inventory.SelectedRows() == 0) {
-        dialogs().message(noneSelected, QStringLiteral("No Items Selected"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-        return false;
-    }
-    return dialogs().message(question, title, MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes;
-}
 
 // The item's listing, read once to see that it loads: a damaged file must not leave the poster with
 // the previous item's listing, which would then be posted under this item. Two items whose titles
@@ -155,23 +141,33 @@ QString unansweredposting(const QString& title)
 
 // Once at a batch's end, the items whose submission was never answered: eBay may have listed them,
 // so each waits pre-posted with its session instead of failing.
-void tellunfinished(const QStringList& items)
+void tellunfinished(std::vector<Failure>& told, const QStringList& items)
 {
     if (items.isEmpty())
         return;
-    dialogs().message(QStringLiteral("These items were not finished, and wait pre-posted:\n") + items.join(QLatin1Char('\n')),
-                      QStringLiteral("Items Not Finished"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    told.push_back(Failure::inMessageBox(QStringLiteral("These items were not finished, and wait pre-posted:\n")
+                                             + items.join(QLatin1Char('\n')),
+                                         QStringLiteral("Items Not Finished"), MsgIcon::Exclamation));
 }
 
 // Once at a batch's end, the items it did not post or pre-post (`notdone`) because their pictures
 // did not reach the picture host, each with what went wrong.
-void tellunsentpictures(const QStringList& items, const QString& notdone)
+void tellunsentpictures(std::vector<Failure>& told, const QStringList& items, const QString& notdone)
 {
     if (items.isEmpty())
         return;
-    dialogs().message(QStringLiteral("The pictures of these items did not reach the picture host, so they were not ")
-                          + notdone + QStringLiteral(":\n") + items.join(QLatin1Char('\n')),
-                      QStringLiteral("Pictures Not Sent"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+    told.push_back(Failure::inMessageBox(QStringLiteral("The pictures of these items did not reach the picture host, so they were not ")
+                                             + notdone + QStringLiteral(":\n") + items.join(QLatin1Char('\n')),
+                                         QStringLiteral("Pictures Not Sent"), MsgIcon::Exclamation));
+}
+
+// What the items' runs met (a step's error, a record that could not be stored), handed on in the
+// order met.
+void handOnItemsTold(std::vector<Failure>& told)
+{
+    std::vector<Failure>& items = postingg().told;
+    told.insert(told.end(), items.begin(), items.end());
+    items.clear();
 }
 
 } // namespace inventoryposting_detail
@@ -309,12 +305,18 @@ bool inventoryitemexists(const QString& item, const QString& type, const QString
     return false;
 }
 
-void postselecteditems()
+bool batchHasRows()
 {
-    if (!ipd::batchcanstart(QStringLiteral("You Must Select Items to Post in Inventory Grid"),
-                            QStringLiteral("Post Selected Items?"), QStringLiteral("Confirm Post Selected Items")))
-        return;
+    return windowstate().workarea.shows(WorkAreaGrid::Inventory) && inventorygrid().Rows() >= 2;
+}
+
+PostRun postSelected()
+{
+    PostRun run;
+    std::vector<Failure>& told = run.told;
     Grid& inventory = inventorygrid();
+    if (!batchHasRows() || inventory.SelectedRows() == 0)
+        return run;
     // The rows as they stand now: the batch's own changes never move rows.
     const std::vector<int> rows = inventory.selectedRowsTopDown();
     const int n = static_cast<int>(rows.size());
@@ -323,16 +325,23 @@ void postselecteditems()
     int alreadyup = 0;
     QStringList unsent;
     QStringList unfinished;
+    std::optional<Failure> unsaved;
+    postingg().told.clear();
     {
         BusyScope busy;
         const PostedRecordsSavedAtEnd savedatend;
         ListedJournal journal(ListedRun::Post);
         // The records of the items listed and the inventory's marks reach the disk before the seller
         // is told anything; then the journal that held them meanwhile is no longer needed.
-        const auto save = [&journal] {
-            const bool marks = saveinventorygrid();
-            if (saveFolderIfChanged(g().currentfolderkey) && marks)
+        const auto save = [&journal, &unsaved] {
+            std::optional<Failure> inventoryunsaved;
+            const bool marks = saveinventorygrid(inventoryunsaved);
+            if (saveFolderIfChanged(g().currentfolderkey, unsaved) && marks)
                 journal.closed();
+            // A disk that refuses the one refuses the other: the inventory's failure, met first, is
+            // the box, and the journal not closed finishes both at the next start.
+            if (inventoryunsaved)
+                unsaved = inventoryunsaved;
         };
         // Keys for the batch's records in blocks: neither a synced counter write nor a search of the
         // folder for each item.
@@ -342,7 +351,7 @@ void postselecteditems()
         webg().postinginprogress = true;
         if (!ebaysignedin()) {
             ipd::endofbatch();
-            return;
+            return run;
         }
         ListingGlobals& lg = listingg();
         g().dialogcancelled = false;
@@ -437,40 +446,52 @@ void postselecteditems()
             // The items listed so far keep their records and their marks.
             save();
             busy.setExitStatusText(QString());
-            dialogs().message(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
-                              QStringLiteral("Error Posting Selected Items"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-            return;
+            ipd::handOnItemsTold(told);
+            const Failure stop = Failure::inMessageBox(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
+                                                       QStringLiteral("Error Posting Selected Items"), MsgIcon::Exclamation);
+            // A disk that refused the journal refuses the saves too: one box, the save's, saying where
+            // the batch stopped.
+            told.push_back(unsaved ? unsaved->followedBy(stop.text) : stop);
+            return run;
         }
         windowstate().progress.setValue(0);
         lg.prepostsessionid.clear();
         ipd::endofbatch();
         save();
         busy.setExitStatusText(QStringLiteral("%1 of %2  Selected Items Posted !").arg(posted).arg(n));
+        ipd::handOnItemsTold(told);
+        // The records of the items posted were not saved: the journal that holds them finishes
+        // them at the next start.
+        if (unsaved)
+            told.push_back(*unsaved);
         if (outofstock > 0)
-            dialogs().message(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not Posted"),
-                              MsgButtons::OkOnly, MsgIcon::Information);
+            told.push_back(Failure::inMessageBox(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock),
+                                                 QStringLiteral("Not Posted"), MsgIcon::Information));
         if (alreadyup > 0)
-            dialogs().message(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup),
-                              QStringLiteral("Not Posted"), MsgButtons::OkOnly, MsgIcon::Information);
-        ipd::tellunsentpictures(unsent, QStringLiteral("posted"));
-        ipd::tellunfinished(unfinished);
+            told.push_back(Failure::inMessageBox(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup),
+                                                 QStringLiteral("Not Posted"), MsgIcon::Information));
+        ipd::tellunsentpictures(told, unsent, QStringLiteral("posted"));
+        ipd::tellunfinished(told, unfinished);
     }
     // The items that wait pre-posted are not failed: their rows are not red.
     if (posted + unfinished.size() < n)
-        dialogs().message(QStringLiteral("Failed Posted Items are Highlighted Red"), QStringLiteral("Failed Post Notice"),
-                          MsgButtons::OkOnly, MsgIcon::Exclamation);
+        told.push_back(Failure::inMessageBox(QStringLiteral("Failed Posted Items are Highlighted Red"),
+                                             QStringLiteral("Failed Post Notice"), MsgIcon::Exclamation));
+    return run;
 }
 
-void prepostselecteditems()
+PostRun prepostSelected()
 {
-    if (!ipd::batchcanstart(QStringLiteral("You Must Select Items to Pre-Post in Inventory Grid"),
-                            QStringLiteral("Pre-Post Selected Items?"), QStringLiteral("Confirm Pre-Post Items")))
-        return;
+    PostRun run;
+    std::vector<Failure>& told = run.told;
     Grid& inventory = inventorygrid();
+    if (!batchHasRows() || inventory.SelectedRows() == 0)
+        return run;
     const std::vector<int> rows = inventory.selectedRowsTopDown();
     const int n = static_cast<int>(rows.size());
     int done = 0;
     QStringList unsent;
+    postingg().told.clear();
     {
         BusyScope busy;
         PostingGlobals& p = postingg();
@@ -485,7 +506,7 @@ void prepostselecteditems()
         webg().postinginprogress = true;
         if (!ebaysignedin()) {
             finish();
-            return;
+            return run;
         }
         lg.schedstartday.clear();
         lg.schedstarttime.clear();
@@ -521,34 +542,39 @@ void prepostselecteditems()
         } catch (const std::exception& error) {
             finish();
             busy.setExitStatusText(QString());
-            dialogs().message(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
-                              QStringLiteral("Error Pre-Posting Selected Items"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-            return;
+            ipd::handOnItemsTold(told);
+            told.push_back(Failure::inMessageBox(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
+                                                 QStringLiteral("Error Pre-Posting Selected Items"), MsgIcon::Exclamation));
+            return run;
         }
         finish();
-        saveinventorygrid();
+        ipd::handOnItemsTold(told);
+        if (std::optional<Failure> unsaved; !saveinventorygrid(unsaved) && unsaved)
+            told.push_back(*unsaved);
         busy.setExitStatusText(QStringLiteral("%1 of %2  Selected Items Pre-Posted !").arg(done).arg(n));
-        ipd::tellunsentpictures(unsent, QStringLiteral("pre-posted"));
+        ipd::tellunsentpictures(told, unsent, QStringLiteral("pre-posted"));
     }
     if (done < n)
-        dialogs().message(QStringLiteral("Failed Pre-posted Items are Highlighted Red"),
-                          QStringLiteral("Failed Pre-Post Notice"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        told.push_back(Failure::inMessageBox(QStringLiteral("Failed Pre-posted Items are Highlighted Red"),
+                                             QStringLiteral("Failed Pre-Post Notice"), MsgIcon::Exclamation));
+    return run;
 }
 
-void clearprepost()
+bool canClearPrepost()
+{
+    return windowstate().workarea.shows(WorkAreaGrid::Inventory) && inventorygrid().SelectedRows() > 0;
+}
+
+std::optional<Failure> clearPrepost()
 {
     Grid& inventory = inventorygrid();
-    if (!windowstate().workarea.shows(WorkAreaGrid::Inventory) || inventory.SelectedRows() == 0)
-        return;
-    if (dialogs().message(QStringLiteral("Clear Pre-Posting for Selected Items ?"), QStringLiteral("Confirm Clear Pre-Posting"),
-                          MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
+    if (!canClearPrepost())
+        return std::nullopt;
     for (const int row : inventory.selectedRowsTopDown())
         setinvcell(inventory, row, invcol::PostNumber, QString());
-    dialogs().message(QStringLiteral("Pre-Posting Cleared"), QStringLiteral("Pre-Posted Items Cleared"), MsgButtons::OkOnly,
-                      MsgIcon::Information);
-    saveinventorygrid();
+    std::optional<Failure> unsaved;
+    saveinventorygrid(unsaved);
+    return unsaved;
 }
 
 } // namespace bm

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace bm {
 
@@ -15,15 +19,28 @@ namespace bm {
 // empty, "0" or a failed mark (a leading number of -1 or less).
 bool countsasprepost(const QString& postnumber);
 
+// What a batch hands its command (ui/inventorypostcommands.h): what the seller must be told, in
+// order: the folder's save that failed, the items not posted and why, the items that wait, the
+// failed items' notice, or the error the batch stopped on.
+struct PostRun {
+    std::vector<Failure> told;
+};
+
+// Whether a batch has rows to work on: the inventory shown with at least one item. The command asks
+// for a selection and the seller's Yes before the batch; without them the batch does nothing.
+bool batchHasRows();
 // Posts the selected inventory items: stock and already-up checks per item (when the poster
 // preferences ask for them), a pre-posted item completed with its session id, every other item sent
 // through the whole sell form; failures marked "-1". An item whose listing file is damaged is marked
 // failed and never posted with another item's values.
-void postselecteditems();
+PostRun postSelected();
 // Pre-posts the selected inventory items: each taken through the sell form up to eBay's review.
-void prepostselecteditems();
-// Forgets the pre-posting of the selected items (eBay is not asked).
-void clearprepost();
+PostRun prepostSelected();
+// Whether the inventory is shown with items selected, for "Clear Pre-Posting".
+bool canClearPrepost();
+// Forgets the pre-posting of the selected items (eBay is not asked) and saves the inventory: the
+// save's failure, if any.
+std::optional<Failure> clearPrepost();
 
 // The checks posting, relisting and re-posting make for a listing title. Each answers true when the
 // seller's preference for it is off, and on an inner failure: a check must never stop a post by

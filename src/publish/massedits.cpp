@@ -2,9 +2,7 @@
 
 #include "core/windowstate.h"
 #include "inventory/inventorygrid.h"
-#include "listing/postercommands.h"
 #include "listing/postertable.h"
-#include "platform/dialogs.h"
 
 namespace bm {
 
@@ -13,11 +11,14 @@ bool inventoryselectionshown()
     return windowstate().workarea.shows(WorkAreaGrid::Inventory) && inventorygrid().SelectedRows() > 0;
 }
 
-void reportmassrewrite(const MassRewrite& done, const QString& text, const QString& title)
+std::vector<Failure> massRewriteTold(const MassRewrite& done, const QString& text, const QString& title)
 {
     windowstate().status.setText(QStringLiteral("Done"));
-    showrewritefailures(done);
-    dialogs().message(text, title, MsgButtons::OkOnly, MsgIcon::Information);
+    std::vector<Failure> told;
+    if (std::optional<Failure> failed = rewriteFailures(done))
+        told.push_back(std::move(*failed));
+    told.push_back(Failure::inMessageBox(text, title, MsgIcon::Information));
+    return told;
 }
 
 QString donemessage(const MassRewrite& done)
@@ -49,25 +50,16 @@ void setadvancedshipping(Grid& listing, const QString& fragment)
     listing.setTextMatrix(ShippingAdditional, kValueCol, QString());
 }
 
-void changetemplateselected()
+std::vector<Failure> changeTemplateOfSelected(const QString& path)
 {
     if (!inventoryselectionshown())
-        return;
-    const QString path = choosetemplatefile();
-    const bool clearing = path.isEmpty();
-    if (dialogs().message(clearing ? QStringLiteral("Clear Template File for Selected Items?")
-                                   : QStringLiteral("Change Template File for Selected Items?"),
-                          clearing ? QStringLiteral("Confirm Clear Template File")
-                                   : QStringLiteral("Confirm Change Template File"),
-                          MsgButtons::YesNo, MsgIcon::None)
-        != MsgResult::Yes)
-        return;
+        return {};
     const MassRewrite done = rewriteselecteditems(
         QStringLiteral("the template change"), [&](Grid& listing, int, const QString&) { settemplatefile(listing, path); });
     if (!done.saved)
-        return;
-    reportmassrewrite(done, QStringLiteral("Changed Template for %1 of %2 Selected Items").arg(done.changed).arg(done.selected),
-               QStringLiteral("Inventory Changes Applied"));
+        return {};
+    return massRewriteTold(done, QStringLiteral("Changed Template for %1 of %2 Selected Items").arg(done.changed).arg(done.selected),
+                           QStringLiteral("Inventory Changes Applied"));
 }
 
 } // namespace bm

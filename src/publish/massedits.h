@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace bm {
 
 // The mass edits that the "Mass Edit Inventory" dialog hands over to, each over the saved listings
@@ -13,11 +15,11 @@ namespace bm {
 
 // Whether the inventory is shown with a selection: the mass edits act on nothing else.
 bool inventoryselectionshown();
-// The end of a mass edit: "Done" on the status line, the listings that could not be changed, then
-// the operation's own message.
 // "Done!", with the count of listings that could not be changed when there are any.
 QString donemessage(const MassRewrite& done);
-void reportmassrewrite(const MassRewrite& done, const QString& text, const QString& title);
+// The end of a mass edit: "Done" on the status line; what the seller is told, the listings that
+// could not be changed, then the operation's own message (`text` under `title`).
+std::vector<Failure> massRewriteTold(const MassRewrite& done, const QString& text, const QString& title);
 
 // Row 69 "Template File" of one listing: the template's full path, "" for none.
 void settemplatefile(Grid& listing, const QString& path);
@@ -27,7 +29,8 @@ void setreturnpolicy(Grid& listing, const QString& text, const QString& policy);
 // setting of row 35 too).
 void setadvancedshipping(Grid& listing, const QString& fragment);
 
-// "Change Template File": the template chosen (or, when the file dialog is cancelled, none) after asking.
-void changetemplateselected();
+// "Change Template File": `path` (none for "" ) as every selected listing's template, after the
+// command asked (ui/masseditcommands.h); nothing told when no rewrite was saved.
+std::vector<Failure> changeTemplateOfSelected(const QString& path);
 
 } // namespace bm

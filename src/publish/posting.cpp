@@ -13,7 +13,6 @@
 #include "listing/postermodel.h"
 #include "listing/postertable.h"
 #include "listing/sellform.h"
-#include "platform/dialogs.h"
 #include "platform/money.h"
 #include "platform/tablefile.h"
 #include "publish/listedjournal.h"
@@ -142,15 +141,11 @@ private:
     QList<QPair<int, QString>> m_kept;
 };
 
-// The seller at the poster, after the upload told its failure: Yes posts the item without the
-// pictures that did not arrive.
-bool postwithoutpictures(const Grid& poster)
+// A notice of the run for the seller at the poster; a batch (the poster hidden) is told none.
+void tellPoster(const Failure& notice)
 {
-    const QString names = unsentpictures(poster).join(QLatin1Char('\n'));
-    return dialogs().message(QStringLiteral("These pictures did not reach the picture host:\n") + names
-                                 + QStringLiteral("\n\nPost the item without them?"),
-                             QStringLiteral("Pictures Not Sent"), MsgButtons::YesNo, MsgIcon::Question)
-           == MsgResult::Yes;
+    if (postervisible())
+        postingg().told.push_back(notice);
 }
 
 } // namespace posting_detail
@@ -248,13 +243,14 @@ void forgetpostschedule()
     g().dialogcancelled = false;
 }
 
-void postfromposter(const PostReview& review)
+void postfromposter(const PostReview& review, const UnsentPicturesAsk& askUnsent)
 {
     Grid& poster = postgrid();
+    postingg().told.clear();
     if (settings().failifalreadyup == 1 && titlealreadyrunning(poster.TextMatrix(postrow::Title, kValueCol)))
-        dialogs().message(QStringLiteral("You have an item matching this Title already running"),
-                          QStringLiteral("Notice of Matching Title Already Running"), MsgButtons::OkOnly,
-                          MsgIcon::Information);
+        postingg().told.push_back(Failure::inMessageBox(QStringLiteral("You have an item matching this Title already running"),
+                                                        QStringLiteral("Notice of Matching Title Already Running"),
+                                                        MsgIcon::Information));
     // The record takes the vendor and stock number of the listing posted: the shared values may
     // still hold an earlier listing's, or those a refresh matched its sales with.
     g().postvendorid = poster.TextMatrix(postrow::Vendor, kValueCol);
@@ -266,7 +262,7 @@ void postfromposter(const PostReview& review)
     }
     webg().postinginprogress = true;
     if (ebaysignedin()) {
-        postauction(review);
+        postauction(review, askUnsent);
     } else {
         pst::enableposter(true);
         postermodel().setStatusText(QString());
@@ -284,7 +280,7 @@ bool ebaysignedin()
     }
 }
 
-bool postauction(const PostReview& review)
+bool postauction(const PostReview& review, const UnsentPicturesAsk& askUnsent)
 {
     PostingGlobals& p = postingg();
     try {
@@ -298,12 +294,16 @@ bool postauction(const PostReview& review)
         p.picturesnotsent.clear();
         p.troublepage.clear();
         std::optional<pst::UnsentPicturesLeftOut> leftout;
-        const QString failure = uploadpostpixes();
+        const PictureUpload upload = uploadpostpixes();
+        for (const Failure& refused : upload.told)
+            pst::tellPoster(refused);
+        if (upload.inventory)
+            p.told.push_back(*upload.inventory);
         // An item must not go live with a picture the host does not have: a batch posts
         // nothing (it names the item at its end), the seller at the poster decides.
-        if (!failure.isEmpty() && !pst::unsentpictures(postgrid()).isEmpty()) {
-            p.picturesnotsent = failure;
-            if (!postervisible() || !pst::postwithoutpictures(postgrid())) {
+        if (!upload.failure.isEmpty() && !pst::unsentpictures(postgrid()).isEmpty()) {
+            p.picturesnotsent = upload.failure;
+            if (!postervisible() || !askUnsent || !askUnsent(pst::unsentpictures(postgrid()))) {
                 pst::endofrun();
                 return false;
             }
@@ -317,7 +317,10 @@ bool postauction(const PostReview& review)
         windowstate().progress.setMaximum(7);
         postermodel().progress().setValue(1);
 
-        const QString session = postpart1();
+        std::optional<Failure> signinrefused;
+        const QString session = postpart1(signinrefused);
+        if (signinrefused)
+            pst::tellPoster(*signinrefused);
         bool posted = !session.isEmpty();
         if (posted) {
             bool (*const steps[])(const QString&) = {postpart2, postpart3, postpart4, postpart5, postpart6};
@@ -343,8 +346,9 @@ bool postauction(const PostReview& review)
                     if (posted) {
                         scheduledpostresult();
                         if (listingg().schedstartday.isEmpty())
-                            dialogs().message(p.posttitle + QStringLiteral(" Posted !") + pst::unrecordednote(QStringLiteral("\n\n")),
-                                              QStringLiteral("Auction Posted"), MsgButtons::OkOnly, MsgIcon::Information);
+                            pst::tellPoster(Failure::inMessageBox(
+                                p.posttitle + QStringLiteral(" Posted !") + pst::unrecordednote(QStringLiteral("\n\n")),
+                                QStringLiteral("Auction Posted"), MsgIcon::Information));
                     }
                 }
             } else {
@@ -371,7 +375,10 @@ bool postauction(const PostReview& review)
         pst::endofrun();
         return posted;
     } catch (const std::exception&) {
+        // What the run met before the error is still the seller's to hear.
+        std::vector<Failure> told = std::exchange(p.told, {});
         resetPostingGlobals();
+        p.told = std::move(told);
         listingg().postformat.clear();
         listingg().postreserve.clear();
         pst::enableposter(true);
@@ -388,8 +395,8 @@ void scheduledpostresult()
     if (!start.isEmpty()) {
         pst::notelisted(QString(), {});
         if (postervisible())
-            dialogs().message(QStringLiteral("Item Scheduled to Start on ") + start,
-                              QStringLiteral("Scheduled Post Successful"), MsgButtons::OkOnly, MsgIcon::Information);
+            pst::tellPoster(Failure::inMessageBox(QStringLiteral("Item Scheduled to Start on ") + start,
+                                                  QStringLiteral("Scheduled Post Successful"), MsgIcon::Information));
         else
             windowstate().status.setText(QStringLiteral("Scheduled Item Starts at ") + start);
         return;
@@ -483,10 +490,11 @@ bool addpostedrecord()
     } catch (const std::exception& error) {
         if (unfinished)
             unfinished->RemoveItem(unfinishedRow);
-        dialogs().message(QStringLiteral("Item %1 was posted to eBay but could not be recorded in \"Current & Recent\": %2\n"
-                                         "The next refresh will add it.")
-                              .arg(p.postitemnumber, QString::fromStdString(error.what())),
-                          QStringLiteral("Auction Posted"), MsgButtons::OkOnly, MsgIcon::Exclamation);
+        postingg().told.push_back(Failure::inMessageBox(
+            QStringLiteral("Item %1 was posted to eBay but could not be recorded in \"Current & Recent\": %2\n"
+                           "The next refresh will add it.")
+                .arg(p.postitemnumber, QString::fromStdString(error.what())),
+            QStringLiteral("Auction Posted"), MsgIcon::Exclamation));
         return false;
     }
 }

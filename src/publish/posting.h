@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace bm {
 
@@ -29,6 +32,12 @@ struct PostingGlobals {
     // The page in \Troubleshooting a step of the last run from the poster gave up on, for the
     // seller to read what eBay objected to; "" when none did. A batch (the poster hidden) keeps none.
     QString troublepage;
+    // What the run must tell the seller, in the order met: a step's error, a record that could not
+    // be stored, and, while the poster is shown, the notices of the run (a matching title running,
+    // the pictures the host refused, "Posted !"). The Post command shows it at the run's end, and
+    // the windows the run opens on its way (the review, the question about unsent pictures) show
+    // what was met before them first; a batch hands it on at its end.
+    std::vector<Failure> told;
 };
 PostingGlobals& postingg();
 // Back to the starting values (tests, and after an unexpected error in a run).
@@ -42,10 +51,14 @@ void posterstatus(const QString& text);
 
 // The seller's review of eBay's preview of the prepared listing, saved at `page`: true posts it.
 using PostReview = std::function<bool(const QString& page)>;
+// The seller at the poster, after the upload failed: true posts the item without the pictures named
+// (the host does not have them).
+using UnsentPicturesAsk = std::function<bool(const QStringList& unsent)>;
 
 // The poster's Post once the seller chose to post: signs in and posts the listing in the poster,
-// `review` asked before the listing goes live. A step that gave up leaves its page in `troublepage`.
-void postfromposter(const PostReview& review);
+// `review` asked before the listing goes live, `askUnsent` when pictures did not reach the host. A
+// step that gave up leaves its page in `troublepage`; what the seller must be told is in `told`.
+void postfromposter(const PostReview& review, const UnsentPicturesAsk& askUnsent);
 // The scheduled start of the poster's listing forgotten, and the seller's stop request: the Post
 // command is over.
 void forgetpostschedule();
@@ -57,10 +70,11 @@ bool ebaysignedin();
 // posted, or was left prepared with `prepostsessionid` set (pre-post mode, or the seller at the
 // poster did not confirm it in `review`; without one it is left prepared); false when a step failed, the run was cancelled or an error occurred.
 // Waiting pictures are sent first; when one does not arrive, the seller at the poster is asked
-// whether to post without it (the listing then refers to none that is not on the host), and a batch
-// (the poster hidden) posts nothing, `picturesnotsent` saying why. A batch's submission whose
-// answer was never read answers false with `prepostsessionid` set: the item waits pre-posted.
-bool postauction(const PostReview& review = {});
+// (`askUnsent`) whether to post without it (the listing then refers to none that is not on the
+// host), and a batch (the poster hidden, no asker) posts nothing, `picturesnotsent` saying why. A
+// batch's submission whose answer was never read answers false with `prepostsessionid` set: the
+// item waits pre-posted.
+bool postauction(const PostReview& review = {}, const UnsentPicturesAsk& askUnsent = {});
 // The posting values the inventory's batch posting needs before each item, from the poster grid.
 void getpostitemvalues();
 // The text without the "javafilter" strings of the eBay variables table; the argument changes too.
@@ -69,7 +83,7 @@ QString applyjavafilter(QString& text);
 // for a number the running sale recorded in "Current & Recent".
 void scheduledpostresult();
 // Adds the item just posted to "Current & Recent" as a running sale and saves that folder. False
-// (the seller told by the save) when the record could not be stored.
+// (the seller told by the save, or in `told`) when the record could not be stored.
 bool addpostedrecord();
 
 // While one lives, addpostedrecord adds each record to "Current & Recent" without saving the

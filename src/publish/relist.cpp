@@ -9,7 +9,6 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "inventory/inventorygrid.h"
-#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"
@@ -170,36 +169,35 @@ bool relistpart2(const QString& sessionid, const QString& itemnumber, bool* answ
     }
 }
 
-void relistselecteditems()
+bool canRelistSelected()
 {
+    return rld::recordsshown() && fromgrid().SelectedRows() > 0;
+}
+
+std::vector<Failure> relistSelected()
+{
+    std::vector<Failure> told;
+    if (!canRelistSelected())
+        return told;
     Grid& records = fromgrid();
-    if (!rld::recordsshown() || records.SelectedRows() == 0)
-        return;
     const int n = records.SelectedRows();
-    if (dialogs().message(QStringLiteral("Relist Selected Items ?"), QStringLiteral("Confirm ReList"), MsgButtons::YesNo,
-                          MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
-    if (dialogs().message(QStringLiteral("Are You Sure You Want to Relist %1 Selected Items ?").arg(n),
-                          QStringLiteral("Re-Confirm ReList"), MsgButtons::YesNo, MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
     const std::vector<int> rows = records.selectedRowsTopDown();
     int relisted = 0;
     int nocredit = 0;
     int outofstock = 0;
     int alreadyup = 0;
     QString unrecorded;
+    std::optional<Failure> unsaved;
     {
         BusyScope busy;
         if (settings().failifalreadyup == 1)
             loadcurrentforcheck();
         webg().postinginprogress = true;
         ListedJournal journal(ListedRun::Relist);
-        const auto finish = [&journal, &unrecorded, &relisted] {
+        const auto finish = [&journal, &unrecorded, &unsaved, &relisted] {
             // The marks and the relist data reach the disk; then the journal that held them
             // meanwhile is no longer needed.
-            const bool marks = saveFolderIfChanged(g().currentfolderkey);
+            const bool marks = saveFolderIfChanged(g().currentfolderkey, unsaved);
             if ((relisted == 0 || saverelistdata()) && marks)
                 journal.closed();
             unrecorded = journal.failure();
@@ -210,7 +208,9 @@ void relistselecteditems()
         };
         if (!ebaysignedin()) {
             finish();
-            return;
+            if (unsaved)
+                told.push_back(*unsaved);
+            return told;
         }
         g().dialogcancelled = false;
         StatusLineModel& status = windowstate().status;
@@ -263,16 +263,26 @@ void relistselecteditems()
         } catch (const std::exception&) {
             // Records marked so far keep their marks; the window comes back as it was.
             finish();
-            return;
+            if (unsaved)
+                told.push_back(*unsaved);
+            return told;
         }
         windowstate().progress.setValue(0);
         busy.setExitStatusText(QString());
         finish();
     }
-    const auto tell = [](const QString& text, const QString& title) {
-        dialogs().message(text, title, MsgButtons::OkOnly, MsgIcon::Information);
+    const QString summary = QStringLiteral("Successfully Relisted %1 of %2 Selected Items").arg(relisted).arg(n);
+    const auto tell = [&told](const QString& text, const QString& title) {
+        told.push_back(Failure::inMessageBox(text, title, MsgIcon::Information));
     };
-    tell(QStringLiteral("Successfully Relisted %1 of %2 Selected Items").arg(relisted).arg(n), QStringLiteral("Relisting Complete"));
+    // The folder that kept none of the marks is the box: the count relisted goes with it, and the
+    // journal that still holds the marks finishes them at the next start.
+    if (unsaved)
+        // A journal that could not be written either goes in the same box: one disk refused both.
+        told.push_back(unrecorded.isEmpty() ? unsaved->followedBy(summary)
+                                            : unsaved->followedBy(summary).followedBy(QStringLiteral("Error # | ") + unrecorded));
+    else
+        tell(summary, QStringLiteral("Relisting Complete"));
     if (nocredit > 0)
         tell(QStringLiteral("Relist Credit Not Available on %1 of %2 Selected Item(s)").arg(nocredit).arg(n),
              QStringLiteral("Not Relisted"));
@@ -280,22 +290,21 @@ void relistselecteditems()
         tell(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not Relisted"));
     if (alreadyup > 0)
         tell(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup), QStringLiteral("Not Relisted"));
-    if (!unrecorded.isEmpty())
-        dialogs().message(QStringLiteral("Error # | ") + unrecorded, QStringLiteral("Error Relisting Selected Items"),
-                          MsgButtons::OkOnly, MsgIcon::Exclamation);
+    if (!unrecorded.isEmpty() && !unsaved)
+        told.push_back(Failure::inMessageBox(QStringLiteral("Error # | ") + unrecorded,
+                                             QStringLiteral("Error Relisting Selected Items"), MsgIcon::Exclamation));
+    return told;
 }
 
-void relistwithchanges()
+std::optional<Failure> relistWithChanges()
 {
     Grid& records = fromgrid();
-    if (!rld::recordsshown() || records.SelectedRows() == 0)
-        return;
-    if (records.SelectedRows() > 1) {
-        dialogs().message(QStringLiteral("You can Only Relist One Item at a time if you are making changes. You have more "
-                                         "than one item selected."),
-                          QStringLiteral("More than One Item Selected"), MsgButtons::OkOnly, MsgIcon::Exclamation);
-        return;
-    }
+    if (!canRelistSelected())
+        return std::nullopt;
+    if (records.SelectedRows() > 1)
+        return Failure::inMessageBox(QStringLiteral("You can Only Relist One Item at a time if you are making changes. "
+                                                    "You have more than one item selected."),
+                                     QStringLiteral("More than One Item Selected"), MsgIcon::Exclamation);
     const int row = records.SelectedRow(0);
     const QString item = records.text(row, u"Item #").trimmed();
     webg().postinginprogress = true;
@@ -303,7 +312,7 @@ void relistwithchanges()
         g().pageloaded = false;
         if (!webbrowsersignin()) {
             webg().postinginprogress = false;
-            return;
+            return std::nullopt;
         }
         const QString address = sitefix(rld::withitem(getebayvar(QStringLiteral("relist_url"), 1), item));
         g().pageloaded = false;
@@ -314,6 +323,7 @@ void relistwithchanges()
         windowstate().status.setText(QStringLiteral("ReListing Failed..."));
     }
     webg().postinginprogress = false;
+    return std::nullopt;
 }
 
 } // namespace bm

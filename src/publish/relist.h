@@ -1,17 +1,27 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace bm {
 
-// Relisting ended items through eBay's relist pages. `relistselecteditems` relists every selected
-// record of the shown folder in the background: a relisted record's "Status" becomes "ReListed - "
-// and the new number, and the relist data remembers the old record's inventory links for the new
-// one; an item without the relist credit, while the seller relists only with it, is marked
-// "ReList Credit UnAvailable". `relistwithchanges` opens the relist form of one record in the
-// browser pane for the seller to finish.
-void relistselecteditems();
-void relistwithchanges();
+// Relisting ended items through eBay's relist pages (the commands that ask first and show what comes
+// back: ui/relistcommands.h). `relistSelected` relists every selected record of the shown folder in
+// the background: a relisted record's "Status" becomes "ReListed - " and the new number, and the
+// relist data remembers the old record's inventory links for the new one; an item without the
+// relist credit, while the seller relists only with it, is marked "ReList Credit UnAvailable". It
+// answers what the seller must be told, in order: the count relisted ("Relisting Complete", or
+// after the folder's save that failed when the marks could not be saved), the items not relisted
+// and why, the journal that could not be written. `relistWithChanges` opens the relist form of one
+// record in the browser pane for the seller to finish; more than one selected is its failure.
+// Both do nothing unless `canRelistSelected`: the shown folder's records with a selection.
+bool canRelistSelected();
+std::vector<Failure> relistSelected();
+std::optional<Failure> relistWithChanges();
 
 // The relist form of an item: the sell-form session id, "NoCredit", kAlreadyRelisted (eBay relisted
 // the listing before, as the number now in `postitemnumber()`), or "" (eBay's sign-in page, a page

@@ -8,7 +8,6 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "inventory/inventorygrid.h"
-#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"
@@ -77,20 +76,18 @@ std::optional<QString> repostsubmit(const QString& itemnumber, const QString& se
 
 namespace rpd = repost_detail;
 
-void repostselecteditems()
+std::vector<Failure> repostSelected()
 {
+    std::vector<Failure> told;
+    if (!canRelistSelected())
+        return told;
     Grid& records = fromgrid();
-    if (!windowstate().workarea.shows(WorkAreaGrid::Folder) || records.SelectedRows() == 0)
-        return;
-    if (dialogs().message(QStringLiteral("Re-Post Selected Items?"), QStringLiteral("Confirm Re-Post"), MsgButtons::YesNo,
-                          MsgIcon::Question)
-        != MsgResult::Yes)
-        return;
     const std::vector<int> rows = records.selectedRowsTopDown();
     const int n = static_cast<int>(rows.size());
     int reposted = 0;
     int outofstock = 0;
     int alreadyup = 0;
+    std::optional<Failure> unsaved;
     {
         BusyScope busy;
         if (settings().failifalreadyup == 1)
@@ -103,14 +100,14 @@ void repostselecteditems()
         ListedJournal journal(ListedRun::Repost);
         // The marks and the relist data reach the disk; then the journal that held them meanwhile is
         // no longer needed.
-        const auto save = [&journal, &reposted] {
-            const bool marks = saveFolderIfChanged(g().currentfolderkey);
+        const auto save = [&journal, &reposted, &unsaved] {
+            const bool marks = saveFolderIfChanged(g().currentfolderkey, unsaved);
             if ((reposted == 0 || saverelistdata()) && marks)
                 journal.closed();
         };
         if (!ebaysignedin()) {
             isrunninggrid().setRows(0);
-            return;
+            return told;
         }
         try {
             for (const int row : rows) {
@@ -157,22 +154,32 @@ void repostselecteditems()
             save();
             isrunninggrid().setRows(0);
             busy.setExitStatusText(QString());
-            dialogs().message(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()), QStringLiteral("Error Re-Posting"),
-                              MsgButtons::OkOnly, MsgIcon::Exclamation);
-            return;
+            const Failure stop = Failure::inMessageBox(QStringLiteral("Error # | ") + QString::fromLocal8Bit(error.what()),
+                                                       QStringLiteral("Error Re-Posting"), MsgIcon::Exclamation);
+            // A disk that refused the journal refuses the save too: one box, the save's, saying where
+            // the run stopped.
+            told.push_back(unsaved ? unsaved->followedBy(stop.text) : stop);
+            return told;
         }
         save();
         busy.setExitStatusText(QString());
     }
-    const auto tell = [](const QString& text, const QString& title) {
-        dialogs().message(text, title, MsgButtons::OkOnly, MsgIcon::Information);
+    const QString summary = QStringLiteral("%1 of %2 Item(s) Successfully Reposted").arg(reposted).arg(n);
+    const auto tell = [&told](const QString& text, const QString& title) {
+        told.push_back(Failure::inMessageBox(text, title, MsgIcon::Information));
     };
-    tell(QStringLiteral("%1 of %2 Item(s) Successfully Reposted").arg(reposted).arg(n), QStringLiteral("Items RePosted"));
+    // The folder that kept none of the marks is the box, the count re-posted with it: the journal
+    // that still holds the marks finishes them at the next start.
+    if (unsaved)
+        told.push_back(unsaved->followedBy(summary));
+    else
+        tell(summary, QStringLiteral("Items RePosted"));
     if (outofstock > 0)
         tell(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock), QStringLiteral("Not RePosted"));
     if (alreadyup > 0)
         tell(QStringLiteral("%1 Selected Item(s) Already Up for Sale").arg(alreadyup), QStringLiteral("Not RePosted"));
     isrunninggrid().setRows(0);
+    return told;
 }
 
 } // namespace bm

@@ -8,7 +8,6 @@
 #include "listing/categoryfields.h"
 #include "listing/listingglobals.h"
 #include "listing/postertable.h"
-#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "platform/grid.h"
 #include "platform/textvalues.h"
@@ -65,8 +64,8 @@ void trouble(const QString& file)
         postingg().troublepage = file;
 }
 
-// Runs a step's body; an unexpected error is told under the step's title and the step fails. A
-// missing key of the eBay variables table was told by the table itself.
+// Runs a step's body; an unexpected error is the run's to tell, under the step's title, and the step
+// fails. A missing key of the eBay variables table was told by the table itself.
 template <typename Body>
 bool guarded(const char* title, Body body)
 {
@@ -77,9 +76,9 @@ bool guarded(const char* title, Body body)
     } catch (const CredentialRefused&) {
         return false;
     } catch (const StepValueError& error) {
-        showErrorBox(error.number(), error.description(), QLatin1String(title));
+        postingg().told.push_back(Failure::inErrorBox(error.number(), error.description(), QLatin1String(title)));
     } catch (const std::exception& error) {
-        showErrorBox(5, QString::fromStdString(error.what()), QLatin1String(title));
+        postingg().told.push_back(Failure::inErrorBox(5, QString::fromStdString(error.what()), QLatin1String(title)));
     }
     return false;
 }
@@ -308,8 +307,8 @@ bool postpart6(const QString& sessionid)
                     continue;
                 if (!postervisible())
                     return false;
-                dialogs().message(QStringLiteral("Item Specifics Didn't Take! Retry"), QStringLiteral("eBay Server Problem"),
-                                  MsgButtons::OkOnly, MsgIcon::Exclamation);
+                postingg().told.push_back(Failure::inMessageBox(QStringLiteral("Item Specifics Didn't Take! Retry"),
+                                                                QStringLiteral("eBay Server Problem"), MsgIcon::Exclamation));
             }
             break;
         }

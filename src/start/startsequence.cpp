@@ -112,7 +112,7 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         loadconfig();
         onWindow(WindowStartStep::SavedPlace);
         gl.viewmode = QStringLiteral("SPLIT");
-        loadftpconfig();
+        showFailures(loadftpconfig());
         onWindow(WindowStartStep::SignInAndView);
         applyinetsettings();
         // The moves a run of invoices killed before its end still owed: its invoiced records leave

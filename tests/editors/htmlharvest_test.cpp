@@ -6,6 +6,7 @@
 
 #include "editors/ui/biginputform.h"
 #include "editors/htmlharvest.h"
+#include "editors/ui/htmlimport.h"
 #include "ftp/ftpsettings.h"
 #include "listing/postertable.h"
 

@@ -214,8 +214,11 @@ TEST_F(FtpSettingsTest, FilesThatCannotBeReadAreToldAndLeftAsTheyAre)
         loadftpconfig();
         EXPECT_EQ(ftpsettings().ftphost, QString());
         ftpsettings().ftphost = QStringLiteral("other.example.net");
-        host.expectMessage("Error Saving FTP Settings", test::containing(QStringLiteral("ftp.cfg")), MsgResult::Ok);
-        EXPECT_FALSE(saveftpconfig());
+        std::vector<Failure> told;
+        EXPECT_FALSE(saveftpconfig(told));
+        ASSERT_EQ(told.size(), 1U);
+        EXPECT_EQ(told[0].title, QStringLiteral("Error Saving FTP Settings"));
+        EXPECT_TRUE(told[0].text.contains(QStringLiteral("ftp.cfg"))) << told[0].text.toStdString();
         host.expectMessage("Error Reading Picture Counter", test::containing(QStringLiteral("pixname.cfg could not be read")),
                            MsgResult::Ok);
         EXPECT_EQ(makepixname(QStringLiteral("Vase.jpg")), QStringLiteral("Vase.jpg"));

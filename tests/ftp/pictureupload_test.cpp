@@ -1,4 +1,4 @@
-#include "editors/htmlharvest.h"
+#include "editors/ui/htmlimport.h"
 #include "ftp/cftp.h"
 #include "ftp/ftpsettings.h"
 #include "ftp/pictureupload.h"
@@ -193,11 +193,14 @@ TEST_F(PictureUploadTest, AFailingHostIsToldOnceAndLeavesNoPartOfAPictureBehind)
             window->setVisible(shown);
             QString failure;
             {
+                // The upload opens no box: the poster's command shows what it hands back, a batch
+                // names the item at its end.
                 ScriptedDialogHost dialogs;
-                if (shown)
-                    dialogs.expectMessage("FTP ERROR", test::containing(QString::fromLatin1(c.told)), MsgResult::Ok);
-                failure = uploadpostpixes();
-                EXPECT_EQ(dialogs.pending(), 0);
+                const PictureUpload upload = uploadpostpixes();
+                failure = upload.failure;
+                ASSERT_EQ(upload.told.size(), 1U);
+                EXPECT_EQ(upload.told[0].title, QStringLiteral("FTP ERROR"));
+                EXPECT_TRUE(upload.told[0].text.contains(QLatin1String(c.told))) << upload.told[0].text.toStdString();
             }
             EXPECT_TRUE(failure.contains(QLatin1String(c.told))) << failure.toStdString();
             EXPECT_FALSE(failure.isEmpty());
@@ -305,7 +308,9 @@ TEST_F(PictureUploadTest, AnImportedDescriptionsPicturesReachThePictureHostByteF
 // picture sent and a refused connection, no file the program wrote holds it.
 TEST_F(PictureUploadTest, ThePasswordIsInNoFileAfterSavingSendingAndARefusal)
 {
-    ASSERT_TRUE(saveftpconfig());
+    std::vector<Failure> told;
+    ASSERT_TRUE(saveftpconfig(told));
+    EXPECT_TRUE(told.empty());
     const QString path = picture(QStringLiteral("d.jpg"), Qt::gray);
     postgrid().setTextMatrix(13, 1, QStringLiteral("bmk_5.jpg"));
     postgrid().setTextMatrix(13, 2, path);

@@ -1,6 +1,7 @@
 #include "inventorykit.h"
 
 #include "inventory/inventorycolors.h"
+#include "inventory/ui/inventorycommands.h"
 
 #include <QFileInfo>
 

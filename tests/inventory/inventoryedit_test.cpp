@@ -2,6 +2,7 @@
 
 #include "inventory/inventoryedit.h"
 #include "inventory/restock.h"
+#include "inventory/ui/inventorycommands.h"
 #include "inventory/ui/restockform.h"
 #include "platform/dialogs.h"
 

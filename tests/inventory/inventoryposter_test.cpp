@@ -15,7 +15,6 @@ namespace bm::inventoryposter_test {
 
 using namespace inventory_test;
 using test::ScriptedDialogHost;
-using test::TextMatch;
 
 namespace {
 
@@ -58,7 +57,7 @@ TEST_F(InventoryPosterTest, AddingWritesTheRecordAndItsListingFileAndASecondClic
 {
     pose({{0, 1, "  Blue Vase  "}, {75, 1, " Acme "}, {76, 1, "AC-1"}, {77, 1, "Glass"}, {80, 1, ""}, {81, 1, "3.00"}});
     listingg().prepostsessionid = QStringLiteral("555");
-    addtoinventory();
+    EXPECT_FALSE(addtoinventory());
     ASSERT_EQ(inv().Rows(), 2);
     EXPECT_EQ(invcell(inv(), 1, invcol::Item), QStringLiteral("Blue Vase"));
     EXPECT_EQ(invcell(inv(), 1, invcol::Vendor), QStringLiteral("Acme"));
@@ -76,7 +75,7 @@ TEST_F(InventoryPosterTest, AddingWritesTheRecordAndItsListingFileAndASecondClic
 
     // Three for sale makes it Dutch, in the same file; the record is updated, not added.
     postgrid().setTextMatrix(4, 1, QStringLiteral("3"));
-    addtoinventory();
+    EXPECT_FALSE(addtoinventory());
     EXPECT_EQ(column(invcol::Type), QStringList{"Dutch"});
     EXPECT_EQ(postermodel().statusText(), QStringLiteral("Inventory Updated"));
     EXPECT_EQ(listingFiles(), QStringList{"Blue_Vase__0.dat"});
@@ -102,11 +101,12 @@ TEST_F(InventoryPosterTest, AListingThatWouldTakeAnotherItemsFileIsRefused)
         pose(c.listing);
         const int before = inv().Rows();
         const QStringList files = listingFiles();
-        ScriptedDialogHost host;
+        const std::optional<Failure> refused = addtoinventory();
         if (c.refused)
-            host.expectMessage("Add Item Aborted", "Title and Auction Type Matches Existing Inventory Item", MsgResult::Ok);
-        addtoinventory();
-        EXPECT_EQ(host.pending(), 0);
+            EXPECT_EQ(refused, Failure::inMessageBox(QStringLiteral("Title and Auction Type Matches Existing Inventory Item"),
+                                                     QStringLiteral("Add Item Aborted")));
+        else
+            EXPECT_FALSE(refused);
         EXPECT_EQ(inv().Rows(), c.refused ? before : before + 1);
         if (c.refused) {
             EXPECT_EQ(listingFiles(), files) << "nothing written";
@@ -118,30 +118,28 @@ TEST_F(InventoryPosterTest, AListingThatWouldTakeAnotherItemsFileIsRefused)
 TEST_F(InventoryPosterTest, AnUpdateFindsItsItemAfterTheRowsMovedAndIsRefusedOverAnother)
 {
     pose({{0, 1, "Lamp"}});
-    addtoinventory();
+    EXPECT_FALSE(addtoinventory());
     pose({{0, 1, "Vase"}});
     listingg().editinventoryrow = 0;
-    addtoinventory();
+    EXPECT_FALSE(addtoinventory());
     ASSERT_EQ(column(invcol::Item), (QStringList{"Lamp", "Vase"}));
 
     // Vase is open; a sort puts it first.
     inv().moveRow(2, 1);
     postgrid().setTextMatrix(81, 1, QStringLiteral("9.00"));
-    addtoinventory();
+    EXPECT_FALSE(addtoinventory());
     EXPECT_EQ(column(invcol::Item), (QStringList{"Vase", "Lamp"}));
     EXPECT_EQ(column(invcol::UnitCost), (QStringList{"9.00", ""}));
 
     // Renamed to the other item's title: refused, nothing changes.
     postgrid().setTextMatrix(0, 1, QStringLiteral("lamp"));
-    ScriptedDialogHost host;
-    host.expectMessage("Update Aborted", "Title and Auction Type Matches Existing Inventory Item", MsgResult::Ok);
-    addtoinventory();
-    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(addtoinventory(), Failure::inMessageBox(QStringLiteral("Title and Auction Type Matches Existing Inventory Item"),
+                                                      QStringLiteral("Update Aborted")));
     EXPECT_EQ(column(invcol::Item), (QStringList{"Vase", "Lamp"}));
 
     // Renamed to a new title: the item follows, and the old file stays.
     postgrid().setTextMatrix(0, 1, QStringLiteral("Tall Vase"));
-    addtoinventory();
+    EXPECT_FALSE(addtoinventory());
     EXPECT_EQ(column(invcol::Item), (QStringList{"Tall Vase", "Lamp"}));
     EXPECT_EQ(listingFiles(), (QStringList{"Lamp__0.dat", "Tall_Vase__0.dat", "Vase__0.dat"}));
 }
@@ -152,10 +150,9 @@ TEST_F(InventoryPosterTest, AnEmptyGridReadsTheInventoryFileBeforeComparing)
     ASSERT_TRUE(saveinventorygrid());
     setupinventorygrid(inv());
     pose();
-    ScriptedDialogHost host;
-    host.expectMessage("Add Item Aborted", TextMatch(), MsgResult::Ok);
-    addtoinventory();
-    EXPECT_EQ(host.pending(), 0);
+    const std::optional<Failure> refused = addtoinventory();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->title, QStringLiteral("Add Item Aborted"));
     EXPECT_EQ(inv().Rows(), 2);
 }
 
@@ -201,7 +198,7 @@ TEST_F(InventoryPosterTest, AnItemWithoutItsListingTiesThePosterToItselfNotToThe
     loadinventorylisting(gone);
     ASSERT_EQ(listingg().editinventoryrow, gone);
     pose({{0, 1, "Gone"}, {81, 1, "2.00"}});
-    addtoinventory();
+    EXPECT_FALSE(addtoinventory());
     EXPECT_EQ(column(invcol::Item), (QStringList{"Lamp", "Gone"}));
     EXPECT_EQ(column(invcol::UnitCost), (QStringList{"1.00", "2.00"})) << "the lamp keeps its record";
     EXPECT_EQ(postermodel().statusText(), QStringLiteral("Inventory Updated"));
@@ -210,7 +207,7 @@ TEST_F(InventoryPosterTest, AnItemWithoutItsListingTiesThePosterToItselfNotToThe
 TEST_F(InventoryPosterTest, ThePosterRoundTripOfAnItemThroughItsButton)
 {
     pose({{0, 1, "Lamp"}, {23, 2, "9"}, {6, 1, ""}});
-    Inventory_Click();
+    EXPECT_FALSE(Inventory_Click());
     ASSERT_EQ(inv().Rows(), 2);
     EXPECT_EQ(invcell(inv(), 1, invcol::Type), QStringLiteral("Fixed Price"));
     setinvcell(inv(), 1, invcol::QtyIn, QStringLiteral("12"));
@@ -224,7 +221,7 @@ TEST_F(InventoryPosterTest, ThePosterRoundTripOfAnItemThroughItsButton)
         EXPECT_EQ(postgrid().TextMatrix(80, 1), QStringLiteral("12"));
         EXPECT_EQ(postermodel().toolbar().caption(QStringLiteral("Inventory")), QStringLiteral("Update Inventory"));
         postgrid().setTextMatrix(81, 1, QStringLiteral("4.50"));
-        Inventory_Click();
+        EXPECT_FALSE(Inventory_Click());
         poster.hide();
         return int(QDialog::Rejected);
     });

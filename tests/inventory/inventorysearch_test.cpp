@@ -3,6 +3,7 @@
 #include "core/windowstate.h"
 #include "inventory/inventorydelete.h"
 #include "inventory/inventorysearch.h"
+#include "inventory/ui/inventorycommands.h"
 #include "inventory/ui/inventorysearchform.h"
 
 #include <QComboBox>

@@ -5,6 +5,7 @@
 #include "listing/postdefaults.h"
 #include "listing/postermodel.h"
 #include "listing/postfile.h"
+#include "listing/ui/postertoolbar.h"
 
 #include <QFileInfo>
 

@@ -157,6 +157,7 @@ TEST_F(PosterWindowTest, DuplicateUntiesTheListingFromItsInventoryItemAndPutsThe
     hooks().inventory.addtoinventory.fill([&] {
         ++added;
         listingg().editinventoryrow = 4;
+        return std::optional<Failure>();
     });
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));
@@ -188,7 +189,10 @@ TEST_F(PosterWindowTest, DuplicateUntiesTheListingFromItsInventoryItemAndPutsThe
 
 TEST_F(PosterWindowTest, CancellingTheTypeSelectorKeepsTheListingTiedToItsInventoryItem)
 {
-    hooks().inventory.addtoinventory.fill([] { listingg().editinventoryrow = 7; });
+    hooks().inventory.addtoinventory.fill([] {
+        listingg().editinventoryrow = 7;
+        return std::optional<Failure>();
+    });
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option2"));
     press("CreateAuction");

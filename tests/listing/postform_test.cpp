@@ -88,7 +88,10 @@ TEST_F(PosterWindowTest, CreateAuctionChoosesATypeLoadsItsDefaultsAndSwitchingNe
     settings().manualcategory = 1;
     typeInto(10, QStringLiteral("4700"));
     EXPECT_EQ(cell(10, 2), QStringLiteral("4700")) << "the typed category number is its code";
-    hooks().inventory.addtoinventory.fill([] { listingg().editinventoryrow = 1; });
+    hooks().inventory.addtoinventory.fill([] {
+        listingg().editinventoryrow = 1;
+        return std::optional<Failure>();
+    });
     press("Inventory");
     EXPECT_EQ(action("Inventory").text(), QStringLiteral("Update Inventory"));
 
@@ -295,8 +298,7 @@ TEST_F(PosterWindowTest, ATitleTypedAsANoBreakSpaceIsMissing)
     ASSERT_EQ(host.pending(), 0);
     postgrid().setTextMatrix(postrow::Description, 1, QStringLiteral("A vase."));
     typeInto(postrow::Title, QString(QChar(0xA0)), QStringLiteral(" "), true);
-    host.expectMessage("Post Error", "Title Missing !", MsgResult::Ok);
-    EXPECT_FALSE(validatepost());
+    EXPECT_EQ(posterProblem(), Failure::inMessageBox(QStringLiteral("Title Missing !"), QStringLiteral("Post Error")));
     EXPECT_EQ(host.pending(), 0);
 }
 
@@ -417,7 +419,10 @@ TEST_F(PosterWindowTest, ATypeWhoseDefaultsFailToLoadLeavesThePosterOnTheListing
     for (const auto& [row, col, text] : std::vector<std::tuple<int, int, QString>>{
              {0, 1, "Lamp"}, {1, 1, "Brass."}, {2, 2, "7"}, {4, 1, "1"}, {8, 1, "30.00"}, {10, 2, "4700"}})
         postgrid().setTextMatrix(row, col, text);
-    hooks().inventory.addtoinventory.fill([] { listingg().editinventoryrow = 1; });
+    hooks().inventory.addtoinventory.fill([] {
+        listingg().editinventoryrow = 1;
+        return std::optional<Failure>();
+    });
     press("Inventory");
     ASSERT_EQ(action("Inventory").text(), QStringLiteral("Update Inventory")) << "added";
     writeBytes(defaultsfilepath(*listingtypeoftext(QStringLiteral("Store"))), "not a table");
@@ -427,7 +432,7 @@ TEST_F(PosterWindowTest, ATypeWhoseDefaultsFailToLoadLeavesThePosterOnTheListing
     press("CreateAuction");
     EXPECT_EQ(listingg().auctiontype, QStringLiteral("Fixed Price"));
     EXPECT_TRUE(grid().isRowHidden(6)) << "the fixed-price listing shows without a starting bid";
-    EXPECT_TRUE(validatepost()) << "it is still the fixed-price listing, and checked as one";
+    EXPECT_FALSE(posterProblem()) << "it is still the fixed-price listing, and checked as one";
     EXPECT_EQ(host.pending(), 0);
 }
 
@@ -438,8 +443,8 @@ TEST_F(PosterWindowTest, APastedTitleIsCleanedAndTheListingStillChecked)
     press("CreateAuction");
     // A title pasted with a tab and a line break in it.
     typeInto(0, QStringLiteral("Tab\there\nand"), QStringLiteral("Tab here and"), true);
-    host.expectMessage("Post Error", "Description Missing !", MsgResult::Ok);
-    EXPECT_FALSE(validatepost());
+    EXPECT_EQ(posterProblem(),
+              Failure::inMessageBox(QStringLiteral("Description Missing !"), QStringLiteral("Post Error")));
     EXPECT_EQ(host.pending(), 0);
 }
 
@@ -449,6 +454,7 @@ TEST_F(PosterWindowTest, TheInventoryButtonAddsTheListingAndThenOffersToUpdateIt
     hooks().inventory.addtoinventory.fill([&] {
         ++added;
         listingg().editinventoryrow = 3;
+        return std::optional<Failure>();
     });
     ScriptedDialogHost host;
     host.expectDialog(QStringLiteral("auctiontypeselectorform"), chooseType("Option1"));

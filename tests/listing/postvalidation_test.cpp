@@ -93,16 +93,14 @@ TEST(Validation, ChecksEachFieldInItsOrderAndNamesTheFirstProblem)
     }
 }
 
-TEST(Validation, ThePosterShowsTheFirstProblemAsAPostError)
+TEST(Validation, ThePostersFirstProblemIsAPostError)
 {
     fillListing(postgrid(), {{0, 1, "Blue Vase"}});
     listingg().auctiontype = QStringLiteral("Regular");
-    ScriptedDialogHost host;
-    host.expectMessage("Post Error", "Description Missing !", MsgResult::Ok);
-    EXPECT_FALSE(validatepost());
-    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(posterProblem(),
+              Failure::inMessageBox(QStringLiteral("Description Missing !"), QStringLiteral("Post Error"), MsgIcon::Exclamation));
     fillListing(postgrid(), passing());
-    EXPECT_TRUE(validatepost());
+    EXPECT_FALSE(posterProblem());
 }
 
 TEST(Validation, NumbersCompareExactly)

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "publish/findreplace.h"
 #include "support/scripteddialoghost.h"
+#include "publish/ui/findreplaceform.h"
 
 #include <QFile>
 

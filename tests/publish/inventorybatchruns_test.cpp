@@ -6,6 +6,7 @@
 #include "inventory/inventoryhooks.h"
 #include "listing/ui/postform.h"
 #include "publish/inventoryposting.h"
+#include "publish/ui/inventorypostcommands.h"
 #include "publish/ui/nextitempreview.h"
 #include "publish/sellsteps.h"
 #include "support/scripteddialoghost.h"

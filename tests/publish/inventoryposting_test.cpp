@@ -8,6 +8,7 @@
 #include "platform/tablefile.h"
 #include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"
+#include "publish/ui/inventorypostcommands.h"
 #include "publish/ui/nextitempreview.h"
 #include "support/scripteddialoghost.h"
 #include "web/ebaysignin.h"

@@ -5,6 +5,8 @@
 #include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"
 #include "publish/relist.h"
+#include "publish/ui/inventorypostcommands.h"
+#include "publish/ui/relistcommands.h"
 #include "support/scripteddialoghost.h"
 
 #include <QDir>

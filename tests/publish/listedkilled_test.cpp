@@ -10,6 +10,8 @@
 #include "publish/relist.h"
 #include "publish/relistdata.h"
 #include "publish/repost.h"
+#include "publish/ui/inventorypostcommands.h"
+#include "publish/ui/relistcommands.h"
 #include "web/webhooks.h"
 
 #include <QDir>

@@ -8,6 +8,7 @@
 #include "publish/convertformat.h"
 #include "publish/findreplace.h"
 #include "publish/massedits.h"
+#include "publish/ui/findreplaceform.h"
 #include "publish/ui/masseditcommands.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "publish/convertformat.h"
+#include "publish/ui/findreplaceform.h"
 #include "publish/ui/masseditcommands.h"
 #include "publish/findreplace.h"
 #include "support/scripteddialoghost.h"

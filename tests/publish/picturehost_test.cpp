@@ -3,6 +3,7 @@
 #include "ftp/ftpsettings.h"
 #include "listing/ui/postform.h"
 #include "publish/inventoryposting.h"
+#include "publish/ui/inventorypostcommands.h"
 #include "publish/ui/postcommand.h"
 #include "support/controls.h"
 #include "support/ftphost.h"

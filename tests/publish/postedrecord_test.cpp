@@ -153,7 +153,7 @@ TEST_F(PostedRecord, ARecordThatCannotBeMadeWholeLeavesNoHalfOfItBehind)
         const int di = grid.colIndexOf(QStringLiteral("DI"));
         grid.removeCol(di);
         ScriptedDialogHost host;
-        host.expectMessage("Auction Posted", test::containing(QStringLiteral("could not be recorded")), MsgResult::Ok);
+        postingg().told.clear();
         postingg().postitemnumber = QStringLiteral("4242");
         {
             std::optional<PostedRecordsSavedAtEnd> batch;
@@ -161,7 +161,9 @@ TEST_F(PostedRecord, ARecordThatCannotBeMadeWholeLeavesNoHalfOfItBehind)
                 batch.emplace();
             EXPECT_FALSE(addpostedrecord());
         }
-        EXPECT_EQ(host.pending(), 0);
+        ASSERT_EQ(postingg().told.size(), 1U) << "the run's to tell, no box of its own";
+        EXPECT_EQ(postingg().told[0].title, QStringLiteral("Auction Posted"));
+        EXPECT_TRUE(postingg().told[0].text.contains(QStringLiteral("could not be recorded")));
         EXPECT_EQ(grid.Rows(), rows);
         for (int r = 1; r < grid.Rows(); ++r)
             EXPECT_NE(cell(grid, r, "Item #"), QStringLiteral("4242"));

@@ -2,6 +2,7 @@
 
 #include "publish/relist.h"
 #include "publish/repost.h"
+#include "publish/ui/relistcommands.h"
 #include "web/webglobals.h"
 
 #include <QFileInfo>

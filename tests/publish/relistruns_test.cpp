@@ -10,6 +10,7 @@
 #include "publish/relist.h"
 #include "publish/repost.h"
 #include "publish/sellformbodies.h"
+#include "publish/ui/relistcommands.h"
 #include "web/pagetext.h"
 #include "web/webglobals.h"
 

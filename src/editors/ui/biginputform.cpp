@@ -2,7 +2,7 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "editors/htmlharvest.h"
+#include "editors/ui/htmlimport.h"
 #include "listing/categoryfields.h"
 #include "listing/ui/categoryfieldsform.h"
 #include "listing/listingglobals.h"

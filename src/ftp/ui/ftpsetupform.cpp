@@ -3,6 +3,7 @@
 #include "core/busyscope.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "ftp/cftp.h"
 #include "ftp/ftpsettings.h"
 #include "platform/dialogs.h"
@@ -107,7 +108,9 @@ void ftpsetupform::Command3_Click()
     }
     s.maxpixnumber = max.value_or(0) == 0 ? 500 : static_cast<int>(*max);
     s.ftpsetupdone = true;
-    saveftpconfig();
+    std::vector<Failure> told;
+    saveftpconfig(told);
+    showFailures(told);
     accept();
 }
 

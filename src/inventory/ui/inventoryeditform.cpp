@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "inventory/inventorygrid.h"
 #include "listing/ui/catselectorform.h"
 #include "listing/posteredits.h"
@@ -74,7 +75,8 @@ void massedititems()
     if (!done.saved)
         return;
     windowstate().status.setText(QStringLiteral("Done"));
-    showrewritefailures(done);
+    if (const std::optional<Failure> failed = rewriteFailures(done))
+        showFailure(*failed);
     dialogs().message(QStringLiteral("Changes Applied to %1 of %2 Selected Items").arg(done.changed).arg(done.selected),
                       QStringLiteral("Inventory Changes Applied"), MsgButtons::OkOnly, MsgIcon::Information);
 }
@@ -93,7 +95,8 @@ void editstorecategory(bool second)
     const MassRewrite done = storecategorytoselected(second, choice);
     if (!done.saved)
         return;
-    showrewritefailures(done);
+    if (const std::optional<Failure> failed = rewriteFailures(done))
+        showFailure(*failed);
     dialogs().message(
         QStringLiteral("Store Category Changed for %1 of %2 Selected Items").arg(done.changed).arg(done.selected),
         QStringLiteral("Store Categories Changed"), MsgButtons::OkOnly, MsgIcon::Information);

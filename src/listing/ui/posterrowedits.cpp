@@ -21,6 +21,7 @@
 #include "listing/ui/categoryfieldsform.h"
 #include "listing/ui/catselectorform.h"
 #include "listing/ui/ebayshipcalcform.h"
+#include "listing/ui/postingdialogs.h"
 #include "listing/ui/returnpolicyform.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"

@@ -1,6 +1,7 @@
 #include "listing/ui/postertoolbar.h"
 
 #include "core/globals.h"
+#include "dialogs/failurebox.h"
 #include "ftp/pictureupload.h"
 #include "listing/listingglobals.h"
 #include "listing/postdefaults.h"
@@ -38,7 +39,17 @@ void uploadPixes()
                           MsgButtons::OkOnly, MsgIcon::Information);
         return;
     }
-    uploadpostpixes();
+    showFailures(uploadpostpixes().all());
+}
+
+// A conversion menu entry: the seller confirms it first.
+void convertTo(const QString& type)
+{
+    const std::optional<Failure> refused = convertPoster(type, [](const QString& question, const QString& title) {
+        return dialogs().message(question, title, MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes;
+    });
+    if (refused)
+        showFailure(*refused);
 }
 
 } // namespace postertoolbar_detail
@@ -49,17 +60,35 @@ void registerpostercommands()
 {
     CommandTable& table = postercommands();
     table.clear();
-    pcd::own(QStringLiteral("SaveDefaults"), [] { savepostdefaults(); }, QStringLiteral("savepostdefaults"));
+    pcd::own(QStringLiteral("SaveDefaults"), savepostdefaults, QStringLiteral("savepostdefaults"));
     pcd::own(QStringLiteral("CreateAuction"), CreateAuction_Click, QStringLiteral("selectauctiontype"));
     pcd::own(QStringLiteral("PostAuction"), postcurrentitem, QStringLiteral("postcurrentitem"));
     pcd::own(QStringLiteral("Upload Pixes"), pcd::uploadPixes, QStringLiteral("uploadpostpixes"));
     pcd::own(QStringLiteral("previewnext"), previewnextitem, QStringLiteral("previewnextitem"));
     pcd::own(QStringLiteral("ScheduledPost"), showscheduleform, QStringLiteral("scheduleform"));
     pcd::own(QStringLiteral("Dupe"), Dupe_Click, QStringLiteral("Dupe"));
-    pcd::own(QStringLiteral("Convertstore"), converttostore, QStringLiteral("converttostore"));
-    pcd::own(QStringLiteral("Convertreg"), converttoreg, QStringLiteral("converttoreg"));
-    pcd::own(QStringLiteral("Convertfixed"), converttofixed, QStringLiteral("converttofixed"));
-    pcd::own(QStringLiteral("Inventory"), Inventory_Click, QStringLiteral("addtoinventory"));
+    pcd::own(QStringLiteral("Convertstore"), [] { pcd::convertTo(QStringLiteral("Store")); }, QStringLiteral("converttostore"));
+    pcd::own(QStringLiteral("Convertreg"), [] { pcd::convertTo(QStringLiteral("Regular")); }, QStringLiteral("converttoreg"));
+    pcd::own(QStringLiteral("Convertfixed"), [] { pcd::convertTo(QStringLiteral("Fixed Price")); },
+             QStringLiteral("converttofixed"));
+    pcd::own(
+        QStringLiteral("Inventory"),
+        [] {
+            if (const std::optional<Failure> refused = Inventory_Click())
+                showFailure(*refused);
+        },
+        QStringLiteral("addtoinventory"));
+}
+
+void savepostdefaults()
+{
+    if (dialogs().message(QStringLiteral("Save Current Settings as ") + listingg().auctiontype
+                              + QStringLiteral(" Auction Default Settings ?"),
+                          QStringLiteral("Confirm Save Defaults"), MsgButtons::YesNo, MsgIcon::Question)
+        == MsgResult::No)
+        return;
+    if (const std::optional<Failure> failed = savePostDefaults())
+        showFailure(*failed);
 }
 
 bool selectauctiontype()

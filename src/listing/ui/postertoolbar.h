@@ -19,5 +19,8 @@ void CreateAuction_Click();
 // "Duplicate": the listing shown becomes a new one of the same content, tied to no inventory item,
 // with the cursor on its title (unless the open one was never saved).
 void Dupe_Click();
+// "Save Defaults": "Save Current Settings as <type> Auction Default Settings ?", then the poster's
+// listing saved as its type's defaults (postdefaults.h), its failure shown.
+void savepostdefaults();
 
 } // namespace bm

@@ -131,4 +131,10 @@ bool showpicture(const QPixmap& picture)
     return accepted;
 }
 
+QString choosetemplatefile()
+{
+    return dialogs().openFileName(QStringLiteral("Choose Template File"), g().apppath + QStringLiteral("/Post/Templates"),
+                                  QStringLiteral("HTML Files (*.htm *.html)"));
+}
+
 } // namespace bm

@@ -67,5 +67,8 @@ ConvertChoice showconvertform();
 int showpreviewselectform();
 // True when the seller accepted the picture.
 bool showpicture(const QPixmap& picture);
+// The file dialog "Choose Template File" on \Post\Templates: the chosen template's full path, ""
+// when cancelled.
+QString choosetemplatefile();
 
 } // namespace bm

@@ -2,6 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/globals.h"
+#include "dialogs/failurebox.h"
 #include "listing/listingglobals.h"
 #include "listing/postercommands.h"
 #include "listing/postermodel.h"
@@ -123,9 +124,12 @@ void retrievestorecategories()
             return;
         }
         postermodel().setStatusText(QStringLiteral("Retrieving Store Categories..."));
-        const QString session = postpart1();
+        std::optional<Failure> signinrefused;
+        const QString session = postpart1(signinrefused);
         if (session.isEmpty()) {
             scf::forgetflags(true);
+            if (signinrefused)
+                showFailure(*signinrefused);
             return;
         }
         QString address = getebayvar(QStringLiteral("storecats_url"), 1);

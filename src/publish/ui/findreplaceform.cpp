@@ -1,6 +1,8 @@
 #include "publish/ui/findreplaceform.h"
 
+#include "dialogs/failurebox.h"
 #include "platform/dialogs.h"
+#include "publish/massedits.h"
 
 namespace bm {
 
@@ -38,6 +40,17 @@ void findreplaceform::Command2_Click()
 FindReplaceRule findreplaceform::rule() const
 {
     return {Text1->text(), Text2->text(), Check1->isChecked(), Check2->isChecked()};
+}
+
+void findreplaceselected(const QString& field, const FindReplaceRule& rule)
+{
+    if (!inventoryselectionshown())
+        return;
+    if (dialogs().message(QStringLiteral("Find and Replace Text in Selected Items ?"),
+                          QStringLiteral("Confirm Find & Replace"), MsgButtons::YesNo, MsgIcon::Question)
+        != MsgResult::Yes)
+        return;
+    showFailures(replaceInSelected(field, rule));
 }
 
 void showfindreplaceform()

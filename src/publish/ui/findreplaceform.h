@@ -25,5 +25,8 @@ public:
 
 // The dialog, modal.
 void showfindreplaceform();
+// Its "Replace": "Find and Replace Text in Selected Items ?", then the replacement in every selected
+// listing (findreplace.h), and what it hands back shown.
+void findreplaceselected(const QString& field, const FindReplaceRule& rule);
 
 } // namespace bm

@@ -2,6 +2,7 @@
 
 #include "core/casefile.h"
 #include "core/globals.h"
+#include "dialogs/failurebox.h"
 #include "ftp/pictureupload.h"
 #include "listing/ui/postform.h"
 #include "listing/postertable.h"
@@ -50,7 +51,7 @@ namespace lpd = listingpreviewform_detail;
 void previewlisting()
 {
     if (haspixestoupload())
-        uploadpostpixes();
+        showFailures(uploadpostpixes().all());
     const QString page = previewsafe(listingpreviewpage(postgrid()));
     const QString path = lpd::writepreview(page);
     loadlistingpreviewform().showpreview(path, page);

@@ -1,6 +1,7 @@
 #include "publish/ui/masseditcommands.h"
 
 #include "core/hooks.h"
+#include "dialogs/failurebox.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/inventoryposter.h"
 #include "listing/postertable.h"
@@ -35,7 +36,7 @@ void masseditreturnpolicy()
         });
     if (!done.saved)
         return;
-    reportmassrewrite(done, donemessage(done), QStringLiteral("Mass Edit Return Policy"));
+    showFailures(massRewriteTold(done, donemessage(done), QStringLiteral("Mass Edit Return Policy")));
 }
 
 void masseditadvshipping()
@@ -56,7 +57,23 @@ void masseditadvshipping()
         });
     if (!done.saved)
         return;
-    reportmassrewrite(done, donemessage(done), QStringLiteral("Mass Edit Advanced Shipping"));
+    showFailures(massRewriteTold(done, donemessage(done), QStringLiteral("Mass Edit Advanced Shipping")));
+}
+
+void changetemplateselected()
+{
+    if (!inventoryselectionshown())
+        return;
+    const QString path = choosetemplatefile();
+    const bool clearing = path.isEmpty();
+    if (dialogs().message(clearing ? QStringLiteral("Clear Template File for Selected Items?")
+                                   : QStringLiteral("Change Template File for Selected Items?"),
+                          clearing ? QStringLiteral("Confirm Clear Template File")
+                                   : QStringLiteral("Confirm Change Template File"),
+                          MsgButtons::YesNo, MsgIcon::None)
+        != MsgResult::Yes)
+        return;
+    showFailures(changeTemplateOfSelected(path));
 }
 
 void convertselecteditems()
@@ -109,9 +126,9 @@ void convertselecteditems()
         });
     if (!done.saved)
         return;
-    reportmassrewrite(done,
+    showFailures(massRewriteTold(done,
                       QStringLiteral("Converted Auction Format for %1 of %2 Selected Items").arg(done.changed).arg(done.selected),
-                      QStringLiteral("Conversion Applied"));
+                      QStringLiteral("Conversion Applied")));
 }
 
 } // namespace bm

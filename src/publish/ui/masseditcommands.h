@@ -10,6 +10,9 @@ namespace bm {
 void masseditreturnpolicy();
 // "Advanced Shipping Options": the setting built in its dialog, after asking.
 void masseditadvshipping();
+// "Change Template File": the template chosen (or, when the file dialog is cancelled, none), the
+// question, then every selected listing's template changed.
+void changetemplateselected();
 // "Convert Auction Format": the dialog, the store category for a store target, the question, then
 // every selected item converted.
 void convertselecteditems();
