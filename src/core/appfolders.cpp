@@ -342,14 +342,11 @@ QString disclaimertext()
            + QStringLiteral("Do you agree with the above disclaimer ?");
 }
 
-bool showdisclaimer()
+bool showdisclaimer(const std::function<bool()>& agrees)
 {
     if (!isfirstrun())
         return true;
-    // No is the default: Enter must not accept the disclaimer.
-    if (msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical,
-               kNoByDefault)
-        != MsgResult::Yes)
+    if (!agrees())
         return false;
     makePrivateFolder(g().apppath);
     writeFileAtomically(afd::agreedPath(), (formatauctionend(clock().now()) + QStringLiteral("\r\n")).toUtf8());
@@ -398,12 +395,12 @@ QSize screentwips()
     return screen.isEmpty() ? afd::primaryScreenTwips() : screen;
 }
 
-WindowGeometry loadscreencfg()
+WindowGeometry loadscreencfg(std::optional<Failure>& told)
 {
     WindowGeometry geometry = defaultwindowgeometry(screentwips());
     // A place that cannot be read is told; the window takes the default place, and the file is left
     // as it is (no close writes over it).
-    if (!tellunreadablefile(afd::screenCfgPath(), QStringLiteral("Error Reading Window Place"))) {
+    if (!tellunreadablefile(afd::screenCfgPath(), QStringLiteral("Error Reading Window Place"), told)) {
         if (const auto bytes = afd::readSettingsTextFile(afd::screenCfgPath()))
             geometry = parsescreencfg(*bytes, geometry);
     }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/failure.h"
 #include "core/hooks.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace bm {
 
@@ -51,11 +55,12 @@ QByteArray launcherfile(const QString& executable);
 // On a first run, the desktop launcher "Brindlemark.desktop" for this program's executable;
 // failures are ignored.
 void createshortcuts();
-// On a first run, asks the disclaimer question. Answers false when the seller did not agree: the
-// caller ends the program at once, and nothing has been written under apppath. On Yes \agreed.txt
-// is written (apppath created when missing) and it answers true; a failure to write it throws
-// TableFileError. Not a first run: answers true and asks nothing.
-bool showdisclaimer();
+// On a first run, asks the disclaimer question through `agrees` (the start's askDisclaimer, which
+// shows disclaimertext). Answers false when the seller did not agree: the caller ends the program
+// at once, and nothing has been written under apppath. On Yes \agreed.txt is written (apppath
+// created when missing) and it answers true; a failure to write it throws TableFileError. Not a
+// first run: answers true and asks nothing.
+bool showdisclaimer(const std::function<bool()>& agrees);
 QString disclaimertext();
 
 // ---- \Config\Screen.cfg: the main window's place, four lines of twips ----
@@ -70,7 +75,7 @@ QByteArray screencfgbytes(const WindowGeometry& geometry);
 // 3000 twips, is written; otherwise the old file stays.
 bool screencfgsavable(const MainWindowPlacement& placement);
 // The main window's stored place (or the default place), for the start-up to give the window.
-WindowGeometry loadscreencfg();
+WindowGeometry loadscreencfg(std::optional<Failure>& told);
 // Writes the main window's place when screencfgsavable; failures are ignored.
 void savescreencfg();
 

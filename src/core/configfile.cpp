@@ -590,7 +590,7 @@ QString writtenLine(const ConfigLine& line)
     return oneLine(*std::get<QString*>(field));
 }
 
-bool writeConfigFileNow()
+bool writeConfigFileNow(std::vector<Failure>& told)
 {
     const QString path = configfilepath();
     const QByteArray bytes = configfilebytes();
@@ -605,7 +605,7 @@ bool writeConfigFileNow()
         writeFileAtomically(path, bytes);
     } catch (const TableFileError& e) {
         // The previous file stays whole: a half-written or deleted config.cfg would lose every setting.
-        showErrorBox(kFileAccessError, e.message(), QStringLiteral("Error Saving Config File"));
+        told.push_back(Failure::inErrorBox(kFileAccessError, e.message(), QStringLiteral("Error Saving Config File")));
         return false;
     }
     return true;
@@ -614,7 +614,7 @@ bool writeConfigFileNow()
 // An emptied password leaves the store too: kept, it would be filled in again at the next start
 // as if the seller had never removed it. A password the program never knew (the store did not
 // answer, or it was not filled in) was not emptied by the seller: the store keeps it.
-void storeSecretIfChanged(const PasswordSlot& slot)
+void storeSecretIfChanged(const PasswordSlot& slot, std::vector<Failure>& told)
 {
     Settings& s = settings();
     const QString& value = s.*slot.value;
@@ -650,27 +650,29 @@ void storeSecretIfChanged(const PasswordSlot& slot)
     if (refused == value)
         return;
     refused = value;
-    msgbox(QStringLiteral("The %1 password could not be %2 the desktop's secret store (it did not answer or refused), "
-                          "so the next start fills in %3. Brindlemark tries again when it next saves its settings.")
-               .arg(QString::fromLatin1(slot.label),
-                    value.isEmpty() ? QStringLiteral("removed from") : QStringLiteral("saved in"),
-                    value.isEmpty() ? QStringLiteral("the password it holds again")
-                                    : QStringLiteral("the password it held before, if any")),
-           MsgButtons::OkOnly, QStringLiteral("Password Storage"), MsgIcon::Exclamation);
+    told.push_back(Failure::inMessageBox(
+        QStringLiteral("The %1 password could not be %2 the desktop's secret store (it did not answer or refused), "
+                       "so the next start fills in %3. Brindlemark tries again when it next saves its settings.")
+            .arg(QString::fromLatin1(slot.label),
+                 value.isEmpty() ? QStringLiteral("removed from") : QStringLiteral("saved in"),
+                 value.isEmpty() ? QStringLiteral("the password it holds again")
+                                 : QStringLiteral("the password it held before, if any")),
+        QStringLiteral("Password Storage"), MsgIcon::Exclamation));
 }
 
 // Older passwords the store would not take stay in config.cfg as they were; the seller is told.
-void tellPasswordsKeptInFile(const QStringList& kept)
+void tellPasswordsKeptInFile(const QStringList& kept, std::vector<Failure>& told)
 {
     if (kept.isEmpty())
         return;
     const QString which = kept.join(QStringLiteral(" and "));
-    msgbox(QStringLiteral("The %1 password%2 saved by an earlier version could not be moved into the desktop's secret "
-                          "store, so config.cfg keeps %3 as before. Brindlemark tries again when it next saves its "
-                          "settings.")
-               .arg(which, kept.size() > 1 ? QStringLiteral("s") : QString(),
-                    kept.size() > 1 ? QStringLiteral("them") : QStringLiteral("it")),
-           MsgButtons::OkOnly, QStringLiteral("Password Storage"), MsgIcon::Exclamation);
+    told.push_back(Failure::inMessageBox(
+        QStringLiteral("The %1 password%2 saved by an earlier version could not be moved into the desktop's secret "
+                       "store, so config.cfg keeps %3 as before. Brindlemark tries again when it next saves its "
+                       "settings.")
+            .arg(which, kept.size() > 1 ? QStringLiteral("s") : QString(),
+                 kept.size() > 1 ? QStringLiteral("them") : QStringLiteral("it")),
+        QStringLiteral("Password Storage"), MsgIcon::Exclamation));
 }
 
 } // namespace configfile_detail
@@ -703,21 +705,33 @@ QByteArray configfilebytes()
     return text.toUtf8();
 }
 
-bool saveconfig()
+bool saveconfig(std::vector<Failure>& told)
 {
     namespace cfd = configfile_detail;
     if (hooks().mainwindow.mainwindowminimised())
         return false;
     for (const cfd::PasswordSlot& slot : cfd::passwordSlots())
-        cfd::storeSecretIfChanged(slot);
-    if (!cfd::writeConfigFileNow())
+        cfd::storeSecretIfChanged(slot, told);
+    if (!cfd::writeConfigFileNow(told))
         return false;
     savescreencfg();
     return true;
 }
 
-void loadconfig()
+bool saveconfig()
 {
+    std::vector<Failure> told;
+    const bool saved = saveconfig(told);
+    // Stays a stage: this form is called from every window's close and after many commands in every
+    // folder, which move onto the form with `told` as their commands do.
+    for (const Failure& failure : told)
+        msgbox(failure.shownText(), MsgButtons::OkOnly, failure.title, failure.icon);
+    return saved;
+}
+
+std::vector<Failure> loadconfig()
+{
+    std::vector<Failure> told;
     namespace cfd = configfile_detail;
     const QString path = configfilepath();
     cfd::LoadState state;
@@ -769,7 +783,7 @@ void loadconfig()
         s.*slot.value = stored.value;
         s.*slot.unknown = stored.found == SecretStore::Found::NoAnswer;
     }
-    cfd::tellPasswordsKeptInFile(keptInFile);
+    cfd::tellPasswordsKeptInFile(keptInFile, told);
 
     // Only a password known to be empty turns Remember Password off: one the store did not give
     // says nothing about what the seller chose.
@@ -781,9 +795,10 @@ void loadconfig()
 
     // The scrambled passwords must not stay on disk now that the secret store holds them.
     if (movedAny)
-        cfd::writeConfigFileNow();
+        cfd::writeConfigFileNow(told);
 
     Q_EMIT settingChanges().reloaded();
+    return told;
 }
 
 std::vector<MenuCheck> optionmenuchecks(const Settings& s)

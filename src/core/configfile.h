@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -80,14 +82,18 @@ QString configfilepath();
 // Writes config.cfg whole (atomically) from the settings, then Screen.cfg. Nothing at all while
 // the main window is minimised. A failed write keeps the previous file, shows "Error Saving Config
 // File" and leaves Screen.cfg alone. Passwords go to the secret store, and an empty one leaves it.
-// Answers whether config.cfg was written.
+// Answers whether config.cfg was written. The form with `told` puts what the seller must be told
+// there (a password the store did not take, the failed write) instead of showing it.
 bool saveconfig();
+bool saveconfig(std::vector<Failure>& told);
 
 // Reads config.cfg into the settings (or gives them the first-start values when there is none),
 // fills in the passwords from the secret store and sets configloaded. A password
 // still stored in the file by an older version moves to the secret store, and the file is
 // rewritten at once without it. Throws std::runtime_error when config.cfg exists but cannot be read.
-void loadconfig();
+// Answers what the seller must be told (older passwords the store would not take, kept in the file;
+// a failed rewrite): the start shows it.
+std::vector<Failure> loadconfig();
 
 // The file's bytes for the current settings and globals, passwords never included.
 QByteArray configfilebytes();

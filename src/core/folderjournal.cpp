@@ -251,15 +251,24 @@ QByteArray closingMarker(const QString& path)
     return "M\t" + relativeOf(path).toUtf8() + '\t' + kNoFileDigest + "\t0\t0\t0\t0\n";
 }
 
-void tellPartsSetAside(const QString& relative, const QString& why, const QString& keptAs)
+Failure partsSetAside(const QString& relative, const QString& why, const QString& keptAs)
 {
     const QString kept = keptAs.isEmpty()
                              ? QStringLiteral("they stay in the change journal, which could not be kept aside")
                              : QStringLiteral("the changes were kept as %1").arg(QFileInfo(keptAs).fileName());
-    showErrorBox(62,
-                 QStringLiteral("The changes saved last for %1 do not fit that folder (%2). No folder was changed; %3.")
-                     .arg(QDir::toNativeSeparators(relative), why, kept),
-                 QStringLiteral("Error Loading Data :("));
+    return Failure::inErrorBox(
+        62,
+        QStringLiteral("The changes saved last for %1 do not fit that folder (%2). No folder was changed; %3.")
+            .arg(QDir::toNativeSeparators(relative), why, kept),
+        QStringLiteral("Error Loading Data :("));
+}
+
+void tellPartsSetAside(const QString& relative, const QString& why, const QString& keptAs)
+{
+    // Met by whichever reader first reads the folder (a load under any command, a checkpoint at
+    // idle), below every command's own failure path: it stays here until the readers hand it on.
+    const Failure failure = partsSetAside(relative, why, keptAs);
+    showErrorBox(failure.number, failure.text, failure.title);
 }
 
 // One entry of `payload` appended and synced; the journal ends as it did when that fails (thrown).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/savefile.h"
 
 #include <QByteArray>
@@ -135,6 +136,7 @@ struct FolderJournalRecovery {
                          // folder that only gains rows, until its first load or the checkpoint)
     bool damagedTail = false;
     QString keptAs;      // a journal whose parts did not fit their files, kept aside unapplied
+    std::vector<Failure> told;   // what the seller must be told, in order: the start shows it
 };
 // Replays the journal: each folder file's parts that count are applied in memory, where the loads
 // find them, and the checkpoint at idle (or for the first reader from outside the store) writes the

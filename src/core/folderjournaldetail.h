@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/rowbytes.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
@@ -147,6 +148,8 @@ LiveFile* liveFileOf(State& s, const QString& path);
 QByteArray closingMarker(const QString& path);
 bool startsFile(const QString& path, const FileStamp& stamp, const QByteArray& digest, QByteArray& before);
 void tellPartsSetAside(const QString& relative, const QString& why, const QString& keptAs);
+// The same box, handed back (the start's replay tells its caller).
+Failure partsSetAside(const QString& relative, const QString& why, const QString& keptAs);
 void writeCheckpoint(const Grid& grid, const QString& path);
 void forgetHeldFile(Grid& grid);
 

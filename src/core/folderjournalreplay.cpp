@@ -5,7 +5,6 @@
 
 #include "core/globals.h"
 #include "core/recordgrids.h"
-#include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 
@@ -449,7 +448,7 @@ FolderJournalRecovery recoverFolderJournal()
     try {
         read = fjd::startReadingJournal(journal);
     } catch (const TableFileError& e) {
-        showErrorBox(75, e.message(), QStringLiteral("Error Loading Data :("));
+        recovery.told.push_back(Failure::inErrorBox(75, e.message(), QStringLiteral("Error Loading Data :(")));
         return recovery;
     }
     auto filesNamed = [](const std::vector<fjd::Part>& parts) {
@@ -554,7 +553,7 @@ FolderJournalRecovery recoverFolderJournal()
         }
         if (!applied.problem.isEmpty()) {
             recovery.keptAs = keepDamagedFileAside(journal);
-            fjd::tellPartsSetAside(relative, applied.problem, recovery.keptAs);
+            recovery.told.push_back(fjd::partsSetAside(relative, applied.problem, recovery.keptAs));
             return recovery;
         }
         qint64 partBytes = 0;
@@ -611,9 +610,10 @@ FolderJournalRecovery recoverFolderJournal()
     }
     if (read.damagedTail) {
         recovery.damagedTail = true;
-        msgbox(QStringLiteral("The program stopped while it saved a change of the records. Every change saved "
-                              "before it is in the folders; that last change was not saved whole and is not in them."),
-               MsgButtons::OkOnly, QStringLiteral("Last Change Not Saved"), MsgIcon::Exclamation);
+        recovery.told.push_back(Failure::inMessageBox(
+            QStringLiteral("The program stopped while it saved a change of the records. Every change saved "
+                           "before it is in the folders; that last change was not saved whole and is not in them."),
+            QStringLiteral("Last Change Not Saved"), MsgIcon::Exclamation));
     }
     return recovery;
 }

@@ -17,7 +17,6 @@
 #include "core/settings.h"
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
-#include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 
@@ -182,7 +181,7 @@ void RecordRowCopy::copy(int targetRow, int sourceRow) const
     m_to.setRowCells(targetRow, cells);
 }
 
-bool copyrecordrow(int targetRow, int sourceRow)
+bool copyrecordrow(int targetRow, int sourceRow, std::optional<Failure>& told)
 {
     const Grid& from = fromgrid();
     Grid& to = togrid();
@@ -196,14 +195,23 @@ bool copyrecordrow(int targetRow, int sourceRow)
         problem = copier.problem();
     if (!problem.isEmpty()) {
         // Nothing was copied: a half-copied record must never reach a folder file.
-        showErrorBox(381, problem, QStringLiteral("Error Transfering Data. Transfer Incomplete"));
+        told = Failure::inErrorBox(381, problem, QStringLiteral("Error Transfering Data. Transfer Incomplete"));
         return false;
     }
     copier.copy(targetRow, sourceRow);
     return true;
 }
 
-bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKey)
+bool copyrecordrow(int targetRow, int sourceRow)
+{
+    std::optional<Failure> told;
+    const bool copied = copyrecordrow(targetRow, sourceRow, told);
+    if (told)
+        fsd::tellNow(*told);
+    return copied;
+}
+
+bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKey, std::optional<Failure>& told)
 {
     StoreOperation operation(QStringLiteral("moving records"));
     if (operation.refused())
@@ -220,39 +228,36 @@ bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKe
     moving.erase(std::unique(moving.begin(), moving.end()), moving.end());
     if (moving.empty())
         return true;
-    if (!loadtogrid(targetFolderKey))
+    if (!loadtogrid(targetFolderKey, told))
         return false;
     Grid& to = togrid();
     // Both folders change together: the target gains the records and the shown folder loses them,
     // in both files or in neither.
-    FolderChange change(QStringLiteral("moving records"));
+    FolderChange change(QStringLiteral("moving records"), told);
     if (!change.enlist(to, targetFolderKey) || !change.enlist(fromgrid(), shownKey))
         return false;
     for (int r : moving) {
         to.setRows(to.Rows() + 1);
-        if (!copyrecordrow(to.Rows() - 1, r))
+        if (!copyrecordrow(to.Rows() - 1, r, told))
             return false;   // the change puts both grids back
     }
     fromgrid().removeRows(moving);
     return change.commit();
 }
 
-void deleteselectedrecords()
+std::optional<Failure> deleteselectedrecords(const std::function<bool()>& confirmDelete)
 {
     StoreOperation operation(QStringLiteral("deleting records"));
     if (operation.refused())
-        return;
+        return std::nullopt;
     Grid& grid = fromgrid();
     if (grid.SelectedRows() == 0)
-        return;
+        return std::nullopt;
     // The rows are taken before the confirmation: a click handled under its box changes nothing.
     std::vector<int> rows = grid.selectedRowsTopDown();
     rows.erase(std::remove(rows.begin(), rows.end(), 0), rows.end());   // the key row is never a record
-    // No is what Enter answers: a key pressed by habit must not delete records.
-    if (msgbox(QStringLiteral("Delete Selected Records ?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Delete Selected Database Records"), MsgIcon::Question, kNoByDefault)
-        != MsgResult::Yes)
-        return;
+    if (!confirmDelete())
+        return std::nullopt;
 
     WindowState& ws = windowstate();
     BusyScope busy(BusyScope::Commands::Keep);
@@ -261,17 +266,20 @@ void deleteselectedrecords()
     ws.progress.setMaximum(static_cast<int>(rows.size()));
     doevents();
     ws.pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
+    std::optional<Failure> told;
     try {
         grid.removeRows(rows);
         ws.progress.setValue(static_cast<int>(rows.size()));
     } catch (const std::exception& e) {
-        savefolder(g().currentfolderkey);
-        showErrorBox(7, QString::fromLocal8Bit(e.what()), QStringLiteral("Error Deleting Records"));
-        return;
+        // What was removed is saved; a save that failed too is the one failure the seller hears of.
+        if (savefolder(g().currentfolderkey, told))
+            told = Failure::inErrorBox(7, QString::fromLocal8Bit(e.what()), QStringLiteral("Error Deleting Records"));
+        return told;
     }
     ws.progress.setValue(0);
-    savefolder(g().currentfolderkey);
-    busy.setExitStatusText(QStringLiteral("Done"));
+    if (savefolder(g().currentfolderkey, told))
+        busy.setExitStatusText(QStringLiteral("Done"));
+    return told;
 }
 
 void selectfoldernode()

@@ -128,7 +128,15 @@ void stopTransfers(const Failure& failure, const Teller* teller)
     if (teller)
         *teller->told = failure;
     else
-        showErrorBox(failure.number, failure.text, failure.title);
+        tellNow(failure);
+}
+
+void tellNow(const Failure& failure)
+{
+    // The store's forms without `told` (loadfolder(key), savefolder(key), copyrecordrow(t, s) ...)
+    // still show their failure here for the callers in the feature folders that have not moved onto
+    // the forms that hand it back; this is the one box they share, and it goes with the last of them.
+    msgbox(failure.shownText(), MsgButtons::OkOnly, failure.title, failure.icon);
 }
 
 enum class FolderRead { Loaded, KeptAside, Failed };
@@ -413,6 +421,12 @@ bool savefolder(QString folderKey)
     return fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Write);
 }
 
+bool savefolder(const QString& folderKey, std::optional<Failure>& told)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Write, &teller);
+}
+
 bool saveFolderIfChanged(QString folderKey)
 {
     return fsd::saveShownFolder(folderKey, fsd::IfUnchanged::Skip);
@@ -559,6 +573,12 @@ bool loadfolderwithoutyielding(const QString& folderKey, bool inPassing)
     return fsd::loadShownFolder(folderKey, false, inPassing);
 }
 
+bool loadfolderwithoutyielding(const QString& folderKey, std::optional<Failure>& told, bool inPassing)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::loadShownFolder(folderKey, false, inPassing, nullptr, &teller);
+}
+
 HeldFolder holdshownfolder()
 {
     const Grid& grid = fromgrid();
@@ -637,6 +657,12 @@ bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, bool i
     return fsd::loadShownFolder(folderKey, false, inPassing, &held);
 }
 
+bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, std::optional<Failure>& told, bool inPassing)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::loadShownFolder(folderKey, false, inPassing, &held, &teller);
+}
+
 namespace folderstore_detail {
 
 bool loadFolderInto(Grid& grid, const QString& folderKey, bool offersRestore, const Teller* teller)
@@ -692,6 +718,12 @@ bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore)
     return fsd::loadFolderInto(grid, folderKey, offerRestore, nullptr);
 }
 
+bool loadfolderinto(Grid& grid, const QString& folderKey, std::optional<Failure>& told, bool offerRestore)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::loadFolderInto(grid, folderKey, offerRestore, &teller);
+}
+
 bool holdsfolder(const Grid& grid, const QString& folderKey)
 {
     // Its file with every change the store saved of it since: a save through the other record grid
@@ -701,16 +733,31 @@ bool holdsfolder(const Grid& grid, const QString& folderKey)
         && !grid.rowChanges().whole;
 }
 
-bool savetogrid(QString folderKey)
+namespace folderstore_detail {
+
+bool saveWorkGrid(const QString& folderKey, const Teller* teller)
 {
     StoreOperation operation(QStringLiteral("saving a folder"));
     if (operation.refused())
         return false;
     Grid& grid = togrid();
-    if (!fsd::saveGridTo(grid, folderKey))
+    if (!saveGridTo(grid, folderKey, teller))
         return false;
     setnodecaption(folderKey, grid.Rows() - 1);
     return true;
+}
+
+} // namespace folderstore_detail
+
+bool savetogrid(QString folderKey)
+{
+    return fsd::saveWorkGrid(folderKey, nullptr);
+}
+
+bool savetogrid(const QString& folderKey, std::optional<Failure>& told)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::saveWorkGrid(folderKey, &teller);
 }
 
 int tablefileerrornumber(const TableFileError& e)

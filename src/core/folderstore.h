@@ -86,9 +86,11 @@ bool loadfolder(QString folderKey);
 // or, on a load that went on, the damaged file kept aside. A folder file that could not be read
 // carries the backup's restore as its offer (Failure::Offer::RestoreBackup). Called through a yield
 // of another store operation, each answers false and `told` stays empty.
+bool savefolder(const QString& folderKey, std::optional<Failure>& told);
 bool saveFolderIfChanged(const QString& folderKey, std::optional<Failure>& told);
 bool loadfolder(const QString& folderKey, std::optional<Failure>& told);
 bool loadtogrid(const QString& folderKey, std::optional<Failure>& told);
+bool savetogrid(const QString& folderKey, std::optional<Failure>& told);
 // loadfolder for a command that shows the folder only once it has worked on it (each folder of a
 // search's walk): the load lets no event run, so the folder is not drawn before its sort and again
 // after it. A folder shown `inPassing` (one the walk passes through) skips the refresh's item index,
@@ -120,12 +122,17 @@ void releaseShownRows();
 // above). Held rows no one else holds are taken, not copied.
 bool loadfolderwithoutyielding(const QString& folderKey, bool inPassing = false);
 bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, bool inPassing = false);
+// The same, telling the caller as loadfolder(key, told) does.
+bool loadfolderwithoutyielding(const QString& folderKey, std::optional<Failure>& told, bool inPassing = false);
+bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, std::optional<Failure>& told,
+                               bool inPassing = false);
 bool savetogrid(QString folderKey);
 // A grid that holds the folder already (holdsfolder) is not read again.
 bool loadtogrid(QString folderKey);
 // The same into any grid (a change that fills several folders at once). A folder that cannot be read
 // offers the restore of the backup only with `offerRestore`: never while a change is under way.
 bool loadfolderinto(Grid& grid, const QString& folderKey, bool offerRestore = false);
+bool loadfolderinto(Grid& grid, const QString& folderKey, std::optional<Failure>& told, bool offerRestore = false);
 // Whether the grid holds the folder as a load of it would read it now: loaded whole from its file
 // (with every change the store saved of it since) or saved to it, unchanged since, and its rows in
 // the file's order. A reader of the folder's records may read such a grid instead of the file.
@@ -133,8 +140,10 @@ bool holdsfolder(const Grid& grid, const QString& folderKey);
 
 // Copies the 56 cells of fromgrid's sourceRow into togrid's targetRow, each by its column key;
 // "Item #" loses its surrounding spaces. A key that either grid lacks, or a row outside a grid's
-// records, copies nothing, shows "Error Transfering Data. Transfer Incomplete" and answers false.
+// records, copies nothing, shows "Error Transfering Data. Transfer Incomplete" and answers false;
+// the form with `told` puts that box there instead.
 bool copyrecordrow(int targetRow, int sourceRow);
+bool copyrecordrow(int targetRow, int sourceRow, std::optional<Failure>& told);
 
 // copyrecordrow for many records between the same two grids: the columns are matched by key once,
 // and each record is copied as bytes into one new row block.
@@ -205,12 +214,14 @@ private:
 // Moves records of the shown folder (rows of fromgrid) to the end of another folder: the target
 // folder is loaded, the records copied into it and removed from fromgrid, and both files are
 // written together (FolderChange). Answers false, with fromgrid unchanged, when the target cannot
-// be loaded, copied into or saved, or when another store operation runs.
-bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKey);
+// be loaded, copied into or saved (what the seller must be told in `told`), or when another store
+// operation runs.
+bool transferrecords(const std::vector<int>& rows, const QString& targetFolderKey, std::optional<Failure>& told);
 
-// Deletes the selected records of the shown folder after the seller confirms, and saves it. Does
-// nothing while another store operation runs.
-void deleteselectedrecords();
+// Deletes the selected records of the shown folder once `confirmDelete` (the main window's "Delete
+// Selected Records ?", asked after the rows are taken) answers true, and saves it; answers what the
+// seller must be told. Does nothing while another store operation runs.
+std::optional<Failure> deleteselectedrecords(const std::function<bool()>& confirmDelete);
 // Selects the tree node of the shown folder.
 void selectfoldernode();
 // Sorts the records of fromgrid by the default folder sort of the settings.

@@ -32,6 +32,8 @@ struct Teller {
     bool quiet = false;
 };
 void stopTransfers(const Failure& failure, const Teller* teller = nullptr);
+// Shows a failure of a store form without `told` at once.
+void tellNow(const Failure& failure);
 bool refuseUnloadedGrid(const Grid& grid, const Teller* teller = nullptr);
 
 } // namespace folderstore_detail

@@ -124,6 +124,8 @@ void inittreeview()
     // what its nodes are: the seller is told and the program ends.
     for (const char* picture : ftd::kTreePictures) {
         if (hooks().mainwindow.iconmissing(QString::fromUtf8(picture))) {
+            // Stays a stage: the program ends after this box, and the tree is rebuilt long after the
+            // start too (a change of the status table), under windows that do not hand an ending on.
             showErrorBox(35601, QStringLiteral("Element not found: the picture \"") + QString::fromUtf8(picture)
                                     + QStringLiteral("\" is missing from the Icons folder"),
                          QString::fromUtf8(kTreeviewErrorTitle));

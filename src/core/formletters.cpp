@@ -4,7 +4,6 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/statustable.h"
-#include "platform/dialogs.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
@@ -84,19 +83,20 @@ FormLetterEditorState editorStateForLetter(const Grid& table, QString& nodeKey)
     return state;
 }
 
-void editformletter(QString& nodeKey)
+std::optional<Failure> editformletter(QString& nodeKey)
 {
     try {
         const FormLetterEditorState state = editorStateForLetter(brindgrid(), nodeKey);
         const QString body = readformletter(state.title);
         hooks().buyers.showformletterform(state.titles, state.statuses, state.title, state.statusIndex, body, state.subject);
     } catch (const TableFileError& e) {
-        msgbox(QStringLiteral("Error #75 | ") + e.message(), MsgButtons::OkOnly, QStringLiteral("Error Editing Formletter"),
-               MsgIcon::Exclamation);
+        return Failure::inMessageBox(QStringLiteral("Error #75 | ") + e.message(), QStringLiteral("Error Editing Formletter"),
+                                     MsgIcon::Exclamation);
     } catch (const std::exception& e) {
-        msgbox(QStringLiteral("Error #9 | ") + QString::fromUtf8(e.what()), MsgButtons::OkOnly,
-               QStringLiteral("Error Editing Formletter"), MsgIcon::Exclamation);
+        return Failure::inMessageBox(QStringLiteral("Error #9 | ") + QString::fromUtf8(e.what()),
+                                     QStringLiteral("Error Editing Formletter"), MsgIcon::Exclamation);
     }
+    return std::nullopt;
 }
 
 } // namespace bm

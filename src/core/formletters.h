@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace bm {
 
@@ -34,7 +37,8 @@ struct FormLetterEditorState {
 // letter of the table). nodeKey holds the bare title afterwards, also when no row has that title;
 // that throws std::runtime_error.
 FormLetterEditorState editorStateForLetter(const Grid& table, QString& nodeKey);
-// Opens the form-letter editor on one letter; nodeKey holds the bare title afterwards.
-void editformletter(QString& nodeKey);
+// Opens the form-letter editor on one letter; nodeKey holds the bare title afterwards. Answers why
+// it could not be opened, for the main window to show.
+std::optional<Failure> editformletter(QString& nodeKey);
 
 } // namespace bm

@@ -191,15 +191,36 @@ QString keepDamagedCopyAside(const QString& path)
     return aside;
 }
 
-bool tellunreadablefile(const QString& path, const QString& title)
+namespace helpers_detail {
+
+// The box of the forms without `told`, kept for the callers in the feature folders that have not
+// moved onto the forms with it; it goes with the last of them.
+void tellAtOnce(const std::optional<Failure>& told)
+{
+    if (told)
+        msgbox(told->shownText(), MsgButtons::OkOnly, told->title, told->icon);
+}
+
+} // namespace helpers_detail
+
+bool tellunreadablefile(const QString& path, const QString& title, std::optional<Failure>& told)
 {
     const std::optional<QString> why = whyFileCannotBeRead(path);
     if (!why)
         return false;
-    msgbox(QStringLiteral("Error #75 | ") + TableFileError(TableFileError::Kind::Unreadable, path, *why).message()
-               + QStringLiteral(" It is left as it is."),
-           MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+    told = Failure::inMessageBox(QStringLiteral("Error #75 | ")
+                                     + TableFileError(TableFileError::Kind::Unreadable, path, *why).message()
+                                     + QStringLiteral(" It is left as it is."),
+                                 title, MsgIcon::Exclamation);
     return true;
+}
+
+bool tellunreadablefile(const QString& path, const QString& title)
+{
+    std::optional<Failure> told;
+    const bool unreadable = tellunreadablefile(path, title, told);
+    helpers_detail::tellAtOnce(told);
+    return unreadable;
 }
 
 void loadcolortable(Grid& grid, const QString& path, const std::function<void(Grid&)>& setUp)
@@ -220,6 +241,13 @@ void loadcolortable(Grid& grid, const QString& path, const std::function<void(Gr
 
 void shellx(const QString& target, const QString& verb)
 {
+    std::optional<Failure> told;
+    shellx(target, verb, told);
+    helpers_detail::tellAtOnce(told);
+}
+
+bool shellx(const QString& target, const QString& verb, std::optional<Failure>& told)
+{
     // Every verb the program uses ("open", and "edit" for the poster's files) comes down to opening
     // the target in its program; the desktop has no separate editing verb.
     Q_UNUSED(verb);
@@ -239,11 +267,14 @@ void shellx(const QString& target, const QString& verb)
                                    : QStringLiteral("Brindlemark could not show the page \"%1\".").arg(target);
             if (!why.isEmpty())
                 message += QLatin1Char('\n') + why;
-            dialogs().message(message, title, MsgButtons::OkOnly, MsgIcon::Exclamation);
+            told = Failure::inMessageBox(message, title, MsgIcon::Exclamation);
+            return false;
         }
     } catch (const std::exception& e) {
-        showErrorBox(5, QString::fromLocal8Bit(e.what()), title);
+        told = Failure::inErrorBox(5, QString::fromLocal8Bit(e.what()), title);
+        return false;
     }
+    return true;
 }
 
 void playsound(const QString& name)
@@ -319,9 +350,11 @@ QString unscramble(const QString& text)
     return helpers_detail::shiftPrintable(text, -1);
 }
 
-void opencategorydownloadpage()
+std::optional<Failure> opencategorydownloadpage()
 {
-    shellx(vendorsite() + QStringLiteral("/downloadebaycats.htm"), QStringLiteral("open"));
+    std::optional<Failure> told;
+    shellx(vendorsite() + QStringLiteral("/downloadebaycats.htm"), QStringLiteral("open"), told);
+    return told;
 }
 
 QString vendorsite()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/money.h"
 
 #include <QColor>
@@ -57,7 +58,9 @@ QString keepDamagedFileAside(const QString& path);
 QString keepDamagedCopyAside(const QString& path);
 // When a file exists but cannot be read (a permission problem), tells the seller so under `title`
 // and that it is left as it is, and answers true; nothing for a file that is not there or can be read.
+// The form with `told` puts that box there instead of showing it.
 bool tellunreadablefile(const QString& path, const QString& title);
+bool tellunreadablefile(const QString& path, const QString& title, std::optional<Failure>& told);
 // Reads a colour table of the seller's (a key column and a colour column) into `grid`, set up by
 // `setUp` first. A missing file leaves the set-up table; a damaged one is kept aside quietly (the
 // table is only a matter of looks) and the set-up table stays, so the next save loses nothing.
@@ -69,7 +72,9 @@ void loadcolortable(Grid& grid, const QString& path, const std::function<void(Gr
 // or a text file (.txt) the desktop cannot open shows in the main window's browser pane; what opens
 // nowhere is told in a box titled "Could Not Open Page" or, for a file that is no page, "Could Not
 // Open File", naming the page or the file, and the file's folder.
+// The form with `told` answers whether it opened and puts that box there instead of showing it.
 void shellx(const QString& target, const QString& verb = QStringLiteral("open"));
+bool shellx(const QString& target, const QString& verb, std::optional<Failure>& told);
 // Plays \Sounds\<name>.wav under apppath to its end, only while sound is on and the file exists.
 void playsound(const QString& name);
 // Progress bar colours; an invalid colour leaves that colour unchanged. A null bar is ignored.
@@ -94,7 +99,8 @@ int gettimezonebias(); // at bm::clock().now()
 QString scramble(const QString& text);
 QString unscramble(const QString& text);
 
-void opencategorydownloadpage();
+// Opens the vendor's category download page (shellx); answers why it could not, for the command.
+std::optional<Failure> opencategorydownloadpage();
 
 // The vendor's web site, eBay's fixed pages, the postal service's site and UPS's, without a trailing
 // slash (build settings; tests override). Empty texts put the build settings back.

@@ -7,7 +7,6 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
-#include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
@@ -327,6 +326,14 @@ void readotherstatusfolders(const std::function<void(const Grid& folder)>& each,
     }
 }
 
+RecordKeyError::RecordKeyError(const QString& reason)
+    : std::runtime_error(reason.toStdString())
+    , m_failure(Failure::inMessageBox(QStringLiteral("Cannot Find Keynumber ! Reboot !"), QStringLiteral("Critical Error"),
+                                      MsgIcon::Critical)
+                    .followedBy(reason))
+{
+}
+
 std::int32_t repairkeynumber()
 {
     windowstate().status.setText(QStringLiteral("Error with Keynumber file. Repairing...."));
@@ -342,13 +349,10 @@ std::int32_t repairkeynumber()
                            [&unreadable](const QString& path) { unreadable.append(QFileInfo(path).fileName()); });
     windowstate().status.setText(QString());
     if (!unreadable.isEmpty()) {
-        msgbox(QStringLiteral("Cannot Find Keynumber ! Reboot !"), MsgButtons::OkOnly, QStringLiteral("Critical Error"),
-               MsgIcon::Critical);
         // A key above only the folders that could be read may be one already in use.
         throw RecordKeyError(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is "
                                             "unusable and cannot be rebuilt, because %1 could not be read.")
-                                 .arg(unreadable.join(QStringLiteral(", ")))
-                                 .toStdString());
+                                 .arg(unreadable.join(QStringLiteral(", "))));
     }
     return static_cast<std::int32_t>(largest + 1);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,11 +23,17 @@ class Grid;
 inline constexpr std::int32_t kLastCountedKey = 900000;   // the counter starts again at 1 after it
 
 // No record key can be issued: the counter is unusable and the repair could not read every status
-// folder, so any key it gave might already be in use. what() says so for the seller.
+// folder, so any key it gave might already be in use. what() says so for the seller; failure() is
+// the box the command that met it shows ("Cannot Find Keynumber ! Reboot !" with that sentence after
+// it), once, with what it means for its run added (Failure::followedBy).
 class RecordKeyError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RecordKeyError(const QString& reason);
+    const Failure& failure() const { return m_failure; }
+
+private:
+    Failure m_failure;
 };
 
 // The next record key. The counter is read, advanced (after 900000 back to 1), moved past keys in
@@ -94,8 +102,8 @@ private:
 // 1 + the largest key of all status folders: the shown folder from fromgrid, every other one from
 // its file, read into a work grid of its own (togrid is left alone). The status line shows
 // "Error with Keynumber file. Repairing...." while it runs. When a folder file cannot be read (or
-// the shown folder was not loaded whole from its file), the seller is shown "Cannot Find Keynumber !
-// Reboot !" and it throws RecordKeyError naming the folder files. A status refused as a folder name
+// the shown folder was not loaded whole from its file), it shows nothing and throws RecordKeyError
+// naming the folder files, whose failure() the command shows. A status refused as a folder name
 // has no folder file and is passed over, whether it is shown or not.
 std::int32_t repairkeynumber();
 

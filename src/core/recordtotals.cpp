@@ -87,13 +87,23 @@ QString quantityrefusal(const QString& text)
     return QStringLiteral("\"%1\" is not a whole number of items.").arg(text.trimmed());
 }
 
-bool quantityaccepted(const QString& text, const QString& outcome)
+bool quantityaccepted(const QString& text, const QString& outcome, std::optional<Failure>& told)
 {
     const QString refusal = quantityrefusal(text);
     if (refusal.isEmpty())
         return true;
-    msgbox(refusal + QLatin1Char(' ') + outcome, MsgButtons::OkOnly, kQuantityRefusalTitle, MsgIcon::Exclamation);
+    told = Failure::inMessageBox(refusal + QLatin1Char(' ') + outcome, kQuantityRefusalTitle, MsgIcon::Exclamation);
     return false;
+}
+
+bool quantityaccepted(const QString& text, const QString& outcome)
+{
+    std::optional<Failure> told;
+    const bool accepted = quantityaccepted(text, outcome, told);
+    // The form for the invoice window and the sale notices until they show the refusal themselves.
+    if (told)
+        msgbox(told->shownText(), MsgButtons::OkOnly, told->title, told->icon);
+    return accepted;
 }
 
 RecordRowTotals recordrowtotals(const Grid& grid, int row)
@@ -239,14 +249,12 @@ void massEditRows(Grid& grid, int column, const QString& editedText, const std::
     }
 }
 
-void massedit(int& col)
+std::optional<Failure> massedit(int& col, const std::function<bool()>& confirm)
 {
     Grid& grid = fromgrid();
     try {
-        if (grid.SelectedRows() >= 2
-            && msgbox(QStringLiteral("Apply Changes to Selected Items ?"), MsgButtons::YesNo,
-                      QStringLiteral("Confirm Apply Mass Changes"), MsgIcon::Question) == MsgResult::No)
-            return;
+        if (grid.SelectedRows() >= 2 && !confirm())
+            return std::nullopt;
         if (col < 0 || col >= grid.Cols() || grid.Row() < 0 || grid.Row() >= grid.Rows())
             throw std::out_of_range("Subscript out of range");
         const QString edited = grid.TextMatrix(grid.Row(), col);
@@ -254,9 +262,10 @@ void massedit(int& col)
         windowstate().pointer.setShape(PointerTarget::FromGrid, PointerShape::Hourglass);
         massEditRows(grid, col, edited, grid.selectionOrder());
     } catch (const std::exception& e) {
-        msgbox(QStringLiteral("Error #9 | ") + QString::fromUtf8(e.what()), MsgButtons::OkOnly,
-               QStringLiteral("Error Applying Mass Edit"), MsgIcon::Exclamation);
+        return Failure::inMessageBox(QStringLiteral("Error #9 | ") + QString::fromUtf8(e.what()),
+                                     QStringLiteral("Error Applying Mass Edit"), MsgIcon::Exclamation);
     }
+    return std::nullopt;
 }
 
 void fillDefaultCharges(Grid& grid, int row)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 #include "platform/money.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace bm {
@@ -24,7 +26,9 @@ QString quantityrefusal(const QString& text);
 inline const QString kQuantityRefusalTitle = QStringLiteral("Not a Whole Quantity");
 // True when the quantity may stand; otherwise the seller is told the refusal and then `outcome`
 // (what became of the text).
+// The form with `told` puts the refusal there instead of showing it.
 bool quantityaccepted(const QString& text, const QString& outcome);
+bool quantityaccepted(const QString& text, const QString& outcome, std::optional<Failure>& told);
 
 // What the totals do with the shipping and insurance of an item that ended unsold ("ES" 1, no bid):
 // a record of the folders owes none, so they are cleared; an invoice row keeps what the seller put
@@ -68,8 +72,9 @@ bool isMassEditMoneyColumn(QStringView key);
 // form, "Status" trimmed with today's status date, other columns followed by a recalculation).
 void massEditRows(Grid& grid, int column, const QString& editedText, const std::vector<int>& rows);
 // After the user edited column `col` of the shown folder: the grid's current cell goes into every
-// selected row, after a confirmation when several rows are selected.
-void massedit(int& col);
+// selected row, after `confirm` (askApplyMassChanges) when several rows are selected. Answers the
+// failure the main window shows.
+std::optional<Failure> massedit(int& col, const std::function<bool()>& confirm);
 
 // Fills the empty charges of a refreshed record from the checkout details in curitem or the
 // seller's default charges. Totals are not recomputed.

@@ -28,9 +28,12 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace bm {
 namespace refreshbook_detail {
@@ -81,7 +84,7 @@ void setupEndedGrid(Grid& ended)
 
 // A list that cannot be read is kept aside (and the seller told) before the program goes on with an
 // empty one, so that the list's next save cannot replace it.
-void keepUnreadableListAside(const TableFileError& e, const QString& path, const QString& title)
+Failure keepUnreadableListAside(const TableFileError& e, const QString& path, const QString& title)
 {
     const QString aside = keepDamagedFileAside(path);
     const int number = e.kind() == TableFileError::Kind::Damaged ? 62 : 75;
@@ -89,7 +92,15 @@ void keepUnreadableListAside(const TableFileError& e, const QString& path, const
     text += aside.isEmpty() ? QStringLiteral("It could not be kept aside and is left as it is.")
                             : QStringLiteral("It was kept as %1 and the program goes on without it.")
                                   .arg(QFileInfo(aside).fileName());
-    msgbox(text, MsgButtons::OkOnly, title, MsgIcon::Exclamation);
+    return Failure::inMessageBox(text, title, MsgIcon::Exclamation);
+}
+
+// The box of the forms without `told`, kept for the callers in the feature folders (the refresh,
+// the network import, the restore) that have not moved onto the forms with it; it goes with them.
+void tellNowIfAny(const std::optional<Failure>& told)
+{
+    if (told)
+        msgbox(told->shownText(), MsgButtons::OkOnly, told->title, told->icon);
 }
 
 // The undo set's own record, \Data\undoset.dat, made with the copies: for each data file of the
@@ -238,6 +249,14 @@ QDate ebaydate()
 
 bool backupbeforerefresh(bool* copyFailed)
 {
+    std::optional<Failure> told;
+    const bool goOn = backupbeforerefresh(told, copyFailed);
+    refreshbook_detail::tellNowIfAny(told);
+    return goOn;
+}
+
+bool backupbeforerefresh(std::optional<Failure>& told, bool* copyFailed)
+{
     if (copyFailed)
         *copyFailed = false;
     if (g().autorefreshon)
@@ -249,7 +268,7 @@ bool backupbeforerefresh(bool* copyFailed)
     const bool unsaved = samefolderfile(g().currentfolderkey, refreshbook_detail::kCurrentAndRecentKey)
                          && shown.tableFile() == currentPath && shown.fileState().modified
                          && (shown.Rows() > 1 || QFileInfo::exists(currentPath));
-    if (unsaved && !savefolder(g().currentfolderkey))
+    if (unsaved && !savefolder(g().currentfolderkey, told))
         return false;
     windowstate().status.setText(QStringLiteral("Backing Up Current & Recent Data..."));
     // Without its undo copy this refresh could not be taken back: the seller must know.
@@ -264,8 +283,8 @@ bool backupbeforerefresh(bool* copyFailed)
         failed = e.message();
     }
     if (!failed.isEmpty()) {
-        showErrorBox(75, failed + QStringLiteral(" The undo copies of the previous refresh were kept."),
-                     QStringLiteral("Error Backing Up Data"));
+        told = Failure::inErrorBox(75, failed + QStringLiteral(" The undo copies of the previous refresh were kept."),
+                                   QStringLiteral("Error Backing Up Data"));
         if (copyFailed)
             *copyFailed = true;
         return true;
@@ -274,47 +293,54 @@ bool backupbeforerefresh(bool* copyFailed)
     return true;
 }
 
-void undorefresh()
+std::vector<Failure> undorefresh(const std::function<bool()>& confirm)
 {
+    std::vector<Failure> told;
     StoreOperation operation(QStringLiteral("undoing the refresh"));
     if (operation.refused())
-        return;
-    if (msgbox(QStringLiteral("Restore Data to Prior to last Refresh?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Undo Refresh"), MsgIcon::Question, kNoByDefault)
-        == MsgResult::No)
-        return;
+        return told;
+    if (!confirm())
+        return told;
     // Every copy is read, checked and staged before anything changes: a damaged copy restored over a
     // good file would leave an empty folder behind a message saying the data was restored.
     std::optional<DataFileSet> restore;
     try {
         const std::optional<QSet<QString>> existed = refreshbook_detail::readUndoSet();
         if (!existed && !QFile::exists(refreshbook_detail::undoTable().front().undo))
-            return;
+            return told;
         restore.emplace(QStringLiteral("undoing the refresh"));
         refreshbook_detail::stageUndoRestore(*restore, existed);
     } catch (const TableFileError& e) {
-        showErrorBox(e.kind() == TableFileError::Kind::Damaged ? 62 : 75,
-                     e.message()
-                         + QStringLiteral(" The undo copy %1 cannot be used, so no file was restored.")
-                               .arg(QFileInfo(e.fileName()).fileName()),
-                     QStringLiteral("Error Undoing Refresh"));
-        return;
+        told.push_back(Failure::inErrorBox(e.kind() == TableFileError::Kind::Damaged ? 62 : 75,
+                                           e.message()
+                                               + QStringLiteral(" The undo copy %1 cannot be used, so no file was restored.")
+                                                     .arg(QFileInfo(e.fileName()).fileName()),
+                                           QStringLiteral("Error Undoing Refresh")));
+        return told;
     }
+    std::optional<Failure> step;
+    const auto keep = [&told, &step] {
+        if (step)
+            told.push_back(*std::exchange(step, std::nullopt));
+    };
     Globals& gl = g();
     const bool otherFolderShown = gl.currentfolderkey != refreshbook_detail::kCurrentAndRecentKey;
     // The shown folder is replaced below, so it is saved before any file is restored: when it
-    // cannot be (the seller was told), nothing is restored either. Restored files under lists still
-    // held in memory would be overwritten by the next refresh with what the undo took back.
-    if (otherFolderShown && !savefolder(gl.currentfolderkey))
-        return;
+    // cannot be (its failure is the one told), nothing is restored either. Restored files under
+    // lists still held in memory would be overwritten by the next refresh with what the undo took back.
+    if (otherFolderShown && !savefolder(gl.currentfolderkey, step)) {
+        keep();
+        return told;
+    }
     try {
         restore->commit();
     } catch (const TableFileError& e) {
-        showErrorBox(75, e.message() + QStringLiteral(" No file was restored."), QStringLiteral("Error Undoing Refresh"));
-        return;
+        told.push_back(Failure::inErrorBox(75, e.message() + QStringLiteral(" No file was restored."),
+                                           QStringLiteral("Error Undoing Refresh")));
+        return told;
     } catch (const StoreTransactionError& e) {
-        showErrorBox(75, e.message(), QStringLiteral("Error Undoing Refresh"));
-        return;
+        told.push_back(Failure::inErrorBox(75, e.message(), QStringLiteral("Error Undoing Refresh")));
+        return told;
     }
     if (otherFolderShown) {
         windowstate().tree.select(refreshbook_detail::kCurrentAndRecentKey);
@@ -322,13 +348,19 @@ void undorefresh()
     }
     // Loaded also when the refresh had made the folder from nothing and the undo removed it: the
     // grid must not keep the refreshed records, which its next save would write back.
-    if (!loadfolder(gl.currentfolderkey))
-        return;
+    if (!loadfolder(gl.currentfolderkey, step)) {
+        keep();
+        return told;
+    }
+    keep();   // a damaged file kept aside: the folder starts empty
     hooks().inventory.loadinventorygrid();
-    loadendedgrid();
-    loadstorewin();
-    msgbox(QStringLiteral("Current & Recent Data Restored"), MsgButtons::OkOnly, QStringLiteral("Refresh Undone"),
-           MsgIcon::Exclamation);
+    loadendedgrid(step);
+    keep();
+    loadstorewin(step);
+    keep();
+    told.push_back(Failure::inMessageBox(QStringLiteral("Current & Recent Data Restored"), QStringLiteral("Refresh Undone"),
+                                         MsgIcon::Exclamation));
+    return told;
 }
 
 void removeleftoverundofiles()
@@ -346,6 +378,13 @@ void removeleftoverundofiles()
 
 void loadendedgrid()
 {
+    std::optional<Failure> told;
+    loadendedgrid(told);
+    refreshbook_detail::tellNowIfAny(told);
+}
+
+void loadendedgrid(std::optional<Failure>& told)
+{
     Grid& ended = endedgrid();
     refreshbook_detail::setupEndedGrid(ended);
     const QString path = refreshbook_detail::endedPath();
@@ -360,7 +399,7 @@ void loadendedgrid()
         ended.setColDataType(ended.ColIndex(col::AuctionEnd), ColDataType::Date);
     } catch (const TableFileError& e) {
         refreshbook_detail::setupEndedGrid(ended);
-        refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Ended Grid"));
+        told = refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Ended Grid"));
     }
 }
 
@@ -404,9 +443,11 @@ bool cleanendedgrid(QString* why)
         cleanEndedList(endedgrid(), ebaydate());
         return saveendedgrid(why);
     } catch (const std::exception& e) {
-        showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Cleaning Out Ended Grid"));
+        // Not cleaned, so not saved: the caller tells the seller, as of a save that failed.
+        if (why)
+            *why = QString::fromUtf8(e.what());
+        return false;
     }
-    return true;
 }
 
 bool endedrowisrunning()
@@ -467,6 +508,13 @@ void resetendedrows(const QString& item)
 
 void loadstorewin()
 {
+    std::optional<Failure> told;
+    loadstorewin(told);
+    refreshbook_detail::tellNowIfAny(told);
+}
+
+void loadstorewin(std::optional<Failure>& told)
+{
     Grid& list = newstorewinnersgrid();
     list.setRows(0);
     list.setCols(refreshbook_detail::kStoreWinnerCols);
@@ -482,7 +530,7 @@ void loadstorewin()
         if (list.Cols() < refreshbook_detail::kStoreWinnerCols)
             list.setCols(refreshbook_detail::kStoreWinnerCols);
     } catch (const TableFileError& e) {
-        refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Store Winners"));
+        told = refreshbook_detail::keepUnreadableListAside(e, path, QStringLiteral("Error Loading Store Winners"));
     }
 }
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QDate>
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace bm {
 
@@ -32,26 +36,34 @@ QDate ebaydate();
 // save failed (the seller was told): no copy was made, and the refresh is not to go on.
 // `copyFailed` (when given) tells whether the set could not be made: the refresh then goes on
 // without a copy of its own, and must not end as one that can be taken back.
+// The form with `told` puts what the seller must be told there (the save's failure, or the copies
+// not made) instead of showing it; the form without it shows it (for callers still to move).
+bool backupbeforerefresh(std::optional<Failure>& told, bool* copyFailed = nullptr);
 bool backupbeforerefresh(bool* copyFailed = nullptr);
 // Puts the data back as it was before the last refresh after the seller confirms, and shows
 // "Current & Recent". Every copy is read and checked to be a whole table first; a copy that is not
 // whole, or missing, leaves every file as it was and the seller is told which. Another shown folder
 // is then saved; when it cannot be, nothing is restored. Then the files are restored as one set
 // through the store journal: a data file that did not exist before the refresh is removed.
-void undorefresh();
+// `confirm` is "Restore Data to Prior to last Refresh?" (askUndoRefresh), asked inside the store
+// operation before anything is read. Answers what the seller must be told, in order: the failure
+// that stopped it, the lists kept aside as they were read again, and "Current & Recent Data
+// Restored" once it went through. The main menu's "Undo Last Refresh" shows them.
+std::vector<Failure> undorefresh(const std::function<bool()>& confirm);
 // Removes what an earlier version's undo, killed between its renames, left beside the data files
 // and their copies ("<file>.staged", "<file>.previous"). For the start-up, after the journal's recovery.
 void removeleftoverundofiles();
 
-// A list file that cannot be read is kept aside under a new name and the seller told; the list
-// then starts empty.
+// A list file that cannot be read is kept aside under a new name and the seller told (with `told`:
+// what to tell put there); the list then starts empty.
 void loadendedgrid();
+void loadendedgrid(std::optional<Failure>& told);
 // Writes the list (not when it is empty: Ended.dat keeps its last entries). False when it could not
 // be written, with the reason for the seller in `why`; the list stays in memory.
 bool saveendedgrid(QString* why = nullptr);
 // Sorts the list newest first and drops every entry dated on or before `ebayDate` minus 35 days.
 void cleanEndedList(Grid& ended, const QDate& ebayDate);
-// Cleans and saves the list; false when the save failed (`why` as for saveendedgrid).
+// Cleans and saves the list; false when the cleaning or the save failed (`why` as for saveendedgrid).
 bool cleanendedgrid(QString* why = nullptr);
 // True when the item in curitem still needs merging; registers newly ended items.
 bool noteendeditem();
@@ -60,7 +72,9 @@ void removefromended(QString& item);
 // "ES" 0 on the item's rows, except its sales (a buyer and "ES" 3), which an item listed again keeps.
 void resetendedrows(const QString& item);
 
+// As loadendedgrid, for \Data\storewin.dat.
 void loadstorewin();
+void loadstorewin(std::optional<Failure>& told);
 
 void checknewbid(int& row, bool& changed);
 // The item page that getreservestatus had to read could not be read: the reserve status is unknown,

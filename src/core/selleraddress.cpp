@@ -2,7 +2,6 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "platform/textdecoding.h"
 
@@ -21,13 +20,13 @@ QString selleraddresspath()
 
 namespace sad = selleraddress_detail;
 
-void loadselleraddress()
+std::optional<Failure> loadselleraddress()
 {
     Globals& gl = g();
     gl.selleraddress.clear();
     const QString path = sad::selleraddresspath();
     if (!QFileInfo::exists(path))
-        return;
+        return std::nullopt;
     try {
         QString text = decodeUtf8OrWindows1252(readWholeFile(path));
         // The line break the save adds after the address; a line break of the address itself stays.
@@ -38,17 +37,19 @@ void loadselleraddress()
         // Kept aside rather than deleted: the seller may still copy the address out of it, and the
         // next start neither reads it again nor finds the address gone without a word.
         keepDamagedFileAside(path);
-        showErrorBox(53, e.message(), QStringLiteral("Error Loading Seller Address. Address Deleted"));
+        return Failure::inErrorBox(53, e.message(), QStringLiteral("Error Loading Seller Address. Address Deleted"));
     }
+    return std::nullopt;
 }
 
-void saveselleraddress()
+std::optional<Failure> saveselleraddress()
 {
     try {
         writeFileAtomically(sad::selleraddresspath(), (g().selleraddress + QStringLiteral("\r\n")).toUtf8());
     } catch (const TableFileError& e) {
-        showErrorBox(75, e.message(), QStringLiteral("Error Saving Seller Address"));
+        return Failure::inErrorBox(75, e.message(), QStringLiteral("Error Saving Seller Address"));
     }
+    return std::nullopt;
 }
 
 } // namespace bm

@@ -64,21 +64,22 @@ bool writeDefaultChoiceList(const QString& path, const QStringList& entries, int
 
 // The seller keeps these lists by hand: a file that cannot be read as a list is moved aside, never
 // deleted, before the default list takes its place, and the seller is told where it went.
-QStringList choiceListWithRepair(const QString& path, const std::function<bool()>& createDefault)
+QStringList choiceListWithRepair(const QString& path, const std::function<bool()>& createDefault,
+                                 std::optional<Failure>& told)
 {
     if (const std::optional<QStringList> list = readchoicelist(path))
         return *list;
     if (!QFile::exists(path))
         return {};
     // A list that cannot be read for its permissions is not damaged: it stays as it is.
-    if (tellunreadablefile(path, QStringLiteral("Error Reading List")))
+    if (tellunreadablefile(path, QStringLiteral("Error Reading List"), told))
         return {};
     const QString aside = keepDamagedFileAside(path);
     QString text = QStringLiteral("Error #75 | %1 could not be read. ").arg(QFileInfo(path).fileName());
     text += aside.isEmpty() ? QStringLiteral("It could not be kept aside, so it is left as it is.")
                             : QStringLiteral("It was kept as %1 and the default list was written in its place.")
                                   .arg(QFileInfo(aside).fileName());
-    msgbox(text, MsgButtons::OkOnly, QStringLiteral("Error Reading List"), MsgIcon::Exclamation);
+    told = Failure::inMessageBox(text, QStringLiteral("Error Reading List"), MsgIcon::Exclamation);
     if (aside.isEmpty())
         return {};
     createDefault();
@@ -135,14 +136,39 @@ std::optional<QStringList> readchoicelist(const QString& path)
     return shippers_detail::splitChoiceLines(bytes);
 }
 
+QStringList shipperlist(std::optional<Failure>& told)
+{
+    return shippers_detail::choiceListWithRepair(shippersfilepath(), createdefaultshippers, told);
+}
+
+QStringList paymethodlist(std::optional<Failure>& told)
+{
+    return shippers_detail::choiceListWithRepair(paymethodsfilepath(), createdefaultpaymethods, told);
+}
+
+namespace shippers_detail {
+
+// The forms without `told`, kept for the invoice windows until they show what the lists tell; the
+// box goes with them.
+QStringList toldAtOnce(QStringList (*list)(std::optional<Failure>&))
+{
+    std::optional<Failure> told;
+    QStringList entries = list(told);
+    if (told)
+        msgbox(told->shownText(), MsgButtons::OkOnly, told->title, told->icon);
+    return entries;
+}
+
+} // namespace shippers_detail
+
 QStringList shipperlist()
 {
-    return shippers_detail::choiceListWithRepair(shippersfilepath(), createdefaultshippers);
+    return shippers_detail::toldAtOnce(shipperlist);
 }
 
 QStringList paymethodlist()
 {
-    return shippers_detail::choiceListWithRepair(paymethodsfilepath(), createdefaultpaymethods);
+    return shippers_detail::toldAtOnce(paymethodlist);
 }
 
 } // namespace bm

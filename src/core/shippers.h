@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/failure.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +34,10 @@ std::optional<QStringList> readchoicelist(const QString& path);
 // (a folder in its place) is kept aside as "<file>.damaged-<mmm-dd-yyyy>" (the seller is told),
 // made again with the default list and read again. A file its permissions keep from being read is
 // left as it is (the seller is told). An empty list when the list cannot be had.
+// The forms with `told` put what the seller must be told there instead of showing it.
 QStringList shipperlist();
 QStringList paymethodlist();
+QStringList shipperlist(std::optional<Failure>& told);
+QStringList paymethodlist(std::optional<Failure>& told);
 
 } // namespace bm

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -280,13 +281,15 @@ struct ReleaseWorkGridAtEnd {
     }
 };
 
-// What a failed move reports; the rows moved before it stay moved.
+// What a failed move reports; the rows moved before it stay moved. `told`: the box it is, when a
+// step of the move said more than the description (a record the copy could not take).
 struct MoveFailure : std::runtime_error {
-    MoveFailure(int number, const QString& description)
-        : std::runtime_error(description.toStdString()), number(number)
+    MoveFailure(int number, const QString& description, std::optional<Failure> said = std::nullopt)
+        : std::runtime_error(description.toStdString()), number(number), told(std::move(said))
     {
     }
     int number;
+    std::optional<Failure> told;
 };
 
 int columnOf(const Grid& grid, QStringView key)
@@ -486,28 +489,38 @@ private:
     mutable QByteArray m_newHistory;
 };
 
-void reportFailure(const std::exception& e)
+// The one box of a move that stopped on `e` (`title` the move's own): a key no repair could issue
+// is the key's own box, a record the copy could not take the copy's.
+Failure failureOf(const std::exception& e, const QString& title, Failure::Box box = Failure::Box::ErrorBox)
 {
-    const MoveFailure* failure = dynamic_cast<const MoveFailure*>(&e);
-    showErrorBox(failure ? failure->number : 5, QString::fromUtf8(e.what()), QStringLiteral("Error Updating Records"));
+    if (const auto* noKey = dynamic_cast<const RecordKeyError*>(&e))
+        return noKey->failure();
+    const auto* failure = dynamic_cast<const MoveFailure*>(&e);
+    if (failure && failure->told)
+        return *failure->told;
+    const int number = failure ? failure->number : 5;
+    return box == Failure::Box::FailureBox ? Failure::inFailureBox(number, QString::fromUtf8(e.what()), title)
+                                           : Failure::inErrorBox(number, QString::fromUtf8(e.what()), title);
 }
 
-void reportFailure(const std::exception_ptr& failure)
+Failure failureOf(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        reportFailure(e);
+        return failureOf(e, QStringLiteral("Error Updating Records"));
     }
+    return Failure::inErrorBox(5, QString(), QStringLiteral("Error Updating Records"));
 }
 
 // Another status whose folder is this very file ("Paid" and "paid"): the records are already where
 // the target keeps them, so only their cells change and the one file is written once. Copying them
 // over and saving the shown folder after would write the file twice, the second time without them.
-void restampInPlace(const std::vector<int>& selected, const QString& status, const QString& shownKey)
+std::optional<Failure> restampInPlace(const std::vector<int>& selected, const QString& status, const QString& shownKey)
 {
     Grid& from = fromgrid();
     ProgressModel& progress = windowstate().progress;
+    std::optional<Failure> told;
     try {
         Grid::UpdateGuard fromGuard(from);
         const Restamp restamp(from, status);
@@ -518,13 +531,15 @@ void restampInPlace(const std::vector<int>& selected, const QString& status, con
         }
     } catch (const std::exception& e) {
         g().bulkupdating = false;
-        savefolder(shownKey);
-        reportFailure(e);
-        return;
+        // The records restamped before it are saved; a save that failed is what the seller hears of.
+        if (savefolder(shownKey, told))
+            told = failureOf(e, QStringLiteral("Error Updating Records"));
+        return told;
     }
     progress.setValue(0);
-    savefolder(shownKey);
-    selectfoldernode();
+    if (savefolder(shownKey, told))
+        selectfoldernode();
+    return told;
 }
 
 // Copies the selected rows into togrid (loaded with the target folder) and notes which rows of
@@ -586,7 +601,6 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
         if (!copier.problem().isEmpty()) {
             // Nothing was copied: a half-copied record must never reach a folder file. The record
             // stays where it was, as it was; the target loses the half-made copy.
-            showErrorBox(381, copier.problem(), QStringLiteral("Error Transfering Data. Transfer Incomplete"));
             if (appended)
                 to.setRows(to.Rows() - 1);
             else
@@ -594,8 +608,12 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
             const QString item = from.TextMatrix(i, itemFrom);
             const QString keyText = from.TextMatrix(i, keyFrom);
             putSourceBack();
-            throw MoveFailure(9, QStringLiteral("Item # %1 (record %2) could not be copied and stays in \"%3\"")
-                                     .arg(item, keyText, shownKey.mid(3)));
+            const QString stays = QStringLiteral("Item # %1 (record %2) could not be copied and stays in \"%3\"")
+                                      .arg(item, keyText, shownKey.mid(3));
+            throw MoveFailure(9, stays,
+                              Failure::inErrorBox(381, copier.problem(),
+                                                  QStringLiteral("Error Transfering Data. Transfer Incomplete"))
+                                  .followedBy(stays + QLatin1Char('.')));
         }
         copier.copy(target, i);
         if (appended)
@@ -732,7 +750,9 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     if (!copier.problem().isEmpty())
         return false;
 
-    FolderChange move(QStringLiteral("moving records to another status"));
+    // A refusal is told by the loading move that follows: this one tells no one.
+    std::optional<Failure> untold;
+    FolderChange move(QStringLiteral("moving records to another status"), untold);
     if (!move.enlist(from, shownKey))
         return false;
     std::vector<int> moved;
@@ -781,18 +801,19 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
 // The move into another folder file, as one store transaction: the target gains the records and the
 // shown folder loses them in both files or in neither. A record that cannot go stops the move there;
 // the records before it still go.
-void moveToOtherFolder(const std::vector<int>& selected, const QString& status, const QString& targetKey,
-                       const QString& shownKey)
+std::optional<Failure> moveToOtherFolder(const std::vector<int>& selected, const QString& status,
+                                         const QString& targetKey, const QString& shownKey)
 {
     Grid& from = fromgrid();
     Grid& to = togrid();
-    if (!loadtogrid(targetKey))
-        return; // the load has told the seller; nothing was changed
+    std::optional<Failure> told;
+    if (!loadtogrid(targetKey, told))
+        return told; // the load's failure; nothing was changed
     const ReleaseWorkGridAtEnd releaseWorkGrid;
 
-    FolderChange move(QStringLiteral("moving records to another status"));
+    FolderChange move(QStringLiteral("moving records to another status"), told);
     if (!move.enlist(to, targetKey) || !move.enlist(from, shownKey))
-        return;
+        return told;
     std::vector<int> moved; // rows of fromgrid now copied into the target
     moved.reserve(selected.size());
     std::exception_ptr failure;
@@ -804,19 +825,21 @@ void moveToOtherFolder(const std::vector<int>& selected, const QString& status, 
     }
     if (failure && moved.empty()) {
         move.rollback(); // nothing went: nothing is written
-        reportFailure(failure);
-        return;
+        return failureOf(failure);
     }
     windowstate().progress.setValue(0);
     from.removeRows(moved);
-    const bool committed = move.commit();
+    // A change that could not be written is the one failure: nothing moved, the record that
+    // stopped the move included.
+    if (!move.commit())
+        return told;
     if (failure)
-        reportFailure(failure);
-    else if (committed)
-        selectfoldernode();
+        return failureOf(failure);
+    selectfoldernode();
+    return std::nullopt;
 }
 
-void moveSelectedRows(const std::vector<int>& selected, const QString& targetKey, const QString& status)
+std::optional<Failure> moveSelectedRows(const std::vector<int>& selected, const QString& targetKey, const QString& status)
 {
     const QString shownKey = g().currentfolderkey;
     WindowState& ws = windowstate();
@@ -827,40 +850,42 @@ void moveSelectedRows(const std::vector<int>& selected, const QString& targetKey
     ws.progress.setMaximum(static_cast<int>(selected.size()));
     ws.progress.setValue(0);
     if (samefolderfile(targetKey, shownKey))
-        restampInPlace(selected, status, shownKey);
-    else if (!appendToUnloadedFolder(selected, status, targetKey, shownKey))
-        moveToOtherFolder(selected, status, targetKey, shownKey);
+        return restampInPlace(selected, status, shownKey);
+    if (appendToUnloadedFolder(selected, status, targetKey, shownKey))
+        return std::nullopt;
+    return moveToOtherFolder(selected, status, targetKey, shownKey);
 }
 
 } // namespace statusmoves_detail
 
-void updateselectedstatus(const QString& folderkey)
+std::optional<Failure> updateselectedstatus(const QString& folderkey,
+                                            const std::function<bool(const QString& status)>& confirm)
 {
     namespace smd = statusmoves_detail;
     Globals& gl = g();
     if (folderkey == gl.currentfolderkey)
-        return;
+        return std::nullopt;
     StoreOperation operation(QStringLiteral("moving records to another status"));
     if (operation.refused())
-        return;
+        return std::nullopt;
     Grid& from = fromgrid();
     if (from.SelectedRows() == 0)
-        return;
+        return std::nullopt;
     // What moves is settled before anything can run in between (the confirmation's own event loop,
     // the yield after it): a click handled there must not change it.
     const std::vector<int> selected = from.selectedRowsTopDown();
     const QString status = folderkey.mid(3);
-    if (msgbox(QStringLiteral("Update Selected Items to \"") + status + QStringLiteral("\" ?"), MsgButtons::YesNo,
-               QStringLiteral("Confirm Status Update"), MsgIcon::Question)
-        == MsgResult::No)
-        return;
+    if (!confirm(status))
+        return std::nullopt;
+    std::optional<Failure> told;
     {
         BusyScope busy(BusyScope::Commands::Keep);
         busy.setExitStatusText(QString());
         smd::BulkUpdating bulk;
-        smd::moveSelectedRows(selected, folderkey, status);
+        told = smd::moveSelectedRows(selected, folderkey, status);
     }
     doevents();
+    return told;
 }
 
 // ---- moves by record key, and the moves a run of invoices owes ------------------------------------------
@@ -889,22 +914,23 @@ QStringList stillowed(const QString& target, const std::vector<OwedMove>& moves)
 
 } // namespace statusmoves_detail
 
-bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys)
+bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys,
+                         std::optional<Failure>& told)
 {
     namespace smd = statusmoves_detail;
     Grid& from = fromgrid();
     if (keys.isEmpty() || samefolderfile(targetKey, shownKey))
         return true;
-    if (!loadtogrid(targetKey))
-        return false;   // the load has told the seller; nothing was changed
+    if (!loadtogrid(targetKey, told))
+        return false;   // the load's failure; nothing was changed
     Grid& to = togrid();
     const smd::ReleaseWorkGridAtEnd releaseWorkGrid;
-    FolderChange change(QStringLiteral("moving records to their status folder"));
+    FolderChange change(QStringLiteral("moving records to their status folder"), told);
     if (!change.enlist(to, targetKey) || !change.enlist(from, shownKey))
         return false;
     const RecordRowCopy copier(from, to);
     if (!copier.problem().isEmpty()) {
-        showFailureBox(381, copier.problem(), QStringLiteral("Error Transfering Data to Main Grid"));
+        told = Failure::inFailureBox(381, copier.problem(), QStringLiteral("Error Transfering Data to Main Grid"));
         return false;   // the change puts both grids back
     }
     std::vector<int> leaving;
@@ -940,9 +966,7 @@ bool moverecordstofolder(const QString& shownKey, const QString& targetKey, cons
         }
         smd::keepTargetIndex(to);
     } catch (const std::exception& e) {
-        const auto* failure = dynamic_cast<const smd::MoveFailure*>(&e);
-        showFailureBox(failure ? failure->number : 5, QString::fromUtf8(e.what()),
-                       QStringLiteral("Error Applying Info from InvoiceGrid"));
+        told = smd::failureOf(e, QStringLiteral("Error Applying Info from InvoiceGrid"), Failure::Box::FailureBox);
         return false;
     }
     std::sort(leaving.begin(), leaving.end());
@@ -950,36 +974,51 @@ bool moverecordstofolder(const QString& shownKey, const QString& targetKey, cons
     return change.commit();
 }
 
-void finishowedmoves()
+bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys)
+{
+    std::optional<Failure> told;
+    const bool moved = moverecordstofolder(shownKey, targetKey, keys, told);
+    // The form for the invoice run, which has not moved onto the one with `told` yet: it goes with it.
+    if (told)
+        msgbox(told->shownText(), MsgButtons::OkOnly, told->title, told->icon);
+    return moved;
+}
+
+std::vector<Failure> finishowedmoves()
 {
     namespace smd = statusmoves_detail;
+    std::vector<Failure> told;
     std::optional<OwedMoves> owed;
     try {
         owed = readowedmoves();
     } catch (const TableFileError& e) {
         const QString aside = keepDamagedFileAside(owedmovespath());
-        showFailureBox(62,
-                       e.message()
-                           + (aside.isEmpty() ? QString()
-                                              : QStringLiteral(" It was kept as %1.").arg(QFileInfo(aside).fileName()))
-                           + QStringLiteral(" Records an invoice run gave a new status may still wait in the folder "
-                                            "they were invoiced from."),
-                       QStringLiteral("Error Finishing Status Moves"));
-        return;
+        told.push_back(Failure::inFailureBox(
+            62,
+            e.message()
+                + (aside.isEmpty() ? QString() : QStringLiteral(" It was kept as %1.").arg(QFileInfo(aside).fileName()))
+                + QStringLiteral(" Records an invoice run gave a new status may still wait in the folder "
+                                 "they were invoiced from."),
+            QStringLiteral("Error Finishing Status Moves")));
+        return told;
     }
     if (!owed)
-        return;
-    const auto forget = [] {
+        return told;
+    const auto forget = [&told] {
         try {
             writeowedmoves({});
         } catch (const TableFileError& e) {
-            showFailureBox(75, e.message(), QStringLiteral("Error Finishing Status Moves"));
+            told.push_back(Failure::inFailureBox(75, e.message(), QStringLiteral("Error Finishing Status Moves")));
         }
     };
     g().currentfolderkey = owed->shownKey;
-    if (!loadfolder(owed->shownKey)) {
-        forget();   // told: the records stay where they are
-        return;
+    if (std::optional<Failure> loadTold; !loadfolder(owed->shownKey, loadTold)) {
+        if (loadTold)
+            told.push_back(*loadTold);
+        forget();   // the records stay where they are
+        return told;
+    } else if (loadTold) {
+        told.push_back(*loadTold);   // a damaged file kept aside: the folder starts empty
     }
     // Twins ("Paid" and "paid") are one folder: one load, one write.
     std::vector<QString> targets;
@@ -990,9 +1029,13 @@ void finishowedmoves()
     }
     // A folder that cannot take its records has told the seller; they stay where they are, with
     // their new status, and nothing is owed any more.
-    for (const QString& target : targets)
-        moverecordstofolder(owed->shownKey, target, smd::stillowed(target, owed->moves));
+    for (const QString& target : targets) {
+        if (std::optional<Failure> moveTold;
+            !moverecordstofolder(owed->shownKey, target, smd::stillowed(target, owed->moves), moveTold) && moveTold)
+            told.push_back(*moveTold);
+    }
     forget();
+    return told;
 }
 
 } // namespace bm

@@ -85,7 +85,7 @@ QString quotedList(const QStringList& statuses)
 // A table written by an older version or by hand may hold statuses that share one folder file. They
 // load and work (a folder is its file), but the seller should know why their folders show the same
 // records: told once for each set of such statuses.
-void tellStatusesSharingAFile(const Grid& table)
+void tellStatusesSharingAFile(const Grid& table, std::optional<Failure>& told)
 {
     const std::vector<QStringList> groups = statusesSharingAFile(table);
     if (groups.empty())
@@ -98,13 +98,14 @@ void tellStatusesSharingAFile(const Grid& table)
     if (lines == toldTwins())
         return;
     toldTwins() = lines;
-    msgbox(QStringLiteral("These statuses keep their records in one folder file, because their names differ only in "
-                          "letter case, blanks or characters a file name cannot hold:\r\n\r\n")
-               + lines
-               + QStringLiteral("\r\nEach of their folders shows the records of all of them, and moving records between "
-                                "them changes only their status. To give one of them a folder of its own, name it so "
-                                "that it differs by more than that."),
-           MsgButtons::OkOnly, QStringLiteral("Statuses Share a Folder File"), MsgIcon::Information);
+    told = Failure::inMessageBox(
+        QStringLiteral("These statuses keep their records in one folder file, because their names differ only in "
+                       "letter case, blanks or characters a file name cannot hold:\r\n\r\n")
+            + lines
+            + QStringLiteral("\r\nEach of their folders shows the records of all of them, and moving records between "
+                             "them changes only their status. To give one of them a folder of its own, name it so "
+                             "that it differs by more than that."),
+        QStringLiteral("Statuses Share a Folder File"), MsgIcon::Information);
 }
 
 } // namespace statustable_detail
@@ -206,6 +207,16 @@ void initstatusfolders()
 
 void initformletters()
 {
+    std::optional<Failure> told;
+    initformletters(told);
+    // The form for the callers in the feature folders and their tests, until they show what the
+    // load tells; the box goes with them.
+    if (told)
+        msgbox(told->shownText(), MsgButtons::OkOnly, told->title, told->icon);
+}
+
+void initformletters(std::optional<Failure>& told)
+{
     Grid& table = brindgrid();
     statustable_detail::resetTableGrid(table);
     const QString path = statustablepath();
@@ -242,12 +253,12 @@ void initformletters()
                 text += QStringLiteral("It was kept as %1 and the default status table was written in its place.")
                             .arg(QFileInfo(aside).fileName());
             }
-            msgbox(text, MsgButtons::OkOnly, QStringLiteral("Error Loading Status Table"), MsgIcon::Exclamation);
+            told = Failure::inMessageBox(text, QStringLiteral("Error Loading Status Table"), MsgIcon::Exclamation);
         }
     }
     if (loaded) {
         statustable_detail::addStatusFolderNodes(true);
-        statustable_detail::tellStatusesSharingAFile(table);
+        statustable_detail::tellStatusesSharingAFile(table, told);
     } else {
         try {
             statustable_detail::writeDefaultTable(table);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/failure.h"
 #include "platform/grid.h"
 
 #include <QString>
@@ -44,7 +45,9 @@ std::vector<FolderTreeNode> formLetterNodes(const Grid& table);
 // form-letter nodes. A file that is not a table is kept aside under a new name and the seller is
 // told before the default table replaces it. A table whose statuses share folder files loads as it
 // is; the seller is told once which statuses share a file ("Statuses Share a Folder File").
+// The form with `told` puts what the seller must be told there (the start shows it).
 void initformletters();
+void initformletters(std::optional<Failure>& told);
 void initstatusfolders();
 // Saves the table and rebuilds the folder tree. Throws TableFileError when the table cannot be
 // saved; the tree is then untouched.

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "mainwindow/imagelist.h"
 #include "mainwindow/workarea.h"
 #include "platform/dialogs.h"
@@ -158,8 +159,11 @@ void initbookmarks()
             bkd::writeDefaultFile();
         // A file that cannot be read is not damaged: it is told and left as it is, and the tree
         // shows no bookmarks.
-        if (tellunreadablefile(bookmarkfilepath(), QStringLiteral("Error Reading Bookmarks")))
+        if (std::optional<Failure> told;
+            tellunreadablefile(bookmarkfilepath(), QStringLiteral("Error Reading Bookmarks"), told)) {
+            showFailure(*told);
             return;
+        }
         try {
             loadbookmarks();
         } catch (const std::exception&) {
@@ -217,8 +221,10 @@ void savebookmarks()
     const QString path = bookmarkfilepath();
     // The bookmarks were not read from a file that cannot be read: they are not saved over it, and
     // the tree keeps the change for this session.
-    if (tellunreadablefile(path, QStringLiteral("Error Saving Bookmark Changes")))
+    if (std::optional<Failure> told; tellunreadablefile(path, QStringLiteral("Error Saving Bookmark Changes"), told)) {
+        showFailure(*told);
         return;
+    }
     try {
         QByteArray bytes;
         const FolderTreeModel& tree = windowstate().tree;

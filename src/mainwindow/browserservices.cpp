@@ -5,6 +5,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/refreshbook.h"
+#include "dialogs/failurebox.h"
 #include "platform/browser.h"
 #include "platform/gridview.h"
 #include "platform/textvalues.h"
@@ -159,7 +160,8 @@ void openitempage(const QString& itemnumber, bool external)
     if (address.isEmpty())
         return;
     if (external) {
-        shellx(address, QStringLiteral("open"));
+        if (std::optional<Failure> told; !shellx(address, QStringLiteral("open"), told))
+            showFailure(*told);
         return;
     }
     if (g().viewmode == QLatin1String("GRID")) {

@@ -3,6 +3,7 @@
 #include "archive/archiveview.h"
 #include "core/busyscope.h"
 #include "core/folderstore.h"
+#include "dialogs/failurebox.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -47,11 +48,18 @@ bool showfolder(const QString& folderKey)
     // A folder whose save failed stays shown: loading over it would lose what it holds. A grid whose
     // load failed holds nothing of its folder and is never saved, so it does not hold the seller there.
     // A folder that holds its file unchanged is not written again: a switch then costs a load.
-    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey))
+    std::optional<Failure> told;
+    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey, told)) {
+        if (told)
+            showFailure(*told);
         return false;
+    }
     g().currentfolderkey = folderKey;
     doevents();
-    return loadfolder(folderKey);
+    const bool loaded = loadfolder(folderKey, told);
+    if (told)
+        showFailure(*told);   // the failure, or a damaged file kept aside on a load that went on
+    return loaded;
 }
 
 } // namespace bm

@@ -5,6 +5,7 @@
 #include "core/recordmodel.h"
 #include "core/recordcolumnkeys.h"
 #include "core/refreshbook.h"
+#include "dialogs/failurebox.h"
 #include "mainwindow/iconset.h"
 #include "mainwindow/recorddecoration.h"
 #include "platform/grid.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,7 +37,10 @@ void initgrids()
     setdefaultcolumns();
     setdefaultwidths();
     setdefaultalignments();
-    loadstorewin();
+    std::optional<Failure> told;   // a list that could not be read, kept aside
+    loadstorewin(told);
+    if (told)
+        showFailure(*told);
     loadstatuscolors();
 }
 

@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "mainwindow/settingssave.h"
 #include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
@@ -76,7 +77,7 @@ void MainTimers::Timer2_Timer()
         return;
     clockticks = 0;
     settings().updatecheckdate.clear();
-    saveconfig();
+    saveSettings();
 }
 
 } // namespace bm

@@ -17,6 +17,7 @@
 #include "core/configfile.h"
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
+#include "dialogs/failurebox.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
@@ -51,6 +52,7 @@
 #include "mainwindow/recordgridevents.h"
 #include "mainwindow/recordsearch.h"
 #include "mainwindow/recordsort.h"
+#include "mainwindow/settingssave.h"
 #include "mainwindow/statusbinder.h"
 #include "mainwindow/tipform.h"
 #include "mainwindow/treebinder.h"
@@ -106,9 +108,12 @@ void runShutdownStep(Step&& step)
 // file that was never read). What holds its file unchanged is not written again.
 void saveFolderAndSettings()
 {
-    runShutdownStep([] { saveFolderIfChanged(g().currentfolderkey); });
+    runShutdownStep([] {
+        if (std::optional<Failure> told; !saveFolderIfChanged(g().currentfolderkey, told) && told)
+            showFailure(*told);
+    });
     if (g().configloaded)
-        runShutdownStep([] { saveconfig(); });
+        runShutdownStep([] { saveSettings(); });
 }
 
 // The record grid's look: 8-point text in the desktop's face, the columns too narrow for their
@@ -476,9 +481,13 @@ void mainform::takeStartStep(WindowStartStep step)
         inittoolbar();
         initgrids();
         break;
-    case WindowStartStep::SavedPlace:
-        setmainwindowgeometry(loadscreencfg());
+    case WindowStartStep::SavedPlace: {
+        std::optional<Failure> told;   // a place that could not be read: the default place is taken
+        setmainwindowgeometry(loadscreencfg(told));
+        if (told)
+            showFailure(*told);
         break;
+    }
     case WindowStartStep::SignInAndView: {
         if (!settings().ebayuserid.isEmpty() && settings().rememberpassword == 0)
             showuseridform(QString());

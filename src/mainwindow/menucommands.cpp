@@ -33,6 +33,7 @@
 #include "fees/ui/salesform.h"
 #include "fees/ui/summaryform.h"
 #include "dialogs/failurebox.h"
+#include "dialogs/recordquestions.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "dialogs/ui/statusconfigform.h"
 #include "dialogs/ui/statusform.h"
@@ -195,7 +196,7 @@ void registerFileMenu(Registrar& r)
     r.own(s("checkupdate"), s("Check for Updates Automatically"), none, checkupdate_Click, s("checkupdate_Click"));
     r.own(s("refr"), s("Refresh &Data"), QKeySequence(Qt::Key_F2), refreshdata, s("refreshdata"));
     r.own(
-        s("undoit"), s("Undo Last Refresh"), none, [] { undorefresh(); }, s("undorefresh"));
+        s("undoit"), s("Undo Last Refresh"), none, [] { showFailures(undorefresh(askUndoRefresh)); }, s("undorefresh"));
     r.own(s("quickpriority"), s("&Priority Mail Label"), none, quickpriority_Click, s("quickpriority_Click"));
     r.own(s("quickavery"), s("&Avery Label"), none, quickavery_Click, s("quickavery_Click"));
     r.own(s("printreturnaddy"), s("&Sheet of Return Address Labels"), none, printreturnaddresssheet,
@@ -241,7 +242,8 @@ void registerEditMenu(Registrar& r)
         s("editformltr"), s("&FormLetters"), none,
         [] {
             QString none;
-            editformletter(none);
+            if (const std::optional<Failure> told = editformletter(none))
+                showFailure(*told);
         },
         s("editformletter"));
     r.own(s("search"), s("&Search Database"), QKeySequence(Qt::Key_F5), searchentry, s("searchentry"));
@@ -372,7 +374,8 @@ void quickavery_Click()
 
 void backdata_Click()
 {
-    savefolder(g().currentfolderkey);
+    if (std::optional<Failure> told; !savefolder(g().currentfolderkey, told) && told)
+        showFailure(*told);
     // The backup copies the folder files: each with every change saved of it.
     try {
         checkpointFolderFiles();
@@ -442,11 +445,13 @@ void iupd_Click()
 
 void viewemaillog_Click()
 {
-    if (QFile::exists(emaillogpath()))
-        shellx(emaillogpath(), QStringLiteral("open"));
-    else
+    if (QFile::exists(emaillogpath())) {
+        if (std::optional<Failure> told; !shellx(emaillogpath(), QStringLiteral("open"), told))
+            showFailure(*told);
+    } else {
         dialogs().message(QStringLiteral("No Log File Present"), QStringLiteral("eBay Mail Log"), MsgButtons::OkOnly,
                           MsgIcon::Exclamation);
+    }
 }
 
 void helpcontents_Click()
@@ -494,7 +499,9 @@ void vnews_Click()
 void wsvhelp_Click()
 {
     try {
-        shellx(vendorsite() + QStringLiteral("/Help/writecsv.htm"), QStringLiteral("open"));
+        const QString page = vendorsite() + QStringLiteral("/Help/writecsv.htm");
+        if (std::optional<Failure> told; !shellx(page, QStringLiteral("open"), told))
+            showFailure(*told);
     } catch (const std::exception&) {
     }
 }

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "mainwindow/folderswitch.h"
+#include "mainwindow/settingssave.h"
 #include "mainwindow/workarea.h"
 #include "paypal/ui/paypalpaymentsform.h"
 #include "platform/dialogs.h"
@@ -115,7 +116,7 @@ void pmheight_Click()
     mod::flip(&Settings::pmheight);
     if (settings().pmheight)
         setSetting(&Settings::printups, false);
-    saveconfig();
+    saveSettings();
 }
 
 void pmreceipt_Click()
@@ -123,7 +124,7 @@ void pmreceipt_Click()
     mod::flip(&Settings::pmreceipt);
     if (settings().pmreceipt)
         setSetting(&Settings::printups, false);
-    saveconfig();
+    saveSettings();
 }
 
 void previewprioritylabel_Click()
@@ -131,7 +132,7 @@ void previewprioritylabel_Click()
     mod::flip(&Settings::previewprioritylabel);
     if (settings().previewprioritylabel)
         setSetting(&Settings::printups, false);
-    saveconfig();
+    saveSettings();
 }
 
 void printups_Click()
@@ -142,14 +143,14 @@ void printups_Click()
     setSetting(&Settings::pmheight, false);
     setSetting(&Settings::pmreceipt, false);
     setSetting(&Settings::previewprioritylabel, false);
-    saveconfig();
+    saveSettings();
 }
 
 void autodownloadfeedback_Click()
 {
     setSetting(&Settings::autofeedbackdownload,
                static_cast<std::int16_t>(settings().autofeedbackdownload == 1 ? 0 : 1));
-    saveconfig();
+    saveSettings();
 }
 
 void rememberlastfb_Click()

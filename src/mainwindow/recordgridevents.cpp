@@ -10,6 +10,7 @@
 #include "core/recordtotals.h"
 #include "core/windowstate.h"
 #include "dialogs/failurebox.h"
+#include "dialogs/recordquestions.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "dialogs/ui/calendarform.h"
 #include "mainwindow/workarea.h"
@@ -346,7 +347,8 @@ void RecordGridEvents::AfterEdit(int row, int col)
     m_grid.setRow(row);
     m_grid.setCol(col);
     int c = col;
-    massedit(c);
+    if (const std::optional<Failure> told = massedit(c, askApplyMassChanges))
+        showFailure(*told);
 }
 
 } // namespace bm

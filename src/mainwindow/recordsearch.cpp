@@ -4,6 +4,7 @@
 #include "core/configfile.h"
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
+#include "dialogs/failurebox.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/hooks.h"
@@ -12,6 +13,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "dialogs/failurebox.h"
+#include "mainwindow/settingssave.h"
 #include "mainwindow/workarea.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -31,6 +33,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <exception>
 #include <iterator>
 #include <optional>
@@ -57,16 +61,36 @@ QPointer<searchform>& loaded()
 // walk ends on: the first, shown again from what was held of it when the walk left it, unless its
 // file or the journal was written since. The file's digest is kept from the walk's reading of it, so
 // that the save of an invoice opened over a folder of the walk does not read the file again for it.
+// A folder of the walk that could not be loaded: the search stops on the load's own box.
+struct FolderNotShown : std::runtime_error {
+    explicit FolderNotShown(Failure why)
+        : std::runtime_error("the folder could not be loaded")
+        , failure(std::move(why))
+    {
+    }
+    Failure failure;
+};
+
 void showSearchedFolder(const QString& key, HeldFolder rows, bool inPassing = true)
 {
     g().currentfolderkey = key;
-    if (!loadfolderwithoutyielding(key, std::move(rows), inPassing))
+    std::optional<Failure> told;
+    if (!loadfolderwithoutyielding(key, std::move(rows), told, inPassing)) {
+        if (told)
+            throw FolderNotShown(*told);
         throw std::runtime_error("the folder could not be loaded");
+    }
+    if (told)
+        showFailure(*told);   // a damaged file kept aside: the folder starts empty and the walk goes on
     selectfoldernode();
 }
 
 void searchFailed(const std::exception& e, const QString& title)
 {
+    if (const auto* notShown = dynamic_cast<const FolderNotShown*>(&e)) {
+        showFailure(notShown->failure);
+        return;
+    }
     msgbox(QStringLiteral("Error #5 | ") + QString::fromUtf8(e.what()), MsgButtons::OkOnly, title,
            MsgIcon::Exclamation);
 }
@@ -394,7 +418,7 @@ void searchform::Command1_Click()
     if (keep != settings().keepsearchopen || all != settings().searchallfolders) {
         setSetting(&Settings::keepsearchopen, keep);
         setSetting(&Settings::searchallfolders, all);
-        saveconfig();
+        saveSettings();
     }
     accept();
 }
@@ -520,8 +544,11 @@ void searchdescription(const QString& term, bool allfolders)
             // A folder that could not be saved stays shown (the seller was told): loading another
             // over it would lose what the invoices changed in it. One they left unchanged is not
             // written again.
-            if (!saveFolderIfChanged(g().currentfolderkey))
+            if (std::optional<Failure> told; !saveFolderIfChanged(g().currentfolderkey, told)) {
+                if (told)
+                    showFailure(*told);
                 return;
+            }
             if (stopped)
                 break;
         }
@@ -593,8 +620,10 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
             if (i == 0)
                 firstMatches = rsearch::selectedRecordKeys(grid);
             hooks().invoice.showinvoices();
-            if (allfolders && !saveFolderIfChanged(g().currentfolderkey)) {
+            if (std::optional<Failure> told; allfolders && !saveFolderIfChanged(g().currentfolderkey, told)) {
                 windowstate().status.setText(QString());
+                if (told)
+                    showFailure(*told);
                 return;
             }
             if (g().dialogcancelled) {

@@ -9,6 +9,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "mainwindow/settingssave.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
@@ -227,7 +228,7 @@ void applywallpaper()
         setSetting(&Settings::wallpaperpath, QString());
         twd::tickNoWallpaper(true);
         area->clearWallpaper();
-        saveconfig();
+        saveSettings();
         return;
     }
     twd::tickNoWallpaper(false);
@@ -242,11 +243,11 @@ void choosewallpaper()
         if (path.isEmpty())
             return;
         setSetting(&Settings::wallpaperpath, path);
-        saveconfig();
+        saveSettings();
         applywallpaper();
     } catch (const std::exception&) {
         setSetting(&Settings::wallpaperpath, QString());
-        saveconfig();
+        saveSettings();
         applywallpaper();
         twd::tickNoWallpaper(true);
     }

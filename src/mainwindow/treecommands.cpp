@@ -15,6 +15,8 @@
 #include "core/hooks.h"
 #include "core/statusmoves.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
+#include "inventory/inventorydelete.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/ui/directsale.h"
 #include "inventory/ui/inventorycommands.h"
@@ -29,6 +31,7 @@
 #include "listing/ui/posterprefsform.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
+#include "mainwindow/recordcommands.h"
 #include "mainwindow/workarea.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -74,7 +77,8 @@ void updateCategories()
     doevents();
     unloadcategorydata();
     status.setText(QString());
-    opencategorydownloadpage();
+    if (const std::optional<Failure> told = opencategorydownloadpage())
+        showFailure(*told);
 }
 
 
@@ -121,7 +125,8 @@ void treeview_NodeClick(const QString& clicked)
         break;
     case NodeKind::FormLetter: {
         QString letter = key;
-        editformletter(letter);
+        if (const std::optional<Failure> told = editformletter(letter))
+            showFailure(*told);
         break;
     }
     case NodeKind::ArchiveMonth:
@@ -139,7 +144,8 @@ void treeview_NodeClick(const QString& clicked)
 void runpostingcommand(const QString& key)
 {
     if (key == QLatin1String("AP-Help")) {
-        shellx(vendorhelppage(), QStringLiteral("open"));
+        if (std::optional<Failure> told; !shellx(vendorhelppage(), QStringLiteral("open"), told))
+            showFailure(*told);
     } else if (key == QLatin1String("AP-Inventory")) {
         if (g().viewmode == QLatin1String("BROWSER"))
             tcd::setviewmode(QStringLiteral("SPLIT"));
@@ -180,7 +186,8 @@ void runpostingcommand(const QString& key)
     } else if (key == QLatin1String("AP-IO")) {
         showinventoryioform();
     } else if (key == QLatin1String("AP-Item Specifics")) {
-        shellx(vendoritemspecificspage(), QStringLiteral("open"));
+        if (std::optional<Failure> told; !shellx(vendoritemspecificspage(), QStringLiteral("open"), told))
+            showFailure(*told);
     }
 }
 

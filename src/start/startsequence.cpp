@@ -60,7 +60,7 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         gl.ebayhouroffset = gettimezonebias();
         updateebayclock();
         createshortcuts();
-        if (!showdisclaimer())
+        if (!showdisclaimer(askDisclaimer))
             return {StartupResult::Declined, {}};
         gl.inetdone = true;
         makefolders();
@@ -80,7 +80,7 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         removestalebackupcopies();
         // The changes the folders' journal holds reach their files before any folder is read (a
         // restore finished above switched in files the journal's parts no longer fit: those pass).
-        recoverFolderJournal();
+        showFailures(recoverFolderJournal().told);
         if (const std::optional<Failure> exportTold = finishnetworkexport())
             showFailure(*exportTold);
         // Items a batch post, relist or re-post listed on eBay before the program stopped get their
@@ -92,7 +92,8 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         gl.sortorder = 2;
         gl.groupsortorder = 1;
         onWindow(WindowStartStep::Caption);
-        loadselleraddress();
+        if (const std::optional<Failure> told = loadselleraddress())
+            showFailure(*told);
         ws.status.setText(QString());
         onWindow(WindowStartStep::DefaultPlace);
         createdefaultshippers();
@@ -104,12 +105,18 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         onWindow(WindowStartStep::BookmarksAndGrids);
         if (const std::optional<Failure> jobs = loadprintjobs())
             showFailure(*jobs);
-        initformletters();
+        std::optional<Failure> tableTold;
+        initformletters(tableTold);
+        if (tableTold)
+            showFailure(*tableTold);
         buildarchivetree();
         initinventorygrid();
         loadcsvaddressqueue();
-        loadendedgrid();
-        loadconfig();
+        std::optional<Failure> endedTold;   // a list that could not be read, kept aside
+        loadendedgrid(endedTold);
+        if (endedTold)
+            showFailure(*endedTold);
+        showFailures(loadconfig());
         onWindow(WindowStartStep::SavedPlace);
         gl.viewmode = QStringLiteral("SPLIT");
         showFailures(loadftpconfig());
@@ -117,7 +124,7 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         applyinetsettings();
         // The moves a run of invoices killed before its end still owed: its invoiced records leave
         // the folder they were invoiced from before any folder is shown.
-        finishowedmoves();
+        showFailures(finishowedmoves());
         // The payments a processing run recorded before the program stopped reach their records.
         const JournalFinish payments = finishpaymentjournal();
         showFailures(payments.said);
@@ -125,7 +132,11 @@ StartupOutcome initprogram(const WindowStartSteps& window)
             showFailure(*payments.failure);
         gl.currentfolderkey = QStringLiteral("ST-Current & Recent");
         ws.tree.select(gl.currentfolderkey);
-        loadfolder(gl.currentfolderkey);
+        // The failure, or a damaged file kept aside on a load that went on.
+        std::optional<Failure> loadTold;
+        loadfolder(gl.currentfolderkey, loadTold);
+        if (loadTold)
+            showFailure(*loadTold);
         ws.progress.setMinimum(0);
         ws.progress.setMaximum(6);
         ws.progress.setColors(QColor(150, 255, 150), QColor());
@@ -134,7 +145,9 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         if (gl.configversion != gl.programversion) {
             settings().ebayvarsstamp.clear();
             gl.configversion = gl.programversion;
-            saveconfig();
+            std::vector<Failure> told;
+            saveconfig(told);
+            showFailures(told);
         }
         cleartransgrid();
         initrelistgrid();
@@ -153,6 +166,14 @@ StartupOutcome initprogram(const WindowStartSteps& window)
     } catch (const std::exception& e) {
         return {StartupResult::Failed, QString::fromStdString(e.what())};
     }
+}
+
+bool askDisclaimer()
+{
+    // No is the default: Enter must not accept the disclaimer.
+    return msgbox(disclaimertext(), MsgButtons::YesNo, QStringLiteral("Brindlemark Disclaimer"), MsgIcon::Critical,
+                  kNoByDefault)
+        == MsgResult::Yes;
 }
 
 } // namespace bm

@@ -27,4 +27,7 @@ using WindowStartSteps = std::function<void(WindowStartStep)>;
 // its description, which the window shows.
 StartupOutcome initprogram(const WindowStartSteps& window);
 
+// The disclaimer question of a first run (disclaimertext, No by default): true when the seller agrees.
+bool askDisclaimer();
+
 } // namespace bm

@@ -5,8 +5,10 @@
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/statustable.h"
+#include "dialogs/failurebox.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
+#include "start/startsequence.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
@@ -95,7 +97,7 @@ TEST(AppFolders, ADeclinedDisclaimerEndsTheFirstRunWithNothingWrittenButTheLaunc
                               containing(QStringLiteral("\n\n") + QString(42, QLatin1Char(' '))
                                          + QStringLiteral("Do you agree with the above disclaimer ?")),
                               MsgResult::No);
-        EXPECT_FALSE(showdisclaimer());
+        EXPECT_FALSE(showdisclaimer(askDisclaimer));
         ASSERT_EQ(dialogs.log().size(), 1u);
         EXPECT_EQ(dialogs.log()[0].defaultButton, 2) << "Enter must not accept the disclaimer";
     }
@@ -112,13 +114,13 @@ TEST(AppFolders, AnAcceptedDisclaimerWritesAgreedAndIsNotAskedAgain)
     {
         bm::test::ScriptedDialogHost dialogs;
         dialogs.expectMessage("Brindlemark Disclaimer", containing("no liability"), MsgResult::Yes);
-        EXPECT_TRUE(showdisclaimer());
+        EXPECT_TRUE(showdisclaimer(askDisclaimer));
     }
     EXPECT_EQ(fileBytes(g().apppath + QStringLiteral("/agreed.txt")), QByteArray("Mar-05-2005 14:30:07\r\n"));
     EXPECT_FALSE(isfirstrun());
 
     // Later runs: no question (the strict dialog host fails on any prompt) and no launcher.
-    EXPECT_TRUE(showdisclaimer());
+    EXPECT_TRUE(showdisclaimer(askDisclaimer));
     createshortcuts();
     EXPECT_FALSE(QFileInfo::exists(desktop));
 }
@@ -167,9 +169,11 @@ TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
     afFreshInstall();
     makefolders();
     test::standInWindow().screenTwips = QSize(20000, 15000);
-    EXPECT_EQ(loadscreencfg(), defaults);
+    std::optional<Failure> told;
+    EXPECT_EQ(loadscreencfg(told), defaults);
     writeBytes(afConfig("Screen.cfg"), "5\r\n6\r\n");
-    EXPECT_EQ(loadscreencfg(), afGeometry(5, 6, 18000, 12750));
+    EXPECT_EQ(loadscreencfg(told), afGeometry(5, 6, 18000, 12750));
+    EXPECT_FALSE(told);
 }
 
 TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
@@ -219,7 +223,10 @@ TEST(AppFolders, AScreenCfgThatCannotBeReadIsToldAndNeverWrittenOver)
                            QStringLiteral("Error #75 | The file Screen.cfg could not be read: Permission denied. "
                                           "It is left as it is."),
                            MsgResult::Ok);
-        EXPECT_EQ(loadscreencfg(), defaultwindowgeometry(QSize(20000, 15000)));
+        std::optional<Failure> told;
+        EXPECT_EQ(loadscreencfg(told), defaultwindowgeometry(QSize(20000, 15000)));
+        ASSERT_TRUE(told);
+        showFailure(*told);   // as the main window shows it
         savescreencfg();
 
         EXPECT_EQ(host.pending(), 0);

@@ -127,9 +127,11 @@ TEST_F(FolderJournal, ATailCutShortIsIgnoredFromTheLastWholeEntryAndSaidOnce)
         writeBytes(folderJournalPath(), journal.left(journal.size() - cut));
         fjForget();
         {
-            test::ScriptedDialogHost host;
-            host.expectMessage("Last Change Not Saved", test::TextMatch(), MsgResult::Ok);
-            EXPECT_TRUE(recoverFolderJournal().damagedTail);
+            test::ScriptedDialogHost host;   // the start shows what the replay tells
+            const FolderJournalRecovery recovery = recoverFolderJournal();
+            EXPECT_TRUE(recovery.damagedTail);
+            ASSERT_EQ(recovery.told.size(), 1u);
+            EXPECT_EQ(recovery.told[0].title, QStringLiteral("Last Change Not Saved"));
         }
         // Cut back to the whole entry, so that a change saved now follows it and a start says it once.
         EXPECT_EQ(fjEntries(), 1);
@@ -175,9 +177,11 @@ TEST_F(FolderJournal, AJournalWhoseRowsDoNotFitTheirFileChangesNothingAndIsKeptA
         FolderJournalRecovery recovery;
         {
             test::ScriptedDialogHost host;
-            host.expectMessage("Error Loading Data :(", test::containing("do not fit"), MsgResult::Ok);
             recovery = recoverFolderJournal();
         }
+        ASSERT_EQ(recovery.told.size(), 1u);
+        EXPECT_EQ(recovery.told[0].title, QStringLiteral("Error Loading Data :("));
+        EXPECT_TRUE(recovery.told[0].text.contains(QStringLiteral("do not fit"))) << recovery.told[0].text.toStdString();
         EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file) << "no folder changed";
         EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
         ASSERT_FALSE(recovery.keptAs.isEmpty());

@@ -169,7 +169,7 @@ TEST_F(FolderJournalKilled, AStatusMoveKilledAtAnyMomentLeavesEveryRecordInExact
             fromgrid().setSelectedRows({2, 5, 7});
             test::ScriptedDialogHost host;
             host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-            updateselectedstatus(kPaid);
+            EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
             if (fromgrid().Rows() != 38 || !QFileInfo::exists(folderJournalPath()))
                 _exit(3);
         },
@@ -196,7 +196,7 @@ TEST_F(FolderJournalKilled, AMoveOfAShareOfTheFolderKilledAtAnyMomentLeavesEvery
                 fromgrid().setSelectedRows(rows);
                 test::ScriptedDialogHost host;
                 host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-                updateselectedstatus(kPaid);
+                EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
                 if (fromgrid().Rows() - 1 != left || !QFileInfo::exists(folderJournalPath()))
                     _exit(3);
             },
@@ -249,7 +249,7 @@ TEST_F(FolderJournalKilled, AStatusMoveOfATenthOfTheFolderKilledAtAnyMomentLeave
             fromgrid().setSelectedRows(tenth);
             test::ScriptedDialogHost host;
             host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-            updateselectedstatus(kPaid);
+            EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
             // The target, never loaded, took the rows without a load.
             if (fromgrid().Rows() != 361 || !QFileInfo::exists(folderJournalPath()) || holdsfolder(togrid(), kPaid))
                 _exit(3);
@@ -273,7 +273,7 @@ TEST_F(FolderJournalKilled, ASecondMoveIntoAFolderNotLoadedKilledAtAnyMomentLeav
         fromgrid().setSelectedRows(rows);
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-        updateselectedstatus(kPaid);
+        EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
         if (holdsfolder(togrid(), kPaid) || !QFileInfo::exists(folderJournalPath()))
             _exit(3);   // the target was loaded, or nothing saved through the journal
         if (folderFileHasJournal(fjRawPath(kPaid)) == checkpoints)
@@ -298,7 +298,7 @@ TEST_F(FolderJournalKilled, AMassEditOfSelectedRecordsKilledAtAnyMomentIsSavedWh
             grid.setTextMatrix(2, col, QStringLiteral("4.5"));
             test::ScriptedDialogHost host;
             host.expectMessage("Confirm Apply Mass Changes", test::TextMatch(), MsgResult::Yes);
-            massedit(col);
+            EXPECT_FALSE(massedit(col, askApplyMassChanges));
             if (grid.text(34, u"Shipping") != QLatin1String("4.50") || !savefolder(kCurrent)
                 || !QFileInfo::exists(folderJournalPath()))
                 _exit(3);
@@ -317,7 +317,7 @@ TEST_F(FolderJournalKilled, AStartKilledWhileItReplaysOrCheckpointsTheJournalLos
     {
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-        updateselectedstatus(kPaid);
+        EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
     }
     ASSERT_EQ(fjEntries(), 2) << "the edit and the move wait in the journal";
     const QByteArray journal = fileBytes(folderJournalPath());

@@ -5,6 +5,7 @@
 #include "core/folderjournal.h"
 
 #include "core/folderstore.h"
+#include "dialogs/recordquestions.h"
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/recordgrids.h"
@@ -120,7 +121,7 @@ protected:
         fromgrid().setSelectedRows(rows);
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-        updateselectedstatus(kPaid);
+        EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
     }
 
     // The files a clean run writes for the move (saved whole); then both files as they were, the

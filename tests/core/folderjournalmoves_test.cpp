@@ -96,7 +96,7 @@ TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrReread
         fromgrid().setSelectedRows(rows);
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-        updateselectedstatus(kPaid);
+        EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
     };
     move({2, 6});
     EXPECT_FALSE(holdsfolder(togrid(), kPaid)) << "the rows were added to the target without loading it";
@@ -262,7 +262,7 @@ TEST_F(FolderJournal, MovesIntoFoldersNotLoadedOneAfterAnotherNeverLoadThem)
         fromgrid().setSelectedRows(rows);
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-        updateselectedstatus(target);
+        EXPECT_FALSE(updateselectedstatus(target, askStatusUpdate));
         EXPECT_EQ(togrid().Rows(), 1) << "no folder was loaded for the move";
     };
     move({2, 6}, kPaid, toPaid);

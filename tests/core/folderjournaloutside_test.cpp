@@ -3,6 +3,8 @@
 
 #include "folderjournalkit.h"
 
+#include "dialogs/failurebox.h"
+
 namespace bm::folderjournal_test {
 namespace {
 
@@ -78,7 +80,7 @@ TEST_F(FolderJournal, AFileReplacedFromOutsideWithSavesWaitingIsReadAsItIsAndThe
         {"a start on the data folder as left",
          [] {
              fjForget();
-             recoverFolderJournal();
+             showFailures(recoverFolderJournal().told);   // as the start shows them
          },
          false},
         {"the marker before a whole save",

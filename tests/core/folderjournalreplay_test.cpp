@@ -290,9 +290,11 @@ TEST_F(FolderJournal, AJournalThatExtendsAnotherFileThanTheFolderHoldsIsKeptAsid
     FolderJournalRecovery recovery;
     {
         test::ScriptedDialogHost host;
-        host.expectMessage("Error Loading Data :(", test::containing("do not fit"), MsgResult::Ok);
         recovery = recoverFolderJournal();
     }
+    ASSERT_EQ(recovery.told.size(), 1u);
+    EXPECT_EQ(recovery.told[0].title, QStringLiteral("Error Loading Data :("));
+    EXPECT_TRUE(recovery.told[0].text.contains(QStringLiteral("do not fit"))) << recovery.told[0].text.toStdString();
     EXPECT_TRUE(recovery.files.isEmpty());
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), file) << "no folder changed";
     EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));

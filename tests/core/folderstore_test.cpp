@@ -1,4 +1,5 @@
 #include "core/folderstore.h"
+#include "dialogs/recordquestions.h"
 
 #include "core/busyscope.h"
 #include "core/foldertree.h"
@@ -629,7 +630,9 @@ TEST(FolderStore, TransfersRecordsAndSavesTheTargetBeforeTheShownFolder)
 {
     fsShowThreeRecordsBesideShipped();
 
-    ASSERT_TRUE(transferrecords({3, 1}, QStringLiteral("ST-Shipped")));
+    std::optional<Failure> told;
+    ASSERT_TRUE(transferrecords({3, 1}, QStringLiteral("ST-Shipped"), told));
+    EXPECT_FALSE(told);
     EXPECT_EQ(columnTexts(fromgrid(), "Key"), QStringList{"2"});
     EXPECT_EQ(columnTexts(*fsReadFolder(QStringLiteral("Current_&_Recent")), "Key"), QStringList{"2"});
     const auto shipped = fsReadFolder(QStringLiteral("Shipped"));
@@ -646,7 +649,8 @@ TEST(FolderStore, AfterAMoveEachGridHoldsItsFileUnchangedAndAFailedMovePutsTheir
 
     // An edit not saved yet goes into the file with the move: both grids then hold their files.
     fromgrid().setText(2, QStringLiteral("Description"), QStringLiteral("edited"));
-    ASSERT_TRUE(transferrecords({1}, QStringLiteral("ST-Shipped")));
+    std::optional<Failure> told;
+    ASSERT_TRUE(transferrecords({1}, QStringLiteral("ST-Shipped"), told));
     EXPECT_TRUE(fromgrid().holdsUnchanged(shown));
     EXPECT_TRUE(togrid().holdsUnchanged(shipped));
     EXPECT_EQ(cell(*fsReadFolder(QStringLiteral("Current_&_Recent")), 1, "Description"), QStringLiteral("edited"));
@@ -658,9 +662,11 @@ TEST(FolderStore, AfterAMoveEachGridHoldsItsFileUnchangedAndAFailedMovePutsTheir
         SCOPED_TRACE(editedFirst ? "edited first" : "unchanged");
         if (editedFirst)
             fromgrid().setText(1, QStringLiteral("Description"), QStringLiteral("again"));
-        bm::test::ScriptedDialogHost dialogs;
-        dialogs.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
-        EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Shipped")));
+        bm::test::ScriptedDialogHost dialogs;   // the failure is handed back: no box
+        told.reset();
+        EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Shipped"), told));
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->title, QStringLiteral("Error Saving Data"));
         EXPECT_EQ(fromgrid().Rows(), 3);
         EXPECT_EQ(fromgrid().isModified(), editedFirst);
         EXPECT_EQ(fromgrid().holdsUnchanged(shown), !editedFirst);
@@ -677,9 +683,12 @@ TEST(FolderStore, ATransferWhoseTargetCannotBeLoadedLeavesTheShownFolderAlone)
     ASSERT_TRUE(QDir().mkpath(fsPath(QStringLiteral("Shipped"))));
 
     {
-        bm::test::ScriptedDialogHost dialogs;
-        dialogs.expectMessage("Error Loading Data :(", TextMatch(), MsgResult::Ok);
-        EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Shipped")));
+        bm::test::ScriptedDialogHost dialogs;   // the failure is handed back: no box
+        std::optional<Failure> told;
+        EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Shipped"), told));
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->title, QStringLiteral("Error Loading Data :("));
+        EXPECT_EQ(told->offer, Failure::Offer::RestoreBackup);
     }
     EXPECT_EQ(columnTexts(fromgrid(), "Key"), QStringList{"1"});
     EXPECT_EQ(fileBytes(fsPath(QStringLiteral("Current_&_Recent"))), before);
@@ -687,8 +696,11 @@ TEST(FolderStore, ATransferWhoseTargetCannotBeLoadedLeavesTheShownFolderAlone)
     // A refused target name is refused before anything moves.
     {
         bm::test::ScriptedDialogHost dialogs;
-        dialogs.expectMessage("Error Loading Data :(", containing("Index.dat"), MsgResult::Ok);
-        EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Index")));
+        std::optional<Failure> told;
+        EXPECT_FALSE(transferrecords({1}, QStringLiteral("ST-Index"), told));
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->title, QStringLiteral("Error Loading Data :("));
+        EXPECT_TRUE(told->text.contains(QStringLiteral("Index.dat"))) << told->text.toStdString();
     }
     EXPECT_EQ(fromgrid().Rows(), 2);
     EXPECT_FALSE(QFileInfo::exists(fsPath(QStringLiteral("Index"))));
@@ -713,7 +725,7 @@ TEST(FolderStore, DeletesExactlyTheSelectedRecordsAfterConfirmation)
             bm::test::ScriptedDialogHost dialogs;
             if (c.asked)
                 dialogs.expectMessage("Confirm Delete Selected Database Records", "Delete Selected Records ?", c.answer);
-            deleteselectedrecords();
+            EXPECT_FALSE(deleteselectedrecords(askDeleteSelectedRecords));
         }
         EXPECT_EQ(columnTexts(fromgrid(), "Item #"), c.left);
         const bool deleted = c.asked && c.answer == MsgResult::Yes;

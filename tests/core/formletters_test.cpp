@@ -144,10 +144,12 @@ TEST_F(FormLetterEditor, TheMenuOpensTheFirstTrimmedTitleAndReportsOneWithBlanks
     brindgrid().RemoveItem(0);
     brindgrid().RemoveItem(0);   // " Spaced " is now the first letter
     opened.clear();
-    test::ScriptedDialogHost host;
-    host.expectMessage("Error Editing Formletter", test::containing("Spaced"), MsgResult::Ok);
+    test::ScriptedDialogHost host;   // the main window shows what it answers
     key.clear();
-    editformletter(key);
+    const std::optional<Failure> told = editformletter(key);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Error Editing Formletter"));
+    EXPECT_TRUE(told->text.contains(QStringLiteral("Spaced"))) << told->text.toStdString();
     EXPECT_EQ(opened, QString());
     EXPECT_EQ(key, QStringLiteral("Spaced"));   // the bare title, also when no row has it
 }

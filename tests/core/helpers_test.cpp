@@ -418,7 +418,7 @@ TEST(Shellx, OpensTheVendorsCategoryPageWithoutAPrompt)
 {
     bm::setSiteAddressesForTests(QStringLiteral("http://vendor.test/"), QStringLiteral("http://ebay.test"));
     bm::test::ScriptedDialogHost host; // any prompt fails the test
-    bm::opencategorydownloadpage();
+    EXPECT_FALSE(bm::opencategorydownloadpage());
     EXPECT_EQ(bm::test::openedUrls(), std::vector<QUrl>{QUrl(QStringLiteral("http://vendor.test/downloadebaycats.htm"))});
     EXPECT_EQ(bm::ebayfixedsite(), QStringLiteral("http://ebay.test"));
 }

@@ -516,13 +516,15 @@ TEST(RecordKeys, ARepairThatCannotReadEveryFolderIssuesNoKeyAndKeepsTheCounterFi
         // Asked twice: a failed repair must not leave the counter looking like a new installation's.
         for (int call = 0; call < 2; ++call) {
             SCOPED_TRACE(call);
-            bm::test::ScriptedDialogHost dialogs;
-            dialogs.expectMessage("Critical Error", "Cannot Find Keynumber ! Reboot !", MsgResult::Ok);
+            bm::test::ScriptedDialogHost dialogs;   // the repair shows nothing: the command shows its failure
             try {
                 const std::int32_t key = getnextkey();
                 ADD_FAILURE() << "issued key " << key;
             } catch (const RecordKeyError& e) {
                 EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.named))) << e.what();
+                EXPECT_EQ(e.failure().title, QStringLiteral("Critical Error"));
+                EXPECT_EQ(e.failure().shownText(),
+                          QStringLiteral("Cannot Find Keynumber ! Reboot ! ") + QString::fromUtf8(e.what()));
             }
             EXPECT_EQ(fileBytes(rkCounterPath()), counter);
         }

@@ -7,6 +7,7 @@
 #include "core/recordmodel.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "dialogs/recordquestions.h"
 #include "platform/clock.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
@@ -242,7 +243,7 @@ protected:
     {
         int col = fromgrid().ColIndex(QString::fromUtf8(key));
         fromgrid().setTextMatrix(fromgrid().Row(), col, QString::fromUtf8(text));
-        massedit(col);
+        EXPECT_FALSE(massedit(col, askApplyMassChanges));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "core/refreshbook.h"
 #include "core/statusmoves.h"
 #include "core/windowstate.h"
+#include "dialogs/recordquestions.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
 #include "platform/tablefile.h"
@@ -165,12 +166,15 @@ protected:
             loadfolder(kShipped);
         }
         // Auto-refresh: a record of the shown folder goes to Shipped.
-        if (transferrecords({1}, kShipped))
+        if (std::optional<Failure> told; transferrecords({1}, kShipped, told))
             ++seen.ticksDone;
         // Commands: the strict dialog host fails the test on any prompt they would show.
         fromgrid().setSelectedRows({1});
-        updateselectedstatus(kShipped);
-        deleteselectedrecords();
+        EXPECT_FALSE(updateselectedstatus(kShipped, askStatusUpdate));
+        EXPECT_FALSE(deleteselectedrecords([] {
+            ADD_FAILURE() << "a deletion asked inside another store operation";
+            return false;
+        }));
     }
 };
 
@@ -182,6 +186,9 @@ TEST_F(Reentry, NoEventHandledInsideALongStoreOperationStartsAnotherOrMixesFolde
         QString shownAfter;                       // currentfolderkey
         QStringList gridAfter;                    // keys in fromgrid
         std::map<QString, QStringList> filesAfter;
+        // Whether the operation runs an event loop of its own (a yield, or a question it asks);
+        // one that only hands its failure back opens none.
+        bool letsEventsIn = true;
     };
     const QStringList untouchedCurrent{"1", "2", "3"};
     const QStringList untouchedPaid{"11", "12"};
@@ -219,16 +226,18 @@ TEST_F(Reentry, NoEventHandledInsideALongStoreOperationStartsAnotherOrMixesFolde
          kCurrent, untouchedCurrent,
          {{kCurrent, untouchedCurrent}, {kPaid, untouchedPaid}, {kShipped, untouchedShipped}}},
         {"transferrecords: a record the target cannot take stays",
-         [](test::ScriptedDialogHost& host) {
+         [](test::ScriptedDialogHost&) {
              Grid older;
              writeDefaultKeyRow(older);
              older.removeCol(older.ColIndex(QStringLiteral("Manually Added")));
              saveTableFile(folderfilepath(kPaid), older);
-             host.expectMessage(test::containing(QStringLiteral("Transfer")), TextMatch(), MsgResult::Ok);
-             EXPECT_FALSE(transferrecords({2}, kPaid));
+             std::optional<Failure> told;
+             EXPECT_FALSE(transferrecords({2}, kPaid, told));
+             ASSERT_TRUE(told);
+             EXPECT_TRUE(told->title.contains(QStringLiteral("Transfer"))) << told->title.toStdString();
          },
          kCurrent, untouchedCurrent,
-         {{kCurrent, untouchedCurrent}, {kPaid, {}}, {kShipped, untouchedShipped}}},
+         {{kCurrent, untouchedCurrent}, {kPaid, {}}, {kShipped, untouchedShipped}}, false},
         {"removetransferred: the records sent elsewhere leave the shown folder",
          [](test::ScriptedDialogHost&) {
              cleartransgrid();
@@ -240,14 +249,14 @@ TEST_F(Reentry, NoEventHandledInsideALongStoreOperationStartsAnotherOrMixesFolde
          [](test::ScriptedDialogHost& host) {
              fromgrid().setSelectedRows({1});
              host.expectMessage("Confirm Delete Selected Database Records", TextMatch(), MsgResult::Yes);
-             deleteselectedrecords();
+             EXPECT_FALSE(deleteselectedrecords(askDeleteSelectedRecords));
          },
          kCurrent, {"2", "3"}, {{kCurrent, {"2", "3"}}, {kPaid, untouchedPaid}, {kShipped, untouchedShipped}}},
         {"updateselectedstatus: a status move",
          [](test::ScriptedDialogHost& host) {
              fromgrid().setSelectedRows({2});
              host.expectMessage("Confirm Status Update", TextMatch(), MsgResult::Yes);
-             updateselectedstatus(kPaid);
+             EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
          },
          kCurrent, {"1", "3"},
          {{kCurrent, {"1", "3"}}, {kPaid, {"11", "12", "2"}}, {kShipped, untouchedShipped}}},
@@ -258,8 +267,10 @@ TEST_F(Reentry, NoEventHandledInsideALongStoreOperationStartsAnotherOrMixesFolde
              fromgrid().setText(row, QStringLiteral("Item #"), QStringLiteral("item5"));
              ASSERT_TRUE(savefolder(kCurrent));
              host.expectMessage("Confirm Undo Refresh", TextMatch(), MsgResult::Yes);
-             host.expectMessage("Refresh Undone", TextMatch(), MsgResult::Ok);
-             undorefresh();
+             // "Refresh Undone" is shown by the menu command once the operation is over.
+             const std::vector<Failure> told = undorefresh(askUndoRefresh);
+             ASSERT_EQ(told.size(), 1u);
+             EXPECT_EQ(told[0].title, QStringLiteral("Refresh Undone"));
          },
          kCurrent, untouchedCurrent,
          {{kCurrent, untouchedCurrent}, {kPaid, untouchedPaid}, {kShipped, untouchedShipped}}},
@@ -276,7 +287,10 @@ TEST_F(Reentry, NoEventHandledInsideALongStoreOperationStartsAnotherOrMixesFolde
             row.run(host);
             setYieldProbe({});
         }
-        EXPECT_GT(seen.rounds, 0) << "the operation let events in somewhere";
+        if (row.letsEventsIn)
+            EXPECT_GT(seen.rounds, 0) << "the operation let events in somewhere";
+        else
+            EXPECT_EQ(seen.rounds, 0) << "no box or question inside the operation";
         EXPECT_EQ(seen.notBusy, 0) << "a handler would not have known that something runs";
         EXPECT_EQ(seen.clicksDone, 0);
         EXPECT_EQ(seen.ticksDone, 0);

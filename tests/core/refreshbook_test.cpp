@@ -10,6 +10,8 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
+#include "dialogs/recordquestions.h"
 #include "platform/savefile.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
@@ -182,7 +184,7 @@ TEST_F(RefreshBook, TheUndoCopiesShareTheDataFilesAndKeepWhatTheyHeldThroughEver
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
     host.expectMessage("Refresh Undone", test::TextMatch(), MsgResult::Ok);
-    undorefresh();
+    showFailures(undorefresh(askUndoRefresh));
     for (const QString& name : dataNames)
         EXPECT_EQ(storekit::fileBytes(dataDir + name), before.value(name)) << name.toStdString();
     EXPECT_EQ(storekit::columnTexts(fromgrid(), "Key"), keys);
@@ -209,7 +211,7 @@ TEST_F(RefreshBook, UndoWithoutAnUndoCopyDoesNothingAfterYes)
 {
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", "Restore Data to Prior to last Refresh?", MsgResult::Yes);
-    undorefresh();
+    showFailures(undorefresh(askUndoRefresh));
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
 }
 
@@ -236,7 +238,7 @@ TEST_F(RefreshBook, UndoAfterARefreshRestoresAndShowsCurrentAndRecent)
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
     host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
-    undorefresh();
+    showFailures(undorefresh(askUndoRefresh));
 
     EXPECT_EQ(g().currentfolderkey, current);
     EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("before"));
@@ -254,7 +256,7 @@ TEST_F(RefreshBook, AnUndoThatCannotRestoreOrSaveTheShownFolderStopsAndSaysSo)
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
         host.expectMessage("Error Undoing Refresh", test::containing("Error #"), MsgResult::Ok);
-        undorefresh();
+        showFailures(undorefresh(askUndoRefresh));
     }
     QDir().rmdir(folderfilepath(current));
 
@@ -266,7 +268,7 @@ TEST_F(RefreshBook, AnUndoThatCannotRestoreOrSaveTheShownFolderStopsAndSaysSo)
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
     host.expectMessage(test::TextMatch(), test::TextMatch(), MsgResult::Ok);   // the save's own report
     storekit::writeBytes(folderfilepath(current), "after the refresh");
-    undorefresh();
+    showFailures(undorefresh(askUndoRefresh));
     EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Paid"));
     EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("unsaved"));
     // Nothing was restored under the lists still in memory.
@@ -305,7 +307,7 @@ TEST_F(RefreshBook, AnUndoCopyThatDoesNotLoadWholeRestoresNothing)
                            test::containing(QStringLiteral("The undo copy %1 cannot be used, so no file was restored.")
                                                 .arg(QString::fromUtf8(c.copy))),
                            MsgResult::Ok);
-        undorefresh();
+        showFailures(undorefresh(askUndoRefresh));
 
         EXPECT_TRUE(dataFiles() == before) << "every file of \\Data as it was, none added";
         EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("after"));
@@ -327,7 +329,7 @@ TEST_F(RefreshBook, UndoRestoresEveryFileOrNone)
     host.expectMessage("Error Undoing Refresh", test::containing("Ended.dat could not be saved"), MsgResult::Ok);
     {
         const test::FileSizeLimit limit(4096);
-        undorefresh();
+        showFailures(undorefresh(askUndoRefresh));
     }
     EXPECT_TRUE(dataFiles() == before) << "every file of \\Data as it was, none added";
 }
@@ -667,7 +669,7 @@ TEST_F(RefreshBook, AnUndoThatCannotMoveACopyIntoPlaceRestoresNoneOfThem)
         host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
         host.expectMessage("Error Undoing Refresh",
                            test::containing(QStringLiteral("%1").arg(QString::fromUtf8(blocked))), MsgResult::Ok);
-        undorefresh();
+        showFailures(undorefresh(askUndoRefresh));
 
         EXPECT_TRUE(dataEntries(dataDir) == before) << "every file of \\Data as it was, none added";
         EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("after"));
@@ -692,7 +694,7 @@ TEST_F(RefreshBook, AnUndoWhoseRenamesCannotReachTheDiskRestoresNoneOfThem)
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
     host.expectMessage("Error Undoing Refresh", test::TextMatch(), MsgResult::Ok);
-    undorefresh();
+    showFailures(undorefresh(askUndoRefresh));
     setSaveStepFailureForTests({});
 
     EXPECT_TRUE(dataEntries(dataDir) == before) << "every file of \\Data as it was, none added";
@@ -743,7 +745,7 @@ TEST_F(RefreshBook, StagedFilesLeftByAnEarlierStopNeitherBlockNorLeakIntoAnUndo)
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
     host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
-    undorefresh();
+    showFailures(undorefresh(askUndoRefresh));
     EXPECT_EQ(cell(fromgrid(), 1, "Item #"), QStringLiteral("before"));
 
     removeleftoverundofiles();

@@ -889,11 +889,12 @@ TEST_F(ConfigFileTest, AnOlderPasswordTheStoreRefusesStaysInTheFileAndTheSellerI
         writeBytes(configPath(), joinLines(lines));
         bm::resetSettings();
         {
-            bm::test::ScriptedDialogHost dialogs;
-            dialogs.expectMessage("Password Storage",
-                                  bm::test::containing("The eBay and PayPal passwords saved by an earlier version"),
-                                  bm::MsgResult::Ok);
-            bm::loadconfig();
+            bm::test::ScriptedDialogHost dialogs;   // the start shows what the load answers
+            const std::vector<bm::Failure> told = bm::loadconfig();
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].title, QStringLiteral("Password Storage"));
+            EXPECT_TRUE(told[0].text.contains(QStringLiteral("The eBay and PayPal passwords saved by an earlier version")))
+                << told[0].text.toStdString();
         }
         // Usable this session, and on disk exactly as before: not rewritten, not lost.
         EXPECT_EQ(bm::settings().ebaypassword, QStringLiteral("hunter2"));

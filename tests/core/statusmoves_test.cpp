@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
+#include "dialogs/recordquestions.h"
 #include "platform/clock.h"
 #include "platform/sha256.h"
 #include "platform/tablefile.h"
@@ -127,7 +128,7 @@ TEST_F(StatusMove, SelectedNeighboursMoveWithStatusDateAndHistory)
     fromgrid().setSelectedRows({2, 3});
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", "Update Selected Items to \"Paid\" ?", MsgResult::Yes);
-    updateselectedstatus(paid);
+    EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
 
     EXPECT_EQ(columnTexts(fromgrid(), "Item #"), (QStringList{"item1", "item4", "item5"}));
     EXPECT_EQ(columnTexts(*loadFolder(current), "Item #"), (QStringList{"item1", "item4", "item5"}));
@@ -198,7 +199,7 @@ TEST_F(StatusMove, AMovedRecordGetsItsStatusDateAndHistoryAndKeepsEveryOtherCell
     fromgrid().setSelectedRows(rows);
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-    updateselectedstatus(paid);
+    EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
 
     const auto target = loadFolder(paid);
     ASSERT_EQ(target->Rows() - 1, static_cast<int>(std::size(cases)));
@@ -221,7 +222,7 @@ TEST_F(StatusMove, KeepingDataInOneFolderDoesNotStopAMoveChosenOnTheTree)
     fromgrid().setSelectedRows({1});
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-    updateselectedstatus(paid);
+    EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
     EXPECT_EQ(fromgrid().Rows(), 5);
     EXPECT_EQ(columnTexts(*loadFolder(paid), "Item #"), QStringList{"item1"});
 }
@@ -230,14 +231,14 @@ TEST_F(StatusMove, NothingIsAskedOrChangedWithoutSomethingToMove)
 {
     const QByteArray before = storekit::fileBytes(folderfilepath(current));
     fromgrid().setSelectedRows({1});
-    updateselectedstatus(current);              // the folder shown: the strict host allows no prompt
+    EXPECT_FALSE(updateselectedstatus(current, askStatusUpdate)); // the folder shown: the strict host allows no prompt
     fromgrid().clearSelection();
-    updateselectedstatus(paid);
+    EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
     fromgrid().setSelectedRows({1});
     {
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::No);
-        updateselectedstatus(paid);
+        EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
     }
     EXPECT_EQ(fromgrid().Rows(), 6);
     EXPECT_EQ(storekit::fileBytes(folderfilepath(current)), before);
@@ -284,7 +285,7 @@ TEST_F(StatusMove, AMoveBetweenStatusesSharingAFileRestampsTheRecordsAndWritesTh
 
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-        updateselectedstatus(targetKey);
+        EXPECT_FALSE(updateselectedstatus(targetKey, askStatusUpdate));
 
         // Every record is still in the one file; the two chosen ones carry the target status.
         const auto file = storekit::readFolderFile(folderfilepath(shownKey));
@@ -311,7 +312,7 @@ TEST_F(StatusMove, KeyCollisionsReplaceTheSameSaleAndRenumberAnother)
     fromgrid().setSelectedRows({2, 3});
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-    updateselectedstatus(paid);
+    EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
 
     const auto target = loadFolder(paid);
     EXPECT_EQ(columnTexts(*target, "Item #"), (QStringList{"item2", "someone else", "item3"}));
@@ -336,7 +337,7 @@ TEST_F(StatusMove, KeysAreMatchedIgnoringLetterCaseBeyondAsciiToo)
     fromgrid().setSelectedRows({1, 2, 3});
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-    updateselectedstatus(paid);
+    EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
 
     const auto target = loadFolder(paid);
     // The same sale under any case is replaced in place; "D3" is another sale's, so it gets a new
@@ -359,7 +360,7 @@ TEST_F(StatusMove, ARecordWithoutAKeyIsNeverTakenForTheTargetsRecordWithoutOne)
     fromgrid().setSelectedRows({2});
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-    updateselectedstatus(paid);
+    EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
 
     const auto after = loadFolder(paid);
     EXPECT_EQ(columnTexts(*after, "Item #"), (QStringList{"item2", "other", "item2"}));
@@ -384,9 +385,12 @@ TEST_F(StatusMove, AMoveThatNeedsAKeyNoRepairCanIssueLeavesEverythingAsItWas)
 
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-    host.expectMessage("Critical Error", "Cannot Find Keynumber ! Reboot !", MsgResult::Ok);
-    host.expectMessage("Error Updating Records", test::containing("No record key can be issued"), MsgResult::Ok);
-    updateselectedstatus(paid);
+    // One box: the key's, with why no key could be issued.
+    const std::optional<Failure> told = updateselectedstatus(paid, askStatusUpdate);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Critical Error"));
+    EXPECT_TRUE(told->shownText().startsWith(QStringLiteral("Cannot Find Keynumber ! Reboot ! No record key can be issued")))
+        << told->shownText().toStdString();
 
     EXPECT_EQ(columnTexts(*loadFolder(current), "Item #"), (QStringList{"item1", "item2", "item3", "item4", "item5"}));
     EXPECT_EQ(cell(fromgrid(), 1, "Status"), QString());
@@ -409,9 +413,12 @@ TEST_F(StatusMove, ARecordThatCannotGoStopsTheMoveThereAndTheOnesBeforeItGo)
 
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-    host.expectMessage("Critical Error", "Cannot Find Keynumber ! Reboot !", MsgResult::Ok);
-    host.expectMessage("Error Updating Records", test::containing("No record key can be issued"), MsgResult::Ok);
-    updateselectedstatus(paid);
+    // One box: the key's, with why no key could be issued.
+    const std::optional<Failure> told = updateselectedstatus(paid, askStatusUpdate);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Critical Error"));
+    EXPECT_TRUE(told->shownText().startsWith(QStringLiteral("Cannot Find Keynumber ! Reboot ! No record key can be issued")))
+        << told->shownText().toStdString();
 
     // Both files were written together, with item1 moved and item2 and item3 where they were.
     EXPECT_EQ(columnTexts(*loadFolder(paid), "Item #"), (QStringList{"someone else", "item1"}));
@@ -434,7 +441,7 @@ TEST_F(StatusMove, BackToCurrentAndRecentClearsPaymentAndStatusAndRecalculates)
     fromgrid().setSelectedRows({row});
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", "Update Selected Items to \"Current & Recent\" ?", MsgResult::Yes);
-    updateselectedstatus(current);
+    EXPECT_FALSE(updateselectedstatus(current, askStatusUpdate));
 
     const auto back = loadFolder(current);
     ASSERT_EQ(back->Rows(), 7);
@@ -456,9 +463,11 @@ TEST_F(StatusMove, ARecordThatCannotBeCopiedStaysInItsFolderUnchanged)
 
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-    host.expectMessage(test::containing("Transfer"), test::TextMatch(), MsgResult::Ok);
-    host.expectMessage("Error Updating Records", test::containing("item1"), MsgResult::Ok);
-    updateselectedstatus(paid);
+    // One box: the copy's, with the record that stays named in it.
+    const std::optional<Failure> told = updateselectedstatus(paid, askStatusUpdate);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Error Transfering Data. Transfer Incomplete"));
+    EXPECT_TRUE(told->text.contains(QStringLiteral("Item # item1"))) << told->text.toStdString();
 
     EXPECT_EQ(columnTexts(*loadFolder(current), "Item #"), (QStringList{"item1", "item2", "item3", "item4", "item5"}));
     EXPECT_EQ(cell(fromgrid(), 1, "Status"), QString());
@@ -482,8 +491,10 @@ TEST_F(StatusMove, AMoveWhoseFilesCannotBothBeWrittenLeavesBothFoldersAsTheyWere
 
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-    host.expectMessage("Error Saving Data", test::containing("the disk is full"), MsgResult::Ok);
-    updateselectedstatus(paid);
+    const std::optional<Failure> told = updateselectedstatus(paid, askStatusUpdate);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->title, QStringLiteral("Error Saving Data"));
+    EXPECT_TRUE(told->text.contains(QStringLiteral("the disk is full"))) << told->text.toStdString();
 
     EXPECT_EQ(storekit::fileBytes(folderfilepath(current)), currentBefore);
     EXPECT_EQ(storekit::fileBytes(folderfilepath(paid)), paidBefore);
@@ -529,7 +540,7 @@ protected:
         fromgrid().setSelectedRows({2, 4});
         test::ScriptedDialogHost host;
         host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-        updateselectedstatus(paid);
+        EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
         _exit(fromgrid().Rows() == 4 ? 0 : 3);
     }
 
@@ -703,9 +714,11 @@ TEST_F(OwedMovesAtStart, AFolderThatCannotTakeItsRecordsKeepsThemWhereTheyAreAnd
     // A folder where the file of "Paid" should be: it cannot be read.
     QDir().mkpath(folderfilepath(paid));
     {
-        test::ScriptedDialogHost host;
-        host.expectMessage("Error Loading Data :(", test::TextMatch(), MsgResult::Ok);
-        finishowedmoves();
+        test::ScriptedDialogHost host;   // the start shows what it answers
+        const std::vector<Failure> told = finishowedmoves();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].title, QStringLiteral("Error Loading Data :("));
+        EXPECT_EQ(told[0].offer, Failure::Offer::RestoreBackup);
     }
     EXPECT_EQ(keysIn(current), QStringList({"1"}));
     EXPECT_EQ(columnTexts(fromgrid(), "Status"), QStringList({"Paid"})) << "with its new status, as the run left it";
@@ -715,9 +728,10 @@ TEST_F(OwedMovesAtStart, AFolderThatCannotTakeItsRecordsKeepsThemWhereTheyAreAnd
     storekit::writeBytes(owedmovespath(), "not a list");
     {
         test::ScriptedDialogHost host;
-        host.expectMessage("Error Finishing Status Moves", test::containing("kept as owedmoves.journal.damaged-"),
-                           MsgResult::Ok);
-        finishowedmoves();
+        const std::vector<Failure> told = finishowedmoves();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].title, QStringLiteral("Error Finishing Status Moves"));
+        EXPECT_TRUE(told[0].text.contains(QStringLiteral("kept as owedmoves.journal.damaged-"))) << told[0].text.toStdString();
     }
     EXPECT_FALSE(QFile::exists(owedmovespath()));
     EXPECT_EQ(keysIn(current), QStringList({"1"}));

@@ -9,6 +9,8 @@
 #include "core/startup.h"
 #include "core/storetransaction.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
+#include "dialogs/recordquestions.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
@@ -141,7 +143,7 @@ TEST_F(UndoKilled, AtAnyStepTheNextStartFindsTheDataAsBeforeTheUndoOrAsAfterItWh
                 test::ScriptedDialogHost host;
                 host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
                 host.expectMessage("Refresh Undone", test::TextMatch(), MsgResult::Ok);
-                undorefresh();
+                showFailures(undorefresh(askUndoRefresh));
                 _exit(0);
             },
             0, -1))
@@ -251,7 +253,7 @@ TEST_F(UndoKilled, ARefreshKilledAtAnyMomentIsUndoneAfterTheNextStartToExactlyTh
         host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
         if (QFile::exists(data("undoset.dat")))
             host.expectMessage("Refresh Undone", test::TextMatch(), MsgResult::Ok);
-        undorefresh();
+        showFailures(undorefresh(askUndoRefresh));
         checkpointFolderFiles();
         EXPECT_TRUE(dataFiles() == before) << "the data files are exactly as before the refresh";
         EXPECT_EQ(leftovers(), QStringList());

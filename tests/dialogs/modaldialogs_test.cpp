@@ -6,6 +6,7 @@
 #include "core/recordgrids.h"
 #include "core/selleraddress.h"
 #include "core/storekit.h"
+#include "dialogs/failurebox.h"
 #include "dialogs/ui/calendarform.h"
 #include "platform/clock.h"
 #include "support/controls.h"
@@ -135,7 +136,8 @@ protected:
     static QString addressAtNextStart()
     {
         g().selleraddress = QStringLiteral("left from before");
-        loadselleraddress();
+        if (const std::optional<Failure> told = loadselleraddress())
+            showFailure(*told);   // as the start shows it
         return g().selleraddress;
     }
     static QString path() { return g().apppath + QStringLiteral("/Config/SellerAddress.cfg"); }
@@ -203,7 +205,7 @@ TEST_F(SellerAddress, AFileThatCannotBeReadIsKeptAsideAndTheAddressIsEmpty)
     EXPECT_EQ(aside.size(), 1) << "kept, never deleted";
     // Saving again writes a fresh file beside what was kept.
     g().selleraddress = QStringLiteral("Jo Seller\r\n1 Main St");
-    saveselleraddress();
+    EXPECT_FALSE(saveselleraddress());
     EXPECT_EQ(addressAtNextStart(), QStringLiteral("Jo Seller\r\n1 Main St"));
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/ui/statusform.h"
 
 #include "core/folderstore.h"
+#include "dialogs/recordquestions.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -205,7 +206,7 @@ TEST_F(StatusEditor, ANameWhoseFolderFilesTheDiskCannotNameIsRefusedAndTheLonges
     fromgrid().setSelectedRows({1});
     ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", containing(longest), MsgResult::Yes);
-    updateselectedstatus(QStringLiteral("ST-") + longest);
+    EXPECT_FALSE(updateselectedstatus(QStringLiteral("ST-") + longest, askStatusUpdate));
     EXPECT_EQ(fromgrid().Rows(), 1);
     EXPECT_TRUE(QFile::exists(folderfilepath(QStringLiteral("ST-") + longest)));
 }

@@ -18,6 +18,7 @@
 #include "mainwindow/gridbinder.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/recordcommands.h"
 #include "mainwindow/recorddecoration.h"
 #include "mainwindow/recordsort.h"
 #include "mainwindow/treebinder.h"
@@ -679,7 +680,8 @@ TEST_F(MainWindowLife, EveryChangeOfTheShownFolderReachesItsFileWhenTheSellerSwi
     fromgrid().setSelectedRows({1});
     host.expectMessage(containing(QStringLiteral("Confirm Delete")), test::TextMatch(), MsgResult::Yes);
     deleteselectedrecords();
-    ASSERT_TRUE(transferrecords({1}, target));
+    std::optional<Failure> told;
+    ASSERT_TRUE(transferrecords({1}, target, told));
     const QStringList afterBoth = contentOf(fromgrid());
     const FileIdentity written = identityOf(folderfilepath(shown));
     ASSERT_TRUE(showfolder(other));

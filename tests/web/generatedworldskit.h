@@ -11,6 +11,8 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/refreshbook.h"
+#include "dialogs/failurebox.h"
+#include "dialogs/recordquestions.h"
 #include "platform/dialogs.h"
 #include "platform/money.h"
 #include "web/refreshdriver.h"
@@ -572,7 +574,7 @@ protected:
         // Undone, and refreshed again: what one refresh leaves.
         {
             AnsweringHost host;
-            undorefresh();
+            showFailures(undorefresh(askUndoRefresh));
         }
         EXPECT_EQ(fromgrid().Rows(), 1) << "the records the refresh made are gone";
         refresh();

@@ -2,6 +2,9 @@
 
 #include "refreshdriverkit.h"
 
+#include "dialogs/failurebox.h"
+#include "dialogs/recordquestions.h"
+
 namespace bm::refreshdriver_test {
 
 TEST_F(RefreshDriver, ARefreshReadsEveryPageMergesEveryRowAndClosesOnce)
@@ -312,7 +315,7 @@ TEST_F(RefreshDriver, UndoAfterARefreshBringsBackTheFolderAsItWasBefore)
     ScriptedDialogHost host;
     host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
     host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
-    undorefresh();
+    showFailures(undorefresh(askUndoRefresh));
     EXPECT_EQ(recordsOf(fromgrid()), 1);
     EXPECT_EQ(fromgrid().text(1, QStringLiteral("Item #")), QStringLiteral("older"));
 }

@@ -2,6 +2,9 @@
 
 #include "refreshdriverkit.h"
 
+#include "dialogs/failurebox.h"
+#include "dialogs/recordquestions.h"
+
 namespace bm::refreshdriver_test {
 
 TEST_F(ManualAdd, ItemNumbersAreSplitAtCommasWithoutBlanks)
@@ -533,7 +536,7 @@ TEST_F(ManualAdd, AnUndoGivesBackTheItemsAddedByHandJustBeforeTheRefresh)
             ScriptedDialogHost host;
             host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
             host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
-            undorefresh();
+            showFailures(undorefresh(askUndoRefresh));
         }
         const int row = rowOf(typed);
         ASSERT_GT(row, 0) << "the item added before the refresh is there again";

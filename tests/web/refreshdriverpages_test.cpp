@@ -2,6 +2,9 @@
 
 #include "refreshdriverkit.h"
 
+#include "dialogs/failurebox.h"
+#include "dialogs/recordquestions.h"
+
 namespace bm::refreshdriver_test {
 
 // A page of the seller's list that arrives but is not a whole one is not read: none of its rows is
@@ -292,7 +295,7 @@ TEST_F(RefreshDriver, ARefreshItsUndoAndARefreshLeaveWhatOneRefreshLeaves)
             ScriptedDialogHost host;
             host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
             host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
-            undorefresh();
+            showFailures(undorefresh(askUndoRefresh));
         }
         EXPECT_EQ(listFiles(), listsBeforeRefresh) << "every list as it was before the refresh";
         EXPECT_EQ(recordsOf(fromgrid()), 0);
@@ -350,7 +353,7 @@ TEST_F(RefreshDriver, AnUndoStoppedAtAnyStepLosesNoSaleAfterTheNextStartAndRefre
             ScriptedDialogHost host;
             host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
             host.expectMessage("Refresh Undone", "Current & Recent Data Restored", MsgResult::Ok);
-            undorefresh();
+            showFailures(undorefresh(askUndoRefresh));
         }
         setCommitProbe({});
         if (!taken)

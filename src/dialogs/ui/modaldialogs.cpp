@@ -7,6 +7,7 @@
 #include "core/recordgrids.h"
 #include "core/selleraddress.h"
 #include "core/statusmoves.h"
+#include "dialogs/failurebox.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -212,7 +213,8 @@ void editselleraddress()
     if (!g().dialogcancelled) {
         // Blanks at the ends go; the line breaks stay, the last one too.
         g().selleraddress = trimBlanks(form.entryText());
-        saveselleraddress();
+        if (const std::optional<Failure> told = saveselleraddress())
+            showFailure(*told);
     }
 }
 
