@@ -58,7 +58,7 @@
 #include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
-#include "print/browserpageprint.h"
+#include "print/ui/browserpageprint.h"
 #include "print/printjobs.h"
 #include "print/ui/invoicesetupform.h"
 #include "print/ui/printersetupform.h"

@@ -2,7 +2,7 @@
 
 #include "core/hooks.h"
 #include "platform/browser.h"
-#include "print/browserpageprint.h"
+#include "print/ui/browserpageprint.h"
 #include "support/scripteddialoghost.h"
 
 #include <QPrintDialog>

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "platform/printer.h"
+#include "platform/qtprinting.h"
 #include "print/invoiceblocks.h"
 #include "support/testenv.h"
 

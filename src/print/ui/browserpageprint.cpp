@@ -1,10 +1,11 @@
-#include "print/browserpageprint.h"
+#include "print/ui/browserpageprint.h"
 
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "platform/qtprinting.h"
 #include "print/printerchoice.h"
 
 #include <QPrintDialog>
