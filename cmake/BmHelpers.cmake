@@ -39,14 +39,15 @@ function(bm_add_windows)
   set_property(GLOBAL APPEND PROPERTY BM_WINDOWS_LIBS ${ARG_LIBS})
 endfunction()
 
-# bm_windows: every window of the features, above every work library.
+# bm_windows: every window of the features, above every work library; the only library of the
+# features that links the platform's widgets, printing dialogs and browser engine.
 function(bm_add_windows_library)
   get_property(_src GLOBAL PROPERTY BM_WINDOWS_SOURCES)
   get_property(_libs GLOBAL PROPERTY BM_WINDOWS_LIBS)
   add_library(bm_windows STATIC ${_src})
   target_include_directories(bm_windows PUBLIC ${PROJECT_SOURCE_DIR}/src
     ${CMAKE_CURRENT_BINARY_DIR}/bm_windows_autogen/include)
-  target_link_libraries(bm_windows PUBLIC ${_libs})
+  target_link_libraries(bm_windows PUBLIC ${_libs} bm_platform)
 endfunction()
 
 # Fails the configuration when a .cpp/.h of the current folder is in none of the given lists, so

@@ -1,5 +1,7 @@
 #include "app/appstart.h"
 
+#include "platform/qtprinting.h"
+#include "platform/windowdialogs.h"
 #include "platform/windowplace.h"
 
 #include <QCoreApplication>
@@ -43,6 +45,9 @@ std::unique_ptr<QApplication> startApplication(int& argc, char** argv)
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Brindlemark"));
     giveeachwindowitsowncolormap();
+    // The work asks and prints through interfaces of its own; here they reach the windows.
+    useWindowDialogs();
+    useQtPrinting();
     return app;
 }
 

@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPalette>
-#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -290,21 +288,6 @@ void playsound(const QString& name)
         player(path);
     else
         playWavFile(path);
-}
-
-void setprogresscolors(QProgressBar* bar, const QColor& bar_colour, const QColor& back_colour)
-{
-    if (bar == nullptr || (!bar_colour.isValid() && !back_colour.isValid()))
-        return;
-    // The styles paint the filled part with Highlight and the groove with Base (some with Window).
-    QPalette palette = bar->palette();
-    if (bar_colour.isValid())
-        palette.setColor(QPalette::Highlight, bar_colour);
-    if (back_colour.isValid()) {
-        palette.setColor(QPalette::Base, back_colour);
-        palette.setColor(QPalette::Window, back_colour);
-    }
-    bar->setPalette(palette);
 }
 
 qint64 colorNumber(const QColor& color)

@@ -12,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QProgressBar;
 
 namespace bm {
 
@@ -76,10 +75,7 @@ void loadcolortable(Grid& grid, const QString& path, const std::function<void(Gr
 void shellx(const QString& target, const QString& verb = QStringLiteral("open"));
 bool shellx(const QString& target, const QString& verb, std::optional<Failure>& told);
 // Plays \Sounds\<name>.wav under apppath to its end, only while sound is on and the file exists.
-void playsound(const QString& name);
-// Progress bar colours; an invalid colour leaves that colour unchanged. A null bar is ignored.
-void setprogresscolors(QProgressBar* bar, const QColor& bar_colour, const QColor& back_colour);
-// A colour as the colour tables write it: red + 256 x green + 65536 x blue.
+void playsound(const QString& name);// A colour as the colour tables write it: red + 256 x green + 65536 x blue.
 qint64 colorNumber(const QColor& color);
 // The colour of such a number written in a table's cell (blanks around it allowed); invalid when
 // the cell holds anything else or a number beyond 24 bits.

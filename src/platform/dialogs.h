@@ -100,11 +100,14 @@ private:
     int m_messages = 0;
 };
 
-// The installed host (the real one unless a test installed another).
+// The installed host; with none installed, the default one: the windows' host once the application
+// put it in place (platform/windowdialogs.h), before that and in a program without windows an
+// unattended host that shows nothing and backs out of every box.
 DialogHost& dialogs();
-// Installs a host; the caller keeps ownership. nullptr puts the real host back. Answers the host
-// installed before (nullptr for the real one), so a scoped host can put it back.
+// Installs a host; the caller keeps ownership. nullptr puts the default host back. Answers the host
+// installed before (nullptr for the default one), so a scoped host can put it back.
 DialogHost* installDialogHost(DialogHost* host);
+void setDefaultDialogHost(DialogHost* host);
 
 // The answers a box with these buttons offers, first button (the default) first; and the answer of
 // a box closed without a button (Escape, the close box): the one that backs out and changes nothing.

@@ -2,6 +2,7 @@
 
 #include "platform/twips.h"
 
+#include <QFont>
 #include <QImage>
 #include <QRgb>
 #include <QString>
@@ -12,7 +13,6 @@
 #include <stdexcept>
 #include <vector>
 
-class QPrinter;
 
 namespace bm {
 
@@ -225,25 +225,19 @@ Printer& printer();
 // A fresh printer (tests): no document, the default font, the back end's default printer current,
 // each printer's own paper.
 void resetPrinter();
-// Points a Qt printer where a document of that device and name goes: the device when it is
-// installed, else a PDF file named after the document in the seller's home folder. For output that
-// does not go through the printer object (a web page printed by the browser).
-void configurePrinter(QPrinter& qprinter, const PrintDocument& document);
-// Installs a back end; the caller keeps ownership. nullptr puts Qt's back in place. Answers the one
-// installed before (nullptr for Qt's).
+// Installs a back end; the caller keeps ownership. nullptr puts the default back in place. Answers
+// the one installed before (nullptr for the default).
 PrinterBackend* installPrinterBackend(PrinterBackend* backend);
+// The back end used when none is installed: the windows' printing (platform/qtprinting.h) once the
+// application puts it in place; before that, and in a program without windows, no printer at all.
+void setDefaultPrinterBackend(PrinterBackend* backend);
 PrinterBackend& printerBackend();
 
 // Qt's measure of a text on paper, as the program's printer measures it (for tests that record a
 // layout in the fonts it will print in).
 TextExtent qtTextExtent(const PrintFont& font, const QString& text);
-
-// Draws a document on a Qt printer (a real one or a PDF file), its twips turned into the device's
-// units here and nowhere else; the origin is the printer's printable area.
-void paintDocument(const PrintDocument& document, QPrinter& printer);
-// Writes a document as a PDF file, the printable area with Qt's default margins (tests, and a
-// seller's "Print to File").
-void writeDocumentPdf(const PrintDocument& document, const QString& path);
+// The Qt font a text is printed in: the font's family, or its installed stand-in, at its size.
+QFont printingFont(const PrintFont& font);
 
 // The back end of tests: keeps every document sent or abandoned, measures with the test's metrics,
 // offers the test's printers and fonts. The constructor installs it, the destructor puts the one

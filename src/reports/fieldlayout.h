@@ -6,8 +6,6 @@
 #include <optional>
 #include <stdexcept>
 
-class QListWidget;
-
 namespace bm {
 
 // A field layout file: one field name per line, each ended by CR LF, the first line the first
@@ -44,27 +42,6 @@ struct FieldChoice {
     // Move Up / Move Down: answer the entry's new index (unchanged at either end).
     int moveUp(int index);
     int moveDown(int index);
-};
-
-// The two lists of a chooser window over a FieldChoice: each button's move on the entry the seller
-// selected, the lists shown again after it with the moved entry selected. `stays` as above.
-class FieldChoiceLists
-{
-public:
-    FieldChoiceLists(QListWidget& available, QListWidget& chosen, FieldChoice& choice, QString stays = QString());
-    void show(int availableRow = -1, int chosenRow = -1);
-    void add();
-    void remove();
-    void moveUp();
-    void moveDown();
-
-private:
-    int chosenRow() const;
-
-    QListWidget& m_available;
-    QListWidget& m_chosen;
-    FieldChoice& m_choice;
-    QString m_stays;
 };
 
 } // namespace bm

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "dialogs/failurebox.h"
 #include "platform/printer.h"
+#include "platform/qtprinting.h"
 #include "print/averylabels.h"
 #include "print/customlabel.h"
 #include "print/invoiceblocks.h"

@@ -8,7 +8,7 @@
 #include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
-#include "core/toolbarbuttons.h"
+#include "dialogs/ui/toolbarbuttons.h"
 #include "core/windowstate.h"
 #include "dialogs/failurebox.h"
 #include "fees/applyfees.h"

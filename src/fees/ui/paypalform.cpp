@@ -2,7 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/helpers.h"
-#include "core/toolbarbuttons.h"
+#include "dialogs/ui/toolbarbuttons.h"
 #include "fees/paypalfeereport.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"

@@ -4,7 +4,7 @@
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
-#include "core/toolbarbuttons.h"
+#include "dialogs/ui/toolbarbuttons.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "fees/reportperiod.h"
 #include "fees/reportprint.h"

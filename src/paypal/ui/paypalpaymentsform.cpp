@@ -4,7 +4,7 @@
 #include "core/configfile.h"
 #include "core/helpers.h"
 #include "core/settings.h"
-#include "core/toolbarbuttons.h"
+#include "dialogs/ui/toolbarbuttons.h"
 #include "core/windowstate.h"
 #include "dialogs/failurebox.h"
 #include "paypal/paymentdetails.h"

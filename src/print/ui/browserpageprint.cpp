@@ -5,6 +5,7 @@
 #include "platform/browser.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
+#include "platform/qtprinting.h"
 #include "print/ui/printersetupform.h"
 
 #include <QPrintDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/fieldlayout.h"
+#include "reports/ui/fieldchoicelists.h"
 #include "ui_inventoryreportform.h"
 
 #include <QDialog>

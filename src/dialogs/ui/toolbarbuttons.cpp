@@ -1,4 +1,4 @@
-#include "core/toolbarbuttons.h"
+#include "dialogs/ui/toolbarbuttons.h"
 
 #include "core/hooks.h"
 
