@@ -274,7 +274,7 @@ struct MainWindowHooks : HookGroup {
     Hook<Browser*()> webbrowser{this, "webbrowser", Optional, nullptr};
 };
 
-// ---- the core's small modal windows (input boxes, the seller's address, the calendar) ------------
+// ---- the core's small modal windows (input boxes) ------------------------------------------------
 struct DialogsHooks : HookGroup {
     DialogsHooks()
         : HookGroup("dialogs")
@@ -288,9 +288,6 @@ struct DialogsHooks : HookGroup {
     // The same window in list mode: one of `choices` or a typed text, "" when cancelled.
     Hook<QString(const QString& prompt, const QString& title, const QString& preset, const QStringList& choices)>
         inputchoice{this, "inputchoice", Optional, QString()};
-    // The seller's return address in the multi-line window, kept and saved when applied (a label
-    // that needs it and finds it empty asks for it in the middle of a run).
-    Hook<void()> editselleraddress{this, "editselleraddress", Optional};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------

@@ -17,7 +17,6 @@ void filldialoghooks()
         [](const QString& prompt, const QString& title, const QString& preset, const QStringList& choices) {
             return inputdialog(true, prompt, title, preset, choices);
         });
-    hooks().dialogs.editselleraddress.fill(editselleraddress);
 }
 
 } // namespace bm
