@@ -35,6 +35,7 @@
 #include "web/webhooks.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -166,12 +167,41 @@ struct SellerListPage {
     int hourOffset = 0;
 };
 
-// Merges the rows of one page, the event loop run once after each row (the window paints the
-// status line and hears Stop there). `onlyNew`: rows of items merged already are left out (a page
-// read again).
+} // namespace
+
+namespace refreshdriver_detail {
+
+// The merge's yields, paced: the first call yields, a later one only once kIntervalMs have passed
+// since the last yield ended. A yield after each of thousands of rows repainted the window after each,
+// and those paints cost more than the rows; a paced one still shows the progress and hears Stop.
+class PacedYield
+{
+public:
+    static constexpr int kIntervalMs = 50;
+    void operator()()
+    {
+        if (m_since.isValid() && !m_since.hasExpired(kIntervalMs))
+            return;
+        doevents();
+        m_since.start();
+    }
+
+private:
+    QElapsedTimer m_since;
+};
+
+} // namespace refreshdriver_detail
+
+namespace {
+
+// Merges the rows of one page, Stop asked after each row and the event loop run after the first
+// and then every few dozen milliseconds (the window paints the status line and hears a click on Stop
+// there): a yield after each row repainted the grid after each, which cost several times the rows
+// themselves. `onlyNew`: rows of items merged already are left out (a page read again).
 RowsEnd mergepagerows(const SellerListPage& page, MergedItems& merged, bool onlyNew = false)
 {
     const QStringList& rows = page.rows;
+    refreshdriver_detail::PacedYield yield;
     for (const QString& text : rows) {
         const SellerRow row(text);
         const QString item = row.itemnumber();
@@ -179,7 +209,7 @@ RowsEnd mergepagerows(const SellerListPage& page, MergedItems& merged, bool only
             continue;
         merged.insert(item);
         parsesellerrow(row, page.hourOffset);
-        doevents();
+        yield();
         if (cancelRequested())
             return RowsEnd::Cancelled;
     }
