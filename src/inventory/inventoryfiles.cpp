@@ -410,6 +410,8 @@ void expandinventoryfields()
     Grid& grid = inventorygrid();
     if (inventoryrecords(grid) == 0)
         return;
+    // Stays here: asked at the inventory's load, reached from the start and from a restore through
+    // the archive's hook, where no command is there to ask it first.
     if (dialogs().message(QStringLiteral("Adding Two New Fields to Inventory!\nClick OK to Proceed or Cancel to Abort"),
                           QStringLiteral("Expanding Inventory DataFields"), MsgButtons::OkCancel, MsgIcon::None)
         != MsgResult::Ok)
@@ -435,6 +437,7 @@ void expandinventoryfields()
     }
     saveinventorygrid();
     if (unread > 0)
+        // Stays here with the question above: the same load, the same callers.
         dialogs().message(QStringLiteral("%1 listing file(s) could not be read; their items keep empty prices.").arg(unread),
                           QStringLiteral("Expanding Inventory DataFields"), MsgButtons::OkOnly, MsgIcon::Exclamation);
 }

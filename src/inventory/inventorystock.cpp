@@ -209,6 +209,8 @@ void tellOversized(const QStringList& items)
     }
     if (fresh.isEmpty())
         return;
+    // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
+    // whose caller has no result to carry a failure yet.
     showErrorBox(6,
                  QStringLiteral("Overflow: the quantity of the sale of item %1 is too large for a whole number, so the "
                                 "inventory does not count it.")
@@ -368,6 +370,8 @@ void updateinventoryup()
         const StockUpdate update = countrunningitems(inventorygrid(), fromgrid());
         isd::tellOversized(update.oversized);
     } catch (const std::exception& e) {
+        // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
+        // whose caller has no result to carry a failure yet.
         dialogs().message(QStringLiteral("Error ") + QString::number(isd::errorNumber(e)) + QStringLiteral(" | ")
                               + QString::fromUtf8(e.what()),
                           QStringLiteral("Could not Update Inventory ShowRunning"), MsgButtons::OkOnly,
@@ -409,9 +413,13 @@ void updateitemcosts()
         if (saveinventorygrid())
             status.setText(QString());
     } catch (const StoreBusyError& e) {
+        // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
+        // whose caller has no result to carry a failure yet.
         dialogs().message(QStringLiteral("Error #5 | ") + e.message(), QStringLiteral("Error Updating Item Costs"),
                           MsgButtons::OkOnly, MsgIcon::Exclamation);
     } catch (const std::exception& e) {
+        // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
+        // whose caller has no result to carry a failure yet.
         dialogs().message(QStringLiteral("Error #") + QString::number(isd::errorNumber(e)) + QStringLiteral(" | ")
                               + QString::fromUtf8(e.what()),
                           QStringLiteral("Error Updating Item Costs"), MsgButtons::OkOnly, MsgIcon::Exclamation);

@@ -41,6 +41,8 @@ void installTable(Grid& grid, TableData&& data)
 
 void showFileMissing()
 {
+    // Stays here: eleven callers across the features catch EbayVarsStop as already told; the box
+    // moves out when each of them shows the stop it catches.
     msgbox(QStringLiteral("ebayvars3.dat File Missing !"), MsgButtons::OkOnly, QStringLiteral("Critical File Missing"),
            MsgIcon::Critical);
     webOpenVendorPage(QStringLiteral("/eBayvars2.htm"));
@@ -48,6 +50,8 @@ void showFileMissing()
 
 void showKeyMissing(const QString& key)
 {
+    // Stays here: eleven callers across the features catch EbayVarsStop as already told; the box
+    // moves out when each of them shows the stop it catches.
     msgbox(QLatin1Char('"') + key + QStringLiteral("\" Variable Missing from ebayvars3.dat"), MsgButtons::OkOnly,
            QStringLiteral("Variable Not Found"), MsgIcon::Critical);
 }
@@ -314,6 +318,8 @@ bool checkebayvarsupdate()
         saveconfig();
         return newer;
     } catch (const TransferError& e) {
+        // Stays here: eleven callers across the features catch EbayVarsStop as already told; the box
+        // moves out when each of them shows the stop it catches.
         msgbox(QStringLiteral("Error %1 | %2").arg(e.number()).arg(e.description()), MsgButtons::OkOnly,
                QStringLiteral("Error Retrieving eBayvars Key"), MsgIcon::Critical);
         stamp.clear();
@@ -340,6 +346,8 @@ bool downloadebayvars()
         webProgress(0);
         webStatus(QString());
     }
+    // Stays here: eleven callers across the features catch EbayVarsStop as already told; the box
+    // moves out when each of them shows the stop it catches.
     msgbox(QStringLiteral("Unable to Download ebayvars3.dat"), MsgButtons::OkOnly,
            QStringLiteral("Error Downloading ebayvars3.dat"), MsgIcon::Critical);
     webOpenVendorPage(QStringLiteral("/eBayvars.htm"));

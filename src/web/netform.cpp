@@ -77,6 +77,8 @@ bool allowedFor(const QUrl& url, Carried carried)
                              : QStringLiteral("The request was not sent: it carries your password, and %1 is not a "
                                               "secure (https) address.")
                                    .arg(url.host());
+    // Stays here: callers across the features catch a TransferError and drop it, relying on this
+    // box; it moves out when each of them shows the error it catches.
     msgbox(text, MsgButtons::OkOnly, kRefusedTitle, MsgIcon::Exclamation);
     throw TransferError(kTransferRefused, text);
 }
@@ -114,6 +116,8 @@ void ensureSafeDestination(Transfer& control, const QUrl& url, const QString& ad
 
 void showConnectionProblem()
 {
+    // Stays here: callers across the features catch a TransferError and drop it, relying on this
+    // box; it moves out when each of them shows the error it catches.
     msgbox(QStringLiteral("Unable to Connect to eBay... Either eBay is Down or You're not Online.\r\n"
                           "If you are Online Try Accessing eBay with your WebBrowser.\r\n"
                           "If that works then check your Request Timeout Setting in File-Setup-Internet Access "

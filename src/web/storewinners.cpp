@@ -607,6 +607,7 @@ void addstorewinner(bool& isnew)
     } catch (const EbayVarsStop&) {
         throw;
     } catch (const std::exception& e) {
+        // Stays here: raised inside the page readers, which have no result to carry it yet.
         showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error AddStoreWinner"));
     }
 }
