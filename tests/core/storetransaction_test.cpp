@@ -819,15 +819,17 @@ TEST_F(ArchiveMonths, BytesStagedUnsyncedCountOnlyOnceTheirSyncSucceeded)
     EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
 }
 
-// With months staged unsynced, the grid's file too waits for their one sync of the file systems
-// instead of a save of its own (a sync of the file and one of its folder), and keeps who may read it.
-TEST_F(ArchiveMonths, TheGridsFileReachesTheDiskInTheMonthsOneSync)
+// With months staged unsynced, the grid's file too is synced among them instead of in a save of its
+// own, each folder of theirs once before the commit point (the grid's and the year's), and the file
+// keeps who may read it.
+TEST_F(ArchiveMonths, TheGridsFileReachesTheDiskWithTheMonths)
 {
     QDir().mkpath(month("2024"));
     QFile::setPermissions(shownPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     bool gridStaged = false;
     bool committed = false;
     int folderSyncsBeforeCommitPoint = 0;
+    storekit::FileOperationLog log;
     setCommitProbe([&](CommitStep step, int index) {
         gridStaged = gridStaged || (step == CommitStep::Stage && index == 0);
         committed = committed || step == CommitStep::CommitPoint;
@@ -845,15 +847,19 @@ TEST_F(ArchiveMonths, TheGridsFileReachesTheDiskInTheMonthsOneSync)
     setSaveStepFailureForTests({});
     setCommitProbe({});
     EXPECT_TRUE(gridStaged && committed);
-    EXPECT_EQ(folderSyncsBeforeCommitPoint, 0);
+    EXPECT_EQ(folderSyncsBeforeCommitPoint, 2);
+    const QStringList syncedFiles = log.pathsOf(FileOperation::SyncFile);
+    EXPECT_TRUE(syncedFiles.contains(QDir::cleanPath(stagedFilePath(shownPath)))) << syncedFiles.join(' ').toStdString();
+    EXPECT_TRUE(syncedFiles.contains(QDir::cleanPath(stagedFilePath(month("2024/May_Archive.dat")))))
+        << syncedFiles.join(' ').toStdString();
     EXPECT_EQ(fileBytes(shownPath), serializeTable(fromgrid()));
     EXPECT_EQ(fileBytes(month("2024/May_Archive.dat")), "the new month\n");
     EXPECT_EQ(QFile::permissions(shownPath), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                                  | QFileDevice::WriteUser);
 }
 
-// The months' renames reach the disk with their file systems too, before the journal goes; a sync
-// that fails there undoes the change like any failed step after the switch.
+// The months' renames reach the disk, their folders synced, before the journal goes; a sync that
+// fails there undoes the change like any failed step after the switch.
 TEST_F(ArchiveMonths, TheSwitchedMonthsAreOnTheDiskBeforeTheJournalGoes)
 {
     QDir().mkpath(month("2024"));
@@ -862,7 +868,7 @@ TEST_F(ArchiveMonths, TheSwitchedMonthsAreOnTheDiskBeforeTheJournalGoes)
     bool syncedSwitched = false;
     int syncFailures = 1;
     setSaveStepFailureForTests([&](SaveStep step) {
-        if (step != SaveStep::SyncData || !QFileInfo::exists(storeJournalPath()) || fileBytes(path) != bytes)
+        if (step != SaveStep::SyncFolder || !QFileInfo::exists(storeJournalPath()) || fileBytes(path) != bytes)
             return 0;
         syncedSwitched = true;
         return syncFailures-- > 0 ? EIO : 0;
