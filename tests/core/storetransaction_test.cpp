@@ -819,6 +819,44 @@ TEST_F(ArchiveMonths, BytesStagedUnsyncedCountOnlyOnceTheirSyncSucceeded)
     EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
 }
 
+// A folder of the staged files that cannot be synced before the commit point (their names would not
+// last a power cut) stops the change as a failed file sync does: nothing switched, no journal left.
+TEST_F(ArchiveMonths, AFolderOfTheStagedMonthsThatCannotBeSyncedStopsTheChange)
+{
+    QDir().mkpath(month("2024"));
+    const QByteArray shownBefore = fileBytes(shownPath);
+    bool armed = false;
+    int failed = 0;
+    setCommitProbe([&armed](CommitStep step, int) {
+        if (step == CommitStep::Stage)
+            armed = true;
+        if (step == CommitStep::CommitPoint)
+            ADD_FAILURE() << "the change reached its commit point";
+    });
+    setSaveStepFailureForTests([&](SaveStep step) {
+        if (!armed || step != SaveStep::SyncFolder)
+            return 0;
+        armed = false;
+        ++failed;
+        return EIO;
+    });
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        change.stageBytes(month("2024/Mar_Archive.dat"), "the new month\n");
+        armed = false;
+        fromgrid().setRows(1);
+        EXPECT_THROW(change.commit(), TableFileError);
+    }
+    setSaveStepFailureForTests({});
+    setCommitProbe({});
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(QFileInfo::exists(month("2024/Mar_Archive.dat")));
+    EXPECT_FALSE(QFileInfo::exists(stagedFilePath(month("2024/Mar_Archive.dat"))));
+    EXPECT_EQ(fileBytes(shownPath), shownBefore);
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+}
+
 // With months staged unsynced, the grid's file too is synced among them instead of in a save of its
 // own, each folder of theirs once before the commit point (the grid's and the year's), and the file
 // keeps who may read it.
