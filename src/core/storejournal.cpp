@@ -341,10 +341,9 @@ QStringList foldersOf(const StoreJournal& journal)
 // power cut lost the folder a change made for its new files). Throws TableFileError(Unwritable).
 void syncFolders(const StoreJournal& journal)
 {
-    for (const QString& folder : foldersOf(journal)) {
-        if (QFileInfo(folder).isDir())
-            syncFolder(folder);
-    }
+    QStringList folders = foldersOf(journal);
+    folders.removeIf([](const QString& folder) { return !QFileInfo(folder).isDir(); });
+    syncFoldersTogether(folders);
 }
 
 // The journal goes, and its removal reaches the disk: a journal that came back after a power cut
@@ -417,7 +416,6 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
     for (const ChangedFile& file : files)
         journal.files.push_back({file.relative, QFileInfo::exists(file.path), {}, file.remove});
 
-    bool unsyncedAhead = false;
     // Before the commit point: the old files stand; a failure discards what was staged.
     try {
         step(CommitStep::Journal);
@@ -435,16 +433,15 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
                 journal.files[i].sha256 =
                     files[i].sha256.isEmpty() ? sha256Of(stagedFilePath(files[i].path)) : files[i].sha256;
         }
-        // Files staged without a sync of their own reach the disk, all at once, before the journal
-        // may name them as the new content.
+        // Files staged without a sync of their own reach the disk, their names too, before the
+        // journal may name them as the new content.
         QStringList unsynced;
         for (const ChangedFile& file : files) {
             if (file.unsynced)
                 unsynced.append(stagedFilePath(file.path));
         }
-        unsyncedAhead = !unsynced.isEmpty();
-        if (unsyncedAhead)
-            syncFileSystemsOf(unsynced);
+        if (!unsynced.isEmpty())
+            syncWrittenFiles(unsynced);
         step(CommitStep::CommitPoint);
         journal.state = JournalState::Commit;
         writeStoreJournal(journal);
@@ -473,13 +470,8 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
             else
                 replaceFile(stagedFilePath(files[i].path), files[i].path);
         }
-        // A change whose files were brought to the disk by syncing their file systems (the months of
-        // an archiving, in as many year folders) brings its renames there the same way: one sync
-        // rather than a wait for the disk per folder.
-        if (unsyncedAhead)
-            syncFileSystemsOf(foldersOf(journal));
-        else
-            syncFolders(journal);
+        // Each folder once, side by side: the months of an archiving lie in as many year folders.
+        syncFolders(journal);
     } catch (...) {
         journal.state = JournalState::Undo;
         bool undoRecorded = false;

@@ -336,9 +336,9 @@ void RecordStoreTransaction::commit()
         return a->grid.Rows() - a->enlistedRows > b->grid.Rows() - b->enlistedRows;
     });
 
-    // When staged files wait for one sync of their file systems, the grids' files are written the
-    // same way and brought to the disk by that sync: a save of their own would wait for the disk
-    // twice more (the file and its folder) for nothing the commit point needs.
+    // When staged files wait to be synced together, the grids' files are written the same way and
+    // synced among them: a save of their own would wait for the disk twice more (the file and its
+    // folder) for nothing the commit point needs.
     const bool syncedTogether =
         std::any_of(m_staged.begin(), m_staged.end(), [](const StagedFile& file) { return file.unsynced; });
     std::vector<stx::ChangedFile> files;

@@ -70,8 +70,8 @@ public:
     // for it is gone too) and std::invalid_argument for any other file.
     void stageFile(const QString& path, const std::function<void(const QString& staged)>& write);
     // The same for a new content given as bytes, written now without a sync of its own: commit()
-    // brings every file staged so to the disk at once (one sync of their file systems) before its
-    // commit point, and the renames that switch the change's files in the same way after it; it
+    // brings every file staged so to the disk together (each file synced, then each folder of theirs
+    // once, side by side) before its commit point, and the renames after it each folder once; it
     // takes a new file's SHA-256 from the bytes. For changes of many files (the
     // month files of an archiving), where a sync for each would cost more than all the writing.
     void stageBytes(const QString& path, const QByteArray& bytes);

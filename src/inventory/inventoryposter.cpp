@@ -166,7 +166,7 @@ std::optional<Failure> addtoinventory()
     }
 }
 
-bool loadinventorylisting(int row, const std::function<void()>& beforeFill)
+bool loadinventorylisting(int row, const std::function<void()>& beforeFill, const Grid* read)
 {
     ListingGlobals& lg = listingg();
     lg.editinventoryrow = row;
@@ -191,7 +191,10 @@ bool loadinventorylisting(int row, const std::function<void()>& beforeFill)
             beforeFill();
         Grid& listing = postgrid();
         initpostgrid(listing);
-        loadpostfile(listing, path);
+        if (read)
+            fillpostgrid(listing, *read);
+        else
+            loadpostfile(listing, path);
         lg.listingfile = path;
 
         enablepostertoolbar();

@@ -45,7 +45,9 @@ std::optional<Failure> addtoinventory();
 // shown (the poster's own command, editinventoryitem, shows it). `beforeFill` runs once the file is
 // known to be there, before the grid is filled: the poster window is made there, since making it sets
 // an empty listing up. A row whose listing file is missing only sets editinventoryrow. False when
-// nothing was loaded; a failure shows "Error Editing Auction".
-bool loadinventorylisting(int row, const std::function<void()>& beforeFill = {});
+// nothing was loaded; a failure shows "Error Editing Auction". `read`, when given, is the row's
+// listing file as readpostfile read it just before (the batch post looks at each listing first),
+// so the file is not read a second time.
+bool loadinventorylisting(int row, const std::function<void()>& beforeFill = {}, const Grid* read = nullptr);
 
 } // namespace bm

@@ -79,12 +79,75 @@ private:
     QByteArray m_folded; // the title looked up last, folded
 };
 
-// Whether an item of type `itemType` stands for a listing of the record's type.
-bool typeMatches(const QString& itemType, const QString& recordType)
+// A listing type as the update compares it: an item's "Type" is one of these texts exactly (case
+// counts) or none of them; a record's is one of the first three.
+enum class ListingKind { Other, Regular, Dutch, Store, FixedPrice };
+
+ListingKind itemKindOf(const QString& type)
 {
-    return itemType == recordType
-           || (recordType == QLatin1String("Store") && itemType == QLatin1String("Fixed Price"));
+    if (type == QLatin1String("Regular"))
+        return ListingKind::Regular;
+    if (type == QLatin1String("Dutch"))
+        return ListingKind::Dutch;
+    if (type == QLatin1String("Store"))
+        return ListingKind::Store;
+    if (type == QLatin1String("Fixed Price"))
+        return ListingKind::FixedPrice;
+    return ListingKind::Other;
 }
+
+// Whether an item of kind `item` stands for a listing of the record's kind.
+bool typeMatches(ListingKind item, ListingKind record)
+{
+    return item != ListingKind::Other && (item == record || (record == ListingKind::Store && item == ListingKind::FixedPrice));
+}
+
+// The cells of an inventory row the update reads, each read once however many records name the
+// item: a hundred thousand sales of five thousand items would otherwise make a text of the same
+// few cells for every sale.
+class InventoryItems
+{
+public:
+    struct Item {
+        ListingKind kind = ListingKind::Other;
+        std::optional<Cents> unitCost;
+        QString vendor;
+        QString catalogue;
+    };
+    explicit InventoryItems(const Grid& inventory)
+        : m_grid(inventory)
+        , m_typeCol(inventory.ColIndex(invcol::Type))
+        , m_costCol(inventory.ColIndex(invcol::UnitCost))
+        , m_vendorCol(inventory.ColIndex(invcol::Vendor))
+        , m_catalogueCol(inventory.ColIndex(invcol::Catalogue))
+        , m_items(static_cast<size_t>(std::max(inventory.Rows(), 0)))
+    {
+    }
+    // The type, cost, vendor and catalogue cells of the row (empty texts for a column the inventory lacks).
+    const Item& operator[](int row)
+    {
+        auto& slot = m_items[static_cast<size_t>(row)];
+        if (!slot) {
+            Item item;
+            if (m_typeCol >= 0)
+                item.kind = itemKindOf(m_grid.TextMatrix(row, m_typeCol));
+            // No "Unit Cost" column costs nothing.
+            item.unitCost = m_costCol < 0 ? std::optional<Cents>(Cents(0))
+                                          : Cents::addendOfCell(m_grid.cellView(row, m_costCol));
+            if (m_vendorCol >= 0)
+                item.vendor = m_grid.TextMatrix(row, m_vendorCol);
+            if (m_catalogueCol >= 0)
+                item.catalogue = m_grid.TextMatrix(row, m_catalogueCol);
+            slot = std::move(item);
+        }
+        return *slot;
+    }
+
+private:
+    const Grid& m_grid;
+    int m_typeCol, m_costCol, m_vendorCol, m_catalogueCol;
+    std::vector<std::optional<Item>> m_items;
+};
 
 // The stock less `sold` whole units; nothing beyond 64 bits.
 std::optional<StockNumber> stockLess(StockNumber stock, std::int64_t sold)
@@ -156,22 +219,62 @@ struct RecordColumns {
     int es, description, qty, flags, itemCost, vendorId, stockId, itemNumber, store, di;
 };
 
-// recordlistingtype with the columns found once for the whole update, not twice a record.
-QString listingTypeOf(const Grid& records, int row, const RecordColumns& c)
+// The cells of a record the update reads, found in one pass over its line rather than by a search
+// of the line for each: an update reads eight cells of most of a folder's records.
+class RecordCells
 {
-    if (records.cellView(row, c.store) == "1")
-        return QStringLiteral("Store");
-    if (records.cellView(row, c.di) == "1")
-        return QStringLiteral("Dutch");
-    return QStringLiteral("Regular");
-}
+public:
+    explicit RecordCells(const Grid& records, const RecordColumns& c)
+        : m_grid(records)
+        , m_cols{c.es, c.description, c.qty, c.flags, c.vendorId, c.stockId, c.store, c.di}
+        , m_slot(static_cast<size_t>(std::max(records.Cols(), 0)), -1)
+    {
+        std::sort(m_cols.begin(), m_cols.end());
+        m_cols.erase(std::unique(m_cols.begin(), m_cols.end()), m_cols.end());
+        for (size_t i = 0; i < m_cols.size(); ++i)
+            m_slot[static_cast<size_t>(m_cols[i])] = static_cast<int>(i);
+    }
+    // The row whose cells the views answer, until the row next changes.
+    void read(int row)
+    {
+        m_row = row;
+        m_found = tableline::findCells(m_grid.packedRow(row), m_grid.Cols(), m_cols, m_spans);
+    }
+    // A cell of the row read last, one of the columns above: as its line holds it, or through the
+    // grid where the line holds it escaped or the line is not one of every cell (an empty row).
+    QByteArrayView operator()(int col) const
+    {
+        if (m_found) {
+            const tableline::CellSpan& span = m_spans[static_cast<size_t>(m_slot[static_cast<size_t>(col)])];
+            if (!span.escaped)
+                return span.written();
+        }
+        return m_grid.cellView(m_row, col);
+    }
+    // recordlistingtype of the row.
+    ListingKind kind(const RecordColumns& c) const
+    {
+        if ((*this)(c.store) == "1")
+            return ListingKind::Store;
+        if ((*this)(c.di) == "1")
+            return ListingKind::Dutch;
+        return ListingKind::Regular;
+    }
+    // Its quantity as a whole number, halves to the even one; nothing when it is too large.
+    std::optional<std::int64_t> quantity(const RecordColumns& c) const
+    {
+        const std::optional<int> qty = cellWholeNumber(QString::fromUtf8((*this)(c.qty)));
+        return qty ? std::optional<std::int64_t>(*qty) : std::nullopt;
+    }
 
-// A record's quantity as a whole number, halves to the even one; nothing when it is too large.
-std::optional<std::int64_t> recordQuantity(const Grid& records, int row, const RecordColumns& c)
-{
-    const std::optional<int> qty = cellWholeNumber(records.TextMatrix(row, c.qty));
-    return qty ? std::optional<std::int64_t>(*qty) : std::nullopt;
-}
+private:
+    const Grid& m_grid;
+    std::vector<int> m_cols;
+    std::vector<int> m_slot; // by column: its place in m_cols, -1 for one not read
+    std::vector<tableline::CellSpan> m_spans;
+    int m_row = -1;
+    bool m_found = false;
+};
 
 // Writes several cells of one record row (column, UTF-8 text; distinct columns) as one change: found
 // in one pass over the row's line and spliced into one new line, the rest of its bytes copied as
@@ -237,7 +340,17 @@ namespace isd = inventorystock_detail;
 
 QString recordlistingtype(const Grid& records, int row)
 {
-    return isd::listingTypeOf(records, row, isd::RecordColumns(records));
+    const isd::RecordColumns c(records);
+    isd::RecordCells cells(records, c);
+    cells.read(row);
+    switch (cells.kind(c)) {
+    case isd::ListingKind::Store:
+        return QStringLiteral("Store");
+    case isd::ListingKind::Dutch:
+        return QStringLiteral("Dutch");
+    default:
+        return QStringLiteral("Regular");
+    }
 }
 
 StockUpdate countrunningitems(Grid& inventory, Grid& records)
@@ -245,40 +358,41 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
     StockUpdate result;
     const isd::RecordColumns c(records);
     isd::TitleIndex index(inventory);
+    isd::InventoryItems items(inventory);
+    isd::RecordCells cells(records, c);
     const int typeCol = inventory.ColIndex(invcol::Type);
     const int upCol = inventory.ColIndex(invcol::Up);
-    const int vendorCol = inventory.ColIndex(invcol::Vendor);
-    const int catalogueCol = inventory.ColIndex(invcol::Catalogue);
     if (upCol < 0 || typeCol < 0)
         return result;
     // Counted in numbers, written once: a row without a running record keeps an empty "Up".
     std::vector<std::optional<std::int64_t>> up(static_cast<size_t>(inventory.Rows()));
     for (int row = 1; row < records.Rows(); ++row) {
-        if (records.cellView(row, c.es) != "0")
+        cells.read(row);
+        if (cells(c.es) != "0")
             continue;
-        const std::vector<int>* rows = index.rowsOf(records.cellView(row, c.description));
+        const std::vector<int>* rows = index.rowsOf(cells(c.description));
         if (!rows)
             continue;
-        const std::optional<std::int64_t> qty = isd::recordQuantity(records, row, c);
+        const std::optional<std::int64_t> qty = cells.quantity(c);
         if (!qty) {
             result.oversized << records.TextMatrix(row, c.itemNumber);
             continue;
         }
-        const QString type = isd::listingTypeOf(records, row, c);
-        for (const int item : *rows) {
-            const QString itemType = inventory.TextMatrix(item, typeCol);
-            if (!isd::typeMatches(itemType, type))
+        const isd::ListingKind kind = cells.kind(c);
+        for (const int itemRow : *rows) {
+            const isd::InventoryItems::Item& item = items[itemRow];
+            if (!isd::typeMatches(item.kind, kind))
                 continue;
-            auto& sum = up[static_cast<size_t>(item)];
+            auto& sum = up[static_cast<size_t>(itemRow)];
             sum = sum.value_or(0) + *qty;
             ++result.counted;
             // The link goes to the record from an item of its own type only.
-            if (itemType != type)
+            if (item.kind != kind)
                 continue;
-            if (vendorCol >= 0 && !inventory.TextMatrix(item, vendorCol).isEmpty())
-                records.setTextMatrix(row, c.vendorId, inventory.TextMatrix(item, vendorCol));
-            if (catalogueCol >= 0 && !inventory.TextMatrix(item, catalogueCol).isEmpty())
-                records.setTextMatrix(row, c.stockId, inventory.TextMatrix(item, catalogueCol));
+            if (!item.vendor.isEmpty())
+                records.setTextMatrix(row, c.vendorId, item.vendor);
+            if (!item.catalogue.isEmpty())
+                records.setTextMatrix(row, c.stockId, item.catalogue);
         }
     }
     for (int item = 1; item < inventory.Rows(); ++item) {
@@ -295,8 +409,9 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
     StockUpdate result;
     const isd::RecordColumns c(records);
     isd::TitleIndex index(inventory);
+    isd::InventoryItems items(inventory);
+    isd::RecordCells recordCells(records, c);
     const int typeCol = inventory.ColIndex(invcol::Type);
-    const int costCol = inventory.ColIndex(invcol::UnitCost);
     const int vendorCol = inventory.ColIndex(invcol::Vendor);
     const int catalogueCol = inventory.ColIndex(invcol::Catalogue);
     isd::StockColumn stock(inventory, invcol::QtyIn);
@@ -304,15 +419,16 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         return result;
     std::vector<std::pair<int, QByteArray>> cells;
     for (int row = 1; row < records.Rows(); ++row) {
-        if (records.cellView(row, c.es) != "3" || records.cellView(row, c.flags).contains('U'))
+        recordCells.read(row);
+        if (recordCells(c.es) != "3" || recordCells(c.flags).contains('U'))
             continue;
-        const std::vector<int>* rows = index.rowsOf(records.cellView(row, c.description));
+        const std::vector<int>* rows = index.rowsOf(recordCells(c.description));
         if (!rows)
             continue;
-        const QString type = isd::listingTypeOf(records, row, c);
+        const isd::ListingKind kind = recordCells.kind(c);
         int found = -1;
         for (const int item : *rows) {
-            if (isd::typeMatches(inventory.TextMatrix(item, typeCol), type)) {
+            if (isd::typeMatches(items[item].kind, kind)) {
                 found = item;
                 break;
             }
@@ -323,9 +439,8 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
             continue;
         // Everything the record changes is worked out before anything is written: a record that
         // cannot be counted whole is not counted at all, and is told about once.
-        const std::optional<std::int64_t> qty = isd::recordQuantity(records, row, c);
-        const std::optional<Cents> unit =
-            costCol < 0 ? std::optional<Cents>(Cents(0)) : Cents::addendOfCell(inventory.TextMatrix(found, costCol));
+        const std::optional<std::int64_t> qty = recordCells.quantity(c);
+        const std::optional<Cents>& unit = items[found].unitCost;
         const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
         std::vector<std::pair<int, StockNumber>> stockAfter;
         bool fits = cost.has_value();
@@ -347,11 +462,11 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
             stock.set(item, after);
         cells.clear();
         cells.emplace_back(c.itemCost, formatmoney(*cost).toUtf8());
-        cells.emplace_back(c.flags, records.cellView(row, c.flags).toByteArray() + 'U');
-        if (records.cellView(row, c.vendorId).isEmpty() && vendorCol >= 0)
-            cells.emplace_back(c.vendorId, inventory.TextMatrix(found, vendorCol).toUtf8());
-        if (records.cellView(row, c.stockId).isEmpty() && catalogueCol >= 0)
-            cells.emplace_back(c.stockId, inventory.TextMatrix(found, catalogueCol).toUtf8());
+        cells.emplace_back(c.flags, recordCells(c.flags).toByteArray() + 'U');
+        if (recordCells(c.vendorId).isEmpty() && vendorCol >= 0)
+            cells.emplace_back(c.vendorId, items[found].vendor.toUtf8());
+        if (recordCells(c.stockId).isEmpty() && catalogueCol >= 0)
+            cells.emplace_back(c.stockId, items[found].catalogue.toUtf8());
         isd::setRecordCells(records, row, cells);
         ++result.counted;
     }

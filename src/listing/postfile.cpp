@@ -116,15 +116,25 @@ void migratelisting(Grid& table)
     writeposterlabels(table);
 }
 
-void loadpostfile(Grid& grid, const QString& path)
+void readpostfile(Grid& table, const QString& path)
 {
-    Grid table;
     pfd::fillTable(table, readlistingtable(path));
     extendlistingtable(table);
     // Written back at once, before the other corrections, which reach the file with the next save.
     if (correctimmediatepayment(table))
         savepostfile(table, path);
     migratelisting(table);
+}
+
+void loadpostfile(Grid& grid, const QString& path)
+{
+    Grid table;
+    readpostfile(table, path);
+    fillpostgrid(grid, table);
+}
+
+void fillpostgrid(Grid& grid, const Grid& table)
+{
     if (grid.Cols() != kPosterCols)
         grid.setCols(kPosterCols);
     if (grid.Rows() != kPosterRows)

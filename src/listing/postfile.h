@@ -54,6 +54,12 @@ void extendlistingtable(Grid& table);
 // on with the previous listing's values.
 void loadpostfile(Grid& grid, const QString& path);
 void loadpostfile(const QString& path);
+// loadpostfile in its two steps, for a caller that looks at a listing before it loads it and so
+// reads the file once: the file read into `table` and brought to the current record (the
+// immediate-payment correction written back to the file), throwing as loadpostfile does; then the
+// grid filled from that table, with the global state loadpostfile sets.
+void readpostfile(Grid& table, const QString& path);
+void fillpostgrid(Grid& grid, const Grid& table);
 // The listing file's record brought to the current record as loadpostfile brings it, in memory only:
 // nothing is written back and no global changes, for readers that only report the listing (the
 // poster's listing and its vendor stay as they are). Throws like loadpostfile.

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -108,6 +109,62 @@ int syncData(int fd)
 #else
     return ::fsync(fd);
 #endif
+}
+
+// Runs work(0) ... work(count - 1) on a few threads at once, the caller's among them, and returns
+// when all are done. For syncs of many files: the file system's journal then takes the waiting
+// files in a few commits, where one sync after the other waits for the disk once each. `work` must
+// not throw (system calls only); a thread that cannot be started leaves its share to the others.
+void sideBySide(int count, const std::function<void(int)>& work)
+{
+    constexpr int kThreads = 8;
+    std::atomic<int> next{0};
+    const auto worker = [&] {
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            work(i);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < std::min(count, kThreads); ++t) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    worker();
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+// Files' bytes (or folders) synced side by side: the SyncData (SyncFolder) step of tests asked for
+// each on the caller's thread, the syncs on the workers; each recorded as SyncFile (SyncFolder).
+// Throws TableFileError(Unwritable) naming the first that failed, once every one was tried.
+void syncTogether(const QStringList& paths, bool folders)
+{
+    std::vector<QByteArray> names;
+    std::vector<int> errors;
+    for (const QString& path : paths) {
+        names.push_back(QFile::encodeName(path));
+        errors.push_back(injected(folders ? SaveStep::SyncFolder : SaveStep::SyncData));
+    }
+    sideBySide(static_cast<int>(names.size()), [&](int i) {
+        int& error = errors[static_cast<size_t>(i)];
+        if (error)
+            return;
+        const int fd = ::open(names[static_cast<size_t>(i)].constData(), O_RDONLY | O_CLOEXEC | (folders ? O_DIRECTORY : 0));
+        if (fd < 0 || (folders ? ::fsync(fd) : syncData(fd)) != 0)
+            error = errno;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (const int error = errors[static_cast<size_t>(i)])
+            throw TableFileError(TableFileError::Kind::Unwritable, paths[i],
+                                 (folders ? QStringLiteral("the folder could not be written to the disk (")
+                                          : QStringLiteral("the file could not be written to the disk ("))
+                                     + errorText(error) + QLatin1Char(')'));
+        recordFileOperation(folders ? FileOperation::SyncFolder : FileOperation::SyncFile, paths[i]);
+    }
 }
 
 // fsync of a folder; answers 0 or the errno it failed with.
@@ -311,41 +368,21 @@ void removeFreeingLater(const QString& path)
     }
 }
 
-void syncFileSystemsOf(const QStringList& paths)
+void syncWrittenFiles(const QStringList& paths)
 {
-    std::vector<dev_t> synced;
+    sfd::syncTogether(paths, false);
+    QStringList folders;
     for (const QString& path : paths) {
-        int error = sfd::injected(SaveStep::SyncData);
-        const int fd = error ? -1 : ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        if (fd < 0 && !error)
-            error = errno;
-        if (fd >= 0 && ::fstat(fd, &info) != 0)
-            error = errno;
-        if (!error && std::find(synced.begin(), synced.end(), info.st_dev) == synced.end()) {
-#if defined(__linux__)
-            if (::syncfs(fd) != 0)
-                error = errno;
-#else
-            // Without a file system sync, each file and its folder on their own.
-            if (::fsync(fd) != 0)
-                error = errno;
-            else
-                error = sfd::syncFolder(QFileInfo(path).absolutePath());
-#endif
-#if defined(__linux__)
-            if (!error)
-                synced.push_back(info.st_dev);
-#endif
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (error)
-            throw TableFileError(TableFileError::Kind::Unwritable, path,
-                                 QStringLiteral("the file could not be written to the disk (") + sfd::errorText(error)
-                                     + QLatin1Char(')'));
-        recordFileOperation(FileOperation::SyncFileSystem, path);
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
     }
+    sfd::syncTogether(folders, true);
+}
+
+void syncFoldersTogether(const QStringList& folders)
+{
+    sfd::syncTogether(folders, true);
 }
 
 AppendFile::AppendFile(const QString& path)

@@ -111,15 +111,20 @@ void syncFolder(const QString& folder);
 // behind; the file system frees an unnamed file itself. A name that cannot be removed is left.
 void removeFreeingLater(const QString& path);
 
-// Many files written together and synced once (the months of an archiving): `writeFileUnsynced`
+// Many files written together and synced together (the months of an archiving): `writeFileUnsynced`
 // writes the whole of a file, created or truncated, without waiting for the disk (its bytes are
-// started on their way there, so the disk works while the next file is made), and `syncFileSystemsOf`
-// then brings to the disk everything written to the file systems that hold the given files, each
-// file system once, names included. Nothing may rely on such a file (a journal naming it, a rename
-// over a file that counts) before that sync. Both throw TableFileError(Unwritable) naming the file;
-// the Write and SyncData steps of tests apply.
+// started on their way there, so the disk works while the next file is made), and `syncWrittenFiles`
+// then brings each file's bytes to the disk and after them each folder that holds one, once (their
+// names), the syncs of each kind side by side on a few threads, so that the file system's journal
+// commits them together rather than the disk being waited for once a file. Nothing may rely on such
+// a file (a journal naming it, a rename over a file that counts) before that. Both throw
+// TableFileError(Unwritable) naming the file (or the folder); the Write, SyncData and SyncFolder
+// steps of tests apply, and the syncs are recorded as SyncFile and SyncFolder.
 void writeFileUnsynced(const QString& path, const QByteArray& bytes);
-void syncFileSystemsOf(const QStringList& paths);
+void syncWrittenFiles(const QStringList& paths);
+// Each of the folders synced (its names on the disk), side by side as above; throws
+// TableFileError(Unwritable) naming the first folder that failed, after trying every one.
+void syncFoldersTogether(const QStringList& folders);
 
 // What tells a file's content apart on disk without reading it: the file the name leads to (device
 // and inode), its size and when it was last written, to the nanosecond. Every save renames a new
@@ -158,10 +163,10 @@ void setSaveStepFailureForTests(std::function<int(SaveStep)> failure);
 
 // For tests: the operations that decide what a power cut keeps, in the order they are done, each
 // with the path it acts on: a folder made, a folder or a file synced (the file by the name it is
-// written under), the file systems of a file synced whole, a file renamed (its new name) or
+// written under), a file renamed (its new name) or
 // removed. Saves, folders made here and the store's switches and removals tell it
 // (`recordFileOperation`); an empty function records nothing.
-enum class FileOperation { MakeFolder, SyncFolder, SyncFile, SyncFileSystem, Rename, Remove };
+enum class FileOperation { MakeFolder, SyncFolder, SyncFile, Rename, Remove };
 void setFileOperationRecorderForTests(std::function<void(FileOperation, const QString& path)> recorder);
 void recordFileOperation(FileOperation operation, const QString& path);
 

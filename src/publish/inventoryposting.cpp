@@ -64,10 +64,11 @@ QString auctiontypeof(const QString& type)
 }
 
 
-// The item's listing, read once to see that it loads: a damaged file must not leave the poster with
-// the previous item's listing, which would then be posted under this item. Two items whose titles
-// the file-name rule joins ("Paid Out", "Paid_Out") share one file: it is the listing of the item
-// whose title it carries, and the other item is not posted with it either.
+// The item's listing, read once to see that it loads and then loaded from what was read: a damaged
+// file must not leave the poster with the previous item's listing, which would then be posted under
+// this item. Two items whose titles the file-name rule joins ("Paid Out", "Paid_Out") share one file:
+// it is the listing of the item whose title it carries, and the other item is not posted with it
+// either.
 enum class Listing { Missing, Damaged, Loaded };
 Listing loadlisting(int row)
 {
@@ -77,13 +78,12 @@ Listing loadlisting(int row)
     const QString path = inventorylistingpath(item, type);
     if (!QFileInfo::exists(path))
         return Listing::Missing;
+    Grid listing;
     try {
-        Grid probe;
-        initpostgrid(probe);
-        loadpostfile(probe, path);
+        readpostfile(listing, path);
         // The file's own title first: the search of the inventory for another row of the file
         // runs only for a listing that does not name its item.
-        if (trimBlanks(probe.TextMatrix(postrow::Title, kValueCol)).compare(trimBlanks(item), Qt::CaseInsensitive) != 0
+        if (trimBlanks(listing.TextMatrix(postrow::Title, kValueCol)).compare(trimBlanks(item), Qt::CaseInsensitive) != 0
             && inventoryrowoffile(inventory, item, type, row) >= 0)
             return Listing::Damaged;
     } catch (const TableFileError&) {
@@ -92,7 +92,7 @@ Listing loadlisting(int row)
     initpostgrid();
     listingg().auctiontype = auctiontypeof(invcell(inventory, row, invcol::Type));
     listingg().editinventoryrow = row;
-    loadinventorylisting(row);
+    loadinventorylisting(row, {}, &listing);
     return Listing::Loaded;
 }
 

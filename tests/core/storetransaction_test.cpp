@@ -819,15 +819,55 @@ TEST_F(ArchiveMonths, BytesStagedUnsyncedCountOnlyOnceTheirSyncSucceeded)
     EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
 }
 
-// With months staged unsynced, the grid's file too waits for their one sync of the file systems
-// instead of a save of its own (a sync of the file and one of its folder), and keeps who may read it.
-TEST_F(ArchiveMonths, TheGridsFileReachesTheDiskInTheMonthsOneSync)
+// A folder of the staged files that cannot be synced before the commit point (their names would not
+// last a power cut) stops the change as a failed file sync does: nothing switched, no journal left.
+TEST_F(ArchiveMonths, AFolderOfTheStagedMonthsThatCannotBeSyncedStopsTheChange)
+{
+    QDir().mkpath(month("2024"));
+    const QByteArray shownBefore = fileBytes(shownPath);
+    bool armed = false;
+    int failed = 0;
+    setCommitProbe([&armed](CommitStep step, int) {
+        if (step == CommitStep::Stage)
+            armed = true;
+        if (step == CommitStep::CommitPoint)
+            ADD_FAILURE() << "the change reached its commit point";
+    });
+    setSaveStepFailureForTests([&](SaveStep step) {
+        if (!armed || step != SaveStep::SyncFolder)
+            return 0;
+        armed = false;
+        ++failed;
+        return EIO;
+    });
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        change.stageBytes(month("2024/Mar_Archive.dat"), "the new month\n");
+        armed = false;
+        fromgrid().setRows(1);
+        EXPECT_THROW(change.commit(), TableFileError);
+    }
+    setSaveStepFailureForTests({});
+    setCommitProbe({});
+    EXPECT_EQ(failed, 1);
+    EXPECT_FALSE(QFileInfo::exists(month("2024/Mar_Archive.dat")));
+    EXPECT_FALSE(QFileInfo::exists(stagedFilePath(month("2024/Mar_Archive.dat"))));
+    EXPECT_EQ(fileBytes(shownPath), shownBefore);
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+}
+
+// With months staged unsynced, the grid's file too is synced among them instead of in a save of its
+// own, each folder of theirs once before the commit point (the grid's and the year's), and the file
+// keeps who may read it.
+TEST_F(ArchiveMonths, TheGridsFileReachesTheDiskWithTheMonths)
 {
     QDir().mkpath(month("2024"));
     QFile::setPermissions(shownPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     bool gridStaged = false;
     bool committed = false;
     int folderSyncsBeforeCommitPoint = 0;
+    storekit::FileOperationLog log;
     setCommitProbe([&](CommitStep step, int index) {
         gridStaged = gridStaged || (step == CommitStep::Stage && index == 0);
         committed = committed || step == CommitStep::CommitPoint;
@@ -845,15 +885,100 @@ TEST_F(ArchiveMonths, TheGridsFileReachesTheDiskInTheMonthsOneSync)
     setSaveStepFailureForTests({});
     setCommitProbe({});
     EXPECT_TRUE(gridStaged && committed);
-    EXPECT_EQ(folderSyncsBeforeCommitPoint, 0);
+    EXPECT_EQ(folderSyncsBeforeCommitPoint, 2);
+    const QStringList syncedFiles = log.pathsOf(FileOperation::SyncFile);
+    EXPECT_TRUE(syncedFiles.contains(QDir::cleanPath(stagedFilePath(shownPath)))) << syncedFiles.join(' ').toStdString();
+    EXPECT_TRUE(syncedFiles.contains(QDir::cleanPath(stagedFilePath(month("2024/May_Archive.dat")))))
+        << syncedFiles.join(' ').toStdString();
     EXPECT_EQ(fileBytes(shownPath), serializeTable(fromgrid()));
     EXPECT_EQ(fileBytes(month("2024/May_Archive.dat")), "the new month\n");
     EXPECT_EQ(QFile::permissions(shownPath), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                                  | QFileDevice::WriteUser);
 }
 
-// The months' renames reach the disk with their file systems too, before the journal goes; a sync
-// that fails there undoes the change like any failed step after the switch.
+// Months in two year folders beside the grid's file: before the journal says "commit", every staged
+// file is synced after the last was written, then each of the three folders holding them once (the
+// staged names); after the switch each folder again, once, before the journal goes.
+TEST_F(ArchiveMonths, EachStagedFileThenEachOfItsFoldersIsSyncedBeforeTheCommitPoint)
+{
+    QDir().mkpath(month("2023"));
+    QDir().mkpath(month("2024"));
+    const QStringList months{month("2023/Dec_Archive.dat"), month("2024/Jan_Archive.dat"), month("2024/Feb_Archive.dat")};
+    std::vector<std::pair<FileOperation, QString>> done;
+    setFileOperationRecorderForTests([&done](FileOperation operation, const QString& path) {
+        done.emplace_back(operation, QDir::cleanPath(path));
+    });
+    size_t staged = 0;
+    size_t commitPoint = 0;
+    setCommitProbe([&](CommitStep step, int) {
+        if (step == CommitStep::Stage)
+            staged = done.size();
+        if (step == CommitStep::CommitPoint)
+            commitPoint = done.size();
+    });
+    RecordStoreTransaction change(QStringLiteral("archiving"));
+    change.enlist(fromgrid(), shownPath);
+    for (const QString& path : months)
+        change.stageBytes(path, "a month\n");
+    fromgrid().setRows(1);
+    change.commit();
+    setCommitProbe({});
+    setFileOperationRecorderForTests({});
+
+    const auto before = [&](FileOperation operation) {
+        QStringList paths;
+        for (size_t i = staged; i < commitPoint; ++i)
+            if (done[i].first == operation)
+                paths.append(done[i].second);
+        return paths;
+    };
+    QStringList files{QDir::cleanPath(stagedFilePath(shownPath))};
+    for (const QString& path : months)
+        files.append(QDir::cleanPath(stagedFilePath(path)));
+    QStringList folders{QDir::cleanPath(QFileInfo(shownPath).absolutePath()), QDir::cleanPath(month("2023")),
+                        QDir::cleanPath(month("2024"))};
+    QStringList syncedFiles = before(FileOperation::SyncFile);
+    QStringList syncedFolders = before(FileOperation::SyncFolder);
+    syncedFiles.sort();
+    syncedFolders.sort();
+    files.sort();
+    folders.sort();
+    EXPECT_EQ(syncedFiles, files);
+    EXPECT_EQ(syncedFolders, folders);
+    // No folder synced before the last file: a name synced ahead of its file's bytes could last
+    // through a power cut that the bytes did not.
+    size_t lastFile = 0;
+    size_t firstFolder = done.size();
+    for (size_t i = staged; i < commitPoint; ++i) {
+        if (done[i].first == FileOperation::SyncFile)
+            lastFile = i;
+        if (done[i].first == FileOperation::SyncFolder)
+            firstFolder = std::min(firstFolder, i);
+    }
+    EXPECT_LT(lastFile, firstFolder);
+
+    // After the switch: the last rename, then each folder once, then the journal goes.
+    const QString journal = QDir::cleanPath(storeJournalPath());
+    size_t lastRename = 0;
+    size_t journalGone = done.size();
+    for (size_t i = commitPoint; i < done.size(); ++i) {
+        if (done[i].first == FileOperation::Rename && done[i].second != journal)
+            lastRename = i;
+        if (done[i].first == FileOperation::Remove && done[i].second == journal)
+            journalGone = std::min(journalGone, i);
+    }
+    QStringList switchedFolders;
+    for (size_t i = lastRename; i < journalGone; ++i)
+        if (done[i].first == FileOperation::SyncFolder)
+            switchedFolders.append(done[i].second);
+    switchedFolders.sort();
+    EXPECT_EQ(switchedFolders, folders);
+    for (const QString& path : months)
+        EXPECT_EQ(fileBytes(path), "a month\n");
+}
+
+// The months' renames reach the disk, their folders synced, before the journal goes; a sync that
+// fails there undoes the change like any failed step after the switch.
 TEST_F(ArchiveMonths, TheSwitchedMonthsAreOnTheDiskBeforeTheJournalGoes)
 {
     QDir().mkpath(month("2024"));
@@ -862,7 +987,7 @@ TEST_F(ArchiveMonths, TheSwitchedMonthsAreOnTheDiskBeforeTheJournalGoes)
     bool syncedSwitched = false;
     int syncFailures = 1;
     setSaveStepFailureForTests([&](SaveStep step) {
-        if (step != SaveStep::SyncData || !QFileInfo::exists(storeJournalPath()) || fileBytes(path) != bytes)
+        if (step != SaveStep::SyncFolder || !QFileInfo::exists(storeJournalPath()) || fileBytes(path) != bytes)
             return 0;
         syncedSwitched = true;
         return syncFailures-- > 0 ? EIO : 0;

@@ -77,6 +77,41 @@ TEST_F(InventoryStockTest, ASaleIsTakenFromTheFirstItemOfItsTitleAndTypeOnce)
     EXPECT_EQ(qtyIn(vase), QStringLiteral("3"));
 }
 
+// Many sales of a few items, in mixed order: each takes the cost, vendor and catalogue number of its
+// own item and type, however many sales of other items came between.
+TEST_F(InventoryStockTest, EachOfManySalesTakesItsOwnItemsCellsAndStock)
+{
+    const int lamp = addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "9"},
+                                     {invcol::UnitCost, "1.00"}, {invcol::Vendor, "Lampco"}, {invcol::Catalogue, "L-1"}});
+    const int vase = addItem(inv(), {{invcol::Item, "Vase"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "9"},
+                                     {invcol::UnitCost, "3.00"}, {invcol::Vendor, "Vaseco"}, {invcol::Catalogue, "V-1"}});
+    const int storeVase = addItem(inv(), {{invcol::Item, "vase"}, {invcol::Type, "Fixed Price"}, {invcol::QtyIn, "9"},
+                                          {invcol::UnitCost, "5.00"}, {invcol::Catalogue, "V-2"}});
+    Records sales;
+    const struct {
+        int row;
+        const char* cost;
+        const char* vendor;
+        const char* stock;
+    } expected[] = {
+        {sales.add("3", "Vase", "2"), "6.00", "Vaseco", "V-1"},
+        {sales.add("3", "LAMP", "1"), "1.00", "Lampco", "L-1"},
+        {sales.add("3", "vase", "1", "1"), "5.00", "", "V-2"},
+        {sales.add("3", "Vase", "1"), "3.00", "Vaseco", "V-1"},
+        {sales.add("3", "Lamp", "3"), "3.00", "Lampco", "L-1"},
+    };
+    EXPECT_EQ(countsolditems(inv(), sales.grid, false).counted, 5);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.row);
+        EXPECT_EQ(sales.at(e.row, col::ItemCost), QString::fromUtf8(e.cost));
+        EXPECT_EQ(sales.at(e.row, col::VendorID), QString::fromUtf8(e.vendor));
+        EXPECT_EQ(sales.at(e.row, col::StockID), QString::fromUtf8(e.stock));
+    }
+    EXPECT_EQ(qtyIn(lamp), QStringLiteral("5"));
+    EXPECT_EQ(qtyIn(vase), QStringLiteral("6"));
+    EXPECT_EQ(qtyIn(storeVase), QStringLiteral("8"));
+}
+
 TEST_F(InventoryStockTest, MatchingRulesForSoldRecords)
 {
     const struct {

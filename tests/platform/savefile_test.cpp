@@ -293,6 +293,100 @@ TEST(SaveFile, EachNewFolderIsOnTheDiskInItsParentBeforeItIsMadeToLast)
     EXPECT_FALSE(bm::makePrivateFolder(pathIn(QStringLiteral("f"))));
 }
 
+// Files written without a sync of their own reach the disk together: every file's bytes, then each
+// folder holding one, once (their names), nothing of a folder before all the files; a file whose
+// sync fails fails the call, named, before any folder is synced.
+TEST(SaveFile, FilesWrittenUnsyncedAreSyncedEachThenTheirFoldersOnce)
+{
+    const QString home = QDir::cleanPath(bm::test::dataHome());
+    QDir().mkpath(pathIn(QStringLiteral("y")));
+    const QStringList files{home + "/a.dat", home + "/y/b.dat", home + "/c.dat", home + "/y/d.dat"};
+    for (const QString& file : files)
+        bm::writeFileUnsynced(file, "month\n");
+    std::vector<std::pair<bm::FileOperation, QString>> done;
+    bm::setFileOperationRecorderForTests([&done](bm::FileOperation operation, const QString& path) {
+        done.emplace_back(operation, QDir::cleanPath(path));
+    });
+    bm::syncWrittenFiles(files);
+    std::vector<std::pair<bm::FileOperation, QString>> expected;
+    for (const QString& file : files)
+        expected.emplace_back(bm::FileOperation::SyncFile, file);
+    expected.emplace_back(bm::FileOperation::SyncFolder, home);
+    expected.emplace_back(bm::FileOperation::SyncFolder, home + "/y");
+    EXPECT_EQ(done, expected);
+    for (const QString& file : files)
+        EXPECT_EQ(fileBytes(file), "month\n");
+
+    done.clear();
+    {
+        const FailingStep failing(SaveStep::SyncData, EIO);
+        try {
+            bm::syncWrittenFiles(files);
+            ADD_FAILURE() << "a file that cannot be synced";
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(QDir::cleanPath(e.fileName()), files[0]);
+        }
+    }
+    try {
+        bm::syncWrittenFiles({home + "/never-written.dat"});
+        ADD_FAILURE() << "a file that is not there";
+    } catch (const TableFileError& e) {
+        EXPECT_EQ(QDir::cleanPath(e.fileName()), home + "/never-written.dat");
+    }
+    bm::setFileOperationRecorderForTests({});
+    EXPECT_TRUE(done.empty()) << "nothing synced is told when a file failed";
+}
+
+// A sync that fails on a worker thread, on the disk itself rather than by a test's step: a file gone
+// between its write and its sync, a folder gone or a file where a folder was named, among more
+// than the threads. The call fails naming the first that failed in the caller's order, and no
+// folder is synced once a file could not be.
+TEST(SaveFile, ASyncThatFailsOnAWorkerThreadFailsTheCallNamingItsPath)
+{
+    const QString home = QDir::cleanPath(bm::test::dataHome());
+    QStringList files;
+    QStringList folders;
+    for (int i = 0; i < 12; ++i) {
+        folders.append(home + QStringLiteral("/f%1").arg(i));
+        QDir().mkpath(folders.back());
+        files.append(folders.back() + QStringLiteral("/m.dat"));
+        bm::writeFileUnsynced(files.back(), "month\n");
+    }
+    QFile::remove(files[7]);
+    ASSERT_TRUE(QDir(folders[9]).removeRecursively());
+    writeBytes(home + QStringLiteral("/plain"), "x");
+    folders[11] = home + QStringLiteral("/plain");
+    std::vector<std::pair<bm::FileOperation, QString>> done;
+    bm::setFileOperationRecorderForTests([&done](bm::FileOperation operation, const QString& path) {
+        done.emplace_back(operation, QDir::cleanPath(path));
+    });
+    const struct {
+        const char* name;
+        bool files;
+        std::function<void()> call;
+        QString failed;
+    } cases[] = {
+        {"files", true, [&] { bm::syncWrittenFiles(files); }, files[7]},
+        {"folders", false, [&] { bm::syncFoldersTogether(folders); }, folders[9]},
+        {"a file named as a folder", false, [&] { bm::syncFoldersTogether(folders.mid(10)); }, folders[11]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        done.clear();
+        try {
+            c.call();
+            ADD_FAILURE() << "a sync that failed was not told";
+        } catch (const TableFileError& e) {
+            EXPECT_EQ(QDir::cleanPath(e.fileName()), c.failed);
+        }
+        for (const auto& [operation, path] : done) {
+            EXPECT_NE(path, c.failed);
+            EXPECT_TRUE(!c.files || operation != bm::FileOperation::SyncFolder) << path.toStdString();
+        }
+    }
+    bm::setFileOperationRecorderForTests({});
+}
+
 // A folder made whose parent could not be synced is not left behind: a later call would find it,
 // neither make nor sync it, and a journal could then name a file in a folder a power cut loses.
 TEST(SaveFile, AFolderWhoseParentCouldNotBeSyncedIsMadeAndSyncedAgainByTheNextCall)
