@@ -201,7 +201,7 @@ void moveThreeRecords()
 {
     Fixture& f = fixture();
     bm::fromgrid().setSelectedRows({f.randomRow(), f.randomRow(), f.randomRow()});
-    bm::updateselectedstatus(kTarget);
+    bm::updateselectedstatus(kTarget, [](const QString&) { return true; });
 }
 
 void BM_EditOneRecordFirst(benchmark::State& state) { firstSavesAfterACheckpoint(state, editOneRecord); }
@@ -263,7 +263,7 @@ struct TenthFixture {
         bm::bench::restoreFolderFile(targetPristine, kTarget);
         bm::loadfolder(kShown);
         bm::fromgrid().setSelectedRows({bm::fromgrid().Rows() - 1});
-        bm::updateselectedstatus(kTarget);
+        bm::updateselectedstatus(kTarget, [](const QString&) { return true; });
     }
 };
 
@@ -299,7 +299,7 @@ void BM_MoveTenthOfFolder(benchmark::State& state)
         const int before = bm::fromgrid().Rows();
         state.ResumeTiming();
         bm::fromgrid().setSelectedRows(f.rows);
-        bm::updateselectedstatus(kTarget);
+        bm::updateselectedstatus(kTarget, [](const QString&) { return true; });
         state.PauseTiming();
         if (bm::fromgrid().Rows() != before - static_cast<int>(f.rows.size())
             || !QFile::exists(bm::folderJournalPath())) {
@@ -341,7 +341,7 @@ struct TenthStart {
         ::link(QFile::encodeName(fixture().targetPath).constData(), QFile::encodeName(targetFile).constData());
         shownBytes = QFileInfo(shownFile).size();
         bm::fromgrid().setSelectedRows(f.rows);
-        bm::updateselectedstatus(kTarget);
+        bm::updateselectedstatus(kTarget, [](const QString&) { return true; });
         QFile::copy(bm::folderJournalPath(), journal);
         bm::resetFolderJournal();
         bm::installDialogHost(previous);

@@ -100,7 +100,7 @@ struct CrashedTenthMove {
         const int before = bm::fromgrid().Rows();
         bm::UnattendedDialogHost yes([](bm::MsgButtons) { return bm::MsgResult::Yes; });
         bm::DialogHost* previous = bm::installDialogHost(&yes);
-        bm::updateselectedstatus(bm::statusfoldernodekeys().value(1));
+        bm::updateselectedstatus(bm::statusfoldernodekeys().value(1), [](const QString&) { return true; });
         bm::installDialogHost(previous);
         if (bm::fromgrid().Rows() != before - static_cast<int>(rows.size()) || !QFile::exists(bm::folderJournalPath()))
             std::fprintf(stderr, "the move of a tenth was not journaled: %d rows before, %d after\n", before,

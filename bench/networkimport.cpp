@@ -30,6 +30,9 @@
 
 namespace {
 
+// The seller's answers to the import's questions: yes, also to a file imported before.
+const bm::NetworkImportAsker kAnswerYes{[](int) { return true; }, [](const QString&, int) { return true; }};
+
 using bm::bench::kRecords;
 
 const QString kCurrent = QStringLiteral("ST-Current & Recent");
@@ -168,7 +171,7 @@ void importRuns(benchmark::State& state, bool transfer)
         f.restore(transfer);
         state.ResumeTiming();
 
-        bm::importnetworkdata();
+        bm::importnetworkdata(f.network, kAnswerYes);
 
         state.PauseTiming();
         const int moved = transfer ? recordsIn(kTargets[0]) + recordsIn(kTargets[1]) - 2 * (kRecords / 4) : 0;

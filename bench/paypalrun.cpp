@@ -138,7 +138,7 @@ void BM_ProcessPayments(benchmark::State& state)
         const bm::ProcessOutcome outcome =
             bm::processpayments(details, combines, unprocessed, [](const QString&) {},
                                 // No window to ask: a first invoice number asked for is not given.
-                                [](std::int64_t) { return std::optional<std::int32_t>(); });
+                                [](std::int64_t, const std::optional<bm::Failure>&) { return std::optional<std::int32_t>(); });
 
         state.PauseTiming();
         if (outcome.ending != bm::ProcessOutcome::Ending::Done || outcome.applied < kPayments / 2) {

@@ -102,7 +102,7 @@ struct Fixture {
         if (ready) {
             bm::g().currentfolderkey = kFolder;
             bm::bench::reloadPristineFolder(pristine, kFolder);
-            bm::refreshdata();
+            (void)bm::runRefresh();
         }
     }
     ~Fixture()
@@ -156,9 +156,14 @@ void BM_FullRefresh(benchmark::State& state)
         const int before = bm::fromgrid().Rows();
         state.ResumeTiming();
 
-        bm::refreshdata();
+        const std::vector<bm::Failure> told = bm::runRefresh();
 
         state.PauseTiming();
+        if (!told.empty()) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(told.back().shownText()));
+            state.SkipWithError("the refresh stopped on a failure");
+            break;
+        }
         if (bm::fromgrid().Rows() != before || !bm::g().inetdone) {
             std::fprintf(stderr, "rows before %d, after %d\n", before, bm::fromgrid().Rows());
             state.SkipWithError("the refresh did not merge the list into the rows it holds");

@@ -29,6 +29,7 @@
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/statusmoves.h"
+#include "dialogs/failurebox.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/ui/invoiceform.h"
 #include "mainwindow/folderswitch.h"
@@ -42,6 +43,7 @@
 #include "web/netform.h"
 #include "web/pagetext.h"
 #include "web/refreshdriver.h"
+#include "web/ui/webcommands.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -341,7 +343,7 @@ struct CrashLeft {
         for (int r = 1; r < rowsWithout - 1; r += 10)
             rows.push_back(r);
         bm::fromgrid().setSelectedRows(rows);
-        bm::updateselectedstatus(s.moveTargetKey);
+        bm::updateselectedstatus(s.moveTargetKey, [](const QString&) { return true; });
         rowsAfter = bm::fromgrid().Rows();
         made = QFile::copy(bm::folderJournalPath(), journal) && rowsAfter == rowsWithout - static_cast<int>(rows.size());
         // Gone before its checkpoint could write the move into the files: as a crash leaves them.
@@ -582,10 +584,11 @@ void BM_Backup(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        bm::backupdata(false);
+        const bm::BackupOutcome outcome = bm::backupdata();
+        bm::showFailure(outcome.told);
         const bool painted = untilGridPainted(*window);
         const double seconds = secondsOf(timer);
-        if (!painted || dialogHost().lastMessage().startsWith(QLatin1String("Backup Complete")) == false) {
+        if (!painted || !outcome.backedUp || outcome.told.title != QLatin1String("Backup Complete")) {
             fail(state, QStringLiteral("the backup did not complete"));
             break;
         }

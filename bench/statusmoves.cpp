@@ -137,7 +137,7 @@ void BM_MoveTenPercent(benchmark::State& state)
         move.start();
         state.ResumeTiming();
 
-        bm::updateselectedstatus(kTarget);
+        bm::updateselectedstatus(kTarget, [](const QString&) { return true; });
 
         state.PauseTiming();
         moveNs += move.nsecsElapsed();
@@ -174,11 +174,11 @@ void BM_MoveTenPercentAgain(benchmark::State& state)
         bm::g().currentfolderkey = kSource;
         bm::loadfolder(kSource);
         selectEvery(kSelectedEvery);
-        bm::updateselectedstatus(kTarget);
+        bm::updateselectedstatus(kTarget, [](const QString&) { return true; });
         const int left = bm::fromgrid().Rows() - selectEvery(kSelectedEvery - 1);
         state.ResumeTiming();
 
-        bm::updateselectedstatus(kTarget);
+        bm::updateselectedstatus(kTarget, [](const QString&) { return true; });
 
         state.PauseTiming();
         if (bm::fromgrid().Rows() != left) {

@@ -2,7 +2,7 @@
 
 #include "core/hooks.h"
 #include "core/settings.h"
-#include "dialogs/failurebox.h"
+#include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
@@ -78,7 +78,7 @@ void checkcredentialaddress(const QString& address, const QString& key, int col)
         return;
     // Told here for the listing's and the offers' requests, whose commands do not take the refusal
     // from CredentialRefused yet; the sign-in's own requests hand it on untold.
-    showFailure(*refused);
+    msgbox(refused->shownText(), MsgButtons::OkOnly, refused->title, refused->icon);
     throw CredentialRefused(std::move(*refused));
 }
 
@@ -227,7 +227,7 @@ bool ebaysignin()
     // Shown here for the commands of the other folders that call this form; a command that takes
     // `told` shows it itself, once.
     if (told)
-        showFailure(*told);
+        msgbox(told->shownText(), MsgButtons::OkOnly, told->title, told->icon);
     return signedin;
 }
 
