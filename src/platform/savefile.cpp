@@ -111,6 +111,19 @@ int syncData(int fd)
 #endif
 }
 
+// A file's bytes (fdatasync) or a folder's entries (fsync) on the disk; answers 0 or the errno it
+// failed with. System calls only: safe on any thread.
+int syncPath(const QByteArray& name, bool folder)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    int error = 0;
+    if (fd < 0 || (folder ? ::fsync(fd) : syncData(fd)) != 0)
+        error = errno;
+    if (fd >= 0)
+        ::close(fd);
+    return error;
+}
+
 // Runs work(0) ... work(count - 1) on a few threads at once, the caller's among them, and returns
 // when all are done. For syncs of many files: the file system's journal then takes the waiting
 // files in a few commits, where one sync after the other waits for the disk once each. `work` must
@@ -151,11 +164,7 @@ void syncTogether(const QStringList& paths, bool folders)
         int& error = errors[static_cast<size_t>(i)];
         if (error)
             return;
-        const int fd = ::open(names[static_cast<size_t>(i)].constData(), O_RDONLY | O_CLOEXEC | (folders ? O_DIRECTORY : 0));
-        if (fd < 0 || (folders ? ::fsync(fd) : syncData(fd)) != 0)
-            error = errno;
-        if (fd >= 0)
-            ::close(fd);
+        error = syncPath(names[static_cast<size_t>(i)], folders);
     });
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (const int error = errors[static_cast<size_t>(i)])
@@ -172,12 +181,7 @@ int syncFolder(const QString& folder)
 {
     if (const int error = injected(SaveStep::SyncFolder))
         return error;
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int error = 0;
-    if (dirFd < 0 || ::fsync(dirFd) != 0)
-        error = errno;
-    if (dirFd >= 0)
-        ::close(dirFd);
+    const int error = syncPath(QFile::encodeName(folder), true);
     if (error == 0)
         recordFileOperation(FileOperation::SyncFolder, folder);
     return error;
