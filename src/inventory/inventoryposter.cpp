@@ -192,7 +192,7 @@ bool loadinventorylisting(int row, const std::function<void()>& beforeFill, cons
         Grid& listing = postgrid();
         initpostgrid(listing);
         if (read)
-            fillpostgrid(listing, *read);
+            fillPostGrid(listing, *read);
         else
             loadpostfile(listing, path);
         lg.listingfile = path;

@@ -46,7 +46,7 @@ std::optional<Failure> addtoinventory();
 // known to be there, before the grid is filled: the poster window is made there, since making it sets
 // an empty listing up. A row whose listing file is missing only sets editinventoryrow. False when
 // nothing was loaded; a failure shows "Error Editing Auction". `read`, when given, is the row's
-// listing file as readpostfile read it just before (the batch post looks at each listing first),
+// listing file as readPostFile read it just before (the batch post looks at each listing first),
 // so the file is not read a second time.
 bool loadinventorylisting(int row, const std::function<void()>& beforeFill = {}, const Grid* read = nullptr);
 

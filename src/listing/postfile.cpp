@@ -116,7 +116,7 @@ void migratelisting(Grid& table)
     writeposterlabels(table);
 }
 
-void readpostfile(Grid& table, const QString& path)
+void readPostFile(Grid& table, const QString& path)
 {
     pfd::fillTable(table, readlistingtable(path));
     extendlistingtable(table);
@@ -129,11 +129,11 @@ void readpostfile(Grid& table, const QString& path)
 void loadpostfile(Grid& grid, const QString& path)
 {
     Grid table;
-    readpostfile(table, path);
-    fillpostgrid(grid, table);
+    readPostFile(table, path);
+    fillPostGrid(grid, table);
 }
 
-void fillpostgrid(Grid& grid, const Grid& table)
+void fillPostGrid(Grid& grid, const Grid& table)
 {
     if (grid.Cols() != kPosterCols)
         grid.setCols(kPosterCols);

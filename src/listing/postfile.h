@@ -58,8 +58,8 @@ void loadpostfile(const QString& path);
 // reads the file once: the file read into `table` and brought to the current record (the
 // immediate-payment correction written back to the file), throwing as loadpostfile does; then the
 // grid filled from that table, with the global state loadpostfile sets.
-void readpostfile(Grid& table, const QString& path);
-void fillpostgrid(Grid& grid, const Grid& table);
+void readPostFile(Grid& table, const QString& path);
+void fillPostGrid(Grid& grid, const Grid& table);
 // The listing file's record brought to the current record as loadpostfile brings it, in memory only:
 // nothing is written back and no global changes, for readers that only report the listing (the
 // poster's listing and its vendor stay as they are). Throws like loadpostfile.

@@ -80,7 +80,7 @@ Listing loadlisting(int row)
         return Listing::Missing;
     Grid listing;
     try {
-        readpostfile(listing, path);
+        readPostFile(listing, path);
         // The file's own title first: the search of the inventory for another row of the file
         // runs only for a listing that does not name its item.
         if (trimBlanks(listing.TextMatrix(postrow::Title, kValueCol)).compare(trimBlanks(item), Qt::CaseInsensitive) != 0
