@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,33 @@ protected:
 
     RecordingPrinterBackend backend{emMetrics, {QStringLiteral("Office Laser"), QStringLiteral("Label Writer")},
                                     QStringLiteral("Office Laser")};
+};
+
+// A printer list the system cannot give (a spooler that does not answer): every other call goes to
+// the test's recording printer.
+class PrinterListFails final : public PrinterBackend
+{
+public:
+    explicit PrinterListFails(PrinterBackend& inner)
+        : m_inner(inner)
+        , m_before(installPrinterBackend(this))
+    {
+    }
+    ~PrinterListFails() override { installPrinterBackend(m_before); }
+    PrinterListFails(const PrinterListFails&) = delete;
+    PrinterListFails& operator=(const PrinterListFails&) = delete;
+
+    QStringList printerNames() override { throw std::runtime_error("The print spooler does not answer"); }
+    QString defaultPrinterName() override { return m_inner.defaultPrinterName(); }
+    QStringList fontNames() override { return m_inner.fontNames(); }
+    TextExtent measure(const PrintFont& font, const QString& text) override { return m_inner.measure(font, text); }
+    bool output(const PrintDocument& document) override { return m_inner.output(document); }
+    void discard(const PrintDocument& document) override { m_inner.discard(document); }
+    PaperSize defaultPaper(const QString& deviceName) override { return m_inner.defaultPaper(deviceName); }
+
+private:
+    PrinterBackend& m_inner;
+    PrinterBackend* m_before;
 };
 
 // A buyer's invoice of three items as the invoice window holds it.

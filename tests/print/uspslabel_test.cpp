@@ -166,6 +166,26 @@ TEST_F(UspsLabel, OnAUpsSheetOnlyTheLabelImageIsPrinted)
     EXPECT_FALSE(ctl<QLineEdit>("Text1").text().isEmpty());
 }
 
+// The label is paid for once the postal service made it: a printer that cannot be chosen is told,
+// and the label's image still goes to the printer in use, as it always did.
+TEST_F(UspsLabel, OnAUpsSheetALabelMadeIsPrintedEvenWhenItsPrinterCannotBeChosen)
+{
+    settings().printups = true;
+    const printkit::PrinterListFails failing(backend);
+    ScriptedDialogHost host;
+    pickDay(host, QStringLiteral("Day 3"));
+    host.expectMessage("Print Priority Mail Label to UPS Label Sheet", TextMatch(), MsgResult::Ok);
+    host.expectMessage("Error Setting Printer", test::containing("The print spooler does not answer"), MsgResult::Ok);
+    choose("Print Label", QStringLiteral("Priority LabelII"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_FALSE(ctl<QLineEdit>("Text1").text().isEmpty()) << "the label made keeps its number";
+    ASSERT_EQ(backend.printed().size(), 1u) << "the label paid for is printed";
+    const PrintDocument& document = backend.printed().front();
+    ASSERT_EQ(document.pages.size(), 1u);
+    ASSERT_EQ(document.pages[0].size(), 1u);
+    EXPECT_EQ(document.pages[0][0].kind, PrintOp::Kind::Picture);
+}
+
 // What the label needs is asked before anything goes to the postal service: a label is paid for
 // once it is made, so a seller who is not ready must not have one made and lose its number.
 TEST_F(UspsLabel, ALabelNotReadyForIsNeverAskedOfThePostalService)

@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <stdexcept>
-
 #include <gtest/gtest.h>
 
 namespace bm::worksheet_test {
@@ -262,40 +260,13 @@ TEST_F(Worksheet, NoSelectionOrNoPrintsNothingAndLeavesTheOrder)
     EXPECT_EQ(fromgrid().text(1, col::UserID), QStringLiteral("buyerz"));
 }
 
-// A printer list the system cannot give (a spooler that does not answer): every other call goes to
-// the test's recording printer.
-class PrinterListFails final : public PrinterBackend
-{
-public:
-    explicit PrinterListFails(PrinterBackend& inner)
-        : m_inner(inner)
-        , m_before(installPrinterBackend(this))
-    {
-    }
-    ~PrinterListFails() override { installPrinterBackend(m_before); }
-    PrinterListFails(const PrinterListFails&) = delete;
-    PrinterListFails& operator=(const PrinterListFails&) = delete;
-
-    QStringList printerNames() override { throw std::runtime_error("The print spooler does not answer"); }
-    QString defaultPrinterName() override { return m_inner.defaultPrinterName(); }
-    QStringList fontNames() override { return m_inner.fontNames(); }
-    TextExtent measure(const PrintFont& font, const QString& text) override { return m_inner.measure(font, text); }
-    bool output(const PrintDocument& document) override { return m_inner.output(document); }
-    void discard(const PrintDocument& document) override { m_inner.discard(document); }
-    PaperSize defaultPaper(const QString& deviceName) override { return m_inner.defaultPaper(deviceName); }
-
-private:
-    PrinterBackend& m_inner;
-    PrinterBackend* m_before;
-};
-
 // Choosing the saved printer failing is told, and the worksheet still goes out on the printer in use,
 // as it always did: the seller who said Yes gets his pages.
 TEST_F(Worksheet, APrinterThatCannotBeChosenIsToldAndTheWorksheetStillPrints)
 {
     records(2);
     selectAll();
-    const PrinterListFails failing(backend);
+    const printkit::PrinterListFails failing(backend);
     ScriptedDialogHost host;
     host.expectMessage("Confirm Print Selected Items", "Print WorkSheet for Selected Items ?", MsgResult::Yes);
     host.expectMessage("Error Setting Printer", test::containing("The print spooler does not answer"), MsgResult::Ok);
