@@ -170,13 +170,15 @@ std::optional<Failure> printlabelimage(QString imageurl)
         QImage picture;
         if (!picture.loadFromData(bytes) || picture.height() <= 0)
             return std::nullopt;
-        if (std::optional<Failure> chosen; setprinter(settings().defaultprinter, chosen), chosen)
-            return chosen;
+        // The label is paid for once made: a printer that cannot be chosen is told, and the label
+        // still goes to the printer in use.
+        std::optional<Failure> chosen;
+        setprinter(settings().defaultprinter, chosen);
         Printer& p = printer();
         p.setDocumentName(QStringLiteral("Priority Mail Label"));
         p.paintPicture(picture, Twips(1), Twips(1), Twips(12960), Twips(7200));
         p.EndDoc();
-        return std::nullopt;
+        return chosen;
     } catch (const TransferError& e) {
         printer().KillDoc();
         return Failure::inFailureBox(e.number(), e.description(), title);

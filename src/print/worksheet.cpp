@@ -152,9 +152,7 @@ std::optional<Failure> printselectedworksheet(const WorksheetTitle& asktitle)
     Printer& p = printer();
     if (settings().defaultprinter.isEmpty())
         setSetting(&Settings::defaultprinter, p.DeviceName());
-    // A printer that could not be chosen prints nothing: the seller hears why.
-    if (std::optional<Failure> chosen; setprinter(settings().defaultprinter, chosen), chosen)
-        return chosen;
+    // The saved printer is chosen by the command before the title is asked (printworksheet).
     const PrintOrientation orientation = p.Orientation();
     p.setOrientation(PrintOrientation::Portrait);
 
