@@ -287,27 +287,28 @@ void selectfoldernode()
     windowstate().tree.select(g().currentfolderkey);
 }
 
-void applyfoldersort(Grid& grid, int mode)
+bool applyfoldersort(Grid& grid, int mode)
 {
     if (grid.Rows() <= 1)
-        return;
+        return false;
     QStringView key;
     switch (mode) {
     case 1: case 2: key = col::InvoiceNumber; break;
     case 3: case 4: key = col::StatusDate; break;
     case 5: case 6: key = col::AuctionEnd; break;
-    default: return;
+    default: return false;
     }
     const int col = grid.ColIndex(key);
     if (col < 0)
-        return;
+        return false;
     grid.setCol(col);
     grid.Sort(1, grid.Rows() - 1, col, mode % 2 == 1 ? SortOrder::GenericAscending : SortOrder::GenericDescending);
+    return true;
 }
 
-void applydefaultfoldersort()
+bool applydefaultfoldersort()
 {
-    applyfoldersort(fromgrid(), settings().defaultfoldersort);
+    return applyfoldersort(fromgrid(), settings().defaultfoldersort);
 }
 
 void cleartransgrid()

@@ -453,7 +453,9 @@ namespace folderstore_detail {
 enum class FolderLoad { Loaded, Failed, FailedOfferRestore };
 
 // The load itself, inside loadfolder's busy scope. With `yields`, the folder is drawn as soon as it
-// is read and again once sorted.
+// is read and again once sorted. A load that sorts nothing (the default) draws once: a second yield
+// would show the same rows again, a whole repaint of the window (tens of milliseconds where the window
+// holds a browser) before the load ends.
 FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields, HeldFolder* held, const Teller* teller)
 {
     Grid& grid = fromgrid();
@@ -506,15 +508,16 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yiel
     selectfoldernode();
     if (yields)
         doevents();
+    bool sorted = false;
     if (folderKey != kCurrentAndRecentKey && grid.Rows() >= 2) {
         // "Current & Recent" keeps its rows in file order. The default sort is a part of the load
         // too, unless something changed the grid in the yield before it.
         const bool unchanged = grid.holdsUnchanged(path);
-        applydefaultfoldersort();
+        sorted = applydefaultfoldersort();
         if (unchanged)
             grid.markUnchangedFrom(path);
     }
-    if (yields)
+    if (yields && sorted)
         doevents();
     setnodecaption(g().currentfolderkey, grid.Rows() - 1);
     return FolderLoad::Loaded;

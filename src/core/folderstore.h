@@ -79,6 +79,8 @@ bool saveFolderIfChanged(QString folderKey);
 // The same for a caller that tells the seller itself (an invoice run asks whether to go on): a failed
 // save shows nothing and closes no window, and `why` gets its sentence.
 bool saveFolderIfChanged(const QString& folderKey, QString& why);
+// loadfolder lets the events run once the file is read (the folder drawn, the status line counting
+// it), and again after the default sort when the settings set one that the folder has a column for.
 bool loadfolder(QString folderKey);
 // The forms for a command that tells the seller itself (docs/architecture.md, "The work tells, the
 // window shows"): the same operation, the transfer list emptied and the invoice window closed on a
@@ -225,10 +227,10 @@ std::optional<Failure> deleteselectedrecords(const std::function<bool()>& confir
 // Selects the tree node of the shown folder.
 void selectfoldernode();
 // Sorts the records of fromgrid by the default folder sort of the settings.
-void applydefaultfoldersort();
+bool applydefaultfoldersort();
 // The same on any record grid: 1/2 "Invoice #", 3/4 "Status Date", 5/6 "Auction End", odd ascending,
-// even descending; 0 and other values leave the grid alone.
-void applyfoldersort(Grid& grid, int mode);
+// even descending; 0 and other values leave the grid alone. True when the rows were sorted.
+bool applyfoldersort(Grid& grid, int mode);
 void cleartransgrid();
 // Removes from fromgrid every record whose key is listed in transgrid, empties the list and saves
 // the shown folder (only when the list held something). Does nothing while another store operation

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
+#include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
@@ -241,19 +242,20 @@ TEST(FolderStore, TheStatusLineCountsRecordsWithThousandsSeparators)
     }
 }
 
-TEST(FolderStore, LoadingSortsEveryFolderButCurrentAndRecentByTheDefaultSort)
+// The rows are drawn once read and again once sorted: a load that sorts nothing draws them once.
+TEST(FolderStore, LoadingSortsEveryFolderButCurrentAndRecentByTheDefaultSortAndDrawsTheSortedRows)
 {
-    const struct { const char* name; const char* folder; int mode; const char* key; QStringList expected; } cases[] = {
-        {"invoice ascending, as numbers", "Completed", 1, "Invoice #", {"9", "10", "100"}},
-        {"invoice descending", "Completed", 2, "Invoice #", {"100", "10", "9"}},
-        {"status date ascending, by date", "Completed", 3, "Status Date", {"Dec-31-2004", "Mar-05-2005", "Jan-10-2006"}},
-        {"status date descending", "Completed", 4, "Status Date", {"Jan-10-2006", "Mar-05-2005", "Dec-31-2004"}},
+    const struct { const char* name; const char* folder; int mode; const char* key; QStringList expected; int yields; } cases[] = {
+        {"invoice ascending, as numbers", "Completed", 1, "Invoice #", {"9", "10", "100"}, 2},
+        {"invoice descending", "Completed", 2, "Invoice #", {"100", "10", "9"}, 2},
+        {"status date ascending, by date", "Completed", 3, "Status Date", {"Dec-31-2004", "Mar-05-2005", "Jan-10-2006"}, 2},
+        {"status date descending", "Completed", 4, "Status Date", {"Jan-10-2006", "Mar-05-2005", "Dec-31-2004"}, 2},
         {"auction end ascending", "Completed", 5, "Auction End",
-         {"Feb-01-2005 08:00:00", "Feb-01-2005 09:00:00", "Jan-02-2006 00:00:00"}},
+         {"Feb-01-2005 08:00:00", "Feb-01-2005 09:00:00", "Jan-02-2006 00:00:00"}, 2},
         {"auction end descending", "Completed", 6, "Auction End",
-         {"Jan-02-2006 00:00:00", "Feb-01-2005 09:00:00", "Feb-01-2005 08:00:00"}},
-        {"sorting off keeps file order", "Completed", 0, "Invoice #", {"10", "9", "100"}},
-        {"Current & Recent keeps file order", "Current_&_Recent", 1, "Invoice #", {"10", "9", "100"}},
+         {"Jan-02-2006 00:00:00", "Feb-01-2005 09:00:00", "Feb-01-2005 08:00:00"}, 2},
+        {"sorting off keeps file order", "Completed", 0, "Invoice #", {"10", "9", "100"}, 1},
+        {"Current & Recent keeps file order", "Current_&_Recent", 1, "Invoice #", {"10", "9", "100"}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,8 +268,12 @@ TEST(FolderStore, LoadingSortsEveryFolderButCurrentAndRecentByTheDefaultSort)
         const QString key = QString::fromUtf8(c.folder) == QStringLiteral("Current_&_Recent")
                                 ? QStringLiteral("ST-Current & Recent")
                                 : QStringLiteral("ST-") + QString::fromUtf8(c.folder);
+        int yields = 0;
+        setYieldProbe([&yields] { ++yields; });
         fsShow(key);
+        setYieldProbe({});
         EXPECT_EQ(columnTexts(fromgrid(), c.key), c.expected);
+        EXPECT_EQ(yields, c.yields);
     }
 }
 
