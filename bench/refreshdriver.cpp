@@ -102,7 +102,7 @@ struct Fixture {
         if (ready) {
             bm::g().currentfolderkey = kFolder;
             bm::bench::reloadPristineFolder(pristine, kFolder);
-            (void)bm::runRefresh();
+            (void)bm::runRefresh({});
         }
     }
     ~Fixture()
@@ -156,7 +156,7 @@ void BM_FullRefresh(benchmark::State& state)
         const int before = bm::fromgrid().Rows();
         state.ResumeTiming();
 
-        const std::vector<bm::Failure> told = bm::runRefresh();
+        const std::vector<bm::Failure> told = bm::runRefresh({});
 
         state.PauseTiming();
         if (!told.empty()) {

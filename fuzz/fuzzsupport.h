@@ -7,7 +7,7 @@
 #include "core/appfolders.h"
 #include "core/globals.h"
 #include "platform/desktop.h"
-#include "core/hooks.h"
+#include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/secrets.h"
 #include "web/siteaddresses.h"
@@ -65,15 +65,13 @@ inline void setUp(int* argc, char*** argv)
                                       QStringLiteral("http://paypal.invalid"),
                                       QStringLiteral("http://postal.invalid"), QStringLiteral("http://ups.invalid")});
     setUrlOpener([](const QUrl&) { return true; });
-    // The main window's answers the settings files ask for while they are read and written (a line
-    // absent from config.cfg takes its value from the window's size; Screen.cfg is written from its
-    // place): fixed ones, there is no window.
-    MainWindowHooks& window = hooks().mainwindow;
-    window.screensizetwips.fill([] { return QSize(19200, 14400); });
-    window.mainwindowplacement.fill([] { return MainWindowPlacement{}; });
-    window.mainwindowminimised.fill([] { return false; });
-    window.mainwindowinnerwidth.fill([] { return 12000; });
-    window.fromgridheight.fill([] { return 4000; });
+    // The main window as the settings files read it (a line absent from config.cfg takes its value
+    // from the window's size; Screen.cfg is written from its place): fixed, there is no window.
+    MainWindowModel::State window;
+    window.screenTwips = QSize(19200, 14400);
+    window.innerWidth = Twips(12000);
+    window.gridHeight = Twips(4000);
+    windowstate().mainwindow.setState(window);
 }
 
 inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size)

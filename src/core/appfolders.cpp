@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/helpers.h"
 #include "core/recordkeys.h"
+#include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/savefile.h"
@@ -391,7 +392,7 @@ bool screencfgsavable(const MainWindowPlacement& placement)
 
 QSize screentwips()
 {
-    const QSize screen = hooks().mainwindow.screensizetwips();
+    const QSize screen = windowstate().mainwindow.state().screenTwips;
     return screen.isEmpty() ? afd::primaryScreenTwips() : screen;
 }
 
@@ -409,7 +410,7 @@ WindowGeometry loadscreencfg(std::optional<Failure>& told)
 
 void savescreencfg()
 {
-    const MainWindowPlacement placement = hooks().mainwindow.mainwindowplacement();
+    const MainWindowPlacement& placement = windowstate().mainwindow.state().placement;
     if (!screencfgsavable(placement))
         return;
     const QString path = afd::screenCfgPath();

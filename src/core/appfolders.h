@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/failure.h"
-#include "core/hooks.h"
+#include "core/windowgeometry.h"
 
 #include <QByteArray>
 #include <QSize>

@@ -3,7 +3,7 @@
 #include "core/appfolders.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
+#include "core/windowstate.h"
 #include "core/resourcetable.h"
 #include "core/settingfields.h"
 #include "core/settings.h"
@@ -341,9 +341,9 @@ QString currentPrinterForConfig()
 QString computedAbsent(const QString& absent)
 {
     if (absent == QLatin1String("=innerwidth/5"))
-        return QString::number(divideRounded(hooks().mainwindow.mainwindowinnerwidth(), 5, Halves::ToEven));
+        return QString::number(divideRounded(windowstate().mainwindow.state().innerWidth.count(), 5, Halves::ToEven));
     if (absent == QLatin1String("=gridheight/2"))
-        return QString::number(divideRounded(hooks().mainwindow.fromgridheight(), 2, Halves::ToEven));
+        return QString::number(divideRounded(windowstate().mainwindow.state().gridHeight.count(), 2, Halves::ToEven));
     if (absent == QLatin1String("=printer"))
         return currentPrinterForConfig();
     return absent;
@@ -708,7 +708,7 @@ QByteArray configfilebytes()
 bool saveconfig(std::vector<Failure>& told)
 {
     namespace cfd = configfile_detail;
-    if (hooks().mainwindow.mainwindowminimised())
+    if (windowstate().mainwindow.state().minimised)
         return false;
     for (const cfd::PasswordSlot& slot : cfd::passwordSlots())
         cfd::storeSecretIfChanged(slot, told);

@@ -2,11 +2,9 @@
 
 #include "core/failure.h"
 #include "platform/money.h"
-#include "platform/twips.h"
 
 #include <QImage>
 #include <QPair>
-#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -183,22 +181,6 @@ private:
     std::conditional_t<std::is_void_v<R>, std::nullptr_t, std::optional<R>> m_fallback{};
 };
 
-// A window's place on the screen, in twips.
-struct WindowGeometry {
-    Twips left;
-    Twips top;
-    Twips width;
-    Twips height;
-    bool operator==(const WindowGeometry&) const = default;
-};
-
-// The main window as the geometry file sees it: where it is, and whether it is in its normal state
-// (neither minimised nor maximised).
-struct MainWindowPlacement {
-    WindowGeometry geometry;
-    bool normalState = true;
-};
-
 // A key press for the page shown in the browser pane: TAB, shift+TAB, ENTER, or text typed as
 // plain characters.
 struct BrowserKey {
@@ -214,12 +196,6 @@ struct MainWindowHooks : HookGroup {
         : HookGroup("mainwindow")
     {
     }
-    // What the start-up, the geometry file and config.cfg read from the window and write to it.
-    Hook<QSize()> screensizetwips{this, "screensizetwips", Required};
-    Hook<MainWindowPlacement()> mainwindowplacement{this, "mainwindowplacement", Required};
-    Hook<bool()> mainwindowminimised{this, "mainwindowminimised", Required};
-    Hook<int()> mainwindowinnerwidth{this, "mainwindowinnerwidth", Required};   // twips
-    Hook<int()> fromgridheight{this, "fromgridheight", Required};               // twips of the record grid
     // The record grid back to its top-left cell (a folder was loaded into it).
     Hook<void()> resetfromgridscroll{this, "resetfromgridscroll", Required};
     // Saves the shown folder and the settings before the program ends on an error it cannot go on from.
@@ -300,7 +276,6 @@ struct WebHooks : HookGroup {
     Hook<bool(QString& item)> readitempage{this, "readitempage", Optional, false};
     // Modal: the eBay user ID and password, under `caption` ("" the window's own).
     Hook<void(const QString& caption)> showuseridform{this, "showuseridform", Optional};
-    Hook<void()> ebayprefsform{this, "ebayprefsform", Optional};
     // eBay's image code at the sign-in: the picture at `picture` shown, the code the seller typed
     // into `typed`; false when the seller cancelled (or nobody can ask).
     Hook<bool(const QString& picture, QString& typed)> typeimagecode{this, "typeimagecode", Optional, false};
@@ -325,13 +300,7 @@ struct BuyersHooks : HookGroup {
         this, "creditcardmagic", Optional, QString()};
     Hook<void(const QString& userid, const QString& flag)> applycreditcard{this, "applycreditcard", Optional};
 
-    // The buyers' windows (ui/buyerwindowhooks.h). The feedback download at a refresh's end: it sets
-    // `webg().feedbackidle` when it ends, and `webg().feedbackproblem` to why when it did not end done
-    // (the refresh then ends "Refresh Incomplete" on the status line, never with the done sound).
-    Hook<void()> downloadfeedbackreceived{this, "downloadfeedbackreceived", Optional};
-    // Closes the Feedback Data window and empties it, as the end of a refresh does after its download.
-    Hook<void()> unloadfeedbackform{this, "unloadfeedbackform", Optional};
-    // The form-letter editor, not modal: its title list, status list (the last entry empty), the
+    // The buyers' windows (ui/buyerwindowhooks.h). The form-letter editor, not modal: its title list, status list (the last entry empty), the
     // title edited, the status entry to select (-1: none), the body and the subject.
     Hook<void(const QStringList& titles, const QStringList& statuses, const QString& title, int statusIndex,
               const QString& body, const QString& subject)>
@@ -348,9 +317,6 @@ struct InventoryHooks : HookGroup {
     }
     Hook<void()> initinventorygrid{this, "initinventorygrid", Optional};
     Hook<void()> loadinventorygrid{this, "loadinventorygrid", Optional};
-    // The refresh's follow-ups: inventory counts of items sold or relisted, then their costs.
-    Hook<void()> updateinventoryup{this, "updateinventoryup", Optional};
-    Hook<void()> updateitemcosts{this, "updateitemcosts", Optional};
     // The poster's "Inventory" button: the listing in the poster added to the inventory, or its
     // inventory item (listingg().editinventoryrow) updated, and its listing file saved; what the
     // seller must be told instead is answered, for the command to show.
@@ -360,25 +326,14 @@ struct InventoryHooks : HookGroup {
     Hook<QStringList(const QString& title)> stockofitem{this, "stockofitem", Optional, QStringList()};
 };
 
-// ---- the listing's publication ------------------------------------------------------------------
-struct PublishHooks : HookGroup {
-    PublishHooks()
-        : HookGroup("publish")
-    {
-    }
-    // After a refresh: the relisted items' rows take what their relisting recorded.
-    Hook<void()> applyrelistdata{this, "applyrelistdata", Optional};
-};
-
 struct InvoiceHooks : HookGroup {
     InvoiceHooks()
         : HookGroup("invoice")
     {
     }
     Hook<void()> unloadinvoiceform{this, "unloadinvoiceform", Optional}; // closes the invoice window when open
-    // The invoice window over the selected records, and the "Defaults Setup" window.
+    // The invoice window over the selected records.
     Hook<void()> showinvoices{this, "showinvoices", Optional};
-    Hook<void()> defaultsform{this, "defaultsform", Optional};
 };
 
 // ---- PayPal payments -----------------------------------------------------------------------------
@@ -410,7 +365,6 @@ struct Hooks {
     DialogsHooks dialogs;
     WebHooks web;
     InventoryHooks inventory;
-    PublishHooks publish;
     InvoiceHooks invoice;
     PaypalHooks paypal;
     ArchiveHooks archive;

@@ -253,6 +253,19 @@ void WorkAreaModel::hide(WorkAreaGrid grid)
         show(WorkAreaGrid::Folder);
 }
 
+MainWindowModel::MainWindowModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void MainWindowModel::setState(const State& state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    Q_EMIT changed();
+}
+
 // ---- the set ---------------------------------------------------------------------------------
 
 const QStringList& toolbarButtonKeys()
@@ -305,6 +318,7 @@ void resetWindowState()
     ws.pointer.reset();
     ws.busy.reset();
     ws.workarea.reset();
+    ws.mainwindow.reset();
 }
 
 } // namespace bm

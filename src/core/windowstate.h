@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/foldertreemodel.h"
+#include "core/windowgeometry.h"
+#include "platform/twips.h"
 
 #include <QColor>
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -213,6 +216,39 @@ private:
     WorkAreaGrid m_shown = WorkAreaGrid::Folder;
 };
 
+// The main window as the settings and the geometry file read it: the room the screen gives windows,
+// its place, whether it is minimised, and the sizes two settings of a first start are made from. The
+// main window writes it as it changes (moved, resized, minimised or maximised, its record grid
+// resized, the screen changed) and after each of its start-up steps, while it is still hidden;
+// without a main window it keeps its starting state: no screen (the primary screen's size is used),
+// a place 0 twips big (no geometry file is written from it), not minimised.
+class MainWindowModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct State {
+        QSize screenTwips; // the primary screen's room for windows, in twips; empty: unknown
+        MainWindowPlacement placement;
+        bool minimised = false;
+        Twips innerWidth; // the window's client area
+        Twips gridHeight; // the record grid
+        bool operator==(const State&) const = default;
+    };
+
+    explicit MainWindowModel(QObject* parent = nullptr);
+    void reset() { setState(State{}); }
+
+    const State& state() const { return m_state; }
+    void setState(const State& state);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    State m_state;
+};
+
 // The toolbar's buttons and the top menus, by the keys and names the program uses for them.
 namespace commandkeys {
 inline const QString Close = QStringLiteral("Close");
@@ -254,6 +290,7 @@ struct WindowState {
     PointerModel pointer;
     BusyModel busy;
     WorkAreaModel workarea;
+    MainWindowModel mainwindow;
 };
 
 WindowState& windowstate();

@@ -4,7 +4,6 @@
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/inventoryposter.h"
-#include "inventory/inventorystock.h"
 
 namespace bm {
 
@@ -13,8 +12,6 @@ void fillinventoryhooks()
     InventoryHooks& h = hooks().inventory;
     h.initinventorygrid.fill([] { initinventorygrid(); });
     h.loadinventorygrid.fill([] { loadinventorygrid(); });
-    h.updateinventoryup.fill([] { updateinventoryup(); });
-    h.updateitemcosts.fill([] { updateitemcosts(); });
     h.addtoinventory.fill([] { return addtoinventory(); });
     h.stockofitem.fill([](const QString& title) {
         const Grid& grid = inventorygrid();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/hooks.h"
+#include "core/windowgeometry.h"
 #include "listing/categoryfile.h"
 #include "listing/posterprefs.h"
 #include "platform/grid.h"

@@ -5,6 +5,7 @@
 #include "archive/archiveview.h"
 #include "archive/backup.h"
 #include "archive/ui/backupcommands.h"
+#include "buyers/ui/feedbackforms.h"
 #include "buyers/ui/formletterform.h"
 #include "fees/ui/salesform.h"
 #include "paypal/ui/pppbadform.h"
@@ -48,6 +49,7 @@
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainwindowcommands.h"
 #include "mainwindow/menuoptions.h"
+#include "mainwindow/placebinder.h"
 #include "mainwindow/recorddecoration.h"
 #include "mainwindow/recordgridevents.h"
 #include "mainwindow/recordsearch.h"
@@ -79,7 +81,6 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QPalette>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QThread>
@@ -203,6 +204,7 @@ mainform::mainform(QWidget* parent)
     setPageFallback([](const QUrl& url) { return showpageinbrowserpane(url); });
     m_inventoryBinder = new InventoryBinder(*centralwidget, *fromgrid, *m_workArea, ImageList2, this);
     m_archiveBinder = new ArchiveBinder(*centralwidget, *fromgrid, *m_workArea, this);
+    m_placeBinder = new PlaceBinder(*this, *fromgrid, ws.mainwindow, this);
 
     connect(m_treeBinder, &TreeBinder::NodeClick, this, [](const QString& key) { treeview_NodeClick(key); });
     connect(m_treeBinder, &TreeBinder::MouseDown, this,
@@ -321,6 +323,7 @@ mainform::~mainform()
     // The binders and the work area watch the form's widgets with event filters, and would go after
     // them as children made later: a widget's last events then reached a filter that took the
     // half-destroyed widget for what it had been. They go first, while every widget is whole.
+    delete m_placeBinder;
     delete m_gridEvents;
     delete m_inventoryBinder;
     delete m_workArea;
@@ -329,6 +332,7 @@ mainform::~mainform()
     delete m_statusBinder;
     delete m_commandsBinder;
     delete m_treeBinder;
+    m_placeBinder = nullptr;
     m_gridEvents = nullptr;
     m_inventoryBinder = nullptr;
     m_workArea = nullptr;
@@ -339,8 +343,10 @@ mainform::~mainform()
     m_treeBinder = nullptr;
     // The feedback window is built on first use without a parent and kept: it goes with the main
     // window, whichever way the program ends, or it would outlive the application that runs it.
-    hooks().buyers.unloadfeedbackform();
+    unloadfeedbackform();
     resetHooks();
+    // What the settings read of the window is no longer there either.
+    windowstate().mainwindow.reset();
     setPageFallback({});
     unregisterMainWindowCommands();
 }
@@ -359,7 +365,6 @@ void mainform::fillHooks()
     fillbuyerwindowhooks();
     fillpaypalhooks();
     fillPayPalWindowHooks();
-    fillrelistdatahooks();
     MainWindowHooks& h = hooks().mainwindow;
     h.saveBeforeExit.fill([] { mainform_detail::saveFolderAndSettings(); });
     // The program ends on an error it cannot go on from. What must be saved was saved just before;
@@ -374,25 +379,6 @@ void mainform::fillHooks()
             QCoreApplication::exit(1);
     });
     h.resetfromgridscroll.fill([this] { m_fromgridView->scrollToTop(); });
-    h.screensizetwips.fill([] {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize px = screen ? screen->availableGeometry().size() : QSize();
-        return QSize(pixelsToTwips(px.width()).count(), pixelsToTwips(px.height()).count());
-    });
-    h.mainwindowplacement.fill([this] {
-        const QRect r = geometry();
-        MainWindowPlacement placement;
-        placement.geometry = {pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()),
-                              pixelsToTwips(r.height())};
-        placement.normalState = !isMinimized() && !isMaximized();
-        return placement;
-    });
-    h.mainwindowminimised.fill([this] { return isMinimized(); });
-    // Measured on the window's client area, which holds its size as soon as it is set: the child
-    // widgets are laid out only when the window is shown, after the start-up has read these.
-    h.mainwindowinnerwidth.fill([this] { return pixelsToTwips(width()).count(); });
-    h.fromgridheight.fill([] { return bm::fromgridheight(); });
-
     h.initbookmarks.fill([] { bm::initbookmarks(); });
     h.iconmissing.fill([](const QString& key) { return treeIconMissing(key); });
     h.iconlistkeys.fill([this] {
@@ -501,6 +487,8 @@ void mainform::takeStartStep(WindowStartStep step)
         applywallpaper();
         break;
     }
+    // Hidden, the window tells no change of its place or sizes: what the start reads next is this.
+    m_placeBinder->update();
 }
 
 void mainform::setbrowsersilent()

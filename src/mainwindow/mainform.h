@@ -17,6 +17,7 @@ class GridBinder;
 class GridView;
 class InventoryBinder;
 class MainTimers;
+class PlaceBinder;
 class RecordGridEvents;
 class RunningCopyLock;
 enum class WindowStartStep;
@@ -97,6 +98,7 @@ private:
     ArchiveBinder* m_archiveBinder = nullptr;
     MainTimers* m_timers = nullptr;
     RecordGridEvents* m_gridEvents = nullptr;
+    PlaceBinder* m_placeBinder = nullptr;
     std::unique_ptr<RunningCopyLock> m_lock;
     bool m_skipshutdownsave = false;
     bool m_ending = false;

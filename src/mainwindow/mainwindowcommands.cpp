@@ -11,6 +11,7 @@
 #include "mainwindow/menucommands.h"
 #include "mainwindow/toolbarcommands.h"
 #include "web/ui/internetsetupform.h"
+#include "web/ui/webcommands.h"
 #include "web/netform.h"
 #include "web/refreshdriver.h"
 
@@ -32,7 +33,7 @@ void stopcommand()
         // The flag first: the closing steps and the refresh's own checks see it.
         gl.dialogcancelled = true;
         getnetform().Inet10->Cancel();
-        showFailures(requestrefreshstop());
+        showFailures(requestrefreshstop(programFollowUps()));
         return;
     }
     browserstop();

@@ -1,7 +1,6 @@
 #include "publish/relistdata.h"
 
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/recordgrids.h"
 
 #include <QFile>
@@ -166,12 +165,6 @@ void applyrelistdata()
         table.RemoveItem(r);
     }
     saverelistdata();
-}
-
-void fillrelistdatahooks()
-{
-    PublishHooks& h = hooks().publish;
-    h.applyrelistdata.fill([] { applyrelistdata(); });
 }
 
 } // namespace bm

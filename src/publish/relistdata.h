@@ -34,6 +34,4 @@ void appendrelistdata(const QString& newitem, const QString& olditem, const QStr
 // refresh. Another shown folder changes nothing.
 void applyrelistdata();
 
-void fillrelistdatahooks();
-
 } // namespace bm

@@ -98,6 +98,8 @@ struct RefreshRun {
     bool noUndoCopy = false;
     // The feedback download at the end of the refresh did not end done: why, for the status line.
     QString feedbackProblem;
+    // What the command that started the refresh handed it to run.
+    RefreshFollowUps followUps;
 };
 
 RefreshRun& run()
@@ -118,6 +120,13 @@ void closingStep(const std::function<void()>& step)
         step();
     } catch (const std::exception&) {
     }
+}
+
+// Runs a follow-up the refresh was handed, when it was handed one.
+void runHanded(const std::function<void()>& followUp)
+{
+    if (followUp)
+        followUp();
 }
 
 void setviewmodeTo(const QString& mode)
@@ -352,12 +361,33 @@ void reportunreadrefresh()
                    QStringLiteral("Refresh Aborted"));
 }
 
+// The feedback download (when set) with the running refresh's follow-ups, then the closing steps.
+void downloadFeedbackThenFinish()
+{
+    if (settings().autofeedbackdownload == 1) {
+        WebGlobals& wg = webg();
+        wg.feedbackidle = false;
+        wg.feedbackproblem.clear();
+        closingStep([] { runHanded(run().followUps.downloadFeedback); });
+        bool late = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [&late] { late = true; });
+        bound.start(kFeedbackWaitMs);
+        doeventsUntil([&] { return wg.feedbackidle || late; });
+        wg.feedbackidle = true;
+        run().feedbackProblem = wg.feedbackproblem;
+        closingStep([] { runHanded(run().followUps.closeFeedbackWindow); });
+    }
+    finishrefresh();
+}
+
 // Ends the refresh through the closing steps (once) and tells of a failed page.
 void closerefresh(bool withFeedback)
 {
     g().dialogcancelled = false;
     if (withFeedback)
-        afterrefresh();
+        downloadFeedbackThenFinish();
     else
         finishrefresh();
 }
@@ -374,10 +404,11 @@ bool refreshrunning()
     return run().running;
 }
 
-std::vector<Failure> requestrefreshstop()
+std::vector<Failure> requestrefreshstop(const RefreshFollowUps& followUps)
 {
     if (!run().running) {
         refreshdriver_detail::refreshTold().clear();
+        run().followUps = followUps;
         finishrefresh();
         return refreshdriver_detail::takeRefreshTold();
     }
@@ -421,7 +452,7 @@ int sellerlistpagecount(QString& page, int& rows)
     return *total / rows + 1;
 }
 
-std::vector<Failure> runRefresh()
+std::vector<Failure> runRefresh(const RefreshFollowUps& followUps)
 {
     Settings& s = settings();
     if (!g().inetdone || run().running)
@@ -438,10 +469,10 @@ std::vector<Failure> runRefresh()
             }
         }
         if (!s.refreshprefsset)
-            hooks().web.ebayprefsform();
+            runHanded(followUps.askRefreshPreferences);
         if (!s.defaultsset)
-            hooks().invoice.defaultsform();
-        refreshsellerlist();
+            runHanded(followUps.askInvoiceDefaults);
+        refreshsellerlist(followUps);
     } catch (const EbayVarsStop&) {
         // The seller was told; the refresh has closed.
     } catch (const TransferError& e) {
@@ -503,7 +534,7 @@ bool preparerefresh()
     }
 }
 
-void refreshsellerlist()
+void refreshsellerlist(const RefreshFollowUps& followUps)
 {
     Settings& s = settings();
     CommandModel& toolbar = windowstate().toolbar;
@@ -514,6 +545,7 @@ void refreshsellerlist()
     }
     RefreshRun& r = run();
     r = RefreshRun{};
+    r.followUps = followUps;
     r.running = true;
     g().dialogcancelled = false;
     beginitempagereads();
@@ -629,7 +661,7 @@ void refreshsellerlist()
             }
         }
         g().dialogcancelled = false;
-        afterrefresh();
+        downloadFeedbackThenFinish();
     } catch (const EbayVarsStop&) {
         run().tableStop = true;
         closerefresh(false);
@@ -644,24 +676,10 @@ void refreshsellerlist()
     }
 }
 
-void afterrefresh()
+void afterrefresh(const RefreshFollowUps& followUps)
 {
-    if (settings().autofeedbackdownload == 1) {
-        WebGlobals& wg = webg();
-        wg.feedbackidle = false;
-        wg.feedbackproblem.clear();
-        closingStep([] { hooks().buyers.downloadfeedbackreceived(); });
-        bool late = false;
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, [&late] { late = true; });
-        bound.start(kFeedbackWaitMs);
-        doeventsUntil([&] { return wg.feedbackidle || late; });
-        wg.feedbackidle = true;
-        run().feedbackProblem = wg.feedbackproblem;
-        closingStep([] { hooks().buyers.unloadfeedbackform(); });
-    }
-    finishrefresh();
+    run().followUps = followUps;
+    downloadFeedbackThenFinish();
 }
 
 void finishrefresh()
@@ -676,9 +694,9 @@ void finishrefresh()
     // The record grid's pictures and colours follow its rows by themselves (the grid's decoration).
     if (!cancelled && !r.unprepared)
         closingStep([] { refreshmanualitems(); });
-    closingStep([] { hooks().inventory.updateinventoryup(); });
-    closingStep([] { hooks().inventory.updateitemcosts(); });
-    closingStep([] { hooks().publish.applyrelistdata(); });
+    closingStep([&r] { runHanded(r.followUps.updateInventory); });
+    closingStep([&r] { runHanded(r.followUps.updateItemCosts); });
+    closingStep([&r] { runHanded(r.followUps.applyRelistData); });
     // A folder the preparation could not save (or load) was reported once; nothing was merged into it.
     // A save that fails was reported by the save; the refresh then ends as failed.
     if (!r.unprepared)

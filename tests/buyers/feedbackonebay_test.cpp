@@ -212,7 +212,6 @@ TEST_F(FeedbackOnEBay, HostileFeedbackTextsAreShownAsWrittenAndCutWholeIntoTheRe
 TEST_F(FeedbackOnEBay, ARefreshWhoseFeedbackDownloadCannotReadItsPageEndsWithoutTheDoneSound)
 {
     fillbuyershooks();
-    fillbuyerwindowhooks();
     storekit::addRecord(fromgrid(), {{"Item #", "110245770201"}, {"UserID", "camera_doc"}});
     ASSERT_TRUE(savefolder(kCurrent));
     settings().autofeedbackdownload = 1;
@@ -234,7 +233,10 @@ TEST_F(FeedbackOnEBay, ARefreshWhoseFeedbackDownloadCannotReadItsPageEndsWithout
         ScriptedDialogHost host;
         if (c.pageFails)
             host.expectMessage(QStringLiteral("Error Downloading Feedback Received"), TextMatch(), MsgResult::Ok);
-        afterrefresh();
+        RefreshFollowUps followUps;
+        followUps.downloadFeedback = downloadfeedbackreceived;
+        followUps.closeFeedbackWindow = unloadfeedbackform;
+        afterrefresh(followUps);
         EXPECT_EQ(host.pending(), 0);
         if (c.pageFails) {
             EXPECT_EQ(played, QStringList());

@@ -286,6 +286,9 @@ TEST_F(SecondChanceOnEBay, ARefreshMergesTheOfferListingIntoTheRecordTheOfferMad
     const QString offerItem = sim->state().secondChanceOffers.at(0).offerItem;
     ASSERT_EQ(fromgrid().text(fromgrid().Rows() - 1, u"Starting Bid"), QString()) << "the offer knows no price of eBay's";
 
+    // A seller who set the refresh preferences and the invoice defaults: the refresh asks neither.
+    settings().refreshprefsset = true;
+    settings().defaultsset = true;
     refreshdata();
     ASSERT_TRUE(loadfolder(kCurrent));
     const Grid& saved = fromgrid();

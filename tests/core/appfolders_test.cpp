@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/statustable.h"
+#include "core/windowstate.h"
 #include "dialogs/failurebox.h"
 #include "platform/clock.h"
 #include "platform/tablefile.h"
@@ -53,6 +54,15 @@ QString afFreshInstall()
 WindowGeometry afGeometry(int left, int top, int width, int height)
 {
     return {Twips(left), Twips(top), Twips(width), Twips(height)};
+}
+
+// The main window as the core reads it: the screen's room for windows and the window's place.
+void afMainWindow(const QSize& screen, const MainWindowPlacement& placement)
+{
+    MainWindowModel::State window;
+    window.screenTwips = screen;
+    window.placement = placement;
+    windowstate().mainwindow.setState(window);
 }
 
 QString afConfig(const char* name)
@@ -168,7 +178,7 @@ TEST(AppFolders, ScreenCfgTakesTheDefaultForEveryValueItLacks)
     // Loading reads the file over the default place; a missing file gives the default place.
     afFreshInstall();
     makefolders();
-    test::standInWindow().screenTwips = QSize(20000, 15000);
+    afMainWindow(QSize(20000, 15000), {});
     std::optional<Failure> told;
     EXPECT_EQ(loadscreencfg(told), defaults);
     writeBytes(afConfig("Screen.cfg"), "5\r\n6\r\n");
@@ -193,7 +203,7 @@ TEST(AppFolders, ScreenCfgIsWrittenOnlyForANormalWindowOfSensibleSize)
         makefolders();
         writeBytes(afConfig("Screen.cfg"), "1\r\n2\r\n5000\r\n5000\r\n");
         QFile::setPermissions(afConfig("Screen.cfg"), QFileDevice::ReadOwner);
-        test::standInWindow().placement = c.placement;
+        afMainWindow(QSize(), c.placement);
         savescreencfg();
         const WindowGeometry& w = c.placement.geometry;
         const QByteArray expected =
@@ -213,9 +223,7 @@ TEST(AppFolders, AScreenCfgThatCannotBeReadIsToldAndNeverWrittenOver)
     makefolders();
     const QByteArray mine = "1\r\n2\r\n5000\r\n5000\r\n";
     writeBytes(afConfig("Screen.cfg"), mine);
-    test::StandInWindow& window = test::standInWindow();
-    window.screenTwips = QSize(20000, 15000);
-    window.placement = {afGeometry(100, 100, 9000, 7000), true};
+    afMainWindow(QSize(20000, 15000), {afGeometry(100, 100, 9000, 7000), true});
     {
         const test::UnreadableFile unreadable(afConfig("Screen.cfg"));
         test::ScriptedDialogHost host;

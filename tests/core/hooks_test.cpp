@@ -8,6 +8,15 @@
 namespace bm::hooks_test {
 namespace {
 
+// A group of the test's own, with a hook that answers a value and must be filled.
+struct AnsweringHooks : HookGroup {
+    AnsweringHooks()
+        : HookGroup("answering")
+    {
+    }
+    Hook<int()> height{this, "height", Required};
+};
+
 TEST(Hooks, ARequiredHookThatNothingFilledIsAnErrorNamingIt)
 {
     resetHooks(); // without this test program's stand-ins
@@ -18,8 +27,8 @@ TEST(Hooks, ARequiredHookThatNothingFilledIsAnErrorNamingIt)
         EXPECT_NE(std::string(e.what()).find("mainwindow.endProgram"), std::string::npos) << e.what();
     }
     // Never a made-up answer, whatever the hook returns.
-    EXPECT_THROW(hooks().mainwindow.mainwindowminimised(), HookError);
-    EXPECT_THROW(hooks().mainwindow.mainwindowinnerwidth(), HookError);
+    const AnsweringHooks answering;
+    EXPECT_THROW(answering.height(), HookError);
 }
 
 TEST(Hooks, AnOptionalHookThatNothingFilledDoesNothingOrAnswersItsDeclaredValue)
@@ -43,14 +52,16 @@ TEST(Hooks, AHookIsFilledOnceAndKeepsItsFirstAnswer)
     EXPECT_THROW(hooks().archive.restoredata.fill(nullptr), HookError) << "a fill with nothing to call";
     EXPECT_FALSE(hooks().archive.restoredata.filled());
 
-    hooks().mainwindow.fromgridheight.fill([] { return 4000; });
-    EXPECT_EQ(hooks().mainwindow.fromgridheight(), 4000);
+    AnsweringHooks answering;
+    answering.height.fill([] { return 4000; });
+    EXPECT_EQ(answering.height(), 4000);
 
     // Emptied, a hook may be filled again (the next main window, the next test).
     resetHooks();
     EXPECT_FALSE(hooks().invoice.unloadinvoiceform.filled());
     EXPECT_EQ(hooks().invoice.unloadinvoiceform.fills(), 0);
-    EXPECT_THROW(hooks().mainwindow.fromgridheight(), HookError);
+    answering.clear();
+    EXPECT_THROW(answering.height(), HookError);
     hooks().invoice.unloadinvoiceform.fill([] {});
     EXPECT_TRUE(hooks().invoice.unloadinvoiceform.filled());
 }
@@ -77,7 +88,9 @@ TEST(Hooks, EveryHookIsListedOnceUnderTheSubsystemThatOwnsIt)
     for (const char* gone : {"mainwindow.browsertext", "mainwindow.setpointer", "mainwindow.decoratefromgrid",
                              "mainwindow.setnodecaption", "mainwindow.enabletoolbar", "mainwindow.showfromgrid",
                              "inventory.inventorygridvisible", "inventory.hideinventorygrid",
-                             "archive.archivegridvisible"})
+                             "archive.archivegridvisible", "mainwindow.screensizetwips",
+                             "mainwindow.mainwindowplacement", "mainwindow.mainwindowminimised",
+                             "mainwindow.mainwindowinnerwidth", "mainwindow.fromgridheight"})
         EXPECT_FALSE(names.count(gone)) << gone;
 }
 

@@ -2,15 +2,14 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/resourcetable.h"
 #include "core/settings.h"
+#include "core/windowstate.h"
 #include "platform/printer.h"
 #include "platform/secrets.h"
 #include "support/filesizelimit.h"
 #include "support/memorysecretstore.h"
 #include "support/scripteddialoghost.h"
-#include "support/standins.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
 
@@ -136,13 +135,24 @@ protected:
         bm::g().apppath = bm::test::dataHome() + QStringLiteral("/Brindlemark");
         ASSERT_TRUE(QDir().mkpath(bm::g().apppath + QStringLiteral("/Config")));
         bm::printer().setDeviceName(kTestPrinter);
-        bm::test::StandInWindow& window = bm::test::standInWindow();
-        window.innerWidth = 12000;
-        window.gridHeight = 4001;
+        bm::MainWindowModel::State window;
+        window.innerWidth = bm::Twips(12000);
+        window.gridHeight = bm::Twips(4001);
+        bm::windowstate().mainwindow.setState(window);
         // The canonical file remembers the password (line 30); one stored keeps that line as it is.
         bm::test::memorySecrets().write(QStringLiteral("ebay-password"), QStringLiteral("kept"));
     }
     void TearDown() override { bm::resetPrinter(); }
+
+    // The main window at a place the geometry file keeps, minimised or not.
+    static void placeMainWindow(bool minimised)
+    {
+        bm::MainWindowModel& model = bm::windowstate().mainwindow;
+        bm::MainWindowModel::State window = model.state();
+        window.placement = {{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true};
+        window.minimised = minimised;
+        model.setState(window);
+    }
 
     // Loads `lines` as config.cfg into fresh settings, then saves them again.
     void loadAndSave(const QStringList& lines)
@@ -703,8 +713,7 @@ TEST_F(ConfigFileTest, RememberPasswordDecidesWhetherThePasswordIsFilledInAtStar
 
 TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 {
-    bm::test::standInWindow().placement =
-        bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true};
+    placeMainWindow(false);
     const QString screenCfg = bm::g().apppath + QStringLiteral("/Config/Screen.cfg");
     const QByteArray before = joinLines(canonicalLines());
     writeBytes(configPath(), before);
@@ -733,9 +742,7 @@ TEST_F(ConfigFileTest, AFailedSaveKeepsThePreviousFileAndSaysSo)
 
 TEST_F(ConfigFileTest, WritesNothingWhileTheMainWindowIsMinimised)
 {
-    bm::test::standInWindow().placement =
-        bm::MainWindowPlacement{{bm::Twips(600), bm::Twips(600), bm::Twips(9000), bm::Twips(7000)}, true};
-    bm::test::standInWindow().minimised = true;
+    placeMainWindow(true);
     EXPECT_FALSE(bm::saveconfig());
     EXPECT_TRUE(QDir(bm::g().apppath + QStringLiteral("/Config")).isEmpty());
 }

@@ -718,9 +718,6 @@ protected:
         image.fill(QColor(200, 20, 20));
         ASSERT_TRUE(image.save(picture));
         g().configloaded = true;
-        // What saving the settings asks of the window (the load event fills these).
-        hooks().mainwindow.mainwindowminimised.fill([] { return false; });
-        hooks().mainwindow.mainwindowplacement.fill([] { return MainWindowPlacement{}; });
     }
     QColor pixel(const QPoint& at)
     {
@@ -896,7 +893,6 @@ TEST_F(BrowserPaneWindow, ClosingTheMainWindowClosesTheTipOfTheDay)
     int cancel = 0;
     makefolders();
     g().configloaded = false;
-    hooks().mainwindow.mainwindowminimised.fill([] { return false; });
     ScriptedDialogHost host;
     host.expectMessage("Confirm Backup Data", test::containing(QStringLiteral("Overwriting Existing Backup")), MsgResult::No);
     window->Form_Unload(cancel);

@@ -2,6 +2,7 @@
 #include "support/testenv.h"
 
 #include "core/appfolders.h"
+#include "core/configfile.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QRect>
 #include <QScreen>
 #include <QLineEdit>
 
@@ -215,6 +217,53 @@ TEST_F(MainForm, AWindowSavedOnALargerScreenOpensWithinThisOne)
                                                     << "x" << window.geometry().height();
     EXPECT_TRUE(screen.contains(window.frameGeometry()));
     EXPECT_GT(window.width(), screen.width() / 2) << "as large as the screen allows";
+}
+
+// The settings read the window through its model, which follows the window: the place the seller
+// gave it is saved, a maximised window's is not, and nothing is written while it is minimised.
+TEST_F(MainForm, TheSettingsSaveTheWindowAsTheSellerLeftIt)
+{
+    ScriptedDialogHost host;
+    host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::Yes);
+    mainform window;
+    ASSERT_TRUE(window.Form_Load());
+    const QString config = g().apppath + QStringLiteral("/Config/config.cfg");
+    const QString screenCfg = g().apppath + QStringLiteral("/Config/Screen.cfg");
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto placeOf = [](const QRect& r) {
+        return screencfgbytes({pixelsToTwips(r.x()), pixelsToTwips(r.y()), pixelsToTwips(r.width()),
+                               pixelsToTwips(r.height())});
+    };
+
+    window.setGeometry(QRect(40, 50, 900, 640));
+    window.fromgridView()->resize(window.fromgridView()->width(), 300);
+    const MainWindowModel::State& told = windowstate().mainwindow.state();
+    EXPECT_EQ(told.innerWidth, pixelsToTwips(window.width()));
+    EXPECT_EQ(told.gridHeight, pixelsToTwips(300));
+    ASSERT_TRUE(saveconfig());
+    EXPECT_EQ(bytesOf(screenCfg), placeOf(window.geometry()));
+
+    const QByteArray normalPlace = bytesOf(screenCfg);
+    window.showMaximized();
+    EXPECT_FALSE(windowstate().mainwindow.state().placement.normalState);
+    ASSERT_TRUE(saveconfig());
+    EXPECT_EQ(bytesOf(screenCfg), normalPlace) << "a maximised window's place is not saved";
+
+    window.showMinimized();
+    QFile::remove(config);
+    EXPECT_FALSE(saveconfig());
+    EXPECT_FALSE(QFile::exists(config)) << "nothing is written while the window is minimised";
+
+    window.showNormal();
+    window.move(60, 70);
+    EXPECT_TRUE(saveconfig());
+    EXPECT_TRUE(QFile::exists(config));
+    EXPECT_EQ(bytesOf(screenCfg), placeOf(window.geometry()));
+    host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")), MsgResult::No);
+    window.close();
 }
 
 TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)

@@ -285,7 +285,6 @@ TEST_F(MenuTable, ACommandCallsItsOwnerDirectlyAndNamesItAsItsProcedure)
     QObject::connect(&WorkArea::current()->WebBrowser(), &Browser::BeforeNavigate, window.get(),
                      [&](const QUrl& url) { loaded << url.path(); });
     Hooks& h = hooks();
-    h.invoice.defaultsform.replaceForTests([&] { asked << "defaultsform"; });
     h.invoice.showinvoices.replaceForTests([&] { asked << "showinvoices"; });
     h.archive.restoredata.replaceForTests([&] { asked << "restoredata"; });
     h.mainwindow.navigate.replaceForTests([&](const QString&) { asked << "navigate"; });

@@ -61,12 +61,11 @@ protected:
     {
         storekit::freshRecordStore();
         hooks().mainwindow.resetfromgridscroll.fill([] {});
-        // What saving the settings asks the window.
-        MainWindowHooks& window = hooks().mainwindow;
-        window.mainwindowminimised.fill([] { return false; });
-        window.mainwindowplacement.fill([] { return MainWindowPlacement{}; });
-        window.mainwindowinnerwidth.fill([] { return 9000; });
-        window.fromgridheight.fill([] { return 4000; });
+        // What the settings read of the window.
+        MainWindowModel::State window;
+        window.innerWidth = Twips(9000);
+        window.gridHeight = Twips(4000);
+        windowstate().mainwindow.setState(window);
         inittreeview();
         initformletters();
         hooks().invoice.showinvoices.fill([this] {

@@ -8,6 +8,7 @@
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/toolbarcommands.h"
+#include "mainwindow/workarea.h"
 
 #include <QAction>
 #include <QTcpServer>
@@ -180,7 +181,7 @@ TEST_F(Toolbar, ViewModeCyclesAndStoresTheSplitHeight)
         button(commandkeys::ViewMode)->trigger();
         EXPECT_EQ(test::shownView(), QLatin1String(next));
     }
-    EXPECT_EQ(g().splitposition, Twips(hooks().mainwindow.fromgridheight()));
+    EXPECT_EQ(g().splitposition, Twips(fromgridheight()));
     EXPECT_GT(g().splitposition, Twips(0));
     window->commandsBinder().toolbarAction(QStringLiteral("GridView"))->trigger();
     EXPECT_EQ(test::shownView(), QStringLiteral("GRID"));

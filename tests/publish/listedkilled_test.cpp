@@ -66,11 +66,10 @@ protected:
         InventoryBatch::TearDown();
     }
 
-    // The hooks of the web engine and the relist data, as the main window fills them.
+    // The hooks of the web engine, as the main window fills them.
     static void fillStartHooks()
     {
         fillwebhooks();
-        fillrelistdatahooks();
     }
     // What the seller set up, as the program has it after a start: the simulator's seller signed in
     // on demand, already-up items refused.

@@ -2,7 +2,6 @@
 
 #include "core/folderstore.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "publish/relistdata.h"
 
@@ -23,7 +22,6 @@ protected:
         ASSERT_TRUE(loadfolder(g().currentfolderkey));
         QFile::remove(relistdatafile());
         initrelistgrid();
-        fillrelistdatahooks();
     }
     static int addRecord(const QString& item)
     {
@@ -65,7 +63,7 @@ TEST_F(RelistData, RowsWaitForTheirNewItemsAndTheFileGoesWithTheLast)
 
     // The first refresh finds only the relisted item.
     const int relisted = addRecord(QStringLiteral("2001"));
-    hooks().publish.applyrelistdata();
+    applyrelistdata();
     EXPECT_EQ(cell(relisted, "Vendor ID"), QStringLiteral("ACME"));
     EXPECT_EQ(cell(relisted, "Stock ID"), QStringLiteral("SKU-7"));
     EXPECT_EQ(cell(relisted, "Reserve Amount"), QStringLiteral("25.00"));

@@ -22,7 +22,6 @@ protected:
         RefreshTest::SetUp();
         freshDemoSeller();
         initrelistgrid();
-        fillrelistdatahooks();
         // The shown folder's records, not the inventory an earlier test left on screen.
         windowstate().workarea.hide(WorkAreaGrid::Inventory);
         ASSERT_TRUE(loadfolder(webtest::kCurrent));

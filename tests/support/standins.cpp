@@ -15,11 +15,6 @@ int& used()
 void fillMainWindow()
 {
     MainWindowHooks& h = bm::hooks().mainwindow;
-    h.screensizetwips.fill([] { return standInWindow().screenTwips; });
-    h.mainwindowplacement.fill([] { return standInWindow().placement; });
-    h.mainwindowminimised.fill([] { return standInWindow().minimised; });
-    h.mainwindowinnerwidth.fill([] { return standInWindow().innerWidth; });
-    h.fromgridheight.fill([] { return standInWindow().gridHeight; });
     for (Hook<void()>* call : {&h.resetfromgridscroll, &h.saveBeforeExit, &h.endProgram}) {
         const QString name = QString::fromLatin1(call->name());
         call->fill([name] { standInWindow().calls.append(name); });

@@ -2,7 +2,6 @@
 
 #include "core/hooks.h"
 
-#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -10,14 +9,9 @@
 namespace bm::test {
 
 // The main window, which a test program below it has no real copy of. Its required hooks are filled
-// with stand-ins before every test, so the code under test meets a main window that answers the
-// way a test set it up; tests read what it was asked here instead of filling the hooks themselves.
+// with stand-ins before every test; tests read what it was asked here instead of filling the hooks
+// themselves. (Its place and sizes are the core's MainWindowModel, which tests set directly.)
 struct StandInWindow {
-    QSize screenTwips;              // empty: the screen-size reader uses the primary screen
-    MainWindowPlacement placement;  // 0 twips big: no geometry file is written from it
-    bool minimised = false;
-    int innerWidth = 0;             // twips
-    int gridHeight = 0;             // twips
     // The calls without an answer, by hook name ("saveBeforeExit", "endProgram").
     QStringList calls;
 };

@@ -12,7 +12,7 @@ TEST_F(RefreshDriver, ARefreshReadsEveryPageMergesEveryRowAndClosesOnce)
     loadMany(120);
     settings().sellerlistchunk = 50;
     windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
-    refreshdata();
+    refreshCounted();
 
     // Each page after the first is followed by the page before it once more, for the items an
     // item dropping off the list moved onto it.
@@ -80,7 +80,7 @@ TEST_F(RefreshDriver, StopBetweenTheRowsOfTheFirstPageClosesWithoutTheFeedbackDo
     settings().sellerlistchunk = 50;
     settings().autofeedbackdownload = 1;
     stopAt(QStringLiteral("20 Auctions Processed"));
-    refreshdata();
+    refreshCounted();
 
     EXPECT_EQ(pagesRead(), QStringList{"1"});
     EXPECT_EQ(recordsOf(fromgrid()), 20);
@@ -96,7 +96,7 @@ TEST_F(RefreshDriver, StopOnALaterPageRunsTheFeedbackDownloadAndTheClosingStepsO
     settings().sellerlistchunk = 50;
     settings().autofeedbackdownload = 1;
     stopAt(QStringLiteral("70 Auctions Processed"));
-    refreshdata();
+    refreshCounted();
 
     EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1"}));
     EXPECT_EQ(recordsOf(fromgrid()), 70);
@@ -165,7 +165,7 @@ TEST_F(RefreshDriver, ARefreshIssuesDistinctKeysAndLeavesTheCounterAtTheLastOneH
             if (shown == QLatin1String("70 Auctions Processed") && c.end == End::Stop && !stopped) {
                 stopped = true;
                 g().dialogcancelled = true;
-                requestrefreshstop();
+                requestrefreshstop(RefreshFollowUps{});
             }
             if (shown == QLatin1String("100 Auctions Processed") && c.end == End::FailedPage)
                 sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Missing);
@@ -231,6 +231,49 @@ TEST_F(RefreshDriver, AMaintenanceNoticeInsteadOfAPageIsAnIncompleteRefreshNotAD
         EXPECT_TRUE(played.isEmpty()) << "no done sound when pages were not read";
         expectClosed();
     }
+}
+
+// What a refresh is handed runs in its order: the two windows asked before the list is read (only
+// while their settings were never set), the feedback download and the closing of its window, then
+// the inventory's stock, its costs and the relisted items' data; Stop outside a refresh runs the
+// closing ones it is handed. Refresh Data hands every one.
+TEST_F(RefreshDriver, WhatARefreshIsHandedRunsInItsOrder)
+{
+    loadMany(3);
+    settings().autofeedbackdownload = 1;
+    settings().refreshprefsset = false;
+    settings().defaultsset = false;
+    QStringList ran;
+    const auto noting = [&ran](const char* name) { return [&ran, name] { ran << QString::fromLatin1(name); }; };
+    RefreshFollowUps followUps;
+    followUps.askRefreshPreferences = noting("preferences");
+    followUps.askInvoiceDefaults = noting("defaults");
+    followUps.downloadFeedback = [&ran] {
+        ran << QStringLiteral("feedback");
+        webg().feedbackidle = true;
+    };
+    followUps.closeFeedbackWindow = noting("feedback window");
+    followUps.updateInventory = noting("inventory");
+    followUps.updateItemCosts = noting("item costs");
+    followUps.applyRelistData = noting("relist data");
+    showFailures(runRefresh(followUps));
+    EXPECT_EQ(ran, (QStringList{"preferences", "defaults", "feedback", "feedback window", "inventory", "item costs",
+                                "relist data"}));
+    EXPECT_EQ(played, QStringList{"done"});
+    expectClosed();
+
+    ran.clear();
+    settings().refreshprefsset = true;
+    settings().defaultsset = true;
+    showFailures(requestrefreshstop(followUps));
+    EXPECT_EQ(ran, (QStringList{"inventory", "item costs", "relist data"}));
+    expectClosed();
+
+    const RefreshFollowUps handed = programFollowUps();
+    for (const std::function<void()>* followUp :
+         {&handed.askRefreshPreferences, &handed.askInvoiceDefaults, &handed.downloadFeedback,
+          &handed.closeFeedbackWindow, &handed.updateInventory, &handed.updateItemCosts, &handed.applyRelistData})
+        EXPECT_TRUE(static_cast<bool>(*followUp));
 }
 
 TEST_F(RefreshDriver, MissingCredentialsStopBeforeAnythingChanges)
@@ -551,7 +594,7 @@ TEST_F(RefreshDriver, StopWhileManuallyAddedItemsAreReadAgainEndsBetweenThem)
         if (shown == QLatin1String("Refreshing Manually Added Items & Second Chance Offers...") && ++itemsStarted == 2) {
             // The Stop command, while the first item's pages have been read.
             g().dialogcancelled = true;
-            requestrefreshstop();
+            requestrefreshstop(RefreshFollowUps{});
         }
     };
     {

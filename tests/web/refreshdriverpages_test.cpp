@@ -243,7 +243,8 @@ TEST_F(RefreshDriver, ARefreshWhoseSaveFailsEndsAsFailedWithoutTheDoneSound)
 {
     // The disk fills up after the rows are merged, just before the closing steps save.
     std::unique_ptr<test::FileSizeLimit> diskFull;
-    hooks().inventory.updateinventoryup.fill([&diskFull] { diskFull = std::make_unique<test::FileSizeLimit>(2048); });
+    RefreshFollowUps followUps;
+    followUps.updateInventory = [&diskFull] { diskFull = std::make_unique<test::FileSizeLimit>(2048); };
     for (bool automatic : {false, true}) {
         SCOPED_TRACE(automatic ? "during auto-refresh" : "by hand");
         fromgrid().setRows(1);
@@ -254,7 +255,7 @@ TEST_F(RefreshDriver, ARefreshWhoseSaveFailsEndsAsFailedWithoutTheDoneSound)
         {
             ScriptedDialogHost host;
             host.expectMessage("Error Saving Data", test::TextMatch(), MsgResult::Ok);
-            refreshdata();
+            showFailures(runRefresh(followUps));
         }
         diskFull.reset();
         EXPECT_TRUE(played.isEmpty()) << "no done sound after a failed save";

@@ -8,6 +8,7 @@
 #include "core/refreshbook.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "platform/grid.h"
 #include "web/itempage.h"
 #include "web/ebaysignin.h"
@@ -45,11 +46,6 @@ protected:
         g().viewmode = QStringLiteral("SPLIT");
         hooks().mainwindow.setviewmode.fill([this] { views << g().viewmode; });
         hooks().web.readitempage.fill([](QString& item) { return readitempage(item); });
-        hooks().buyers.downloadfeedbackreceived.fill([this] {
-            ++feedbackDownloads;
-            webg().feedbackidle = true;
-        });
-        hooks().buyers.unloadfeedbackform.fill([this] { feedbackWindowUnloads += feedbackDownloads; });
         QObject::connect(&windowstate().status, &StatusLineModel::textChanged, &statusWatch,
                          [this](const QString& text) {
                              if (onStatus)
@@ -104,7 +100,7 @@ protected:
                 return;
             stopped = true;
             g().dialogcancelled = true;
-            requestrefreshstop();
+            requestrefreshstop(RefreshFollowUps{}); // the running refresh keeps its own
         };
     }
     // The demo seller, loaded now, before a refresh that knows nothing of it: no records, no Ended
@@ -120,6 +116,21 @@ protected:
         useSeller();
         played.clear();
     }
+    // The follow-ups a refresh is handed here in place of the windows': the feedback download, which
+    // ends at once, and the closing of its window, counted.
+    RefreshFollowUps countedFollowUps()
+    {
+        RefreshFollowUps followUps;
+        followUps.downloadFeedback = [this] {
+            ++feedbackDownloads;
+            webg().feedbackidle = true;
+        };
+        followUps.closeFeedbackWindow = [this] { feedbackWindowUnloads += feedbackDownloads; };
+        return followUps;
+    }
+    // Refresh Data as its command runs it, with the follow-ups above.
+    void refreshCounted() { showFailures(runRefresh(countedFollowUps())); }
+
     void expectClosed()
     {
         EXPECT_TRUE(g().inetdone);

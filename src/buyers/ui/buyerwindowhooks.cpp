@@ -1,8 +1,6 @@
 #include "buyers/ui/buyerwindowhooks.h"
 
 #include "buyers/ui/buyerdialogs.h"
-#include "buyers/ui/feedbackdownload.h"
-#include "buyers/ui/feedbackforms.h"
 #include "buyers/ui/formletterform.h"
 #include "buyers/ui/leavefeedback.h"
 #include "core/hooks.h"
@@ -13,8 +11,6 @@ void fillbuyerwindowhooks()
 {
     BuyersHooks& h = hooks().buyers;
     h.showformletterform.fill(showformletterform);
-    h.downloadfeedbackreceived.fill(downloadfeedbackreceived);
-    h.unloadfeedbackform.fill(unloadfeedbackform);
 }
 
 } // namespace bm

@@ -2,9 +2,8 @@
 
 namespace bm {
 
-// The hooks the buyers' windows and commands fill for callers below the windows: the form-letter
-// editor (asked for by the letter list), the feedback download the refresh starts and its window's
-// unloading.
+// The hook the buyers' windows fill for callers below the windows: the form-letter editor (asked for
+// by the letter list).
 void fillbuyerwindowhooks();
 
 } // namespace bm

@@ -10,7 +10,6 @@
 #include "core/windowstate.h"
 #include "dialogs/failurebox.h"
 #include "invoice/congratulated.h"
-#include "invoice/ui/defaultsform.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicenumberops.h"
@@ -235,7 +234,6 @@ void fillinvoicerecordshooks()
 {
     InvoiceHooks& h = hooks().invoice;
     h.showinvoices.fill(showinvoices);
-    h.defaultsform.fill(showdefaultsform);
 }
 
 } // namespace bm

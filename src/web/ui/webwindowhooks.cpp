@@ -1,7 +1,6 @@
 #include "web/ui/webwindowhooks.h"
 
 #include "core/hooks.h"
-#include "web/ui/ebayprefsform.h"
 #include "web/ui/signinforms.h"
 
 namespace bm {
@@ -10,7 +9,6 @@ void fillwebwindowhooks()
 {
     WebHooks& h = hooks().web;
     h.showuseridform.fill([](const QString& caption) { showuseridform(caption); });
-    h.ebayprefsform.fill([] { showebayprefsform(); });
     h.typeimagecode.fill([](const QString& picture, QString& typed) { return typeimagecode(picture, typed); });
 }
 

@@ -3,8 +3,7 @@
 namespace bm {
 
 // The hooks the web engine's windows fill for the work below them: the eBay user ID and password
-// and the refresh preferences that a refresh or the start asks for, and eBay's image code at the
-// sign-in.
+// that a refresh or a sign-in asks for, and eBay's image code at the sign-in.
 void fillwebwindowhooks();
 
 } // namespace bm
