@@ -15,8 +15,8 @@ template <typename Set>
 auto groupsOf(Set& set)
 {
     using Group = std::conditional_t<std::is_const_v<Set>, const HookGroup*, HookGroup*>;
-    return std::vector<Group>{&set.mainwindow, &set.dialogs, &set.web,     &set.inventory,
-                              &set.invoice,    &set.paypal,  &set.archive, &set.buyers};
+    return std::vector<Group>{&set.mainwindow, &set.web,     &set.inventory, &set.invoice,
+                              &set.paypal,     &set.archive, &set.buyers};
 }
 
 } // namespace hooks_detail

@@ -203,8 +203,6 @@ struct MainWindowHooks : HookGroup {
     // Ends the program (the real program quits its event loop).
     Hook<void()> endProgram{this, "endProgram", Required};
 
-    // Opens a web address in the program's own browser pane, whatever the view mode.
-    Hook<void(const QString& address)> openaddress{this, "openaddress", Required};
     // True when the icon list holds no icon under that key; until the icon list is built every key
     // counts as present.
     Hook<bool(const QString& iconKey)> iconmissing{this, "iconmissing", Optional, false};
@@ -217,23 +215,14 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> initbookmarks{this, "initbookmarks", Optional};
     // Applies the view mode already stored in `viewmode` ("GRID", "SPLIT", "BROWSER").
     Hook<void()> setviewmode{this, "setviewmode", Optional};
-    // The keys of the tree's icon list in list order, and the picture of one (null when it has none;
-    // an image, which programs without a window system can hold too).
-    Hook<QStringList()> iconlistkeys{this, "iconlistkeys", Optional, QStringList()};
-    Hook<QImage(const QString& iconKey)> iconpicture{this, "iconpicture", Optional, QImage()};
-    // A picture of the toolbar's and grid cells' list by key (null when it has none), for the grids of
-    // other windows that show the record grid's type pictures.
-    Hook<QImage(const QString& pictureKey)> gridpicture{this, "gridpicture", Optional, QImage()};
-    // ImageList3's pictures, which the toolbars of other windows borrow (the payment processor's
-    // "download", "cash", "help", "exit").
-    Hook<QImage(const QString& pictureKey)> imagelist3picture{this, "imagelist3picture", Optional, QImage()};
     // The browser pane's services the record grid's cells use: an item's page (in the pane, or with
     // external in the seller's browser).
     Hook<void(const QString& itemnumber, bool external)> openitempage{this, "openitempage", Optional};
 
     // The browser pane and the view modes, filled by the main window.
     Hook<void(const QString& address)> showbrowser{this, "showbrowser", Optional}; // "BROWSER" view on the page
-    Hook<void(const QString& address)> navigate{this, "navigate", Optional};       // the pane loads the page
+    // The pane loads the page, whatever the view mode.
+    Hook<void(const QString& address)> navigate{this, "navigate", Optional};
     Hook<void()> browserstop{this, "browserstop", Optional};       // the pane stops loading
     // The embedded browser pane, as the web engine's browser sign-in and the unpaid-item pages use
     // it. Its page-complete event sets g().pageloaded. Until the pane is built the browser is never
@@ -248,22 +237,6 @@ struct MainWindowHooks : HookGroup {
     // The main window's browser pane, for the conversations that drive it (sign-in); nullptr while
     // there is no main window.
     Hook<Browser*()> webbrowser{this, "webbrowser", Optional, nullptr};
-};
-
-// ---- the core's small modal windows (input boxes) ------------------------------------------------
-struct DialogsHooks : HookGroup {
-    DialogsHooks()
-        : HookGroup("dialogs")
-    {
-    }
-    // The yes/no/help question window: 1 yes, 2 no, 3 help (no while nobody fills it).
-    Hook<int(const QString& question, const QString& title)> askquestion{this, "askquestion", Optional, 2};
-    // The one-line input window: the text typed, "" when cancelled (empty while nobody fills it).
-    Hook<QString(const QString& prompt, const QString& title, const QString& preset)> inputdialog{
-        this, "inputdialog", Optional, QString()};
-    // The same window in list mode: one of `choices` or a typed text, "" when cancelled.
-    Hook<QString(const QString& prompt, const QString& title, const QString& preset, const QStringList& choices)>
-        inputchoice{this, "inputchoice", Optional, QString()};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------
@@ -362,7 +335,6 @@ struct ArchiveHooks : HookGroup {
 
 struct Hooks {
     MainWindowHooks mainwindow;
-    DialogsHooks dialogs;
     WebHooks web;
     InventoryHooks inventory;
     InvoiceHooks invoice;

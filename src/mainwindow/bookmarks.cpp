@@ -5,7 +5,7 @@
 #include "core/helpers.h"
 #include "core/windowstate.h"
 #include "dialogs/failurebox.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 #include "mainwindow/workarea.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"

@@ -3,7 +3,7 @@
 #include "core/commandtable.h"
 #include "core/resourcetable.h"
 #include "core/windowstate.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "mainwindow/iconset.h"
 
 #include "core/globals.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 #include "platform/dialogs.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"

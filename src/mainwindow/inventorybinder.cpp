@@ -15,7 +15,7 @@
 #include "inventory/ui/vendorform.h"
 #include "inventory/vendors.h"
 #include "mainwindow/gridbinder.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 #include "mainwindow/workarea.h"
 #include "platform/grid.h"
 #include "platform/gridview.h"

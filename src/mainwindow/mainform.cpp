@@ -27,7 +27,6 @@
 #include "core/settings.h"
 #include "core/startup.h"
 #include "core/windowstate.h"
-#include "dialogs/ui/dialoghooks.h"
 #include "inventory/inventoryhooks.h"
 #include "publish/listedjournal.h"
 #include "publish/ui/masseditcommands.h"
@@ -358,7 +357,6 @@ void mainform::fillHooks()
     fillinventoryhooks();
     fillarchivehooks();
     fillbackuphooks();
-    filldialoghooks();
     fillinvoicehooks();
     fillinvoicerecordshooks();
     fillbuyershooks();
@@ -381,15 +379,6 @@ void mainform::fillHooks()
     h.resetfromgridscroll.fill([this] { m_fromgridView->scrollToTop(); });
     h.initbookmarks.fill([] { bm::initbookmarks(); });
     h.iconmissing.fill([](const QString& key) { return treeIconMissing(key); });
-    h.iconlistkeys.fill([this] {
-        // Loaded in the order of their file names, which the sorted keys follow.
-        QStringList keys = ImageList1.keys();
-        keys.sort();
-        return keys;
-    });
-    h.iconpicture.fill([this](const QString& key) { return ImageList1.picture(key).toImage(); });
-    h.gridpicture.fill([this](const QString& key) { return ImageList2.picture(key).toImage(); });
-    h.imagelist3picture.fill([this](const QString& key) { return ImageList3.picture(key).toImage(); });
     // The record grid's own set-up again, for a folder file that brought no key row: the key row as
     // its one fixed row, no frozen columns, and its look.
     h.initfromgrid.fill([this] {
@@ -420,7 +409,6 @@ void mainform::fillHooks()
     // sign-in reach it.
     h.showbrowser.fill([](const QString& address) { bm::showbrowser(address); });
     h.navigate.fill([](const QString& address) { bm::navigatebrowser(address); });
-    h.openaddress.fill([](const QString& address) { bm::navigatebrowser(address); });
     h.browserstop.fill([] { bm::browserstop(); });
     h.browserlocationurl.fill([] { return bm::browserlocation(); });
     h.openitempage.fill([](const QString& itemnumber, bool external) { bm::openitempage(itemnumber, external); });

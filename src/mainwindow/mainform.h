@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 #include "ui_mainform.h"
 
 #include <QMainWindow>
@@ -51,10 +51,11 @@ public:
     InventoryBinder& inventoryBinder() const { return *m_inventoryBinder; }
     // The archive month grid in the work area.
     ArchiveBinder& archiveBinder() const { return *m_archiveBinder; }
-    // The picture lists: the folder tree's, the toolbar's and record grid's, and the one other windows' toolbars borrow.
-    ImageList ImageList1;
-    ImageList ImageList2;
-    ImageList ImageList3;
+    // The picture lists: the folder tree's, the toolbar's and record grid's, and the one other windows' toolbars
+    // borrow; the windows that show the same pictures read them in pictureLists().
+    ImageList& ImageList1 = pictureLists().ImageList1;
+    ImageList& ImageList2 = pictureLists().ImageList2;
+    ImageList& ImageList3 = pictureLists().ImageList3;
     // True when a step ended the program on an error it could not go on from.
     bool endedOnError() const { return m_ending; }
     MainTimers& timers() const { return *m_timers; }

@@ -4,7 +4,7 @@
 #include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
 #include "mainwindow/griddecoration.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"

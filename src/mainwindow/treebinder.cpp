@@ -2,7 +2,7 @@
 
 #include "core/foldertree.h"
 #include "core/foldertreemodel.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 #include "platform/gridview.h"
 
 #include <QDropEvent>

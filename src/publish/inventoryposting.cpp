@@ -310,7 +310,7 @@ bool batchHasRows()
     return windowstate().workarea.shows(WorkAreaGrid::Inventory) && inventorygrid().Rows() >= 2;
 }
 
-PostRun postSelected()
+PostRun postSelected(const PostCurrencyAsk& askCurrency)
 {
     PostRun run;
     std::vector<Failure>& told = run.told;
@@ -409,7 +409,7 @@ PostRun postSelected()
                         fail();
                     }
                 } else {
-                    const bool done = postauction();
+                    const bool done = postauction({}, {}, askCurrency);
                     webg().postinginprogress = true;
                     const bool stopped = postingg().runcancelled;
                     if (!done && !lg.prepostsessionid.isEmpty()) {
@@ -480,7 +480,7 @@ PostRun postSelected()
     return run;
 }
 
-PostRun prepostSelected()
+PostRun prepostSelected(const PostCurrencyAsk& askCurrency)
 {
     PostRun run;
     std::vector<Failure>& told = run.told;
@@ -523,7 +523,7 @@ PostRun prepostSelected()
                 if (listing == ipd::Listing::Missing)
                     continue;
                 const bool ran = listing == ipd::Listing::Loaded;
-                const bool prepared = ran && postauction();
+                const bool prepared = ran && postauction({}, {}, askCurrency);
                 // Only this item's run tells of a stop: an earlier run's answer must not end the batch.
                 const bool stopped = ran && postingg().runcancelled;
                 if (!prepared && stopped)

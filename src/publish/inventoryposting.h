@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "platform/grid.h"
+#include "publish/posting.h"
 
 #include <QString>
 
@@ -32,10 +33,10 @@ bool batchHasRows();
 // Posts the selected inventory items: stock and already-up checks per item (when the poster
 // preferences ask for them), a pre-posted item completed with its session id, every other item sent
 // through the whole sell form; failures marked "-1". An item whose listing file is damaged is marked
-// failed and never posted with another item's values.
-PostRun postSelected();
+// failed and never posted with another item's values. `askCurrency` as postauction asks it.
+PostRun postSelected(const PostCurrencyAsk& askCurrency = {});
 // Pre-posts the selected inventory items: each taken through the sell form up to eBay's review.
-PostRun prepostSelected();
+PostRun prepostSelected(const PostCurrencyAsk& askCurrency = {});
 // Whether the inventory is shown with items selected, for "Clear Pre-Posting".
 bool canClearPrepost();
 // Forgets the pre-posting of the selected items (eBay is not asked) and saves the inventory: the

@@ -243,7 +243,7 @@ void forgetpostschedule()
     g().dialogcancelled = false;
 }
 
-void postfromposter(const PostReview& review, const UnsentPicturesAsk& askUnsent)
+void postfromposter(const PostReview& review, const UnsentPicturesAsk& askUnsent, const PostCurrencyAsk& askCurrency)
 {
     Grid& poster = postgrid();
     postingg().told.clear();
@@ -262,7 +262,7 @@ void postfromposter(const PostReview& review, const UnsentPicturesAsk& askUnsent
     }
     webg().postinginprogress = true;
     if (ebaysignedin()) {
-        postauction(review, askUnsent);
+        postauction(review, askUnsent, askCurrency);
     } else {
         pst::enableposter(true);
         postermodel().setStatusText(QString());
@@ -280,7 +280,7 @@ bool ebaysignedin()
     }
 }
 
-bool postauction(const PostReview& review, const UnsentPicturesAsk& askUnsent)
+bool postauction(const PostReview& review, const UnsentPicturesAsk& askUnsent, const PostCurrencyAsk& askCurrency)
 {
     PostingGlobals& p = postingg();
     try {
@@ -323,9 +323,11 @@ bool postauction(const PostReview& review, const UnsentPicturesAsk& askUnsent)
             pst::tellPoster(*signinrefused);
         bool posted = !session.isEmpty();
         if (posted) {
-            bool (*const steps[])(const QString&) = {postpart2, postpart3, postpart4, postpart5, postpart6};
-            for (int i = 0; i < 5 && posted; ++i) {
-                postermodel().progress().setValue(i + 2);
+            postermodel().progress().setValue(2);
+            posted = postpart2(session, askCurrency);
+            bool (*const steps[])(const QString&) = {postpart3, postpart4, postpart5, postpart6};
+            for (int i = 0; i < 4 && posted; ++i) {
+                postermodel().progress().setValue(i + 3);
                 posted = steps[i](session);
             }
         }

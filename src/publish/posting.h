@@ -54,11 +54,16 @@ using PostReview = std::function<bool(const QString& page)>;
 // The seller at the poster, after the upload failed: true posts the item without the pictures named
 // (the host does not have them).
 using UnsentPicturesAsk = std::function<bool(const QStringList& unsent)>;
+// The currency of a listing on the Canadian site, asked the first time one is posted there (the
+// answer is kept in postcurrency): "1" U.S. dollars, "2" Canadian dollars. Without one the listing
+// goes in U.S. dollars.
+using PostCurrencyAsk = std::function<QString()>;
 
 // The poster's Post once the seller chose to post: signs in and posts the listing in the poster,
-// `review` asked before the listing goes live, `askUnsent` when pictures did not reach the host. A
-// step that gave up leaves its page in `troublepage`; what the seller must be told is in `told`.
-void postfromposter(const PostReview& review, const UnsentPicturesAsk& askUnsent);
+// `review` asked before the listing goes live, `askUnsent` when pictures did not reach the host,
+// `askCurrency` when the Canadian site needs a currency. A step that gave up leaves its page in
+// `troublepage`; what the seller must be told is in `told`.
+void postfromposter(const PostReview& review, const UnsentPicturesAsk& askUnsent, const PostCurrencyAsk& askCurrency);
 // The scheduled start of the poster's listing forgotten, and the seller's stop request: the Post
 // command is over.
 void forgetpostschedule();
@@ -73,8 +78,10 @@ bool ebaysignedin();
 // (`askUnsent`) whether to post without it (the listing then refers to none that is not on the
 // host), and a batch (the poster hidden, no asker) posts nothing, `picturesnotsent` saying why. A
 // batch's submission whose answer was never read answers false with `prepostsessionid` set: the
-// item waits pre-posted.
-bool postauction(const PostReview& review = {}, const UnsentPicturesAsk& askUnsent = {});
+// item waits pre-posted. Step 2 asks `askCurrency` for a listing on the Canadian site while no currency
+// is kept.
+bool postauction(const PostReview& review = {}, const UnsentPicturesAsk& askUnsent = {},
+                 const PostCurrencyAsk& askCurrency = {});
 // The posting values the inventory's batch posting needs before each item, from the poster grid.
 void getpostitemvalues();
 // The text without the "javafilter" strings of the eBay variables table; the argument changes too.

@@ -2,7 +2,6 @@
 
 #include "core/configfile.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "listing/categoryfields.h"
@@ -92,17 +91,7 @@ QString postdescription()
     return composedescription(postgrid());
 }
 
-QString selectpostcurrency()
-{
-    // Asked in the middle of a run, a batch's too: the window is reached wherever the run was started.
-    const QString answer = hooks().dialogs.inputchoice(QStringLiteral("Select Currency to Post With"),
-                                                       QStringLiteral("Post Currency"), QStringLiteral("U.S. Dollars"),
-                                                       {QStringLiteral("U.S. Dollars"), QStringLiteral("Canadian Dollars")});
-    g().dialogcancelled = false;
-    return answer == QLatin1String("Canadian Dollars") ? QStringLiteral("2") : QStringLiteral("1");
-}
-
-bool postpart2(const QString& sessionid)
+bool postpart2(const QString& sessionid, const PostCurrencyAsk& askCurrency)
 {
     if (g().dialogcancelled)
         return false;
@@ -119,7 +108,7 @@ bool postpart2(const QString& sessionid)
             Settings& s = settings();
             const auto currency = leadingDecimal(s.postcurrency, NumberRule::Plain);
             if (s.ebayserver == QLatin1String("CA") && s.postselectedserver == 1 && (!currency || currency->isZero())) {
-                s.postcurrency = selectpostcurrency();
+                s.postcurrency = askCurrency ? askCurrency() : QStringLiteral("1");
                 saveconfig();
             }
             QString address = sst::withsession(getebayvar(QStringLiteral("post_part2"), 1), sessionid);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "publish/posting.h"
+
 #include <QString>
 
 namespace bm {
@@ -10,7 +12,8 @@ namespace bm {
 // answers whether eBay's page carries its success marker. A step that gives up shows its reply in
 // the trouble window while the poster is shown; an unexpected error is told as "Error #" under the
 // step's title ("Error Post_Part2" ...). A set `dialogcancelled` stops a step before it sends.
-bool postpart2(const QString& sessionid);
+// Step 2 asks `askCurrency` for a listing on the Canadian site while postcurrency holds none.
+bool postpart2(const QString& sessionid, const PostCurrencyAsk& askCurrency);
 bool postpart3(const QString& sessionid);
 bool postpart4(const QString& sessionid);
 bool postpart5(const QString& sessionid);
@@ -23,8 +26,6 @@ bool postpart6(const QString& sessionid);
 bool postpart7(const QString& sessionid, bool* answered = nullptr);
 // Signs in again from the sign-in page step 7 received (in `inetresponse`); leaves its reply there.
 bool postsignin();
-// Asks the currency of a listing on the Canadian site: "1" U.S. dollars, "2" Canadian dollars.
-QString selectpostcurrency();
 
 // The description the sell form sends, composed from the listing's template and fields.
 QString postdescription();

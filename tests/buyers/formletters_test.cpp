@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "dialogs/ui/imagelist.h"
 #include "platform/eventloop.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -207,15 +209,16 @@ protected:
     void SetUp() override
     {
         FormLetters::SetUp();
-        // The main window's icon list, as the start-up loads it from \Icons.
-        static const QStringList icons = {"address", "congrats", "paid", "notpaid", "shipped", "check", "star"};
-        MainWindowHooks& m = hooks().mainwindow;
-        m.iconlistkeys.fill([] { return icons; });
-        m.iconpicture.fill([](const QString&) {
-            QImage picture(16, 16, QImage::Format_ARGB32);
-            picture.fill(Qt::darkGreen);
-            return picture;
-        });
+        // The tree's picture list, as the main window's start-up loads it from \Icons.
+        QPixmap picture(16, 16);
+        picture.fill(Qt::darkGreen);
+        for (const char* key : {"address", "congrats", "paid", "notpaid", "shipped", "check", "star"})
+            pictureLists().ImageList1.add(QLatin1String(key), picture);
+    }
+    void TearDown() override
+    {
+        pictureLists().ImageList1.clear();
+        FormLetters::TearDown();
     }
     formletterform& open(const QString& title)
     {

@@ -5,7 +5,6 @@
 #include "core/statustable.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
-#include "dialogs/ui/dialoghooks.h"
 #include "platform/grid.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
@@ -29,7 +28,6 @@ protected:
         storekit::freshRecordStore();
         inittreeview();
         initformletters();
-        filldialoghooks();
     }
     static void setTable(std::initializer_list<QStringList> rows)
     {

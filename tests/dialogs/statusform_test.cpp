@@ -9,7 +9,7 @@
 #include "core/statustable.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
-#include "dialogs/ui/dialoghooks.h"
+#include "dialogs/ui/imagelist.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "support/controls.h"
@@ -22,7 +22,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -56,7 +58,6 @@ protected:
                 .open(QIODevice::WriteOnly);
         inittreeview();
         initformletters();   // the default table, written to brind.cfg
-        filldialoghooks();
     }
 
     static void addRow(const QStringList& row)
@@ -300,12 +301,13 @@ TEST_F(StatusEditor, AnIconIsFoundInTheApplicationsIconFolderAlsoUnderAFolderNam
 
 TEST_F(StatusEditor, ApplyOnAnExistingStatusChangesOnlyItsIconAndCancellingTheIconDialogKeepsIt)
 {
-    hooks().mainwindow.iconlistkeys.fill([] { return QStringList{"address", "paid", "shipped"}; });
-    hooks().mainwindow.iconpicture.fill([](const QString& key) {
-        QImage picture(16, 16, QImage::Format_ARGB32);
-        picture.fill(key == QLatin1String("paid") ? Qt::green : Qt::red);
-        return picture;
-    });
+    // The tree's picture list as the main window loads it, listed out of their keys' order.
+    for (const char* key : {"shipped", "paid", "address"}) {
+        QPixmap picture(16, 16);
+        picture.fill(QLatin1String(key) == QLatin1String("paid") ? Qt::green : Qt::red);
+        pictureLists().ImageList1.add(QLatin1String(key), picture);
+    }
+    const auto emptied = qScopeGuard([] { pictureLists().ImageList1.clear(); });
     ScriptedDialogHost host;
     openEditor(QStringLiteral("ST-Payment Received"), [](statusform& f) {
         EXPECT_EQ(f.iconindex(), 2) << "the place of \"paid\" in the icon list";

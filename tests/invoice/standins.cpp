@@ -2,7 +2,6 @@
 
 #include "support/testenv.h"
 
-#include "dialogs/ui/dialoghooks.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 
@@ -11,8 +10,7 @@
 namespace bm::test {
 
 // The invoice tests run without a main window; every test starts
-// without an invoice window and with the invoice globals at their starting values. The shared small
-// windows the work asks through (the first invoice number) are the real ones.
+// without an invoice window and with the invoice globals at their starting values.
 const bool invoiceStandIns = useStandIns(MainWindowStandIns);
 const bool invoiceReset = [] {
     addResetHook([] {
@@ -22,8 +20,6 @@ const bool invoiceReset = [] {
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         resetInvoiceGlobals();
-        // After the stand-ins' reset, which empties every hook first.
-        filldialoghooks();
     });
     return true;
 }();

@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 #include <QTimeZone>
 
@@ -204,9 +206,15 @@ TEST_F(AutoRefresh, AFolderClickedWhileItemsAreAddedByNumberDoesNotTakeThem)
         ++clicks;
         treeview_NodeClick(other);
     });
-    hooks().dialogs.inputdialog.replaceForTests(
-        [](const QString&, const QString&, const QString&) { return QStringLiteral("110245780101"); });
-    EXPECT_EQ(commandtable().run(QStringLiteral("manualadd")), CommandResult::Ran);
+    {
+        test::ScriptedDialogHost host;
+        host.expectDialog("inputform", [](QDialog& d) {
+            test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("110245780101"));
+            test::control<QPushButton>(d, "Command1").click();
+            return d.result();
+        });
+        EXPECT_EQ(commandtable().run(QStringLiteral("manualadd")), CommandResult::Ran);
+    }
     setYieldProbe({});
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(g().currentfolderkey, shown);

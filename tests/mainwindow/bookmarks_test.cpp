@@ -4,7 +4,7 @@
 #include "core/globals.h"
 #include "core/windowstate.h"
 #include "mainwindow/bookmarks.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 #include "mainwindow/treecommands.h"
 #include "mainwindow/workarea.h"
 #include "platform/browser.h"

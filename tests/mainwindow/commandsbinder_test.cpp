@@ -4,7 +4,7 @@
 #include "core/commandtable.h"
 #include "core/globals.h"
 #include "core/windowstate.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -4,7 +4,7 @@
 #include "mainwindow/commandsbinder.h"
 #include "mainwindow/griddecoration.h"
 #include "mainwindow/iconset.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 #include "mainwindow/recorddecoration.h"
 #include "platform/grid.h"
 

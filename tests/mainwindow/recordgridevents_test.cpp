@@ -274,7 +274,7 @@ TEST_F(GridEvents, EachColumnEitherTakesTheEditOrActsAsAButton)
                   QString(), QString(), QString()});
     test::makebuyerfolders();
     QStringList calls;
-    hooks().mainwindow.openaddress.fill([&](const QString& address) { calls << "pane " + address; });
+    hooks().mainwindow.navigate.fill([&](const QString& address) { calls << "pane " + address; });
     hooks().invoice.showinvoices.fill([&] { calls << QStringLiteral("invoices"); });
     const struct {
         const char* key;

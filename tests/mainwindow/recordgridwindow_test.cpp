@@ -9,6 +9,8 @@
 #include "core/recordmodel.h"
 #include "core/windowstate.h"
 #include "core/settings.h"
+#include "dialogs/ui/imagelist.h"
+#include "dialogs/ui/toolbarbuttons.h"
 #include "invoice/ui/invoiceform.h"
 #include "mainwindow/iconset.h"
 #include "mainwindow/mainform.h"
@@ -23,6 +25,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -63,10 +66,27 @@ protected:
     std::unique_ptr<mainform> window;
 };
 
+// The other windows show the pictures the main window loaded: the tree's keys in file-name order for
+// the icon choices, and the same picture on a borrowed toolbar button as in the main window's list.
+TEST_F(RecordGridWindow, OtherWindowsShowThePicturesTheMainWindowLoaded)
+{
+    QStringList tree = window->ImageList1.keys();
+    tree.sort();
+    ASSERT_GE(tree.size(), treeIconKeys().size());
+    EXPECT_EQ(treePictureKeys(), tree);
+    QToolBar bar;
+    const ToolbarButton buttons[] = {{"Download", "Download", "download", "", QStyle::SP_ArrowDown}};
+    const QHash<QString, QAction*> actions = addtoolbarbuttons(bar, buttons, [](const QString&) {});
+    const QImage shown = actions.value(QStringLiteral("Download"))->icon().pixmap(22, 22).toImage();
+    const QImage loaded = window->ImageList3.picture(QStringLiteral("download")).toImage();
+    ASSERT_FALSE(loaded.isNull());
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), loaded.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(pictureLists().ImageList2.picture(QStringLiteral("exit")).toImage(),
+              window->ImageList2.picture(QStringLiteral("exit")).toImage());
+}
+
 TEST_F(RecordGridWindow, TheWindowOpensTheStatusFolderWindowsAndShowsSelectionTotals)
 {
-    EXPECT_TRUE(hooks().mainwindow.iconlistkeys.filled());
-
     GridView& view = *window->fromgridView();
     view.selectAll();
     EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("browsertext"))->text(),

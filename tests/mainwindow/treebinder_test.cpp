@@ -2,7 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/windowstate.h"
-#include "mainwindow/imagelist.h"
+#include "dialogs/ui/imagelist.h"
 #include "platform/eventloop.h"
 
 #include <QMouseEvent>

@@ -10,7 +10,6 @@
 #include "platform/money.h"
 #include "support/controls.h"
 #include "support/scripteddialoghost.h"
-#include "dialogs/ui/dialoghooks.h"
 
 #include <QDir>
 #include <QDialog>
@@ -285,7 +284,6 @@ TEST_F(PaymentRun, ACombinedPaymentSharesItsChargesAndTakesOneNewInvoiceNumber)
 // a cancel lists the payment and applies nothing and keeps no counter; a number given is the invoice's.
 TEST_F(PaymentRun, TheFirstInvoiceNumberIsAskedInTheRunAndACancelAppliesNothing)
 {
-    filldialoghooks();
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "answered");
         QFile::remove(invoicecounterpath());

@@ -2,7 +2,6 @@
 
 #include "support/testenv.h"
 
-#include "dialogs/ui/dialoghooks.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
 #include "platform/printer.h"
@@ -13,8 +12,7 @@
 namespace bm::test {
 
 // The printing tests run without a main window; every test starts
-// without an invoice window, with an empty print queue and a fresh printer. The shared small windows
-// the work asks through (the seller's address a label needs) are the real ones.
+// without an invoice window, with an empty print queue and a fresh printer.
 const bool printStandIns = useStandIns(MainWindowStandIns);
 const bool printReset = [] {
     addResetHook([] {
@@ -26,8 +24,6 @@ const bool printReset = [] {
         resetInvoiceGlobals();
         jobsgrid().Clear();
         resetPrinter();
-        // After the stand-ins' reset, which empties every hook first.
-        filldialoghooks();
     });
     return true;
 }();

@@ -5,13 +5,13 @@
 
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
-#include "dialogs/ui/dialoghooks.h"
 #include "platform/tablefile.h"
 #include "listing/postercommands.h"
 #include "listing/ui/postform.h"
 #include "platform/eventloop.h"
 #include "publish/posting.h"
 #include "publish/ui/confirmform.h"
+#include "publish/ui/postcommand.h"
 #include "publish/ui/showerrorform.h"
 #include "support/controls.h"
 #include "support/filesizelimit.h"
@@ -417,7 +417,6 @@ TEST_F(PostingRun, APageWithoutItsMarkerAtAnyStepEndsTheRunWithNothingRecorded)
 // middle of the run; the choice reaches eBay and is kept, so the next post does not ask again.
 TEST_F(PostingRun, OnTheCanadianSiteTheCurrencyIsChosenFromTheListOnceAndKept)
 {
-    filldialoghooks();
     sim->updateState([](sim::SimState& w) { w.site = QStringLiteral("CA"); });
     settings().ebayserver = QStringLiteral("CA");
     settings().postselectedserver = 1;
@@ -434,11 +433,11 @@ TEST_F(PostingRun, OnTheCanadianSiteTheCurrencyIsChosenFromTheListOnceAndKept)
             test::control<QPushButton>(d, "Command1").click();
             return d.result();
         });
-        ASSERT_TRUE(postauction()) << dump("Post_Part2.htm").toStdString();
+        ASSERT_TRUE(postauction({}, {}, selectpostcurrency)) << dump("Post_Part2.htm").toStdString();
     }
     EXPECT_EQ(lastSession().currency, QStringLiteral("2"));
     EXPECT_EQ(settings().postcurrency, QStringLiteral("2"));
-    ASSERT_TRUE(postauction());
+    ASSERT_TRUE(postauction({}, {}, selectpostcurrency));
     EXPECT_EQ(lastSession().currency, QStringLiteral("2"));
 }
 

@@ -1,5 +1,6 @@
 #include "webtestenv.h"
 
+#include "support/controls.h"
 #include "support/desktopopener.h"
 
 #include "core/busyscope.h"
@@ -18,6 +19,10 @@
 #include "web/netform.h"
 
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFile>
 #include <QUrlQuery>
 
@@ -81,14 +86,6 @@ protected:
             from.setText(r, col::ManuallyAdded, QStringLiteral("1"));
         }
         resetRefreshBook();
-        hooks().dialogs.askquestion.fill([this](const QString& question, const QString& title) {
-            questions << title + QLatin1Char('|') + question;
-            return answer;
-        });
-        hooks().dialogs.inputdialog.fill([this](const QString& prompt, const QString& title, const QString& preset) {
-            inputs << title + QLatin1Char('|') + prompt + QLatin1Char('|') + preset;
-            return reason;
-        });
         bm::test::openedUrls().clear();
     }
     void TearDown() override
@@ -96,6 +93,27 @@ protected:
         setYieldProbe({});
         commandtable().removeOwner(QStringLiteral("enditems_test"));
         WebTest::TearDown();
+    }
+
+    // The seller answers the command's question with `answer` (1 Yes, 2 No, 3 Help) and, cancelling
+    // bids after a Yes, types `reason` into the reason's window; each window is written down as shown.
+    void expectAsked(ScriptedDialogHost& host, bool cancelling)
+    {
+        host.expectDialog("questionform", [this](QDialog& d) {
+            questions << d.windowTitle() + QLatin1Char('|') + test::control<QLabel>(d, "Label1").text();
+            test::control<QPushButton>(d, answer == 1 ? "Command1" : answer == 2 ? "Command2" : "Command3").click();
+            return d.result();
+        });
+        if (!cancelling || answer != 1)
+            return;
+        host.expectDialog("inputform", [this](QDialog& d) {
+            auto& box = test::control<QLineEdit>(d, "Text1");
+            inputs << d.windowTitle() + QLatin1Char('|') + test::control<QGroupBox>(d, "Frame1").title() + QLatin1Char('|')
+                          + box.text();
+            box.setText(reason);
+            test::control<QPushButton>(d, "Command1").click();
+            return d.result();
+        });
     }
 
     // The toolbar's Stop as the main window handles it while no refresh runs: the stop flag is set
@@ -149,6 +167,7 @@ TEST_F(EndItems, EndsTheItemsEbayAcceptsAndCountsThem)
     fromgrid().setSelectedRows({3, 1, 2});
     const QStringList bowlBefore = rowCells(3);
     ScriptedDialogHost host;
+    expectAsked(host, false);
     host.expectMessage("Ended Auction(s)", "Ended 2 of 3 Selected Auctions", MsgResult::Ok);
     endselectedauctions();
 
@@ -206,6 +225,10 @@ TEST_F(EndItems, NothingIsSentWithoutASelectionOrAYesOrWhenAnotherGridIsShown)
         windowstate().workarea.show(c.inventoryShown ? WorkAreaGrid::Inventory : WorkAreaGrid::Folder);
         const QStringList before = rowCells(1);
         ScriptedDialogHost host;
+        for (int asked = 0; asked < c.questions; ++asked) {
+            expectAsked(host, false);
+            expectAsked(host, true);
+        }
         endselectedauctions();
         cancelselectedbids();
         EXPECT_EQ(questions.size(), 2 * c.questions);
@@ -227,6 +250,7 @@ TEST_F(EndItems, AFailedSignInOfItsOwnStopsEndingWithoutAMessage)
     // eBay does not confirm this sign-in: the page lacks the table's marker.
     setTableCell(QStringLiteral("endauction_good"), 1, QStringLiteral("a marker no page carries"));
     ScriptedDialogHost host;
+    expectAsked(host, false);
     endselectedauctions();
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/enditemsignin")), 1);
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/enditemconfirm")), 0);
@@ -242,6 +266,7 @@ TEST_F(EndItems, AFailedGeneralSignInStopsBeforeAnyEndingRequest)
     fromgrid().setSelectedRows({1});
     sim->setFailure(Site::Ebay, QStringLiteral("/ws/signinanswer"), sim::PageMode::Maintenance);
     ScriptedDialogHost host;
+    expectAsked(host, false);
     host.expectMessage("eBay Unavailable", "eBay is Down for Maintenance", MsgResult::Ok);
     endselectedauctions();
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/enditemsignin")), 0);
@@ -256,6 +281,7 @@ TEST_F(EndItems, AnEndAddressOffTheCredentialListIsNotSentThePassAndStopsTheComm
     setTableCell(QStringLiteral("endauction_url"), 3,
                  QStringLiteral("http://attacker.invalid/end?user=[USERID]&pass=[PASS]&item=[ITEMNUMBER]"));
     ScriptedDialogHost host;
+    expectAsked(host, false);
     host.expectMessage("Sign-in Stopped", bm::test::containing(QStringLiteral("\"endauction_url\" (column 3)")),
                        MsgResult::Ok);
     host.expectMessage("Ended Auction(s)", "Ended 0 of 2 Selected Auctions", MsgResult::Ok);
@@ -273,6 +299,7 @@ TEST_F(EndItems, CancelsTheHighBidWithTheReasonAsTyped)
     const QStringList penBefore = rowCells(2);
     reason = QStringLiteral("Bidder asked & retracted: 100% sure? ") + QString(60, QLatin1Char('x'));
     ScriptedDialogHost host;
+    expectAsked(host, true);
     host.expectMessage("Cancel Bid(s) Completed", "Bid(s) Cancelled for 1 of 2 Selected Auctions", MsgResult::Ok);
     cancelselectedbids();
 
@@ -309,6 +336,7 @@ TEST_F(EndItems, AnEmptyReasonStopsTheCancelBeforeAnyRequest)
         fromgrid().setSelectedRows({1, 2});
         reason = typed;
         ScriptedDialogHost host;
+        expectAsked(host, true);
         cancelselectedbids();
         EXPECT_EQ(inputs.size(), 1);
         EXPECT_TRUE(sim->requests().empty());
@@ -323,6 +351,7 @@ TEST_F(EndItems, ARefusedCancelSignInOpensEbaysAnswerAndSendsNoCancel)
     setTableCell(QStringLiteral("cancelbid_url"), 2,
                  sim->siteUrl(Site::Ebay) + QStringLiteral("/ws/cancelbidsignin?userid=[USERID]&pass=wrong"));
     ScriptedDialogHost host;
+    expectAsked(host, true);
     cancelselectedbids();
     EXPECT_EQ(requestsTo(QStringLiteral("/ws/cancelbiddone")), 0);
     ASSERT_EQ(bm::test::openedUrls().size(), 1u);
@@ -367,6 +396,7 @@ TEST_F(EndItems, ClicksAndCommandsDuringTheRequestsChangeNothingElseAndTheChange
     });
     fromgrid().setSelectedRows({1, 2, 3});
     ScriptedDialogHost host;
+    expectAsked(host, false);
     host.expectMessage("Ended Auction(s)", "Ended 2 of 3 Selected Auctions", MsgResult::Ok);
     commandtable().run(QStringLiteral("enditems_test.end"));
 
@@ -421,6 +451,7 @@ TEST_F(EndItems, StopDuringTheLoopSendsNoFurtherRequestAndIsClearedAfterwards)
         const QStringList penBefore = rowCells(2);
         deliverAt(c.stopAt, [] { pressStop(); });
         ScriptedDialogHost host;
+        expectAsked(host, QLatin1String(c.name) == QLatin1String("cancelling"));
         host.expectMessage(c.title, c.message, MsgResult::Ok);
         c.command();
         setYieldProbe({});
@@ -476,6 +507,7 @@ TEST_F(EndItems, AnItemSelectedTwiceIsAskedOfEbayOnceAndASaleOfItKeepsItsBuyer)
     from.setSelectedRows({5, 4});
     {
         ScriptedDialogHost host;
+        expectAsked(host, false);
         host.expectMessage("Ended Auction(s)", "Ended 1 of 2 Selected Auctions", MsgResult::Ok);
         endselectedauctions();
     }
@@ -496,6 +528,7 @@ TEST_F(EndItems, AnItemSelectedTwiceIsAskedOfEbayOnceAndASaleOfItKeepsItsBuyer)
     from.setSelectedRows({1, 6});
     {
         ScriptedDialogHost host;
+        expectAsked(host, true);
         host.expectMessage("Cancel Bid(s) Completed", "Bid(s) Cancelled for 2 of 2 Selected Auctions", MsgResult::Ok);
         cancelselectedbids();
     }
@@ -528,6 +561,7 @@ TEST_F(EndItems, EbaysRefusalIsShownWithoutItsScriptsWhileTheTroubleshootingCopy
         bm::test::openedUrls().clear();
         fromgrid().setSelectedRows({1});
         ScriptedDialogHost host;
+        expectAsked(host, true);
         if (c.col == 3)
             host.expectMessage("Cancel Bid(s) Completed", "Bid(s) Cancelled for 0 of 1 Selected Auctions", MsgResult::Ok);
         cancelselectedbids();
@@ -563,6 +597,7 @@ TEST_F(EndItems, EndingFetchesTheDaysPassItselfWhateverAnEarlierFetchLeft)
         webg().ebaypass = c.left;
         fromgrid().setSelectedRows({row});
         ScriptedDialogHost host;
+        expectAsked(host, false);
         host.expectMessage("Ended Auction(s)", "Ended 1 of 1 Selected Auctions", MsgResult::Ok);
         endselectedauctions();
         EXPECT_EQ(requestsTo(QStringLiteral("/ws/pass")), 1);
@@ -594,6 +629,7 @@ TEST_F(EndItems, ABrokenPageAtAStepThatDecidesIsNeverCountedAsDone)
             fromgrid().setSelectedRows({1, 2});
             {
                 ScriptedDialogHost host;
+                expectAsked(host, step.cancel);
                 if (step.message)
                     host.expectMessage(step.cancel ? "Cancel Bid(s) Completed" : "Ended Auction(s)", step.message,
                                        MsgResult::Ok);
@@ -628,6 +664,7 @@ TEST_F(EndItems, TheSimulatorLeavesNoBidsWithoutABidderAfterACancel)
     sim->updateState([](sim::World& world) { world.item(kCamera)->bids = 3; });
     fromgrid().setSelectedRows({1});
     ScriptedDialogHost host;
+    expectAsked(host, true);
     host.expectMessage("Cancel Bid(s) Completed", "Bid(s) Cancelled for 1 of 1 Selected Auctions", MsgResult::Ok);
     cancelselectedbids();
     sim->updateState([](sim::World& world) { world.item(kCamera)->endsAt = world.now().addSecs(-60); });

@@ -291,12 +291,9 @@ TEST_F(WorldRefresh, CheckoutsThatDisagreeWithTheirTablesAreReadAsTheLatestCheck
 TEST_F(WorldRefresh, ItemsAddedByHandAreReadAsTheirCheckoutsSay)
 {
     loadWorldJson(kCheckoutsAsEbayKeepsThem);
-    hooks().dialogs.inputdialog.fill([](const QString&, const QString&, const QString&) {
-        return QStringLiteral("160700000008,160700000004,160700000005,160700000003");
-    });
     {
         AnsweringHost host;
-        manuallyaddauctions();
+        addTypedAuctions(QStringLiteral("160700000008,160700000004,160700000005,160700000003"));
         for (const QString& text : std::as_const(host.shown))
             ADD_FAILURE() << text.toStdString();
     }

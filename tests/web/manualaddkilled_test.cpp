@@ -74,8 +74,6 @@ protected:
         settings().inetaccesstype = 1;
         applyinetsettings();
         g().currentfolderkey = kCurrent;
-        hooks().dialogs.inputdialog.fill(
-            [](const QString&, const QString&, const QString&) { return kItems.join(QStringLiteral(", ")); });
     }
 
     // Back to the folder before the adding, with nothing of the killed run left.
@@ -109,7 +107,7 @@ protected:
         QObject::connect(&fromgrid(), &QAbstractItemModel::modelReset, seen);
         QObject::connect(&fromgrid(), &QAbstractItemModel::layoutChanged, seen);
         QObject::connect(&fromgrid(), &QAbstractItemModel::dataChanged, seen);
-        manuallyaddauctions();
+        addTypedAuctions(kItems.join(QStringLiteral(", ")));
         _exit(columnTexts(fromgrid(), "Item #").size() == kItems.size() + 1 ? 0 : 6);
     }
 

@@ -60,9 +60,10 @@ protected:
     std::vector<OneBoxRow> rows()
     {
         const auto refresh = [] { refreshdata(); };
-        const auto add = [this] {
+        const auto add = [] { manuallyaddauctions(); };
+        const auto typeItem = [this](ScriptedDialogHost& host) {
             typed = QStringLiteral("110245780101");
-            manuallyaddauctions();
+            expectTyped(host);
         };
         const auto refreshSelected = [] { refreshselecteditems(); };
         const auto confirmSelected = [](ScriptedDialogHost& host) {
@@ -74,9 +75,9 @@ protected:
              "eBay is Down for Maintenance", {}},
             {"Refresh Data, the sign-in sent on to plain http elsewhere", {}, {}, [this] { return signInSentOn(); },
              refresh, "Request Refused", containing(QStringLiteral("collector.invalid")), {}},
-            {"Manual Add, the update notice at the sign-in", {}, {}, [this] { return updatePublished(); }, add,
+            {"Manual Add, the update notice at the sign-in", {}, typeItem, [this] { return updatePublished(); }, add,
              "Update Available", "Please Update your Brindlemark!", {}},
-            {"Manual Add, the sign-in meets maintenance", {}, {}, maintenance, add, "eBay Unavailable",
+            {"Manual Add, the sign-in meets maintenance", {}, typeItem, maintenance, add, "eBay Unavailable",
              "eBay is Down for Maintenance", {}},
             {"Refresh Selected Items, the sign-in meets maintenance", [] { selectFirstRecord(); }, confirmSelected,
              maintenance, refreshSelected, "eBay Unavailable", "eBay is Down for Maintenance", {}},

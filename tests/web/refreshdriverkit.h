@@ -36,6 +36,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -132,10 +133,18 @@ protected:
         RefreshDriver::SetUp();
         sim->loadScenario(QStringLiteral("demo"));
         useSeller();
-        hooks().dialogs.inputdialog.fill([this](const QString& prompt, const QString& title, const QString&) {
-            EXPECT_EQ(prompt, QStringLiteral("Enter Item Numbers Separated by Comma"));
-            EXPECT_EQ(title, QStringLiteral("Manually Add Auctions"));
-            return typed;
+    }
+    // The seller types `typed` into Manually Add Auctions' one-line window and presses Ok.
+    void expectTyped(ScriptedDialogHost& host)
+    {
+        host.expectDialog("inputform", [this](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Manually Add Auctions"));
+            EXPECT_EQ(test::control<QGroupBox>(d, "Frame1").title(), QStringLiteral("Enter Item Numbers Separated by Comma"));
+            auto& box = test::control<QLineEdit>(d, "Text1");
+            EXPECT_TRUE(box.text().isEmpty());
+            box.setText(typed);
+            test::control<QPushButton>(d, "Command1").click();
+            return d.result();
         });
     }
     // Refresh Selected Items of the typed item's listing row (its row without a buyer), the seller

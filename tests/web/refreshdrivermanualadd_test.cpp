@@ -12,15 +12,41 @@ TEST_F(ManualAdd, ItemNumbersAreSplitAtCommasWithoutBlanks)
     EXPECT_EQ(manualitemnumbers(QStringLiteral(" 1, 2 ,,3 ")), (QStringList{"1", "2", "3"}));
     EXPECT_TRUE(manualitemnumbers(QStringLiteral("   ")).isEmpty());
     typed = QStringLiteral("   ");
-    manuallyaddauctions();
+    {
+        ScriptedDialogHost host;
+        expectTyped(host);
+        manuallyaddauctions();
+    }
     EXPECT_TRUE(sim->requests().empty()) << "blanks only: nothing is asked of eBay";
+}
+
+// The numbers typed into the command's window are the ones added; a cancel adds nothing.
+TEST_F(ManualAdd, TheCommandAddsTheNumbersTypedIntoItsWindow)
+{
+    {
+        ScriptedDialogHost host;
+        host.expectDialog("inputform", [](QDialog& d) {
+            test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("110245780101"));
+            test::control<QPushButton>(d, "Command2").click();
+            return d.result();
+        });
+        manuallyaddauctions();
+    }
+    EXPECT_TRUE(sim->requests().empty()) << "cancelled: nothing is asked of eBay";
+    typed = QStringLiteral("110245780101");
+    {
+        ScriptedDialogHost host;
+        expectTyped(host);
+        manuallyaddauctions();
+    }
+    EXPECT_GT(fromgrid().FindRow(typed, 1, fromgrid().colIndexOf(u"Item #")), 0);
 }
 
 TEST_F(ManualAdd, ARunningItemIsMarkedAtTheTopAndAnEndedSaleIsNot)
 {
     storekit::addRecord(fromgrid(), {{"Item #", "1"}, {"Key", "1"}});
     typed = QStringLiteral("110245780101, 110245770201");
-    manuallyaddauctions();
+    addTypedAuctions(typed);
     ASSERT_EQ(recordsOf(fromgrid()), 3);
     // Each new single item goes to the top: the second one added stands first.
     EXPECT_EQ(cellOf(1, "Item #"), QStringLiteral("110245770201"));
@@ -59,7 +85,7 @@ TEST_F(ManualAdd, AnItemAlreadyInTheFolderIsRefusedBeforeTheEndedListIsTouched)
     {
         ScriptedDialogHost host;
         host.expectMessage("Item Previously Processed", "110245770201 found in Current & Recent List", MsgResult::Ok);
-        manuallyaddauctions();
+        addTypedAuctions(typed);
     }
     EXPECT_EQ(recordsOf(fromgrid()), 2);
     EXPECT_EQ(cellOf(1, "Item #"), sold) << "brought to the top";
@@ -76,7 +102,7 @@ TEST_F(ManualAdd, AnItemWithoutThePagesOfTheSellersItemIsRefused)
         ScriptedDialogHost host;
         host.expectMessage("Manually Add Item Failed", test::containing("You aren't the Seller for Item #999999999999"),
                            MsgResult::Ok);
-        manuallyaddauctions();
+        addTypedAuctions(typed);
     }
     EXPECT_EQ(recordsOf(fromgrid()), 0);
 }
@@ -97,7 +123,7 @@ TEST_F(ManualAdd, ItRunsInTheBusyStateAndStopEndsItBetweenItems)
         if (shown.endsWith(first))
             g().dialogcancelled = true; // Stop, as the command sets it while the window is busy
     };
-    manuallyaddauctions();
+    addTypedAuctions(typed);
     EXPECT_GT(reads, 0);
     EXPECT_EQ(readsWhileBusy, reads);
     EXPECT_GT(rowOf(first), 0);
@@ -124,7 +150,7 @@ TEST_F(ManualAdd, AStoreItemAddedByHandKeepsItsMarkOnItsListingRowAsNewSalesArri
         EXPECT_EQ(rows.markedListingRows, 1);
         EXPECT_EQ(rows.markedSales, 0);
     };
-    manuallyaddauctions();
+    addTypedAuctions(typed);
     expectRows({"ann"});
 
     // bob buys: the re-read of manually added items records his sale, and the listing row that
@@ -148,7 +174,7 @@ TEST_F(ManualAdd, ARunningMultiQuantityAuctionAddedByHandGetsItsOwnMarkedRowUnti
     sim->loadScenarioJson(fewItems(kRunningLot));
     useSeller();
     typed = QStringLiteral("1100006701");
-    manuallyaddauctions();
+    addTypedAuctions(typed);
     const int row = rowOf(typed);
     ASSERT_GT(row, 0);
     EXPECT_EQ(itemRows(typed).buyers.size() + itemRows(typed).listingRows, 1u) << "one row for the running lot";
@@ -197,7 +223,7 @@ TEST_F(ManualAdd, AStoreOrMultiQuantityItemWithASaleInAnotherFolderIsNotAddedAga
         ScriptedDialogHost host;
         host.expectMessage("Items Not Added", test::containing(QStringLiteral("Moved to another Folder:\n1100009102, 1100006701")),
                            MsgResult::Ok);
-        manuallyaddauctions();
+        addTypedAuctions(typed);
     }
     EXPECT_LT(rowOf(QStringLiteral("1100009102")), 0);
     EXPECT_LT(rowOf(QStringLiteral("1100006701")), 0);
@@ -230,7 +256,7 @@ TEST_F(ManualAdd, AnUpdateNoticeAtTheSignInStillAddsTheItemsWhileBusy)
         ScriptedDialogHost host;
         // The update notice is the sign-in's one word: no "eBay Sign-in Failed" after it.
         host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
-        manuallyaddauctions();
+        addTypedAuctions(typed);
     }
     onStatus = nullptr;
     EXPECT_GT(rowOf(QStringLiteral("110245780101")), 0);
@@ -252,7 +278,7 @@ TEST_F(ManualAdd, AnUpdateNoticeAtTheSignInStillAddsTheItemsWhileBusy)
     {
         ScriptedDialogHost host;
         host.expectMessage("eBay Sign-in Failed", test::containing("Couldn't Sign in to eBay"), MsgResult::Ok);
-        manuallyaddauctions();
+        addTypedAuctions(typed);
     }
     onStatus = nullptr;
     EXPECT_EQ(reads, 0);
@@ -285,7 +311,7 @@ TEST_F(ManualAdd, AnItemWithASaleElsewhereWhosePageFailsOnceIsNotAddedAgain)
     {
         ScriptedDialogHost host;
         host.expectMessage("Items Not Added", test::containing(QStringLiteral("1100009102")), MsgResult::Ok);
-        manuallyaddauctions();
+        addTypedAuctions(typed);
     }
     onStatus = nullptr;
     EXPECT_TRUE(itemRows(typed).buyers.isEmpty()) << "ann's sale lives in Shipped";
@@ -307,7 +333,7 @@ TEST_F(ManualAdd, AnAddingEndedEarlySavesTheStoreSalesItRecorded)
         if (shown == QLatin1String("Accessing Item #1100009401"))
             webg().programending = true;
     };
-    manuallyaddauctions();
+    addTypedAuctions(typed);
     onStatus = nullptr;
     webg().programending = false;
     ASSERT_EQ(itemRows(QStringLiteral("1100009102")).buyers, (QSet<QString>{"ann"}));
@@ -329,7 +355,7 @@ TEST_F(ManualAdd, AStoreItemThatSoldOutLeavesNoMarkForALaterListingOfItsNumber)
     useSeller();
     settings().storeqtyone = 0;
     typed = QStringLiteral("9402");
-    manuallyaddauctions();
+    addTypedAuctions(typed);
     ASSERT_EQ(itemRows(typed).markedListingRows, 1);
     // ann buys the only one: the item ends sold.
     sim->advanceClock(2 * 3600);
@@ -353,7 +379,7 @@ TEST_F(ManualAdd, AManuallyAddedItemWhosePagesCannotBeReadKeepsItsRowsAtTheNextR
 {
     settings().storeqtyone = 0;
     typed = QStringLiteral("110245780101, 110245750501"); // a single item and a store item with sales
-    manuallyaddauctions();
+    addTypedAuctions(typed);
     ASSERT_EQ(cellOf(rowOf(QStringLiteral("110245780101")), "Manually Added"), QStringLiteral("1"));
     ASSERT_EQ(itemRows(QStringLiteral("110245750501")).markedListingRows, 1);
     const std::vector<std::string> before = folderRows();
@@ -383,7 +409,7 @@ TEST_F(ManualAdd, ARunningStoreItemAddedByHandKeepsItsStartingBidAtEveryRefresh)
                 return cellOf(r, "Starting Bid");
         return QStringLiteral("<no listing row>");
     };
-    manuallyaddauctions();
+    addTypedAuctions(typed);
     const QString added = listingStartingBid();
     ASSERT_FALSE(added.isEmpty());
     for (int refresh = 1; refresh <= 2; ++refresh) {
@@ -430,7 +456,7 @@ TEST_F(ManualAdd, AStoreItemAddedByHandKeepsTheListingsStartingBidThroughATimeli
         EXPECT_EQ(seen.join(QStringLiteral(", ")).toStdString(), sales.join(QStringLiteral(", ")).toStdString());
         return listingRows;
     };
-    manuallyaddauctions();
+    addTypedAuctions(typed);
     EXPECT_EQ(expectPrices("added", {"ann 25.00"}), 1);
     sim->advanceClock(2 * 3600);
     refreshmanualitems();
@@ -457,7 +483,7 @@ TEST_F(ManualAdd, AddingToAFolderTheRefreshDoesNotReadAgainAsksFirst)
     {
         ScriptedDialogHost host;
         host.expectMessage("Manually Add Auctions", test::containing(QStringLiteral("\"Completed\"")), MsgResult::No);
-        manuallyaddauctions();
+        addTypedAuctions(typed);
     }
     EXPECT_TRUE(sim->requests().empty()) << "No: nothing is read or added";
     EXPECT_EQ(recordsOf(fromgrid()), 0);
@@ -465,7 +491,7 @@ TEST_F(ManualAdd, AddingToAFolderTheRefreshDoesNotReadAgainAsksFirst)
         ScriptedDialogHost host;
         host.expectMessage("Manually Add Auctions", test::containing(QStringLiteral("\"Current & Recent\"")),
                            MsgResult::Yes);
-        manuallyaddauctions();
+        addTypedAuctions(typed);
     }
     EXPECT_EQ(recordsOf(fromgrid()), 1);
     EXPECT_EQ(cellOf(1, "Manually Added"), QStringLiteral("1"));
@@ -488,7 +514,7 @@ TEST_F(ManualAdd, AStoreWinnerListThatCannotBeSavedIsToldAfterAddingOrRefreshing
     {
         ScriptedDialogHost host;
         host.expectMessage("Error Saving Data", test::containing(QStringLiteral("storewin.dat")), MsgResult::Ok);
-        manuallyaddauctions();
+        addTypedAuctions(typed);
     }
     ASSERT_EQ(itemRows(typed).buyers, QSet<QString>{"ann"});
     for (int r = 1; r < fromgrid().Rows(); ++r)
@@ -529,7 +555,7 @@ TEST_F(ManualAdd, AnUndoGivesBackTheItemsAddedByHandJustBeforeTheRefresh)
             QFile::remove(g().apppath + QStringLiteral("/Data/") + QLatin1String(copy));
         ASSERT_TRUE(loadfolder(kCurrent));
         typed = QStringLiteral("110245780101");
-        manuallyaddauctions();
+        addTypedAuctions(typed);
         ASSERT_GT(rowOf(typed), 0);
         c.refresh();
         {
@@ -566,7 +592,7 @@ TEST_F(ManualAdd, AnEndedLotWhoseWinnersAreNotReadKeepsARowTheRefreshReadsAgain)
                                test::containing(historyMissing ? QStringLiteral("the bid history of item 1100006801")
                                                                : QStringLiteral("the winners table of item 1100006801")),
                                MsgResult::Ok);
-            manuallyaddauctions();
+            addTypedAuctions(typed);
         }
         sim->setFailure(Site::Ebay, QStringLiteral("/bids"), sim::PageMode::Normal);
         ASSERT_EQ(itemRows(lot).listingRows, 1) << "a row the next refresh reads again";

@@ -191,7 +191,7 @@ TEST_F(RefreshSelected, AnItemWhosePagesCannotBeReadKeepsItsRowsAndRecordedSales
         newstorewinnersgrid().setRows(0);
         // The items as a refresh left them: both sales recorded, the listing row behind them.
         typed = store + QStringLiteral(",") + single;
-        manuallyaddauctions();
+        addTypedAuctions(typed);
         ASSERT_EQ(itemRows(store).buyers, (QSet<QString>{"ann", "bob"}));
         ASSERT_EQ(cellOf(rowOf(single), "UserID"), QStringLiteral("cid"));
         const std::vector<std::string> before = folderRows();
@@ -343,7 +343,7 @@ TEST_F(RefreshSelected, AStopRightAfterTheCommandLosesNoSaleOrEndItRecorded)
         {"a store item added by hand", "1100009102", [] {},
          [this] {
              typed = QStringLiteral("1100009102");
-             manuallyaddauctions();
+             addTypedAuctions(typed);
          },
          {"ann/3", "bob/3"}},
     };

@@ -3,10 +3,10 @@
 #include "buyers/blockedbidders.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "dialogs/failurebox.h"
+#include "dialogs/ui/imagelist.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
@@ -108,8 +108,8 @@ void blockedbidderform::initializetoolbar()
     };
     for (const Button& b : kButtons) {
         const QString key = QString::fromLatin1(b.key);
-        const QImage image = hooks().mainwindow.imagelist3picture(QString::fromLatin1(b.image));
-        QAction* action = Toolbar1->addAction(QPixmap::fromImage(image), QString::fromLatin1(b.caption));
+        const QPixmap picture = pictureLists().ImageList3.picture(QString::fromLatin1(b.image));
+        QAction* action = Toolbar1->addAction(picture, QString::fromLatin1(b.caption));
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(b.tip));
         connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });

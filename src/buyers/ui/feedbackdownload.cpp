@@ -195,7 +195,7 @@ void openfeedbackpage(const QString& userid)
         }
         QString address = getebayvar(QStringLiteral("feedback_url"), 3);
         address.replace(QStringLiteral("[USERID]"), urlencode(userid));
-        hooks().mainwindow.openaddress(address);
+        hooks().mainwindow.navigate(address);
     } catch (const std::exception&) {
         // The page is a look-up; the seller can open it again.
     }

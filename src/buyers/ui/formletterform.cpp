@@ -8,6 +8,7 @@
 #include "core/statustable.h"
 #include "core/windowstate.h"
 #include "dialogs/iconchoice.h"
+#include "dialogs/ui/imagelist.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
 #include "platform/windowplace.h"
@@ -222,8 +223,8 @@ void formletterform::showicon(const QString& key)
 {
     if (hooks().mainwindow.iconmissing(key))
         throw std::out_of_range("Element not found");
-    Image1->setIcon(QIcon(QPixmap::fromImage(hooks().mainwindow.iconpicture(key))));
-    const qsizetype at = hooks().mainwindow.iconlistkeys().indexOf(key);
+    Image1->setIcon(pictureLists().ImageList1.icon(key));
+    const qsizetype at = treePictureKeys().indexOf(key);
     m_iconindex = at >= 0 ? static_cast<int>(at) + 1 : 1;
 }
 
@@ -240,7 +241,7 @@ void formletterform::setnoicon(bool on)
 
 QString formletterform::chosenicon() const
 {
-    const QStringList keys = hooks().mainwindow.iconlistkeys();
+    const QStringList keys = treePictureKeys();
     return keys.value(std::max(m_iconindex, 1) - 1);
 }
 
@@ -256,7 +257,7 @@ void formletterform::Check1_Click()
             m_iconindex = 1;
         m_iconkey = chosenicon();
         if (!m_iconkey.isEmpty())
-            Image1->setIcon(QIcon(QPixmap::fromImage(hooks().mainwindow.iconpicture(m_iconkey))));
+            Image1->setIcon(pictureLists().ImageList1.icon(m_iconkey));
         Image1->setVisible(true);
     } catch (const std::exception& e) {
         ffd::errorbox(35601, QString::fromUtf8(e.what()), QStringLiteral("Error with Icon Image Selection"));
@@ -323,7 +324,7 @@ void formletterform::addformletter_Click()
             m_iconindex = 1;
         m_iconkey = chosenicon();
         if (!m_iconkey.isEmpty())
-            Image1->setIcon(QIcon(QPixmap::fromImage(hooks().mainwindow.iconpicture(m_iconkey))));
+            Image1->setIcon(pictureLists().ImageList1.icon(m_iconkey));
     } catch (const std::exception&) {
         // The steps that fail are passed over.
     }

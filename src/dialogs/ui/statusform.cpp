@@ -8,6 +8,7 @@
 #include "core/statustable.h"
 #include "core/storetransaction.h"
 #include "dialogs/iconchoice.h"
+#include "dialogs/ui/imagelist.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "platform/grid.h"
@@ -86,8 +87,8 @@ void statusform::showIcon(const QString& key)
 {
     if (hooks().mainwindow.iconmissing(key))
         throw std::out_of_range("Element not found");
-    Image1->setIcon(QIcon(QPixmap::fromImage(hooks().mainwindow.iconpicture(key))));
-    const QStringList keys = hooks().mainwindow.iconlistkeys();
+    Image1->setIcon(pictureLists().ImageList1.icon(key));
+    const QStringList keys = treePictureKeys();
     const qsizetype at = keys.indexOf(key);
     m_iconindex = at >= 0 ? static_cast<int>(at) + 1 : 1;
 }
@@ -172,11 +173,11 @@ void statusform::Check1_Click()
     }
     if (m_iconindex != 0)
         return;
-    const QStringList keys = hooks().mainwindow.iconlistkeys();
+    const QStringList keys = treePictureKeys();
     m_iconindex = 1;
     m_iconkey = keys.isEmpty() ? QString() : keys.front();
     if (!m_iconkey.isEmpty())
-        Image1->setIcon(QIcon(QPixmap::fromImage(hooks().mainwindow.iconpicture(m_iconkey))));
+        Image1->setIcon(pictureLists().ImageList1.icon(m_iconkey));
 }
 
 void statusform::Image1_Click()

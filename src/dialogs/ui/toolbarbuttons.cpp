@@ -1,6 +1,6 @@
 #include "dialogs/ui/toolbarbuttons.h"
 
-#include "core/hooks.h"
+#include "dialogs/ui/imagelist.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -13,8 +13,8 @@ QHash<QString, QAction*> addtoolbarbuttons(QToolBar& bar, std::span<const Toolba
     QHash<QString, QAction*> actions;
     for (const ToolbarButton& b : buttons) {
         const QString key = QLatin1String(b.key);
-        const QImage picture = hooks().mainwindow.imagelist3picture(QLatin1String(b.picture));
-        const QIcon icon = picture.isNull() ? bar.style()->standardIcon(b.fallback) : QIcon(QPixmap::fromImage(picture));
+        const QPixmap picture = pictureLists().ImageList3.picture(QLatin1String(b.picture));
+        const QIcon icon = picture.isNull() ? bar.style()->standardIcon(b.fallback) : QIcon(picture);
         QAction* action = bar.addAction(icon, QLatin1String(b.caption));
         action->setObjectName(key);
         action->setToolTip(QLatin1String(b.tooltip));

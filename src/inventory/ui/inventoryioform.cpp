@@ -2,7 +2,7 @@
 
 #include "core/busyscope.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
+#include "dialogs/ui/imagelist.h"
 #include "inventory/exportimport.h"
 #include "inventory/inventorycolors.h"
 #include "inventory/inventoryfiles.h"
@@ -117,8 +117,8 @@ void Inventoryioform::initializetoolbar()
         first = false;
         const QString key = QString::fromLatin1(button.key);
         // The main window's own exit picture where it has one, as its toolbar shows it.
-        const QImage own = key == QLatin1String("Close") ? hooks().mainwindow.gridpicture(QStringLiteral("exit")) : QImage();
-        const QIcon icon = own.isNull() ? style()->standardIcon(button.picture) : QIcon(QPixmap::fromImage(own));
+        const QPixmap own = key == QLatin1String("Close") ? pictureLists().ImageList2.picture(QStringLiteral("exit")) : QPixmap();
+        const QIcon icon = own.isNull() ? style()->standardIcon(button.picture) : QIcon(own);
         QAction* action = Toolbar1->addAction(icon, QString::fromLatin1(button.caption));
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(button.tooltip));
@@ -356,7 +356,7 @@ void Inventoryioform::showinvicons()
     for (int row = first; row <= last; ++row) {
         if (item >= 0 && type >= 0) {
             const QString key = inventorypicturekey(m_items.TextMatrix(row, type));
-            m_items.setCellPicture(row, item, key.isEmpty() ? QPixmap() : QPixmap::fromImage(hooks().mainwindow.gridpicture(key)));
+            m_items.setCellPicture(row, item, key.isEmpty() ? QPixmap() : pictureLists().ImageList2.picture(key));
         }
         if (category >= 0) {
             const QColor color = categorycolor(m_items.TextMatrix(row, category));

@@ -4,6 +4,7 @@
 #include "inventory/inventorygrid.h"
 #include "platform/dialogs.h"
 #include "publish/inventoryposting.h"
+#include "publish/ui/postcommand.h"
 
 namespace bm {
 
@@ -30,14 +31,14 @@ void postselecteditems()
 {
     if (ipc::batchcanstart(QStringLiteral("You Must Select Items to Post in Inventory Grid"),
                            QStringLiteral("Post Selected Items?"), QStringLiteral("Confirm Post Selected Items")))
-        showFailures(postSelected().told);
+        showFailures(postSelected(selectpostcurrency).told);
 }
 
 void prepostselecteditems()
 {
     if (ipc::batchcanstart(QStringLiteral("You Must Select Items to Pre-Post in Inventory Grid"),
                            QStringLiteral("Pre-Post Selected Items?"), QStringLiteral("Confirm Pre-Post Items")))
-        showFailures(prepostSelected().told);
+        showFailures(prepostSelected(selectpostcurrency).told);
 }
 
 void clearprepost()

@@ -1,6 +1,8 @@
 #include "publish/ui/postcommand.h"
 
+#include "core/globals.h"
 #include "dialogs/failurebox.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
 #include "publish/posting.h"
 #include "publish/ui/confirmform.h"
@@ -39,13 +41,23 @@ void postcurrentitem()
                                              + QStringLiteral("\n\nPost the item without them?"),
                                          QStringLiteral("Pictures Not Sent"), MsgButtons::YesNo, MsgIcon::Question)
                        == MsgResult::Yes;
-            });
+            },
+            selectpostcurrency);
     } else {
         forgetpostschedule();
     }
     pcm::tellSoFar();
     if (const QString page = std::exchange(postingg().troublepage, QString()); !page.isEmpty())
         showtroublepage(page);
+}
+
+QString selectpostcurrency()
+{
+    const QString answer = inputdialog(true, QStringLiteral("Select Currency to Post With"), QStringLiteral("Post Currency"),
+                                       QStringLiteral("U.S. Dollars"),
+                                       {QStringLiteral("U.S. Dollars"), QStringLiteral("Canadian Dollars")});
+    g().dialogcancelled = false;
+    return answer == QLatin1String("Canadian Dollars") ? QStringLiteral("2") : QStringLiteral("1");
 }
 
 } // namespace bm

@@ -3,9 +3,9 @@
 #include "buyers/ui/feedbackdownload.h"
 #include "buyers/ui/feedbackforms.h"
 #include "core/globals.h"
-#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "dialogs/failurebox.h"
+#include "dialogs/ui/modaldialogs.h"
 #include "inventory/inventorystock.h"
 #include "invoice/ui/defaultsform.h"
 #include "platform/dialogs.h"
@@ -31,8 +31,7 @@ std::vector<int> confirmedRows(const QString& before, const QString& caption, co
     const std::vector<int> rows = selectedAuctionRows();
     if (rows.empty())
         return rows;
-    const int answer = hooks().dialogs.askquestion(
-        before + QString::number(rows.size()) + QStringLiteral(" Selected Auctions ?"), caption);
+    const int answer = askquestion(before + QString::number(rows.size()) + QStringLiteral(" Selected Auctions ?"), caption);
     if (answer == 3)
         webOpenVendorPage(helppath);
     return answer == 1 ? rows : std::vector<int>();
@@ -71,9 +70,13 @@ void refreshselecteditems()
 
 void manuallyaddauctions()
 {
-    const QString answer = hooks().dialogs.inputdialog(QStringLiteral("Enter Item Numbers Separated by Comma"),
-                                                       QStringLiteral("Manually Add Auctions"), QString());
-    const QStringList numbers = manualitemnumbers(answer);
+    addTypedAuctions(inputdialog(false, QStringLiteral("Enter Item Numbers Separated by Comma"),
+                                 QStringLiteral("Manually Add Auctions"), QString()));
+}
+
+void addTypedAuctions(const QString& typed)
+{
+    const QStringList numbers = manualitemnumbers(typed);
     if (numbers.isEmpty())
         return;
     if (!addedfolderisreadagain()) {
@@ -105,8 +108,8 @@ void cancelselectedbids()
                                           QStringLiteral("Confirm Cancel Bid(s)"), QStringLiteral("/Help/cancelbid.htm"));
     if (rows.empty())
         return;
-    const QString reason = hooks().dialogs.inputdialog(QStringLiteral("Enter Reason for Canceling Bid (80 Chars Max)"),
-                                                       QStringLiteral("Canceling Bid"), QStringLiteral("Mistaken Bid"));
+    const QString reason = inputdialog(false, QStringLiteral("Enter Reason for Canceling Bid (80 Chars Max)"),
+                                       QStringLiteral("Canceling Bid"), QStringLiteral("Mistaken Bid"));
     showFailures(cancelBids(rows, reason));
 }
 

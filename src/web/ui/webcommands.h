@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace bm {
 
 struct RefreshFollowUps;
@@ -17,10 +19,13 @@ void refreshdata();
 // Refresh Selected Items: with rows selected, asks "Refresh Selected Items ?" and on Yes reads them
 // again (refreshSelected, web/refreshselected.h).
 void refreshselecteditems();
-// Manually Add Auctions: asks for the item numbers (separated by commas) and, when the folder shown
-// is not the one every refresh reads again, whether to add them there anyway; then adds them
-// (addManualItems, web/manualadd.h).
+// Manually Add Auctions: asks for the item numbers (separated by commas) in the one-line window, then
+// adds what was typed (addTypedAuctions).
 void manuallyaddauctions();
+// The item numbers typed for Manually Add Auctions (separated by commas; nothing for none): when the
+// folder shown is not the one every refresh reads again, asks whether to add them there anyway; then
+// adds them (addManualItems, web/manualadd.h).
+void addTypedAuctions(const QString& typed);
 // End Auction and Cancel All Bids for Selected Auctions: asks "End Auction and Cancel All Bids for n
 // Selected Auctions ?" (Help opens the vendor's page about it), then ends them (endAuctions,
 // web/enditems.h).
