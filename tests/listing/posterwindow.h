@@ -4,6 +4,7 @@
 #include "support/controls.h"
 #include "support/waitfor.h"
 
+#include "core/hooks.h"
 #include "listing/ui/postform.h"
 #include "platform/gridview.h"
 
