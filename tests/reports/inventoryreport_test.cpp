@@ -331,6 +331,29 @@ TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAn
     EXPECT_TRUE(test::openedUrls().empty());
 }
 
+// The window tells of an unreadable listing before the page opens: told after, the seller reads a
+// page whose empty items look like items without a description before hearing why.
+TEST_F(InventoryReportRun, TheChooserTellsOfAnUnreadableListingBeforeThePageOpens)
+{
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
+    const int good = listedItem(QStringLiteral("good"), QStringLiteral("Store"), QStringLiteral("fine"));
+    const int bad = addItem({{{invcol::Item, "bad"}, {invcol::Type, "Store"}}, {}});
+    storekit::writeBytes(inventorylistingpath(QStringLiteral("bad"), QStringLiteral("Store")), "not a listing");
+    inventorygrid().setSelectedRows({good, bad});
+    inventoryreportform chooser;
+    control<QListWidget>(chooser, "List1").setCurrentRow(static_cast<int>(chooser.availableFields().indexOf("Description")));
+    control<QPushButton>(chooser, "Command1").click();
+    ScriptedDialogHost host;
+    bool pageOpenedFirst = true;
+    host.expectMessage("Listing Not Read", test::containing(QStringLiteral("bad__7.dat")), MsgResult::Ok)
+        .whenShown([&pageOpenedFirst] { pageOpenedFirst = !test::openedUrls().empty(); });
+    control<QPushButton>(chooser, "Command5").click();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_FALSE(pageOpenedFirst) << "the report page opened before the box that says its items are empty";
+    ASSERT_EQ(test::openedUrls().size(), 1u);
+    EXPECT_EQ(test::openedUrls()[0].toLocalFile(), inventorypagepath());
+}
+
 TEST_F(InventoryReportRun, FindsEachListingWhateverTheLetterCaseOfItsFileName)
 {
     windowstate().workarea.show(WorkAreaGrid::Inventory);
