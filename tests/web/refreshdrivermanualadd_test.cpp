@@ -212,6 +212,37 @@ TEST_F(ManualAdd, AStoreOrMultiQuantityItemWithASaleInAnotherFolderIsNotAddedAga
 // The day's update check, run by the sign-in, finds a newer version: the sign-in stops, and by the
 // rule of a failed sign-in the items are read anyway. The check's stop of the refresh it thinks it
 // runs is not a Stop of the adding, and it must not end the busy state the adding runs in.
+// The update notice is the first thing the seller meets of it: before its page opens in the browser
+// and before the items are read on, not after the whole run.
+TEST_F(ManualAdd, TheUpdateNoticeComesBeforeItsPageOpensAndTheItemsAreRead)
+{
+    settings().checkupdate = true;
+    settings().updatecheckdate = QStringLiteral("Mar-03-2026");
+    sim->setUpdateVersion(QStringLiteral("99.0"));
+    typed = QStringLiteral("110245780101");
+    opened.clear();
+    int reads = 0;
+    onStatus = [&reads](const QString& shown) { reads += shown.startsWith(QLatin1String("Accessing Item #")) ? 1 : 0; };
+    size_t pagesOpenedBefore = 0;
+    int readsBefore = 0;
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok)
+            .whenShown([&] {
+                pagesOpenedBefore = opened.size();
+                readsBefore = reads;
+            });
+        manuallyaddauctions();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    onStatus = nullptr;
+    EXPECT_EQ(pagesOpenedBefore, 0u) << "the update page opened before the notice";
+    EXPECT_EQ(readsBefore, 0) << "the items were read before the notice";
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].endsWith(QLatin1String("/update.htm")));
+    EXPECT_GT(reads, 0);
+}
+
 TEST_F(ManualAdd, AnUpdateNoticeAtTheSignInStillAddsTheItemsWhileBusy)
 {
     settings().checkupdate = true;
