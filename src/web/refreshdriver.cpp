@@ -421,7 +421,7 @@ int sellerlistpagecount(QString& page, int& rows)
     return *total / rows + 1;
 }
 
-std::vector<Failure> runRefresh()
+std::vector<Failure> runRefresh(const FailureTeller& tellNow)
 {
     Settings& s = settings();
     if (!g().inetdone || run().running)
@@ -441,7 +441,7 @@ std::vector<Failure> runRefresh()
             hooks().web.ebayprefsform();
         if (!s.defaultsset)
             hooks().invoice.defaultsform();
-        refreshsellerlist();
+        refreshsellerlist(tellNow);
     } catch (const EbayVarsStop&) {
         // The seller was told; the refresh has closed.
     } catch (const TransferError& e) {
@@ -503,7 +503,7 @@ bool preparerefresh()
     }
 }
 
-void refreshsellerlist()
+void refreshsellerlist(const FailureTeller& tellNow)
 {
     Settings& s = settings();
     CommandModel& toolbar = windowstate().toolbar;
@@ -548,7 +548,10 @@ void refreshsellerlist()
             windowstate().progress.setValue(0);
             r.unread = true;
             r.unreadTold = messages > 0 || signInTold.has_value();
-            if (signInTold)
+            // Told where the refresh stops, before its closing steps (the update page opens after it).
+            if (signInTold && tellNow)
+                tellNow(*signInTold);
+            else if (signInTold)
                 refreshdriver_detail::tell(std::move(*signInTold));
             closerefresh(false);
             return;

@@ -36,7 +36,7 @@ std::vector<int> confirmedRows(const QString& before, const QString& caption, co
 
 void refreshdata()
 {
-    showFailures(runRefresh());
+    showFailures(runRefresh(showFailure));
 }
 
 void refreshselecteditems()
@@ -67,7 +67,7 @@ void manuallyaddauctions()
             != MsgResult::Yes)
             return;
     }
-    showFailures(addManualItems(numbers));
+    showFailures(addManualItems(numbers, showFailure));
 }
 
 void endselectedauctions()

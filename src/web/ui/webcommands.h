@@ -6,14 +6,15 @@ namespace bm {
 // shows what the run told, once, after it.
 
 // Refresh Data (toolbar, menu and the auto-refresh countdown): runs the refresh (runRefresh,
-// web/refreshdriver.h) and shows what it told after its closing steps.
+// web/refreshdriver.h) and shows what it told after its closing steps; why the sign-in stopped it is
+// shown where it stopped, before them.
 void refreshdata();
 // Refresh Selected Items: with rows selected, asks "Refresh Selected Items ?" and on Yes reads them
 // again (refreshSelected, web/refreshselected.h).
 void refreshselecteditems();
 // Manually Add Auctions: asks for the item numbers (separated by commas) and, when the folder shown
 // is not the one every refresh reads again, whether to add them there anyway; then adds them
-// (addManualItems, web/manualadd.h).
+// (addManualItems, web/manualadd.h), a failed sign-in shown before the items are read.
 void manuallyaddauctions();
 // End Auction and Cancel All Bids for Selected Auctions: asks "End Auction and Cancel All Bids for n
 // Selected Auctions ?" (Help opens the vendor's page about it), then ends them (endAuctions,
