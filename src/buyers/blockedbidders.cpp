@@ -105,12 +105,12 @@ Failure uploadFailure(const QString& why)
                                  QStringLiteral("Block Bidder List Update Failed"), MsgIcon::Exclamation);
 }
 
-// eBay's reply is opened beside the box when it may say why.
+// eBay's reply is opened after the box when it may say why.
 BlockedRun uploadfailed(BlockedRun& run, const QString& why, bool showreply)
 {
-    if (showreply)
-        shellx(troubleshootingPath(QStringLiteral("testblockbidder2.htm")), QStringLiteral("open"));
-    return ended(run, BlockedRun::PageFailed, uploadFailure(why));
+    const Failure failure = uploadFailure(why);
+    return ended(run, BlockedRun::PageFailed,
+                 showreply ? failure.openingAfter(troubleshootingPath(QStringLiteral("testblockbidder2.htm"))) : failure);
 }
 
 Failure saveFailure(const TableFileError& e)

@@ -193,8 +193,11 @@ MailSendResult sendebaymail(const QString& otheruserid, const QString& subject, 
             const QString form = membermailform(getebayvar(QStringLiteral("ebayemail"), 2), settings().ebayuserid,
                                                 recipient, webg().ebaypass, title, prepared);
             TroubleshootingDump(QStringLiteral("ebayemail_sent.txt"), address + form);
-            if (!mrd::mayleave(steps))
+            if (!mrd::mayleave(steps)) {
+                // The post before this one went, and eBay's answer did not say it was refused.
+                result.mayhaveleft = attempt > 0;
                 return result;
+            }
             const QString reply = inetPost(address, form, QString(), QStringLiteral("ebayemail.htm"));
             // Only eBay's own words say a mail went. Without a marker to look for no reply can say
             // so, and a second attempt would only send again a mail eBay may have taken.
@@ -205,9 +208,10 @@ MailSendResult sendebaymail(const QString& otheruserid, const QString& subject, 
         mrd::tell(steps.answered);
         if (!accepted) {
             windowstate().status.setText(QStringLiteral("Mail Not Sent!"));
+            // eBay's answer opens once the seller has read the box.
             result.told.push_back(Failure::inMessageBox(QStringLiteral("Unable to Send Email via eBay System."),
-                                                        QStringLiteral("Error Sending Email"), MsgIcon::Critical));
-            shellx(troubleshootingPath(QStringLiteral("ebayemail.htm")), QStringLiteral("open"));
+                                                        QStringLiteral("Error Sending Email"), MsgIcon::Critical)
+                                      .openingAfter(troubleshootingPath(QStringLiteral("ebayemail.htm"))));
             scope.setExitStatusText(QString());
             return result;
         }

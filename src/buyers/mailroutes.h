@@ -34,6 +34,9 @@ struct MailSendSteps {
 struct MailSendResult {
     bool sent = false;
     std::vector<Failure> told;
+    // Not known to have left, but it may have: member mail whose second post was stopped (its
+    // "may have left" could not be recorded) after a first post that eBay's answer did not confirm.
+    bool mayhaveleft = false;
 };
 
 // One plain-text message to one address: through the mail client's window when showmailclient is
@@ -53,9 +56,9 @@ bool sendmapimailwith(const QString& address, const QString& subject, const QStr
 // eBay's member-mail form (every value URL-encoded, the body's line breaks made blanks) at most twice
 // until the reply holds the success marker, keeps the request and the reply in \Troubleshooting and
 // logs an accepted mail in \Data\emaillog.txt. Sent when eBay accepted it; `told` holds "Error
-// Sending Email" (eBay's answer is opened beside it), or a log line that could not be written and
-// the "Mail Sent" notice. With the variables table's success marker empty no reply counts as
-// accepted: the form is posted once and the mail told as not sent, eBay's answer shown.
+// Sending Email" (leading to eBay's answer, opened after it), or a log line that could not be
+// written and the "Mail Sent" notice. With the variables table's success marker empty no reply
+// counts as accepted: the form is posted once and the mail told as not sent, eBay's answer shown.
 MailSendResult sendebaymail(const QString& otheruserid, const QString& subject, const QString& body,
                             const MailSendSteps& steps = {});
 

@@ -204,6 +204,7 @@ RecordedLetter sendRecorded(SentLetter letter, const std::function<MailSendResul
     };
     MailSendResult sent = route(steps);
     outcome.sent = sent.sent;
+    outcome.mayhaveleft = sent.mayhaveleft;
     outcome.told = std::move(sent.told);
     return outcome;
 }

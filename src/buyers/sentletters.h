@@ -78,11 +78,13 @@ void keepAsSent(SentLetter known);
 // each step the route tells. `told` is what the route answered for the seller; `unrecorded` says why
 // a later step could not be recorded (a letter whose "may have left" could not be recorded was not
 // let go; one that left went on regardless). A letter that did not leave stays in the journal as
-// the route left it, for the caller to forget once it has told the seller.
+// the route left it, for the caller to forget once it has told the seller; one that may have left
+// (`mayhaveleft`, the route's word) stays as one that may have, so that sending it again asks first.
 struct RecordedLetter {
     bool sent = false;
     std::vector<Failure> told;
     QString unrecorded;
+    bool mayhaveleft = false;
 };
 RecordedLetter sendRecorded(SentLetter letter, const std::function<MailSendResult(const MailSendSteps& steps)>& route);
 

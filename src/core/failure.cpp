@@ -17,6 +17,14 @@ Failure Failure::followedBy(const QString& sentence) const
     return out;
 }
 
+Failure Failure::openingAfter(const QString& opened) const
+{
+    Failure out = *this;
+    out.offer = Offer::OpenPage;
+    out.page = opened;
+    return out;
+}
+
 QString Failure::shownText() const
 {
     if (box == Box::Message)

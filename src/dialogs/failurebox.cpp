@@ -1,5 +1,6 @@
 #include "dialogs/failurebox.h"
 
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "platform/dialogs.h"
 
@@ -14,6 +15,9 @@ void showFailure(const Failure& failure)
     case Failure::Offer::RestoreBackup:
         // The archive's restore sits beside these windows; the shared windows call only the core.
         hooks().archive.restoredata();
+        break;
+    case Failure::Offer::OpenPage:
+        shellx(failure.page, QStringLiteral("open"));
         break;
     }
 }

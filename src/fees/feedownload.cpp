@@ -140,8 +140,6 @@ FeeDownloadResult FeeDownload::readpages(int days, const QDate& ebaydate)
         page = normalizehtml(page);
         TroubleshootingDump(QStringLiteral("ebayfees.htm"), page);
         result.added += m_reader.parsefeesdata(page);
-        if (std::optional<Failure> notice = m_reader.takeTold())
-            result.told.push_back(std::move(*notice));
         ++result.pages;
         if (nextMarker.isEmpty() || !page.contains(nextMarker))
             return result;

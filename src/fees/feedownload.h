@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace bm {
 
@@ -31,10 +30,8 @@ struct FeeDownloadResult {
     int added = 0;     // ledger rows added
     QString unread;    // the page that could not be read ("page 2"), when incomplete
     bool timedout = false;   // eBay never answered it, at its last try
-    // What the seller must be told on the way (the ledger emptied for a new page layout), in the
-    // order met; and, when a new sign-in part way left a page unread, what that sign-in said (its
-    // maintenance notice, the account page unread), for the window's one box of the download.
-    std::vector<Failure> told;
+    // When a new sign-in part way left a page unread, what that sign-in said (its maintenance
+    // notice, the account page unread), for the window's one box of the download.
     std::optional<Failure> signInTold;
 };
 

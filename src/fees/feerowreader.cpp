@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace bm {
 
 namespace feerowreader_detail {
@@ -62,8 +64,9 @@ QString ukfeedumppath()
     return g().apppath + QStringLiteral("/Troubleshooting/fees.txt");
 }
 
-FeeRowReader::FeeRowReader(Grid& ledger)
+FeeRowReader::FeeRowReader(Grid& ledger, FailureTeller tellNow)
     : m_ledger(ledger)
+    , m_tellNow(std::move(tellNow))
 {
 }
 
@@ -213,9 +216,10 @@ void FeeRowReader::checkfeetype()
     if (!QFileInfo::exists(oldfeetypepath()))
         return;
     QFile::remove(oldfeetypepath());
-    m_told = Failure::inMessageBox(
+    // The seller reads the notice while the ledger still holds the fees it says go.
+    m_tellNow(Failure::inMessageBox(
         QStringLiteral("Account Status Page on New System.\r\nDeleting existing fees data due to imcompatibility."),
-        QStringLiteral("Account Status Page Changeover"), MsgIcon::Information);
+        QStringLiteral("Account Status Page Changeover"), MsgIcon::Information));
     m_ledger.setRows(1);
     doevents();
 }

@@ -8,8 +8,6 @@
 #include <QStringList>
 
 #include <array>
-#include <optional>
-#include <utility>
 
 namespace bm {
 
@@ -17,10 +15,12 @@ class Grid;
 
 // Reads the fee rows of eBay's account status pages into the fee ledger. One reader lives as long
 // as the fee window: it remembers the page layout it saw and whether the layout check has run.
+// `tellNow` is the window's: the first row of eBay's new page layout read into a ledger of the old
+// one tells "Account Status Page Changeover" through it, before the ledger is emptied.
 class FeeRowReader
 {
 public:
-    explicit FeeRowReader(Grid& ledger);
+    FeeRowReader(Grid& ledger, FailureTeller tellNow);
 
     // Cuts the page into fee rows (from the "accountstatus_table" start marker through its end
     // marker) and reads each; `page` keeps the text after the last complete row. Answers the rows
@@ -31,9 +31,6 @@ public:
     bool parsetabledata(const QString& row);
 
     bool oldlayout() const { return m_oldlayout; }
-    // The notice met while reading (the account status page changed its layout, so the ledger was
-    // emptied), taken once by the download that read the pages.
-    std::optional<Failure> takeTold() { return std::exchange(m_told, std::nullopt); }
 
 private:
     using Cells = std::array<QString, 8>;
@@ -48,7 +45,7 @@ private:
     bool m_notafeeRead = false;
     bool m_oldlayout = false;
     bool m_checkdone = false;
-    std::optional<Failure> m_told;
+    FailureTeller m_tellNow;
 };
 
 QString oldfeetypepath();

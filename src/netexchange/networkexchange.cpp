@@ -452,13 +452,16 @@ public:
         return folder;
     }
 
-    explicit TransferTargets(std::vector<Failure>& said)
+    // `changeTold` is what the import's change tells: a folder it refuses is kept in `said` at once,
+    // before the next refusal could take its place.
+    TransferTargets(std::vector<Failure>& said, std::optional<Failure>& changeTold)
         : m_said(said)
+        , m_changeTold(changeTold)
     {
     }
 
-    // The target of a folder; its grid is null when it could not be loaded or lacks record columns
-    // (told in `said`).
+    // The target of a folder; its grid is null when it could not be loaded, lacks record columns or
+    // was refused by the change (each such folder told in `said`, in the order met).
     Target& targetOf(const QString& folder, FolderChange& change)
     {
         // Each folder's file is looked up once (a look in the data folder for its letter case), not
@@ -467,6 +470,17 @@ public:
             return *named->second;
         const QString key = QStringLiteral("ST-") + folder;
         const QString file = storedfolderfile(key).toCaseFolded();
+        // A folder whose name the store refuses has no file: it shares no target with another such
+        // folder, so that each is told.
+        if (file.isEmpty()) {
+            Target& refused = m_unfiled[folder];
+            m_byFolder.emplace(folder, &refused);
+            Grid unloaded;
+            std::optional<Failure> told;
+            loadfolderinto(unloaded, key, told);
+            keep(told, m_said);
+            return refused;
+        }
         const auto known = m_byFile.find(file);
         if (known != m_byFile.end()) {
             m_byFolder.emplace(folder, &known->second);
@@ -478,11 +492,20 @@ public:
         Grid* grid = &togrid();
         if (!holdsfolder(*grid, key))
             grid = m_grids.emplace_back(std::make_unique<Grid>()).get();
-        if (!loadfolderinto(*grid, key))
+        // A damaged file kept aside is told and the folder goes on empty; one not read is told and
+        // keeps its records in the shown folder.
+        std::optional<Failure> told;
+        const bool loaded = loadfolderinto(*grid, key, told);
+        keep(told, m_said);
+        if (!loaded)
             return target;
         target.places = recordcolumnsof(*grid, m_said);
-        if (!target.places.empty() && change.enlist(*grid, key))
+        if (target.places.empty())
+            return target;
+        if (change.enlist(*grid, key))
             target.grid = grid;
+        else
+            keep(m_changeTold, m_said);
         return target;
     }
 
@@ -496,9 +519,11 @@ public:
 
 private:
     std::vector<Failure>& m_said;
+    std::optional<Failure>& m_changeTold;
     QHash<QString, QString> m_folderOf;
     std::map<QString, Target> m_byFile;
-    std::map<QString, Target*> m_byFolder;   // into m_byFile, whose entries stay where they are
+    std::map<QString, Target> m_unfiled;     // folders without a file, by name: their records stay
+    std::map<QString, Target*> m_byFolder;   // into m_byFile or m_unfiled, whose entries stay where they are
     std::vector<std::unique_ptr<Grid>> m_grids;
 };
 
@@ -715,7 +740,7 @@ static void importchosenfile(const QString& path, const NetworkImportAsker& ask,
         windowstate().progress.setMaximum(n);
         Grid& from = fromgrid();
         const bool transfer = ned::transfersnetworkstatus();
-        ned::TransferTargets targets(said);
+        ned::TransferTargets targets(said, told);
         FolderChange change(QStringLiteral("importing network data"), told);
         if (!change.enlist(from, gl.currentfolderkey)) {
             scope.setExitStatusText(QStringLiteral("Error Importing Records"));

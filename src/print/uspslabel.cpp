@@ -314,6 +314,10 @@ PriorityLabel uspsprioritylabel(const QString& address, const QString& day, cons
             return label;
         }
     }
+    // Asked after what costs nothing passed and before the label is paid for: a Cancel after it was
+    // made would lose the label.
+    if (settings().printups && !(ask.upsSheetReady && ask.upsSheetReady()))
+        return label;
     try {
         uld::setjournalentry(key, QString());
     } catch (const TableFileError& e) {

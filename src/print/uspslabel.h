@@ -51,6 +51,10 @@ struct PriorityLabelAsker {
     std::function<bool(const QString& number, const QString& who)> alreadyMade;
     // "A Priority Mail label for: `who` may have been made … Ask the postal service for another label?"
     std::function<bool(const QString& who)> mayHaveBeenMade;
+    // With the UPS label sheet set: "Be sure UPS Label Sheet is in Default Printer and Click OK",
+    // asked once the addresses are read and before the postal service is asked (a label is paid for
+    // once made). False (Cancel, or none given): no label is asked for.
+    std::function<bool()> upsSheetReady;
 };
 
 // What came of one label: its confirmation number without blanks ("" when no label was made), what
@@ -67,8 +71,8 @@ struct PriorityLabel {
 // command asks for it before). Each request is noted in \Data\_PriorityLabels.txt by `job` (the
 // invoice number) and address before it is sent and with its number once read; a label noted before
 // for the same job and address is not asked for again without the asker's yes. With the UPS label
-// sheet set, the label image goes to the default printer (the command asks that the sheet is in it
-// before the run).
+// sheet set, the asker is asked that the sheet is in the default printer before the request, and
+// the label image goes there.
 PriorityLabel uspsprioritylabel(const QString& address, const QString& day, const QString& job,
                                 const PriorityLabelAsker& ask);
 

@@ -315,7 +315,7 @@ bool InventoryListings::load(const QString& item, const QString& type, Grid& lis
     return true;
 }
 
-bool writeinventoryreport(const QStringList& fields, bool stripReturns, std::vector<Failure>& told)
+InventoryReportWritten writeinventoryreport(const QStringList& fields, bool stripReturns, std::vector<Failure>& told)
 {
     const Grid& inventory = inventorygrid();
     std::vector<int> rows;
@@ -324,7 +324,7 @@ bool writeinventoryreport(const QStringList& fields, bool stripReturns, std::vec
             rows.push_back(row);
     }
     if (!windowstate().workarea.shows(WorkAreaGrid::Inventory) || rows.empty())
-        return false;
+        return InventoryReportWritten::Nothing;
     InventoryReportOutput out;
     {
         BusyScope scope;
@@ -356,9 +356,9 @@ bool writeinventoryreport(const QStringList& fields, bool stripReturns, std::vec
             Failure::inMessageBox(QStringLiteral("These listings could not be read; their items are left empty in the report:\n")
                                       + out.unreadable.join(QLatin1Char('\n')),
                                   QStringLiteral("Listing Not Read")));
-    if (writereportfiles(inventorypagepath(), out.page, inventorycsvpath(), &out.csvRows, told))
-        shellx(inventorypagepath(), QStringLiteral("open"));
-    return true;
+    return writereportfiles(inventorypagepath(), out.page, inventorycsvpath(), &out.csvRows, told)
+               ? InventoryReportWritten::WithPage
+               : InventoryReportWritten::WithoutPage;
 }
 
 } // namespace bm

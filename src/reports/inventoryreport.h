@@ -64,10 +64,15 @@ private:
     QHash<QString, QString> m_byFolded;  // case-folded name -> the first entry, in name order
 };
 
-// The report of the inventory grid's selected rows, inside a BusyScope with the progress bar. False
-// (nothing written) while the inventory is not shown or no row is selected. Unreadable listings and
-// unwritable files are answered in `told`, in that order, for the window to show; the page is
-// opened when it was written now.
-bool writeinventoryreport(const QStringList& fields, bool stripReturns, std::vector<Failure>& told);
+// The report of the inventory grid's selected rows, inside a BusyScope with the progress bar.
+// Nothing written while the inventory is not shown or no row is selected. Unreadable listings and
+// unwritable files are answered in `told`, in that order, for the window to show before it opens
+// the page (inventorypagepath), when the page was written now.
+enum class InventoryReportWritten {
+    Nothing,
+    WithoutPage, // the page could not be written: the old one is not opened
+    WithPage,
+};
+InventoryReportWritten writeinventoryreport(const QStringList& fields, bool stripReturns, std::vector<Failure>& told);
 
 } // namespace bm

@@ -1,5 +1,6 @@
 #include "web/ebaysignin.h"
 
+#include "core/helpers.h"
 #include "core/hooks.h"
 #include "core/settings.h"
 #include "platform/dialogs.h"
@@ -226,8 +227,12 @@ bool ebaysignin()
     const bool signedin = ebaysignin(told);
     // Shown here for the commands of the other folders that call this form; a command that takes
     // `told` shows it itself, once.
-    if (told)
+    if (told) {
         msgbox(told->shownText(), MsgButtons::OkOnly, told->title, told->icon);
+        // The update notice leads to the update page, opened once the notice was read.
+        if (told->offer == Failure::Offer::OpenPage)
+            shellx(told->page, QStringLiteral("open"));
+    }
     return signedin;
 }
 

@@ -21,7 +21,8 @@ class Transfer;
 // show; one that stopped quietly (the password window cancelled, the help page opened, a status
 // text) leaves it empty. `told` is only ever set when the answer is false.
 bool ebaysignin(std::optional<Failure>& told);
-// The same, showing its `told` itself: for the callers whose commands do not take it yet.
+// The same, showing its `told` itself (then the page it leads to): for the callers whose commands do
+// not take it yet.
 bool ebaysignin();
 // Fetches the cookie page until it carries the good-cookie marker (at most four times). A page that
 // did not answer within the time-out raises its TransferError, which ends the sign-in.

@@ -210,7 +210,7 @@ void keepunreadlot(std::vector<Failure>& told)
 }
 } // namespace
 
-std::vector<Failure> addManualItems(const QStringList& numbers)
+std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTeller& tellNow)
 {
     std::vector<Failure> told;
     if (numbers.isEmpty())
@@ -241,11 +241,17 @@ std::vector<Failure> addManualItems(const QStringList& numbers)
                 disabletoolbar();
             }
             windowstate().progress.setValue(0);
-            // What stopped the sign-in, when it said, is the one word of it.
-            told.push_back(signInTold ? std::move(*signInTold)
-                                      : Failure::inMessageBox(QStringLiteral("Couldn't Sign in to eBay. Make sure your "
-                                                                             "UserID and Password are correct in Setup."),
-                                                              QStringLiteral("eBay Sign-in Failed")));
+            // What stopped the sign-in, when it said, is the one word of it, told before the items
+            // are read (the update notice before its page opens and the pages are read anyway).
+            Failure signInFailed = signInTold ? std::move(*signInTold)
+                                              : Failure::inMessageBox(QStringLiteral("Couldn't Sign in to eBay. Make sure "
+                                                                                     "your UserID and Password are correct "
+                                                                                     "in Setup."),
+                                                                      QStringLiteral("eBay Sign-in Failed"));
+            if (tellNow)
+                tellNow(signInFailed);
+            else
+                told.push_back(std::move(signInFailed));
         }
         for (QString number : numbers) {
             if (gl.dialogcancelled)

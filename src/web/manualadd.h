@@ -14,9 +14,11 @@ namespace bm {
 
 // What the menu command (web/ui/webcommands.h) runs with the numbers the seller typed, once the
 // folder it adds to was agreed: signs in and adds each item, the folder and its lists saved after
-// each one, before the next item's pages are read. Answers what the seller must be told, in the
-// order met (items refused, why the adding stopped, items skipped, pages unread).
-std::vector<Failure> addManualItems(const QStringList& numbers);
+// each one, before the next item's pages are read. A sign-in that failed is told through `tellNow`
+// when it fails, before the items are read anyway (without a teller it comes first in the answer).
+// Answers what else the seller must be told, in the order met (items refused, why the adding
+// stopped, items skipped, pages unread).
+std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTeller& tellNow = {});
 // Adds the item in curitem as a new record at the top of the grid (ended single items with their
 // checkout details), written to the folder file before the folder shows it; a folder that cannot
 // be written ends the adding (dialogcancelled), the seller told by the store. Refused for another

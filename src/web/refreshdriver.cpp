@@ -452,7 +452,7 @@ int sellerlistpagecount(QString& page, int& rows)
     return *total / rows + 1;
 }
 
-std::vector<Failure> runRefresh(const RefreshFollowUps& followUps)
+std::vector<Failure> runRefresh(const RefreshFollowUps& followUps, const FailureTeller& tellNow)
 {
     Settings& s = settings();
     if (!g().inetdone || run().running)
@@ -472,7 +472,7 @@ std::vector<Failure> runRefresh(const RefreshFollowUps& followUps)
             runHanded(followUps.askRefreshPreferences);
         if (!s.defaultsset)
             runHanded(followUps.askInvoiceDefaults);
-        refreshsellerlist(followUps);
+        refreshsellerlist(followUps, tellNow);
     } catch (const EbayVarsStop&) {
         // The seller was told; the refresh has closed.
     } catch (const TransferError& e) {
@@ -534,7 +534,7 @@ bool preparerefresh()
     }
 }
 
-void refreshsellerlist(const RefreshFollowUps& followUps)
+void refreshsellerlist(const RefreshFollowUps& followUps, const FailureTeller& tellNow)
 {
     Settings& s = settings();
     CommandModel& toolbar = windowstate().toolbar;
@@ -580,7 +580,10 @@ void refreshsellerlist(const RefreshFollowUps& followUps)
             windowstate().progress.setValue(0);
             r.unread = true;
             r.unreadTold = messages > 0 || signInTold.has_value();
-            if (signInTold)
+            // Told where the refresh stops, before its closing steps (the update page opens after it).
+            if (signInTold && tellNow)
+                tellNow(*signInTold);
+            else if (signInTold)
                 refreshdriver_detail::tell(std::move(*signInTold));
             closerefresh(false);
             return;

@@ -39,14 +39,17 @@ struct RefreshFollowUps {
 };
 
 // The refresh the Refresh Data command runs (web/ui/webcommands.h): answers what the seller must
-// be told, in the order met, for the command to show once the closing steps are done. A refresh
-// that ends on the status line (auto-refresh) tells nothing here.
-std::vector<Failure> runRefresh(const RefreshFollowUps& followUps);
+// be told, in the order met, for the command to show once the closing steps are done. What stopped
+// the sign-in is told through `tellNow` where the refresh stops, before the closing steps (without
+// a teller it is answered with the rest). A refresh that ends on the status line (auto-refresh)
+// tells nothing here.
+std::vector<Failure> runRefresh(const RefreshFollowUps& followUps, const FailureTeller& tellNow = {});
 // The preparation steps. Answers false when one failed (the seller was told, or the failure is in
 // what runRefresh answers); the refresh then ends through its closing steps.
 bool preparerefresh();
-// Sign-in, paging and the row loop; the closing steps run the follow-ups handed in.
-void refreshsellerlist(const RefreshFollowUps& followUps);
+// Sign-in, paging and the row loop; the closing steps run the follow-ups handed in; what stopped the
+// sign-in through `tellNow` (runRefresh).
+void refreshsellerlist(const RefreshFollowUps& followUps, const FailureTeller& tellNow = {});
 // The item count a page of the seller's list shows ("Items found: 1,250"), nothing when the page
 // has none that can be read.
 std::optional<int> sellerlisttotal(const QString& page);

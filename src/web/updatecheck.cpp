@@ -84,8 +84,9 @@ std::optional<Failure> checkforupdate()
         g().inetdone = true;
         g().dialogcancelled = true;
         enabletoolbar();
-        webOpenVendorPage(QStringLiteral("/update.htm"));
-        return Failure::inMessageBox(QStringLiteral("Please Update your Brindlemark!"), QStringLiteral("Update Available"));
+        // The update page opens once the seller has read the notice, not behind it.
+        return Failure::inMessageBox(QStringLiteral("Please Update your Brindlemark!"), QStringLiteral("Update Available"))
+            .openingAfter(vendorsite() + QStringLiteral("/update.htm"));
     } catch (const std::exception&) {
         // Any failure leaves the check due again at the next sign-in; the seller is not bothered.
         webProgress(0);

@@ -19,8 +19,8 @@ bool versionisnewer(const QString& published, const QString& own);
 
 // The daily update check of every eBay sign-in: brings the eBay variables table up to date and,
 // when "Check for Updates Automatically" is on, reads the vendor's update page once a day. Answers
-// the notice for the seller ("Please Update your Brindlemark!") when a newer program is published:
-// the update page is opened and the sign-in must fail; nothing otherwise.
+// the notice for the seller ("Please Update your Brindlemark!") when a newer program is published,
+// leading to the vendor's update page (opened after it), and the sign-in must fail; nothing otherwise.
 std::optional<Failure> checkforupdate();
 
 } // namespace bm

@@ -249,14 +249,17 @@ TEST_F(BlockedOnEBay, AnUploadThatCannotSignInOrIsRefusedLeavesEBaysListAlone)
     EXPECT_EQ(submitBlockedList(list), BlockedRun::SignInFailed);
     EXPECT_EQ(posts(), 0);
 
-    // eBay refuses the post (its session gone before it): told, and the reply is shown.
+    // eBay refuses the post (its session gone before it): told, and the reply is shown after the box.
     useDemoSeller();
     sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/bidderblocksubmit"), sim::PageMode::Maintenance);
     test::openedUrls().clear();
+    bool replyOpenedFirst = true;
     host.expectMessage("Confirm Update Blocked Bidder List", TextMatch(), MsgResult::Yes)
         .expectMessage("Re-Confirm Submit Blocked Bidderlist", TextMatch(), MsgResult::Yes)
-        .expectMessage("Block Bidder List Update Failed", "Couldn't Update Blocked Bidder List", MsgResult::Ok);
+        .expectMessage("Block Bidder List Update Failed", "Couldn't Update Blocked Bidder List", MsgResult::Ok)
+        .whenShown([&replyOpenedFirst] { replyOpenedFirst = !test::openedUrls().empty(); });
     EXPECT_EQ(submitBlockedList(list), BlockedRun::PageFailed);
+    EXPECT_FALSE(replyOpenedFirst) << "eBay's reply opened before the box";
     EXPECT_EQ(onEBay(), before);
     ASSERT_EQ(test::openedUrls().size(), 1u);
     EXPECT_EQ(test::openedUrls().front().toLocalFile(), troubleshootingPath(QStringLiteral("testblockbidder2.htm")));

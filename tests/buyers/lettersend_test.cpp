@@ -11,6 +11,7 @@
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/mail.h"
+#include "platform/tablefile.h"
 #include "support/controls.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
@@ -480,6 +481,39 @@ TEST_F(MemberLetter, ARefusedOrImpossibleMemberMailLeavesTheInvoiceAsItWas)
     EXPECT_EQ(shownOf(form), before);
     EXPECT_FALSE(findsentletter(QStringLiteral("Item Shipped"), {"501", "502"}));
     EXPECT_FALSE(QFile::exists(emaillogpath()));
+}
+
+// The first post went and eBay's answer did not say it took it; the journal cannot record the
+// second post: the letter may have reached eBay. The box says so, not that it was not sent, and the
+// journal keeps it as one that may have left, so that sending it again asks first.
+TEST_F(MemberLetter, ASecondPostThatCannotBeRecordedToldAsALetterThatMayHaveBeenSent)
+{
+    invoiceform& form = letterkit::openInvoice();
+    form.changed = false;
+    const Shown before = shownOf(form);
+    sim->setFailure(sim::Site::Ebay, QStringLiteral("/ws/membermail"), sim::PageMode::Missing);
+    int mayLeave = 0;
+    setSentLetterProbeForTests([&mayLeave](const SentLetter& letter) {
+        if (letter.state == EffectState::Sent && ++mayLeave == 2)
+            throw TableFileError(TableFileError::Kind::Unwritable, sentletterspath(), QStringLiteral("the disk is full"));
+    });
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Error Recording Letter", containing("the disk is full. The letter may have been sent."),
+                           MsgResult::Ok);
+        chooseLetter(form, QStringLiteral("Item Shipped|Item Shipped"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    setSentLetterProbeForTests({});
+    EXPECT_EQ(mayLeave, 2);
+    EXPECT_EQ(shownOf(form), before);
+    const std::optional<SentLetter> kept = findsentletter(QStringLiteral("Item Shipped"), {"501", "502"});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->state, EffectState::Sent);
+    ScriptedDialogHost host;
+    host.expectMessage("Letter May Have Been Sent", TextMatch(), MsgResult::No);
+    chooseLetter(form, QStringLiteral("Item Shipped|Item Shipped"));
+    EXPECT_EQ(host.pending(), 0);
 }
 
 TEST_F(MemberLetter, TheSellersOwnMailCarriesThePromotionWithoutItsScript)

@@ -301,10 +301,13 @@ TEST_F(MemberMail, AMailEBayDoesNotTakeIsToldAndShowsTheReplyAndIsNeverLogged)
         c.setUp();
         test::openedUrls().clear();
         ScriptedDialogHost host;
-        host.expectMessage("Error Sending Email", "Unable to Send Email via eBay System.", MsgResult::Ok);
+        bool answerOpenedFirst = true;
+        host.expectMessage("Error Sending Email", "Unable to Send Email via eBay System.", MsgResult::Ok)
+            .whenShown([&answerOpenedFirst] { answerOpenedFirst = !test::openedUrls().empty(); });
         const QString to = QString::fromUtf8(c.name) == QLatin1String("an unknown member") ? QStringLiteral("nobody_here")
                                                                                           : buyer;
         EXPECT_FALSE(shown(sendebaymail(to, QStringLiteral("Hello"), QStringLiteral("Text"))));
+        EXPECT_FALSE(answerOpenedFirst) << "eBay's answer opened before the box";
         int posts = 0;
         for (const sim::LoggedRequest& r : sim->requests())
             posts += r.method == QLatin1String("POST") && r.path == QLatin1String("/ws/membermail");

@@ -48,7 +48,8 @@ protected:
     }
     FeeDownloadResult run(int days = 7)
     {
-        FeeRowReader reader(ledger);
+        // The ledger holds no fees of the old page layout: nothing to tell on the way.
+        FeeRowReader reader(ledger, [](const Failure& failure) { ADD_FAILURE() << failure.title.toStdString(); });
         FeeDownload download(reader, *getnetform().Inet4, [this](const QString& s) { status.append(s); });
         return download.readpages(days, QDate(2005, 3, 9));
     }

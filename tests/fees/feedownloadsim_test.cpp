@@ -156,6 +156,44 @@ TEST_F(FeeWindowDownload, AWholeDownloadEndsWithTheDoneSoundAndAnIncompleteOneNa
     EXPECT_FALSE(form.button("Stop")->isEnabled());
 }
 
+// A ledger of eBay's old page layout meets the new one: the notice that its fees are deleted shows
+// while they are still there, as the download meets the first new row, not after the download.
+TEST_F(FeeWindowDownload, TheLayoutChangeoverIsToldBeforeTheOldFeesAreDeleted)
+{
+    handlefee(ledger, FeeRow{QStringLiteral("Jan-01-2005"), QStringLiteral("4444444"), QStringLiteral("Final Value Fee"),
+                             Cents::ofCell(QStringLiteral("2.25"))},
+              {});
+    cleanoutold(ledger);
+    {
+        QFile marker(oldfeetypepath());
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    ebayfeesform form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_EQ(form.ledger().Rows(), 2);
+    bool oldFeeKept = false;
+    {
+        ScriptedDialogHost dialogs;
+        expectDays(dialogs, "30");
+        dialogs
+            .expectMessage("Account Status Page Changeover",
+                           "Account Status Page on New System.\r\nDeleting existing fees data due to imcompatibility.",
+                           MsgResult::Ok)
+            .whenShown([&form, &oldFeeKept] {
+                oldFeeKept = form.ledger().Rows() == 2 && form.ledger().text(1, feecol::ItemNumber) == "4444444";
+            });
+        click(form, "Download");
+        EXPECT_EQ(dialogs.pending(), 0);
+    }
+    EXPECT_TRUE(oldFeeKept) << "the old fees were deleted before the notice that says they go";
+    EXPECT_EQ(form.statustext(), "Done");
+    // The ledger holds the new layout's fees alone.
+    EXPECT_EQ(form.ledger().Rows() - 1, feesOfDays(30).size());
+    for (int row = 1; row < form.ledger().Rows(); ++row)
+        EXPECT_NE(form.ledger().text(row, feecol::ItemNumber), "4444444");
+}
+
 TEST_F(FeeWindowDownload, APageThatNeverAnswersIsToldOnceAfterItsTriesNotOncePerTry)
 {
     ebayfeesform form;

@@ -10,7 +10,21 @@ namespace bm::feerowreader_test {
 
 using feestest::FeesTest;
 using test::ScriptedDialogHost;
-using FeeRows = FeesTest;
+
+class FeeRows : public FeesTest
+{
+protected:
+    // The window's teller: what the reader tells, with the ledger's rows at that moment.
+    FailureTeller teller()
+    {
+        return [this](const Failure& failure) {
+            told.push_back(failure);
+            ledgerRowsWhenTold.push_back(ledger.Rows());
+        };
+    }
+    std::vector<Failure> told;
+    std::vector<int> ledgerRowsWhenTold;
+};
 
 // A row of the current layout: date, item link, type, amount.
 QString newRow(const QString& date, const QString& item, const QString& type, const QString& amount)
@@ -30,7 +44,7 @@ QString oldRow(const QString& item, const QString& type, const QString& credit, 
 
 TEST_F(FeeRows, APageGivesEveryFeeOnceACreditByItsSignAndKeepsTheTextAfterItsLastRow)
 {
-    FeeRowReader reader(ledger);
+    FeeRowReader reader(ledger, teller());
     QString page = "<HTML><TABLE>"
                    + newRow("Mar-05-2005 10:15:00 PST", "1234567", "final value fee", "-$1.50")
                    + newRow("Mar-05-2005 10:15:00 PST", "1234567", "Insertion Fee", "$0.35")
@@ -49,7 +63,7 @@ TEST_F(FeeRows, APageGivesEveryFeeOnceACreditByItsSignAndKeepsTheTextAfterItsLas
 
 TEST_F(FeeRows, ARowOfMoreThanEightCellsOrWithoutItemIsPassedOver)
 {
-    FeeRowReader reader(ledger);
+    FeeRowReader reader(ledger, teller());
     QString nine = newRow("Mar-05-2005 10:15:00 PST", "1234567", "Insertion Fee", "$0.35");
     nine.replace("</TR>", "<TD>6</TD><TD>7</TD><TD>8</TD><TD>9</TD></TR>");
     EXPECT_FALSE(reader.parsetabledata(nine));
@@ -59,7 +73,7 @@ TEST_F(FeeRows, ARowOfMoreThanEightCellsOrWithoutItemIsPassedOver)
 
 TEST_F(FeeRows, AnOldLayoutRowReadsItsFixedCellsAndAGreenCreditWhenItsFeeIsZero)
 {
-    FeeRowReader reader(ledger);
+    FeeRowReader reader(ledger, teller());
     EXPECT_TRUE(reader.parsetabledata(oldRow("4444444", "Final Value Fee", "", "$2.25")));
     EXPECT_TRUE(reader.parsetabledata(oldRow("", "Final Value Fee Credit", "$2.00", "$0.00")));
     EXPECT_TRUE(reader.oldlayout());
@@ -76,15 +90,16 @@ TEST_F(FeeRows, TheFirstRowOfTheNewLayoutAfterOldRowsEmptiesTheLedgerOnceWithThe
         ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     }
     addFee("Jan-01-2005", "4444444", "Final Value Fee", "2.25");
-    ScriptedDialogHost dialogs;   // nothing shown: the notice comes back for the fee window
-    FeeRowReader reader(ledger);
+    ScriptedDialogHost dialogs;   // nothing shown here: the notice goes to the fee window's teller
+    FeeRowReader reader(ledger, teller());
     EXPECT_TRUE(reader.parsetabledata(newRow("Mar-05-2005 10:15:00 PST", "1234567", "Insertion Fee", "$0.35")));
-    EXPECT_EQ(reader.takeTold(),
+    EXPECT_TRUE(reader.parsetabledata(newRow("Mar-06-2005 10:15:00 PST", "1234567", "Insertion Fee", "$0.35")));
+    ASSERT_EQ(told.size(), 1u) << "told once";
+    EXPECT_EQ(told[0],
               Failure::inMessageBox(
                   QStringLiteral("Account Status Page on New System.\r\nDeleting existing fees data due to imcompatibility."),
                   QStringLiteral("Account Status Page Changeover"), MsgIcon::Information));
-    EXPECT_TRUE(reader.parsetabledata(newRow("Mar-06-2005 10:15:00 PST", "1234567", "Insertion Fee", "$0.35")));
-    EXPECT_EQ(reader.takeTold(), std::nullopt) << "told once";
+    EXPECT_EQ(ledgerRowsWhenTold, std::vector<int>{2}) << "told before the old fee was deleted";
     EXPECT_EQ(ledgerRows(), QStringList({"Mar-05-2005|1234567|Insertion Fee|.35", "Mar-06-2005|1234567|Insertion Fee|.35"}));
     EXPECT_FALSE(QFileInfo::exists(oldfeetypepath()));
 }
@@ -97,7 +112,7 @@ TEST_F(FeeRows, AStoreSubscriptionRowIsRepairedBeforeItsValuesAreCut)
     setVar("astatus_itemnumber", 1, "<TD");
     setVar("astatus_itemnumber", 2, "/TD>");
     setVar("astatus_itemnumber", 3, "align=\"center\">");
-    FeeRowReader reader(ledger);
+    FeeRowReader reader(ledger, teller());
     const QString row = "<TR class=\"fee\"><TD>Mar-05-2005 10:15:00 PST</TD><TD colspan=\"2\">eBay Stores Subscription Fee</TD>"
                         "<TD>x</TD><TD>$15.95</TD></TR>";
     EXPECT_TRUE(reader.parsetabledata(row));
@@ -106,7 +121,7 @@ TEST_F(FeeRows, AStoreSubscriptionRowIsRepairedBeforeItsValuesAreCut)
 
 TEST_F(FeeRows, AUkRowIsWrittenToTheDumpAndReadFromItsRearrangedCells)
 {
-    FeeRowReader reader(ledger);
+    FeeRowReader reader(ledger, teller());
     const QString row = "<TR class=\"fee\"><TD>Mar-05-2005 10:15:00 GMT</TD><TD><A HREF=\"x\">5555555</A></TD>"
                         "<TD>Insertion Fee</TD><TD>ignored</TD><TD>x</TD><TD>y</TD><TD>-GBP 0.40</TD></TR>";
     EXPECT_TRUE(reader.parsetabledata(row));

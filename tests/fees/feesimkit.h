@@ -83,7 +83,8 @@ protected:
         std::optional<Failure> told;
         EXPECT_TRUE(signinaccountstatus(told));
         EXPECT_EQ(told, std::nullopt);
-        FeeRowReader reader(ledger);
+        // The ledger holds no fees of the old page layout: nothing to tell on the way.
+        FeeRowReader reader(ledger, [](const Failure& failure) { ADD_FAILURE() << failure.title.toStdString(); });
         FeeDownload run(reader, *getnetform().Inet4, [this](const QString& text) { statuses.append(text); });
         return run.readpages(days, sim->state().now().date());
     }

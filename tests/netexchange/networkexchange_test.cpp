@@ -447,6 +447,42 @@ TEST_F(NetworkExchange, RecordsForAFolderThatCannotBeReadStayInTheShownFolder)
     EXPECT_TRUE(QFileInfo::exists(networkimportspath()));
 }
 
+// Statuses whose folders the store refuses (a status table naming two statuses after files of the
+// program's own): each refused folder is told, in the order met, and their records stay in the
+// shown folder with their status.
+TEST_F(NetworkExchange, EachTargetFolderTheStoreRefusesIsToldAndItsRecordsStayInTheShownFolder)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    settings().networkautotransfer = 1;
+    for (const char* reserved : {"Ended", "Invoice"}) {
+        QStringList row = defaultStatusTableRows().back();
+        row[1] = QLatin1String(reserved);
+        brindgrid().AddItem(row);
+    }
+    showCurrent({{{"Key", "1"}, {"Item #", "900"}}});
+    Grid net;
+    writeDefaultKeyRow(net);
+    storekit::addRecord(net, {{"Item #", "1"}, {"Status", "Ended"}, {"ES", "0"}});
+    storekit::addRecord(net, {{"Item #", "2"}, {"Status", "Invoice"}, {"ES", "0"}});
+    storekit::addRecord(net, {{"Item #", "3"}, {"Status", "Item Shipped"}, {"ES", "0"}});
+    const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+    saveTableFile(path, net);
+    {
+        ScriptedDialogHost host;
+        host.expectOpenFile(path, "Locate Brindlemark Network.dat File");
+        host.expectMessage("Confirm Import Data", "Import 3 Records?", MsgResult::Yes);
+        host.expectMessage("Error Loading Data :(", containing("\"Ended\" cannot be a status folder"), MsgResult::Ok);
+        host.expectMessage("Error Loading Data :(", containing("\"Invoice\" cannot be a status folder"), MsgResult::Ok);
+        host.expectMessage("Network Data Imported", "3 Records Imported", MsgResult::Ok);
+        importNetworkCommand();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    QStringList stayed = column(folderfilepath(kCurrent), "Item #");
+    stayed.sort();
+    EXPECT_EQ(stayed, QStringList({"1", "2", "900"}));
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Item Shipped")), "Item #"), QStringList({"3"}));
+}
+
 TEST_F(NetworkExchange, AMailThatFailsSaysTheRecordsAreInTheFileAndTheOldFileIsKeptAside)
 {
     readySender();

@@ -186,6 +186,40 @@ TEST_F(UspsLabel, OnAUpsSheetALabelMadeIsPrintedEvenWhenItsPrinterCannotBeChosen
     EXPECT_EQ(document.pages[0][0].kind, PrintOp::Kind::Picture);
 }
 
+// The UPS sheet is asked for only when a label is about to be paid for: an address that cannot be
+// read, or a label made before that the seller keeps, asks nothing about the sheet.
+TEST_F(UspsLabel, OnAUpsSheetTheSheetIsAskedForOnlyWhenALabelIsAboutToBeMade)
+{
+    settings().printups = true;
+    const QString buyer = form->addresstext();
+    form->showaddress(QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno NV 89501"));
+    {
+        ScriptedDialogHost host;
+        pickDay(host, QStringLiteral("Ship Today"));
+        host.expectMessage("Cannot Find City,State", "Cannot Parse Buyer's Address", MsgResult::Ok);
+        choose("Print Label", QStringLiteral("Priority LabelII"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_TRUE(server->state().postalLabels.empty());
+    form->showaddress(buyer);
+    {
+        ScriptedDialogHost host;
+        pickDay(host, QStringLiteral("Ship Today"));
+        host.expectMessage("Print Priority Mail Label to UPS Label Sheet",
+                           "Be sure UPS Label Sheet is in Default Printer and Click OK", MsgResult::Ok);
+        choose("Print Label", QStringLiteral("Priority LabelII"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    ASSERT_EQ(server->state().postalLabels.size(), 1u);
+    ScriptedDialogHost host;
+    pickDay(host, QStringLiteral("Ship Today"));
+    host.expectMessage("Priority Label Already Made", TextMatch(), MsgResult::No);
+    choose("Print Label", QStringLiteral("Priority LabelII"));
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(server->state().postalLabels.size(), 1u);
+    EXPECT_EQ(backend.printed().size(), 1u) << "the label kept is not printed again";
+}
+
 // What the label needs is asked before anything goes to the postal service: a label is paid for
 // once it is made, so a seller who is not ready must not have one made and lose its number.
 TEST_F(UspsLabel, ALabelNotReadyForIsNeverAskedOfThePostalService)

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QRadioButton>
@@ -258,7 +259,7 @@ protected:
     std::vector<Failure> untold;
 };
 
-TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsAndOpensThePage)
+TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsForTheWindowToOpenThePage)
 {
     windowstate().workarea.show(WorkAreaGrid::Inventory);
     std::vector<int> selected;
@@ -275,7 +276,7 @@ TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsA
     QObject::connect(&windowstate().progress, &ProgressModel::changed, &context,
                      [&progressShown] { progressShown = std::max(progressShown, windowstate().progress.value()); });
 
-    EXPECT_TRUE(writeinventoryreport({"Title", "Description", "Type"}, false, untold));
+    EXPECT_EQ(writeinventoryreport({"Title", "Description", "Type"}, false, untold), InventoryReportWritten::WithPage);
 
     EXPECT_EQ(progressShown, 150);
     const auto rows = pageRows(storekit::fileBytes(inventorypagepath()));
@@ -286,18 +287,18 @@ TEST_F(InventoryReportRun, WritesBothFilesFromTheListingFilesOfTheSelectedItemsA
     ASSERT_EQ(csv.size(), 151u);
     EXPECT_EQ(csv[0], (QStringList{"Title", "Description", "Type"}));
     EXPECT_EQ(csv[2], (QStringList{"Item 1 & <co>?", "line\r\n\"1\", done", "Fixed Price"}));
-    ASSERT_EQ(test::openedUrls().size(), 1u);
-    EXPECT_EQ(test::openedUrls()[0].toLocalFile(), inventorypagepath());
+    // The window opens the page, once it has told what the report met.
+    EXPECT_TRUE(test::openedUrls().empty());
 }
 
 TEST_F(InventoryReportRun, NothingIsWrittenWithoutASelectionOrWhileTheInventoryIsHidden)
 {
     const int row = listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QString());
     windowstate().workarea.show(WorkAreaGrid::Inventory);
-    EXPECT_FALSE(writeinventoryreport({"Title"}, false, untold));
+    EXPECT_EQ(writeinventoryreport({"Title"}, false, untold), InventoryReportWritten::Nothing);
     inventorygrid().setSelectedRows({row});
     windowstate().workarea.hide(WorkAreaGrid::Inventory);
-    EXPECT_FALSE(writeinventoryreport({"Title"}, false, untold));
+    EXPECT_EQ(writeinventoryreport({"Title"}, false, untold), InventoryReportWritten::Nothing);
     EXPECT_FALSE(QFile::exists(inventorypagepath()));
     EXPECT_FALSE(QFile::exists(inventorycsvpath()));
     EXPECT_TRUE(test::openedUrls().empty());
@@ -315,7 +316,7 @@ TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAn
     std::vector<Failure> told;
     {
         test::FileSizeLimit limit(100000);
-        EXPECT_TRUE(writeinventoryreport({"Description"}, false, told));
+        EXPECT_EQ(writeinventoryreport({"Description"}, false, told), InventoryReportWritten::WithoutPage);
     }
     ASSERT_EQ(told.size(), 3u);
     const struct {
@@ -329,6 +330,45 @@ TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAn
     }
     EXPECT_EQ(storekit::fileBytes(inventorypagepath()), QByteArray("old page"));
     EXPECT_TRUE(test::openedUrls().empty());
+}
+
+// The window tells of an unreadable listing, or of a report file it could not write, before the
+// page opens: told after, the seller reads a page whose empty items look like items without a
+// description, or takes the page for the whole report, before hearing why.
+TEST_F(InventoryReportRun, TheChooserTellsOfAnUnreadableListingBeforeThePageOpens)
+{
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
+    const int good = listedItem(QStringLiteral("good"), QStringLiteral("Store"), QStringLiteral("fine"));
+    const int bad = addItem({{{invcol::Item, "bad"}, {invcol::Type, "Store"}}, {}});
+    storekit::writeBytes(inventorylistingpath(QStringLiteral("bad"), QStringLiteral("Store")), "not a listing");
+    const struct {
+        const char* title;
+        const char* names;
+        std::vector<int> selected;
+        bool csvUnwritable; // the page is written, its CSV file is not
+    } cases[] = {{"Listing Not Read", "bad__7.dat", {good, bad}, false},
+                 {"Error Writing Report", "Inventory.csv", {good}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        test::openedUrls().clear();
+        if (c.csvUnwritable) {
+            ASSERT_TRUE(QFile::remove(inventorycsvpath()));
+            ASSERT_TRUE(QDir().mkpath(inventorycsvpath()));
+        }
+        inventorygrid().setSelectedRows(c.selected);
+        inventoryreportform chooser;
+        control<QListWidget>(chooser, "List1").setCurrentRow(static_cast<int>(chooser.availableFields().indexOf("Description")));
+        control<QPushButton>(chooser, "Command1").click();
+        ScriptedDialogHost host;
+        bool pageOpenedFirst = true;
+        host.expectMessage(c.title, test::containing(QLatin1String(c.names)), MsgResult::Ok)
+            .whenShown([&pageOpenedFirst] { pageOpenedFirst = !test::openedUrls().empty(); });
+        control<QPushButton>(chooser, "Command5").click();
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_FALSE(pageOpenedFirst) << "the report page opened before the box that says what it lacks";
+        ASSERT_EQ(test::openedUrls().size(), 1u);
+        EXPECT_EQ(test::openedUrls()[0].toLocalFile(), inventorypagepath());
+    }
 }
 
 TEST_F(InventoryReportRun, FindsEachListingWhateverTheLetterCaseOfItsFileName)
@@ -345,7 +385,7 @@ TEST_F(InventoryReportRun, FindsEachListingWhateverTheLetterCaseOfItsFileName)
     const int missing = addItem({{{invcol::Item, "Grey Bowl"}}, {}});
     inventorygrid().setSelectedRows({missing, upper, lower, exact});
 
-    EXPECT_TRUE(writeinventoryreport({"Title", "Description"}, false, untold));
+    EXPECT_EQ(writeinventoryreport({"Title", "Description"}, false, untold), InventoryReportWritten::WithPage);
 
     const std::vector<QStringList> csv = csvFileRows(inventorycsvpath());
     ASSERT_EQ(csv.size(), 5u);
@@ -367,7 +407,7 @@ TEST_F(InventoryReportRun, ListingsAreReadWithoutTouchingTheirFilesOrThePostersL
     postgrid().setTextMatrix(postrow::Title, kValueCol, QStringLiteral("the listing being edited"));
     inventorygrid().setSelectedRows({row});
 
-    EXPECT_TRUE(writeinventoryreport({"Title", "Start Bid", "BIN"}, false, untold));
+    EXPECT_EQ(writeinventoryreport({"Title", "Start Bid", "BIN"}, false, untold), InventoryReportWritten::WithPage);
 
     EXPECT_EQ(csvFileRows(inventorycsvpath())[1], (QStringList{"vase", "9.99", "19.99"}));
     EXPECT_EQ(storekit::fileBytes(path), before);

@@ -71,7 +71,8 @@ int main(int argc, char** argv)
             continue;
         const QString address = QString::fromUtf8(cells[1]).replace(QLatin1Char('|'), QStringLiteral("\r\n"));
         // A label asked for before is not asked for again: the run answers No as the seller away would.
-        const bm::PriorityLabelAsker no{[](const QString&, const QString&) { return false; }, [](const QString&) { return false; }};
+        const bm::PriorityLabelAsker no{[](const QString&, const QString&) { return false; }, [](const QString&) { return false; },
+                                        [] { return false; }};
         const QString number = bm::uspsprioritylabel(address, QStringLiteral("1"), invoice, no).number;
         if (number.isEmpty())
             continue;

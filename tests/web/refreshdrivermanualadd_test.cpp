@@ -235,6 +235,60 @@ TEST_F(ManualAdd, AStoreOrMultiQuantityItemWithASaleInAnotherFolderIsNotAddedAga
     EXPECT_FALSE(isBusy());
 }
 
+// The update notice is the first thing the seller meets of it: before its page opens in the browser
+// and before the items are read on, not after the whole run. Refresh Data stops at it: it shows
+// where the refresh stops, before the closing steps, not after them.
+TEST_F(ManualAdd, TheUpdateNoticeComesBeforeItsPageOpensAndTheItemsAreRead)
+{
+    settings().checkupdate = true;
+    sim->setUpdateVersion(QStringLiteral("99.0"));
+    const struct {
+        const char* name;
+        std::function<void()> command;
+        bool readsItems; // the items are read anyway after a failed sign-in
+    } rows[] = {
+        {"Manually Add Auctions",
+         [this] {
+             typed = QStringLiteral("110245780101");
+             manuallyaddauctions();
+         },
+         true},
+        {"Refresh Data", [] { refreshdata(); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        settings().updatecheckdate = QStringLiteral("Mar-03-2026");
+        opened.clear();
+        int reads = 0;
+        onStatus = [&reads](const QString& shown) { reads += shown.startsWith(QLatin1String("Accessing Item #")) ? 1 : 0; };
+        size_t pagesOpenedBefore = 0;
+        int readsBefore = 0;
+        bool refreshRunningAtTheNotice = false;
+        {
+            ScriptedDialogHost host;
+            host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok)
+                .whenShown([&] {
+                    pagesOpenedBefore = opened.size();
+                    readsBefore = reads;
+                    refreshRunningAtTheNotice = refreshrunning();
+                });
+            row.command();
+            EXPECT_EQ(host.pending(), 0);
+        }
+        onStatus = nullptr;
+        EXPECT_EQ(pagesOpenedBefore, 0u) << "the update page opened before the notice";
+        EXPECT_EQ(readsBefore, 0) << "the items were read before the notice";
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_TRUE(opened[0].endsWith(QLatin1String("/update.htm")));
+        if (row.readsItems) {
+            EXPECT_GT(reads, 0);
+        } else {
+            EXPECT_TRUE(refreshRunningAtTheNotice) << "the notice came after the refresh's closing steps";
+            EXPECT_FALSE(refreshrunning());
+        }
+    }
+}
+
 // The day's update check, run by the sign-in, finds a newer version: the sign-in stops, and by the
 // rule of a failed sign-in the items are read anyway. The check's stop of the refresh it thinks it
 // runs is not a Stop of the adding, and it must not end the busy state the adding runs in.

@@ -4,6 +4,7 @@
 #include "core/busyscope.h"
 #include "core/version.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 #include "web/updatecheck.h"
 
 #include <QTimeZone>
@@ -67,10 +68,17 @@ TEST(UpdatePage, VersionsCompareAsTexts)
     EXPECT_FALSE(versionisnewer(QStringLiteral("10.0"), QStringLiteral("5.61")));
 }
 
-const Failure kUpdateNotice = Failure::inMessageBox(QStringLiteral("Please Update your Brindlemark!"),
-                                                    QStringLiteral("Update Available"), MsgIcon::Exclamation);
+// The notice, leading to the vendor's update page (the site is the test's own).
+Failure updateNotice()
+{
+    return Failure::inMessageBox(QStringLiteral("Please Update your Brindlemark!"), QStringLiteral("Update Available"),
+                                 MsgIcon::Exclamation)
+        .openingAfter(vendorsite() + QStringLiteral("/update.htm"));
+}
 
-TEST_F(UpdateCheck, ANewerVersionAnswersTheNoticeOpensTheUpdatePageAndFailsTheSignIn)
+// The notice leads to the update page: the page opens when the notice is shown, after it, never
+// behind a box the seller has not read yet.
+TEST_F(UpdateCheck, ANewerVersionAnswersTheNoticeLeadingToTheUpdatePageAndFailsTheSignIn)
 {
     for (const QString& version : {QStringLiteral("5.62"), QStringLiteral("5.7")}) {
         SCOPED_TRACE(version.toStdString());
@@ -78,7 +86,9 @@ TEST_F(UpdateCheck, ANewerVersionAnswersTheNoticeOpensTheUpdatePageAndFailsTheSi
         opened.clear();
         sim->setUpdateVersion(version);
         ScriptedDialogHost host;   // the notice comes back for the sign-in's command to show
-        EXPECT_EQ(checkforupdate(), kUpdateNotice);
+        const std::optional<Failure> notice = checkforupdate();
+        EXPECT_TRUE(opened.empty()) << "the update page opened before its notice was shown";
+        ASSERT_EQ(notice, updateNotice());
         EXPECT_TRUE(g().inetdone);
         EXPECT_TRUE(g().dialogcancelled);
         // The busy state is ended, so that the toolbar is usable again.
@@ -87,6 +97,9 @@ TEST_F(UpdateCheck, ANewerVersionAnswersTheNoticeOpensTheUpdatePageAndFailsTheSi
         EXPECT_FALSE(windowstate().toolbar.isPressed(commandkeys::RefreshData));
         disabletoolbar();
         windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
+        host.expectMessage("Update Available", "Please Update your Brindlemark!", MsgResult::Ok);
+        showFailure(*notice);
+        EXPECT_EQ(host.pending(), 0);
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_TRUE(opened[0].endsWith(QLatin1String("/update.htm")));
         EXPECT_EQ(settings().updatecheckdate, QStringLiteral("Mar-04-2026"));
@@ -135,12 +148,12 @@ TEST_F(UpdateCheck, ARunningAutoRefreshIsSwitchedOffEvenWithoutAnUpdate)
 TEST_F(UpdateCheck, TheSecondSignInOfTheDayReadsNoPageAndSucceeds)
 {
     sim->setUpdateVersion(QStringLiteral("5.62"));
-    EXPECT_EQ(checkforupdate(), kUpdateNotice);
+    EXPECT_EQ(checkforupdate(), updateNotice());
     EXPECT_EQ(checkforupdate(), std::nullopt);
     EXPECT_EQ(updatePageReads(), 1);
     // The next day checks again.
     bm::clock().advance(24 * 3600);
-    EXPECT_EQ(checkforupdate(), kUpdateNotice);
+    EXPECT_EQ(checkforupdate(), updateNotice());
     EXPECT_EQ(updatePageReads(), 2);
 }
 

@@ -82,7 +82,8 @@ ebayfeesform::ebayfeesform(QWidget* parent)
         if (!reportperiod().isEmpty())
             feesgrid->setToolTip(QStringLiteral("eBay Fees for ") + QString(reportperiod()).replace(QLatin1Char('_'), QLatin1Char(' ')));
     });
-    m_reader = std::make_unique<FeeRowReader>(m_ledger);
+    // The layout changeover's notice shows as the download meets it, before the ledger is emptied.
+    m_reader = std::make_unique<FeeRowReader>(m_ledger, showFailure);
     gridStack->setCurrentWidget(feesgrid);
     disablestuff();
 }
@@ -239,7 +240,6 @@ void ebayfeesform::getfees()
         return;
     }
     webg().feesstop = true;
-    showFailures(result.told);
     // What was read reaches the file now, not only when the window closes.
     cleanoutold(m_ledger);
     if (result.added > 0)

@@ -118,11 +118,15 @@ bool sendrecorded(const QString& title, const QStringList& keys, const QString& 
         return member ? sendebayemail(recipient, subject, body, steps) : sendmapimail(recipient, subject, body, steps);
     });
     showFailures(outcome.told);
-    if (!outcome.unrecorded.isEmpty())
-        showFailureBox(75,
-                       outcome.sent ? outcome.unrecorded : outcome.unrecorded + QStringLiteral(" The letter was not sent."),
-                       QStringLiteral("Error Recording Letter"));
-    if (!outcome.sent)
+    if (!outcome.unrecorded.isEmpty()) {
+        // The sentence says what is known of the letter, never more.
+        const QString known = outcome.sent          ? QString()
+                              : outcome.mayhaveleft ? QStringLiteral(" The letter may have been sent.")
+                                                    : QStringLiteral(" The letter was not sent.");
+        showFailureBox(75, outcome.unrecorded + known, QStringLiteral("Error Recording Letter"));
+    }
+    // One that may have left stays in the journal as such: sending it again asks first.
+    if (!outcome.sent && !outcome.mayhaveleft)
         forgetsentletter(title, keys);
     return outcome.sent;
 }

@@ -2,7 +2,6 @@
 
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/settings.h"
 #include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
 #include "platform/dialogs.h"
@@ -13,12 +12,7 @@ bool readyForPriorityLabel()
 {
     if (g().selleraddress.isEmpty())
         editselleraddress();
-    if (g().selleraddress.isEmpty())
-        return false;
-    return !settings().printups
-           || msgbox(QStringLiteral("Be sure UPS Label Sheet is in Default Printer and Click OK"), MsgButtons::OkCancel,
-                     QStringLiteral("Print Priority Mail Label to UPS Label Sheet"), MsgIcon::Information)
-                  == MsgResult::Ok;
+    return !g().selleraddress.isEmpty();
 }
 
 PriorityLabelAsker windowPriorityLabelAsker()
@@ -38,6 +32,11 @@ PriorityLabelAsker windowPriorityLabelAsker()
                           .arg(who),
                       MsgButtons::YesNo, QStringLiteral("Priority Label May Have Been Made"), MsgIcon::Exclamation)
                == MsgResult::Yes;
+    };
+    ask.upsSheetReady = [] {
+        return msgbox(QStringLiteral("Be sure UPS Label Sheet is in Default Printer and Click OK"), MsgButtons::OkCancel,
+                      QStringLiteral("Print Priority Mail Label to UPS Label Sheet"), MsgIcon::Information)
+               == MsgResult::Ok;
     };
     return ask;
 }

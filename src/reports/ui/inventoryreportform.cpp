@@ -1,6 +1,7 @@
 #include "reports/ui/inventoryreportform.h"
 
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/settings.h"
 #include "dialogs/failurebox.h"
 #include "platform/dialogs.h"
@@ -113,11 +114,14 @@ void inventoryreportform::Command5_Click()
     // The window takes no click while the report is written (its progress lets events through).
     setEnabled(false);
     std::vector<Failure> told;
-    const bool written = writeinventoryreport(m_choice.chosen, stripReturns(), told);
+    const InventoryReportWritten written = writeinventoryreport(m_choice.chosen, stripReturns(), told);
     setEnabled(true);
+    // The boxes first: a page whose items are left empty is read knowing why.
     showFailures(told);
+    if (written == InventoryReportWritten::WithPage)
+        shellx(inventorypagepath(), QStringLiteral("open"));
     // With no item selected (or the inventory not shown) nothing was done: the window stays.
-    if (written)
+    if (written != InventoryReportWritten::Nothing)
         accept();
 }
 

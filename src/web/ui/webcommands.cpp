@@ -54,7 +54,7 @@ RefreshFollowUps programFollowUps()
 
 void refreshdata()
 {
-    showFailures(runRefresh(programFollowUps()));
+    showFailures(runRefresh(programFollowUps(), showFailure));
 }
 
 void refreshselecteditems()
@@ -89,7 +89,7 @@ void addTypedAuctions(const QString& typed)
             != MsgResult::Yes)
             return;
     }
-    showFailures(addManualItems(numbers));
+    showFailures(addManualItems(numbers, showFailure));
 }
 
 void endselectedauctions()

@@ -14,7 +14,8 @@ struct RefreshFollowUps;
 // and cost updates, the relisted items' data (RefreshFollowUps, web/refreshdriver.h).
 RefreshFollowUps programFollowUps();
 // Refresh Data (toolbar, menu and the auto-refresh countdown): runs the refresh (runRefresh,
-// web/refreshdriver.h) with programFollowUps() and shows what it told after its closing steps.
+// web/refreshdriver.h) with programFollowUps() and shows what it told after its closing steps; why
+// the sign-in stopped it is shown where it stopped, before them.
 void refreshdata();
 // Refresh Selected Items: with rows selected, asks "Refresh Selected Items ?" and on Yes reads them
 // again (refreshSelected, web/refreshselected.h).
@@ -24,7 +25,7 @@ void refreshselecteditems();
 void manuallyaddauctions();
 // The item numbers typed for Manually Add Auctions (separated by commas; nothing for none): when the
 // folder shown is not the one every refresh reads again, asks whether to add them there anyway; then
-// adds them (addManualItems, web/manualadd.h).
+// adds them (addManualItems, web/manualadd.h), a failed sign-in shown before the items are read.
 void addTypedAuctions(const QString& typed);
 // End Auction and Cancel All Bids for Selected Auctions: asks "End Auction and Cancel All Bids for n
 // Selected Auctions ?" (Help opens the vendor's page about it), then ends them (endAuctions,
