@@ -39,9 +39,39 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace bm {
+
+namespace startsequence_detail {
+
+// Shows what the start's steps hand back, each failure once: two steps that meet the same file
+// (the recovery of a payment run and the load of the shown folder, both finding "Current & Recent"
+// unreadable) hand back the same failure, and the seller hears it, and is offered the restore, once.
+class StartTeller
+{
+public:
+    void operator()(const std::optional<Failure>& told)
+    {
+        if (!told || std::find(m_shown.begin(), m_shown.end(), *told) != m_shown.end())
+            return;
+        m_shown.push_back(*told);
+        showFailure(*told);
+    }
+    void operator()(const std::vector<Failure>& told)
+    {
+        for (const Failure& failure : told)
+            (*this)(failure);
+    }
+
+private:
+    std::vector<Failure> m_shown;
+};
+
+} // namespace startsequence_detail
 
 StartupOutcome initprogram(const WindowStartSteps& window)
 {
@@ -50,6 +80,7 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         if (window)
             window(step);
     };
+    startsequence_detail::StartTeller tell;
     try {
         Globals& gl = g();
         WindowState& ws = windowstate();
@@ -75,68 +106,59 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         // recovery above finished its switch without a lost file).
         std::optional<Failure> restoreTold;
         finishrestore(recovery, restoreTold);
-        if (restoreTold)
-            showFailure(*restoreTold);
+        tell(restoreTold);
         removestalebackupcopies();
         // The changes the folders' journal holds reach their files before any folder is read (a
         // restore finished above switched in files the journal's parts no longer fit: those pass).
-        showFailures(recoverFolderJournal().told);
-        if (const std::optional<Failure> exportTold = finishnetworkexport())
-            showFailure(*exportTold);
+        tell(recoverFolderJournal().told);
+        tell(finishnetworkexport());
         // Items a batch post, relist or re-post listed on eBay before the program stopped get their
         // records and marks before anything is read, so that running the batch again lists nothing twice.
         recoverlistedjournal();
-        showFailures(protectcardfiles());
+        tell(protectcardfiles());
         removeleftoversaves();
         removeleftoverundofiles();
         gl.sortorder = 2;
         gl.groupsortorder = 1;
         onWindow(WindowStartStep::Caption);
-        if (const std::optional<Failure> told = loadselleraddress())
-            showFailure(*told);
+        tell(loadselleraddress());
         ws.status.setText(QString());
         onWindow(WindowStartStep::DefaultPlace);
         createdefaultshippers();
         createdefaultpaymethods();
-        if (const std::optional<Failure> letters = createdefaultformletters())
-            showFailure(*letters);
+        tell(createdefaultformletters());
         onWindow(WindowStartStep::Pictures);
         inittreeview();
         onWindow(WindowStartStep::BookmarksAndGrids);
-        if (const std::optional<Failure> jobs = loadprintjobs())
-            showFailure(*jobs);
+        tell(loadprintjobs());
         std::optional<Failure> tableTold;
         initformletters(tableTold);
-        if (tableTold)
-            showFailure(*tableTold);
+        tell(tableTold);
         buildarchivetree();
         initinventorygrid();
         loadcsvaddressqueue();
         std::optional<Failure> endedTold;   // a list that could not be read, kept aside
         loadendedgrid(endedTold);
-        if (endedTold)
-            showFailure(*endedTold);
-        showFailures(loadconfig());
+        tell(endedTold);
+        tell(loadconfig());
         onWindow(WindowStartStep::SavedPlace);
         gl.viewmode = QStringLiteral("SPLIT");
-        showFailures(loadftpconfig());
+        tell(loadftpconfig());
         onWindow(WindowStartStep::SignInAndView);
         applyinetsettings();
         // The moves a run of invoices killed before its end still owed: its invoiced records leave
         // the folder they were invoiced from before any folder is shown.
-        showFailures(finishowedmoves());
+        tell(finishowedmoves());
         // The payments a processing run recorded before the program stopped reach their records.
         const JournalFinish payments = finishpaymentjournal();
-        showFailures(payments.said);
-        if (payments.failure)
-            showFailure(*payments.failure);
+        tell(payments.said);
+        tell(payments.failure);
         gl.currentfolderkey = QStringLiteral("ST-Current & Recent");
         ws.tree.select(gl.currentfolderkey);
         // The failure, or a damaged file kept aside on a load that went on.
         std::optional<Failure> loadTold;
         loadfolder(gl.currentfolderkey, loadTold);
-        if (loadTold)
-            showFailure(*loadTold);
+        tell(loadTold);
         ws.progress.setMinimum(0);
         ws.progress.setMaximum(6);
         ws.progress.setColors(QColor(150, 255, 150), QColor());
@@ -147,7 +169,7 @@ StartupOutcome initprogram(const WindowStartSteps& window)
             gl.configversion = gl.programversion;
             std::vector<Failure> told;
             saveconfig(told);
-            showFailures(told);
+            tell(told);
         }
         cleartransgrid();
         initrelistgrid();

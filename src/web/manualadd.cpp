@@ -15,6 +15,7 @@
 #include "core/windowstate.h"
 #include "platform/dialogs.h"
 #include "platform/money.h"
+#include "platform/tablefile.h"
 #include "platform/transfer.h"
 #include "web/checkout.h"
 #include "web/ebaysignin.h"
@@ -82,6 +83,18 @@ bool maybestoreormulti(const QString& number)
 
 } // namespace
 
+namespace manualadd_detail {
+
+// No record key could be issued (`why`): told, and the adding ends, as after a folder that could
+// not be written.
+void noKey(const std::exception& why, std::vector<Failure>& told)
+{
+    told.push_back(Failure::inErrorBox(5, QString::fromUtf8(why.what()), QStringLiteral("Error Manually Adding Item")));
+    g().dialogcancelled = true;
+}
+
+} // namespace manualadd_detail
+
 bool addedfolderisreadagain()
 {
     return samefolderfile(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
@@ -119,8 +132,18 @@ void manuallyadditem(std::vector<Failure>& told)
         if (item.ended)
             noteendeditem();
         Grid& from = fromgrid();
-        // The key first: a key that cannot be had leaves no empty record behind.
-        const QString key = QString::number(getnextkey());
+        // The key first: a key that cannot be had leaves no empty record behind. No item after this
+        // one could have a key either: the adding ends here, and the seller hears why once.
+        QString key;
+        try {
+            key = QString::number(getnextkey());
+        } catch (const RecordKeyError& e) {
+            manualadd_detail::noKey(e, told);
+            return;
+        } catch (const TableFileError& e) {
+            manualadd_detail::noKey(e, told);
+            return;
+        }
         const bool hasBid = curitemhasbid();
         const QString es = !item.ended                                   ? QStringLiteral("0")
                            : hasBid && item.reserve.isEmpty()              ? QStringLiteral("3")

@@ -21,7 +21,8 @@ namespace bm {
 std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTeller& tellNow = {});
 // Adds the item in curitem as a new record at the top of the grid (ended single items with their
 // checkout details), written to the folder file before the folder shows it; a folder that cannot
-// be written ends the adding (dialogcancelled), the seller told by the store. Refused for another
+// be written ends the adding (dialogcancelled), the seller told by the store, and so does a record
+// key that cannot be issued (told in `told`: every item after it would meet it too). Refused for another
 // seller's item and for one the folder already holds, with what the seller is told in `told`.
 void manuallyadditem(std::vector<Failure>& told);
 // Whether the folder shown is the one whose manually added items every refresh reads again

@@ -15,6 +15,7 @@
 #include "start/startsequence.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
+#include "platform/tablefile.h"
 #include "platform/transfer.h"
 #include "support/childwait.h"
 #include "support/scripteddialoghost.h"
@@ -88,6 +89,17 @@ inline std::unique_ptr<Grid> readFolderFile(const QString& path)
     grid->LoadGrid(path);
     grid->setColKeysFromRow0();
     return grid;
+}
+
+// The key counter \Data\Index.dat unusable, so that the next key is rebuilt from every status
+// folder, and `path` a folder file of one record (key 9) for the rebuild to read (or fail to).
+inline void damageKeyCounter(const QString& path)
+{
+    Grid folder;
+    writeDefaultKeyRow(folder);
+    addRecord(folder, {{"Item #", "100"}, {"Key", "9"}});
+    folder.SaveGrid(path);
+    writeFileAtomically(g().apppath + QStringLiteral("/Data/Index.dat"), QByteArray("x"));
 }
 
 // The cells of one column, record rows only.

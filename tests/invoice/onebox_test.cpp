@@ -10,6 +10,7 @@
 #include "invoice/ui/invoicecommands.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/showinvoices.h"
+#include "platform/desktop.h"
 #include "platform/savefile.h"
 #include "support/controls.h"
 #include "support/filesizelimit.h"
@@ -27,7 +28,7 @@
 #include <vector>
 
 // One failure, one box: the invoice commands that change the records, started as the seller starts
-// them, under a folder that cannot be written, show the one box that says so and nothing after it.
+// them, under a disk that takes nothing, show the one box that says so and nothing after it.
 namespace bm::invoice_onebox_test {
 namespace {
 
@@ -111,6 +112,25 @@ TEST_F(InvoiceOneBox, EachCommandShowsOneBoxWhenTheFolderCannotBeWritten)
              host.expectMessage("Confirm Combine Invoices", "Combine Selected Invoices into One Invoice?", MsgResult::Yes);
          },
          fullDisk, combineinvoices, "Error Saving Data", saveFails, {}},
+        {"Add to Existing Invoice", [] { paidSelected({"3"}); },
+         [](ScriptedDialogHost& host) {
+             recordskit::expectInput(host, QStringLiteral("1234"));
+             host.expectMessage("Confirm Add to Existing Invoice", "Add Selected items to Invoice # 1234 ?",
+                                MsgResult::Yes);
+         },
+         fullDisk, addtoexistinginvoice, "Error Saving Data", saveFails, {}},
+        // Nothing on the clipboard: the sale is made by hand. Its record key is the first thing written.
+        {"Create Invoice for Non-eBay Sale",
+         [] {
+             recordskit::showFolder(QStringLiteral("Current & Recent"), {});
+             ASSERT_TRUE(savefolder(g().currentfolderkey));
+             setClipboardText(QString());
+         },
+         [](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Create Invoice", "Create Invoice for Non-eBay Sale ?", MsgResult::Yes);
+             recordskit::expectInput(host, QStringLiteral("jo@example.com"));
+         },
+         fullDisk, createnonebayinvoice, "Error Creating NoneBay Invoice", containing(QStringLiteral("Index.dat")), {}},
     };
     for (const OneBoxRow& row : rows)
         test::runOneBoxRow(row);

@@ -5,21 +5,28 @@
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
+#include "core/refreshbook.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "mainwindow/folderswitch.h"
 #include "mainwindow/recordcommands.h"
 #include "mainwindow/treebinder.h"
+#include "paypal/paymentjournal.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // One failure, one box: the main window's commands on the shown folder's records (a drop on a
@@ -149,6 +156,145 @@ TEST_F(RecordCommandsOneBox, EachFailureOfAMoveOrADeletionShowsOneBox)
         Grid file;
         file.LoadGrid(folderfilepath(shown));
         EXPECT_EQ(file.Rows(), 4) << row.name;
+    }
+}
+
+// "Current & Recent" shown with record 1 of item 1001, on disk.
+void oneSavedRecord()
+{
+    fromgrid().setRows(2);
+    fromgrid().setText(1, col::Key, QStringLiteral("1"));
+    fromgrid().setText(1, col::ItemNumber, QStringLiteral("1001"));
+    ASSERT_TRUE(savefolder(QStringLiteral("ST-Current & Recent")));
+}
+
+// Undo Last Refresh after a refresh that added a record to "Current & Recent", under a disk that
+// takes nothing or an undo copy that cannot be read: one box, and no file restored.
+class UndoRefreshOneBox : public LoadedWindow
+{
+protected:
+    void SetUp() override
+    {
+        LoadedWindow::SetUp();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        oneSavedRecord();
+        std::optional<Failure> told;
+        ASSERT_TRUE(backupbeforerefresh(told));
+        ASSERT_FALSE(told) << told->text.toStdString();
+        // The refresh's record.
+        fromgrid().setRows(3);
+        fromgrid().setText(2, col::Key, QStringLiteral("2"));
+        fromgrid().setText(2, col::ItemNumber, QStringLiteral("1002"));
+        ASSERT_TRUE(savefolder(kCurrent));
+    }
+    // Another folder shown, with a record typed into it that its file does not hold yet.
+    static void otherFolderEdited()
+    {
+        const QString other = statusfoldernodekeys().value(1);
+        ASSERT_NE(other, kCurrent);
+        ASSERT_TRUE(showfolder(other));
+        fromgrid().setRows(fromgrid().Rows() + 1);
+        fromgrid().setText(fromgrid().Rows() - 1, col::ItemNumber, QStringLiteral("3003"));
+    }
+
+    std::vector<OneBoxRow> rows()
+    {
+        const auto undo = [this] { chooseByMouse("undoit"); };
+        const auto confirm = [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Undo Refresh", "Restore Data to Prior to last Refresh?", MsgResult::Yes);
+        };
+        const auto fullDisk = [] { return test::failingSaves(SaveStep::Write); };
+        return {
+            {"another folder shown, and the disk takes nothing", otherFolderEdited, confirm, fullDisk, undo,
+             "Error Saving Data", test::TextMatch(), {}},
+            {"\"Current & Recent\" shown, and the disk takes nothing", {}, confirm, fullDisk, undo,
+             "Error Undoing Refresh", containing(QStringLiteral("No file was restored.")), {}},
+            {"the undo copy of \"Current & Recent\" cannot be read", {}, confirm,
+             [] { return test::unreadable(g().apppath + QStringLiteral("/Data/undocurrent.dat")); }, undo,
+             "Error Undoing Refresh", containing(QStringLiteral("Permission denied")), {}},
+        };
+    }
+
+    static inline const QString kCurrent = QStringLiteral("ST-Current & Recent");
+};
+
+TEST_F(UndoRefreshOneBox, EachFailureOfTheUndoShowsOneBoxAndRestoresNothing)
+{
+    const std::vector<OneBoxRow> table = rows();
+    for (const OneBoxRow& row : table) {
+        if (g().currentfolderkey != kCurrent)
+            ASSERT_TRUE(showfolder(kCurrent));
+        test::runOneBoxRow(row);
+        Grid file;
+        file.LoadGrid(folderfilepath(kCurrent));
+        EXPECT_EQ(file.Rows(), 3) << row.name;
+    }
+}
+
+// The program's start after a run that stopped with what it owed the folders written down, and
+// "Current & Recent" now unreadable: the recovery meets the folder first, and the box for it is the
+// one box; the folder shown next is the same file, not told again.
+class StartOneBox : public LoadedWindow
+{
+protected:
+    // Record 1 in "Current & Recent", then the program stopped.
+    void stoppedWith(const std::function<void()>& leftOver)
+    {
+        oneSavedRecord();
+        const QString app = g().apppath;
+        close();
+        g().apppath = app;   // as the next start finds it, for the files written meanwhile
+        leftOver();
+    }
+    static void paymentRecorded()
+    {
+        RecordChange paid;
+        paid.from = paid.to = kCurrent;
+        paid.key = QStringLiteral("1");
+        paid.item = QStringLiteral("1001");
+        paid.cells = {{QStringLiteral("Paid Date"), QStringLiteral("Mar-04-2026")}};
+        appendpaymentjournal({QStringLiteral("5TY12345AB"), {paid}, {}});
+        syncpaymentjournal();
+    }
+    // A file unreadable at the start stays so until the start is over, boxes or not: every step that
+    // reads it meets it.
+    test::FailureGuard unreadableThroughTheStart(const QString& folderKey)
+    {
+        unreadableFile = test::unreadable(folderfilepath(folderKey));
+        return test::FailureGuard();
+    }
+    void start()
+    {
+        window = std::make_unique<mainform>();
+        EXPECT_TRUE(window->Form_Load());
+        unreadableFile.reset();
+    }
+
+    std::vector<OneBoxRow> rows()
+    {
+        const auto refuseRestore = [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Restore Backup Data", "Overwrite Current Data Files with BackUp Data ?",
+                               MsgResult::No);
+        };
+        return {
+            {"a payment run's journal left and \"Current & Recent\" unreadable",
+             [this] { stoppedWith(paymentRecorded); }, {}, [this] { return unreadableThroughTheStart(kCurrent); },
+             [this] { start(); }, "Error Loading Data :(", containing(QStringLiteral("Permission denied")),
+             refuseRestore},
+        };
+    }
+
+    static inline const QString kCurrent = QStringLiteral("ST-Current & Recent");
+    test::FailureGuard unreadableFile;
+};
+
+TEST_F(StartOneBox, AFolderTheRecoveryCannotReadIsToldOnceAtTheStart)
+{
+    for (const OneBoxRow& row : rows()) {
+        test::runOneBoxRow(row);
+        // What the stopped run owed stays for the next start.
+        EXPECT_TRUE(QFileInfo::exists(paymentjournalpath())) << row.name;
     }
 }
 

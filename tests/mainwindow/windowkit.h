@@ -167,6 +167,12 @@ protected:
     // on the same application folder, with the settings read back from the file.
     void restart()
     {
+        close();
+        startWindow();
+    }
+    // Closes the window as the seller does and forgets everything the run held but its files.
+    void close()
+    {
         {
             ScriptedDialogHost host;
             expectBackupQuestion(host);
@@ -179,7 +185,6 @@ protected:
         resetHooks();
         resetWindowState();
         resetCommandTable();
-        startWindow();
     }
 
     static QMenu* menuHolding(QAction* action) { return test::menuHolding(action); }

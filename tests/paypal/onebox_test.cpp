@@ -65,6 +65,20 @@ protected:
         savedetailsfile(details);
         loadfolder(g().currentfolderkey);
     }
+    // Two shopping carts of two lines, each line a new record that needs an invoice number and a
+    // record key.
+    void arrangeCarts()
+    {
+        brindgrid().AddItem({QString(), kPaid, QString(), QStringLiteral("paid")});
+        folder(kCurrent, {});
+        for (const char* ref : {"CART1", "CART2"}) {
+            payment({{"REF", ref}, {"Cart", "1"}, {"UserID", "x@example.com"}, {"Item#", "C-7"}, {"Qty", "1"},
+                     {"Price", "6.00"}, {"Description", "Mug"}, {"Amount", "6.00"}});
+            payment({{"REF", ref}, {"Cart", "1"}, {"Item#", "S-1"}, {"Qty", "1"}, {"Price", "0.00"}, {"Description", "Shirt"}});
+        }
+        savedetailsfile(details);
+        loadfolder(g().currentfolderkey);
+    }
     void processByMouse()
     {
         form = std::make_unique<paypalpaymentsform>();
@@ -110,6 +124,23 @@ protected:
              containing(QStringLiteral("Permission denied. The folder \"Not Paid!\" could not be read, so no payment "
                                        "was processed.")),
              {}},
+            // The key counter unusable, and the repair cannot read "Completed", which the run does not search.
+            {"no record key can be issued",
+             [this] {
+                 arrangeCarts();
+                 folder(QStringLiteral("Completed"), {{{"Item #", "100"}, {"Key", "9"}}});
+                 writeFileAtomically(g().apppath + QStringLiteral("/Data/Index.dat"), QByteArray("x"));
+             },
+             {}, [] { return test::unreadable(folderfilepath(QStringLiteral("ST-Completed"))); }, process,
+             "Error Processing Payments",
+             containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")),
+             {}},
+            // Nothing else is written: no payment gets a number, so none reaches a folder.
+            {"the invoice counter cannot be saved for any payment", [this] { arrangeCarts(); }, {},
+             [] { return test::failingSaves(SaveStep::Rename); }, process, "Error Saving Invoice Number",
+             containing(QStringLiteral("No invoice number was given. The payments that needed a number were listed as "
+                                       "\"No Invoice Number\".")),
+             {}},
         };
     }
 
@@ -132,11 +163,11 @@ TEST_P(ProcessOneBox, OneFailureShowsOneBox)
 std::string processRowName(const ::testing::TestParamInfo<int>& row)
 {
     static const char* const names[] = {"StatusCannotBeAdded", "JournalCannotBeWritten", "FolderCannotBeWritten",
-                                        "FolderCannotBeRead"};
+                                        "FolderCannotBeRead",  "KeyCannotBeIssued",      "InvoiceCounterCannotBeSaved"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ProcessOneBox, ::testing::Range(0, 4), processRowName);
+INSTANTIATE_TEST_SUITE_P(Rows, ProcessOneBox, ::testing::Range(0, 6), processRowName);
 
 // Download under a PayPal that refuses or a disk that takes nothing.
 class DownloadOneBox : public paypaltest::PayPalTest, public ::testing::WithParamInterface<int>

@@ -9,6 +9,7 @@
 #include "inventory/inventorygrid.h"
 #include "inventory/ui/inventorycommands.h"
 #include "publish/ui/inventorypostcommands.h"
+#include "publish/ui/masseditcommands.h"
 #include "publish/ui/relistcommands.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,13 @@ TEST_F(BatchOneBox, EachInventoryCommandShowsOneBoxForARefusedSave)
              host.expectMessage("Confirm Delete Inventory", "Delete Selected Items from Inventory ?", MsgResult::Yes);
          },
          refusedSaves, &deleteinventoryitems, "Error Deleting Inventory", containing(QStringLiteral("Error #")), {}},
+        // The listings rewritten and the records: one store change, refused whole.
+        {"change the template of selected items", twoItems,
+         [](ScriptedDialogHost& host) {
+             host.expectOpenFile(QString(), QStringLiteral("Choose Template File"));
+             host.expectMessage("Confirm Clear Template File", "Clear Template File for Selected Items?", MsgResult::Yes);
+         },
+         refusedSaves, &changetemplateselected, "Error Saving Inventory Grid", containing(QStringLiteral("Error #")), {}},
     };
     // Keys for the records of the items listed, reserved before the disk refuses: the record counter's
     // own box is another failure's.

@@ -8,8 +8,9 @@
 #include <vector>
 
 // One failure, one box: the web's commands that sign in, started as the seller starts them, under a
-// sign-in that eBay stops (maintenance), the day's update notice, or a sign-in request sent on to
-// another host, show the one box that says why and nothing after it.
+// sign-in that eBay stops (maintenance), the day's update notice, a sign-in request sent on to
+// another host, or a record key that cannot be issued, show the one box that says why and nothing
+// after it.
 namespace bm::web_onebox_test {
 namespace {
 
@@ -81,8 +82,21 @@ protected:
              "eBay is Down for Maintenance", {}},
             {"Refresh Selected Items, the sign-in meets maintenance", [] { selectFirstRecord(); }, confirmSelected,
              maintenance, refreshSelected, "eBay Unavailable", "eBay is Down for Maintenance", {}},
+            // One failure for every item typed: told once, and the items after it are not read.
+            // The key counter unusable, and "Completed", which its repair must read, unreadable.
+            {"Manual Add of two items, no record key can be issued",
+             [] { storekit::damageKeyCounter(folderfilepath(kCompleted)); }, {},
+             [] { return test::unreadable(folderfilepath(kCompleted)); },
+             [this] {
+                 typed = QStringLiteral("110245780101, 110245770201");
+                 manuallyaddauctions();
+             },
+             "Error Manually Adding Item",
+             containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")), {}},
         };
     }
+
+    static inline const QString kCompleted = QStringLiteral("ST-Completed");
 };
 
 TEST_P(SignInOneBox, OneFailureShowsOneBox)
@@ -95,12 +109,13 @@ TEST_P(SignInOneBox, OneFailureShowsOneBox)
 
 std::string rowName(const ::testing::TestParamInfo<int>& row)
 {
-    static const char* const names[] = {"RefreshMeetsMaintenance", "RefreshSignInSentOn", "ManualAddMeetsUpdateNotice",
-                                        "ManualAddMeetsMaintenance", "RefreshSelectedMeetsMaintenance"};
+    static const char* const names[] = {"RefreshMeetsMaintenance",         "RefreshSignInSentOn",
+                                        "ManualAddMeetsUpdateNotice",      "ManualAddMeetsMaintenance",
+                                        "RefreshSelectedMeetsMaintenance", "ManualAddOfTwoItemsGetsNoKey"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 5), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 6), rowName);
 
 } // namespace
 } // namespace bm::web_onebox_test
