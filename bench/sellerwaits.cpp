@@ -483,10 +483,21 @@ struct Simulator {
     }
 };
 
+// Made at the first refresh wait; ended by main() while the application still lives: left to the
+// end of the program, its threads ended after the application's and the program aborted on a
+// damaged heap after printing its goal lines.
+std::unique_ptr<Simulator>& madeSimulator()
+{
+    static std::unique_ptr<Simulator> made;
+    return made;
+}
+
 Simulator& simulator()
 {
-    static Simulator s;
-    return s;
+    std::unique_ptr<Simulator>& made = madeSimulator();
+    if (!made)
+        made = std::make_unique<Simulator>();
+    return *made;
 }
 
 QString pageAddress(int page)
@@ -670,5 +681,6 @@ int main(int argc, char** argv)
                             reporter.ratio("BM_RefreshOf2000Items", "BM_RefreshTransfersAlone"), 3.0);
         bm::bench::goalLine("wait", "a backup (to the grid's paint) / copying the files it copies, each synced",
                             reporter.ratio("BM_Backup", "BM_CopyTheFiles"), 1.5);
+        madeSimulator().reset();
     });
 }

@@ -149,9 +149,23 @@ std::optional<QSet<QString>> readUndoSet()
     return existed;
 }
 
+// Whether `path` holds `bytes` already, byte for byte (a file of another size is not read); a file
+// that cannot be read does not.
+bool holdsAlready(const QString& path, const QByteArray& bytes)
+{
+    try {
+        const QFileInfo file(path);
+        return file.exists() && file.size() == bytes.size() && readWholeFile(path) == bytes;
+    } catch (const TableFileError&) {
+        return false;
+    }
+}
+
 // The undo copies as one set, through the store journal: each data file's copy, a data file that
 // does not exist removes its old copy (so no copy of an earlier refresh can come back), and the
-// record of which existed. All of it or nothing, also when the program is killed meanwhile.
+// record of which existed. All of it or nothing, also when the program is killed meanwhile. A
+// record that says what the last set's said already (the same data files existed) stays as it is:
+// written again, it cost the set two syncs of its own (the file's and its folder's) for nothing.
 void makeUndoCopies()
 {
     DataFileSet set(QStringLiteral("making the undo copies"));
@@ -166,7 +180,9 @@ void makeUndoCopies()
             set.remove(pair.undo);
         record.AddItem({fileNameOf(pair.data), existed ? QStringLiteral("1") : QStringLiteral("0")});
     }
-    set.write(undoSetPath(), serializeTable(record));
+    const QByteArray recordBytes = serializeTable(record);
+    if (!holdsAlready(undoSetPath(), recordBytes))
+        set.write(undoSetPath(), recordBytes);
     set.commit();
 }
 

@@ -19,9 +19,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 
 namespace bm {
@@ -138,9 +138,11 @@ void WorkArea::browsertext_Change()
 {
     const QString text = windowstate().status.text();
     // Only the first line of a text of several lines stays (a paste, a procedure's message).
-    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-    if (end >= 0)
-        windowstate().status.setText(text.left(end));
+    // A plain search: this runs at every change of the status line (each row a refresh merges), and
+    // a regular expression made anew each time cost more than the row.
+    const auto end = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    if (end != text.cend())
+        windowstate().status.setText(text.left(end - text.cbegin()));
 }
 
 void WorkArea::browsertext_KeyDown(int keyCode, int shift)

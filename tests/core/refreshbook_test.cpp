@@ -131,6 +131,39 @@ TEST_F(RefreshBook, BackupCopiesTheDataFilesThatExist)
     EXPECT_EQ(record.rowTexts(1), (QStringList{"Current_&_Recent.dat", "1"}));
 }
 
+// The record of which data files existed is written again only when it says something else: one
+// that says the same stays (its syncs are a refresh's for nothing), one that changed or was damaged
+// is replaced with the set.
+TEST_F(RefreshBook, TheUndoSetsRecordIsWrittenAgainOnlyWhenItChanges)
+{
+    storekit::writeBytes(folderfilepath(QStringLiteral("ST-Current & Recent")), "current");
+    storekit::writeBytes(path("_inventory.dat"), "inventory");
+    ASSERT_TRUE(backupbeforerefresh());
+    const QByteArray record = storekit::fileBytes(path("undoset.dat"));
+    const FileStamp written = fileStamp(path("undoset.dat"));
+
+    storekit::writeBytes(folderfilepath(QStringLiteral("ST-Current & Recent")), "current, refreshed");
+    ASSERT_TRUE(backupbeforerefresh());
+    EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")), QByteArray("current, refreshed"));
+    EXPECT_EQ(fileStamp(path("undoset.dat")), written) << "the same files existed: the record stays";
+
+    storekit::writeBytes(path("Ended.dat"), "ended");
+    ASSERT_TRUE(backupbeforerefresh());
+    Grid changed;
+    changed.LoadGrid(path("undoset.dat"));
+    ASSERT_EQ(changed.Rows(), 5);
+    EXPECT_EQ(changed.rowTexts(3), (QStringList{"Ended.dat", "1"}));
+    EXPECT_EQ(storekit::fileBytes(path("undoended.dat")), QByteArray("ended"));
+
+    QByteArray damaged = storekit::fileBytes(path("undoset.dat"));
+    damaged.replace("Ended.dat\t1", "Ended.dat\t0");
+    ASSERT_NE(damaged, storekit::fileBytes(path("undoset.dat")));
+    storekit::writeBytes(path("undoset.dat"), damaged);
+    ASSERT_TRUE(backupbeforerefresh());
+    EXPECT_EQ(storekit::fileBytes(path("undoset.dat")), serializeTable(changed)) << "a record that says otherwise";
+    EXPECT_NE(record, serializeTable(changed));
+}
+
 // The undo copies are the data files themselves under a second name: making them copies and hashes
 // nothing, and since every save replaces a file by renaming a new one over it, the copies keep what
 // the files held before the refresh through its journaled saves, the checkpoint and a whole save.
