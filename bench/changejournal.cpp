@@ -253,8 +253,9 @@ struct TenthFixture {
         bm::writeFileAtomically(movedRows, bytes);
     }
 
-    // Both folders as they were, nothing journaled, the shown one loaded and the target held by
-    // togrid with its key index, as an earlier move into it leaves them.
+    // Both folders as they were, nothing journaled, the shown one loaded and the target's keys
+    // kept (read from its file by a move of one record into it, no grid holding it), as an earlier
+    // move into it leaves them.
     void prepare() const
     {
         bm::resetFolderJournal();

@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 
@@ -91,26 +93,32 @@ void load(const Fixture& f, bm::Grid& inventory, bm::Grid& records)
     records.setColKeysFromRow0();
 }
 
-void BM_LoadBothFiles(benchmark::State& state)
-{
-    const Fixture& f = fixture();
-    for (auto _ : state) {
-        bm::Grid inventory;
-        bm::Grid records;
-        load(f, inventory, records);
-        benchmark::DoNotOptimize(records.Rows());
-    }
-}
+// The update is timed over a fixed number of updates, each against the load of both files right
+// before it (its floor, timed in the same iteration so that both meet the machine as busy): three
+// loads of 12-46 ms from run to run made a line that could not say met or not.
+constexpr int kUpdates = 20;
+
+// The floor, in milliseconds: the loads of both files summed over the updates.
+double loadsMs = 0;
 
 // What the refresh's closing steps do on the grids: "Up" recounted, then every sold record counted.
 void BM_StockUpdate(benchmark::State& state)
 {
     const Fixture& f = fixture();
+    {
+        // The first load of the process pays for memory it never had; neither side is timed on it.
+        bm::Grid inventory;
+        bm::Grid records;
+        load(f, inventory, records);
+    }
+    loadsMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto inventory = std::make_unique<bm::Grid>();
         auto records = std::make_unique<bm::Grid>();
+        const auto start = std::chrono::steady_clock::now();
         load(f, *inventory, *records);
+        loadsMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
 
         bm::countrunningitems(*inventory, *records);
@@ -125,17 +133,21 @@ void BM_StockUpdate(benchmark::State& state)
         records.reset();
         state.ResumeTiming();
     }
+    loadsMs /= static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
-BENCHMARK(BM_LoadBothFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StockUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StockUpdate)->Unit(benchmark::kMillisecond)->Iterations(kUpdates);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        const double ratio = reporter.ratio("BM_StockUpdate", "BM_LoadBothFiles");
+        // The reporter's times are in milliseconds, as the benchmark's unit.
+        const double update = reporter.timeOf("BM_StockUpdate");
+        const double ratio = update > 0 && loadsMs > 0 ? update / loadsMs : -1.0;
+        std::printf("\nstock update %.2f ms, loading both files %.2f ms (each the mean of %d updates)\n", update,
+                    loadsMs, kUpdates);
         const bool met = ratio > 0 && ratio <= 2.0;
         std::printf("goal inventory | %d records | stock update against %d items / load of the records and the inventory "
                     "| %.2fx | <= 2.00x | %s\n",

@@ -492,11 +492,11 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         std::vector<QByteArrayView> keys;
         keys.reserve(c.removed.size() + replaced.size());
         for (const Grid::RemovedRow& r : c.removed) {
-            keys.push_back(fjd::keyOf(r.line, keyCol));
+            keys.push_back(tableline::cellOf(r.line, cols, keyCol).written());
             rowBytes += 4 + fjd::numberSize(r.position) + keys.back().size();
         }
         for (const Grid::ReplacedRow& r : replaced) {
-            keys.push_back(fjd::keyOf(r.before, keyCol));
+            keys.push_back(tableline::cellOf(r.before, cols, keyCol).written());
             rowBytes += 5 + fjd::numberSize(r.row) + keys.back().size() + fjd::lineSize(grid->packedRow(r.row), cols);
         }
         for (int r = c.fileRows; r < grid->Rows(); ++r)

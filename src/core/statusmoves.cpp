@@ -418,17 +418,24 @@ public:
         // A folder without one of the columns fails as a lookup of the missing one does.
         if (m_statusCol < 0)
             columnOf(m_grid, col::Status);
-        const QByteArrayView oldStatus = m_grid.cellView(i, m_statusCol);
+        // The three cells are found in one pass over the row's line (the status to compare among
+        // them) and spliced into a copy of it; every other cell keeps its bytes unread: one new line
+        // a record, made once.
+        const RowBytes& line = m_grid.packedRow(i);
+        const bool spliced = m_dateCol >= 0 && m_historyCol >= 0 && tableline::findCells(line, m_grid.Cols(), m_cols, m_spans);
+        QByteArrayView oldStatus;
+        if (spliced) {
+            const tableline::CellSpan& span = m_spans[spanOf(Status)];
+            oldStatus = span.escaped ? QByteArrayView(m_oldStatus = tableline::unescaped(span)) : span.written();
+        } else {
+            oldStatus = m_grid.cellView(i, m_statusCol);
+        }
         if (oldStatus == m_statusBytes || (!isAscii(oldStatus) && QString::fromUtf8(oldStatus) == m_status))
             return;
         if (m_dateCol < 0)
             columnOf(m_grid, col::StatusDate);
         if (m_historyCol < 0)
             columnOf(m_grid, col::StatusHistory);
-        // The three cells are found in one pass over the row's line and spliced into a copy of it;
-        // every other cell keeps its bytes unread: one new line a record, made once.
-        const RowBytes& line = m_grid.packedRow(i);
-        const bool spliced = tableline::findCells(line, m_grid.Cols(), m_cols, m_spans);
         QByteArrayView history;
         if (spliced) {
             const tableline::CellSpan& span = m_spans[spanOf(History)];
@@ -485,6 +492,7 @@ private:
     std::vector<int> m_cols;
     // Kept from record to record: no allocation for them after the first few.
     mutable std::vector<tableline::CellSpan> m_spans;
+    mutable QByteArray m_oldStatus;
     mutable QByteArray m_oldHistory;
     mutable QByteArray m_newHistory;
 };
@@ -759,14 +767,16 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     moved.reserve(selected.size());
     ProgressModel& progress = windowstate().progress;
     try {
-        Grid::UpdateGuard fromGuard(from);
-        const Restamp restamp(from, status);
+        // Each record is restamped in its copy, not in the shown folder, which loses the row at
+        // once: its line is spliced once, and the shown folder's kept counts see it leave once.
         added.setRows(1 + static_cast<int>(selected.size()));
+        const Restamp restamp(added, status);
         for (int i : selected) {
-            restamp(i);
             moved.push_back(i);
-            copier.copy(static_cast<int>(moved.size()), i);
-            progress.setValue(static_cast<int>(moved.size()));
+            const int row = static_cast<int>(moved.size());
+            copier.copy(row, i);
+            restamp(row);
+            progress.setValue(row);
         }
     } catch (const std::exception&) {
         move.rollback();

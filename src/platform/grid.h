@@ -428,6 +428,7 @@ private:
     void dropSortKeys(int col = -1);
     // The least recently used kept keys go until the rest fit the budget (the last used stays).
     void keepSortKeysWithinBudget();
+    void releaseSortWork();
     // The column settings of a whole-grid load whose row 0 is `packedKeyRow`.
     std::vector<ColData> settingsForLoadedColumns(int cols, const RowBytes& keyRow) const;
     void changed(int row, int col);
@@ -492,6 +493,10 @@ private:
     std::vector<std::unique_ptr<grid_detail::SortKeys>> m_sortKeys;
     std::size_t m_sortKeyBudget = kSortKeyBudget;
     std::unique_ptr<grid_detail::SortWork> m_sortWork;   // while keys are kept (grid.cpp)
+    // The rows a sort moves into their new order, and where each stood: kept and freed with
+    // m_sortWork, so that sorting back and forth takes no fresh memory for them.
+    std::vector<RowData*> m_sortRowsAt;
+    std::vector<RowData> m_sortRowsMoved;
 };
 
 } // namespace bm

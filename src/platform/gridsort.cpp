@@ -693,13 +693,15 @@ void Grid::applySortOrder(int first, const std::vector<std::uint32_t>& order)
     // Rows saved in another order are another file: a sort that moved any row is a change.
     // The rows and their slots in the kept keys are gathered into their new order: reads in sorted
     // order, writes one after the other (a walk of the permutation's cycles would miss the cache on
-    // both). The rows go through a list made for the sort and freed after it.
+    // both). They go through lists kept between sorts, so that only the first sort takes their
+    // memory.
     if (!std::is_sorted(order.begin(), order.end())) {
         contentChanged();
         changesWhole();
-        m_rows.permute(static_cast<size_t>(first), order);
+        m_rows.permute(static_cast<size_t>(first), order, m_sortRowsAt, m_sortRowsMoved);
         if (!m_sortKeys.empty()) {
-            std::vector<std::uint32_t> slots(count);
+            std::vector<std::uint32_t>& slots = work.movedSlots;
+            slots.resize(count);
             for (std::uint32_t i = 0; i < count; ++i)
                 slots[i] = work.slots[first + order[i]];
             std::copy(slots.begin(), slots.end(), work.slots.begin() + first);
@@ -729,6 +731,13 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
     keys->type = type;
     keys->orderClass = orderClass;
     keys->base = everyRow ? 0 : first;
+    if (everyRow) {
+        // Kept keys take the memory of a column's keys dropped before, if any.
+        keys->entries.swap(m_sortWork->spareEntries);
+        keys->entries.clear();
+        keys->packed.swap(m_sortWork->sparePacked);
+        keys->packed.clear();
+    }
     keys->entries.reserve(static_cast<size_t>(last - keys->base + 1));
     char16_t buffer[256];
     QString heap;
@@ -767,7 +776,14 @@ void Grid::keepSortKeysWithinBudget()
         held -= (*keep)->bytes();
     m_sortKeys.erase(m_sortKeys.begin(), keep);
     if (m_sortKeys.empty())
-        m_sortWork.reset();
+        releaseSortWork();
+}
+
+void Grid::releaseSortWork()
+{
+    m_sortWork.reset();
+    std::vector<RowData*>().swap(m_sortRowsAt);
+    std::vector<RowData>().swap(m_sortRowsMoved);
 }
 
 void Grid::setSortKeyBudget(std::size_t bytes)
@@ -794,12 +810,24 @@ std::size_t Grid::keptSortKeyBytes() const
 
 void Grid::dropSortKeys(int col)
 {
-    if (col < 0)
+    if (col < 0) {
         m_sortKeys.clear();
-    else
-        std::erase_if(m_sortKeys, [col](const auto& keys) { return keys->col == col; });
+    } else {
+        for (auto it = m_sortKeys.begin(); it != m_sortKeys.end();) {
+            if ((*it)->col != col) {
+                ++it;
+                continue;
+            }
+            // Kept for the next keys prepared: only keys of every row have entries at slots.
+            if (m_sortWork && (*it)->entries.size() == m_sortWork->slots.size()) {
+                m_sortWork->spareEntries.swap((*it)->entries);
+                m_sortWork->sparePacked.swap((*it)->packed);
+            }
+            it = m_sortKeys.erase(it);
+        }
+    }
     if (m_sortKeys.empty())
-        m_sortWork.reset();
+        releaseSortWork();
 }
 
 } // namespace bm

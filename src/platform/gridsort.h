@@ -115,6 +115,11 @@ struct SortWork {
     std::vector<TextRunItem> runs;
     std::vector<SortEntry> entries;   // the first key's entries of the rows sorted, in their order
     std::vector<std::uint32_t> slots; // while keys are kept: each row's entry in them
+    std::vector<std::uint32_t> movedSlots; // a sort's slots gathered into the rows' new order
+    // The entries and packed values of a column's keys dropped while others stay kept (a cell of
+    // it written): the next keys prepared fill this memory instead of taking fresh memory.
+    std::vector<SortEntry> spareEntries;
+    std::vector<std::uint64_t> sparePacked;
     bool slotsInOrder = true;         // slots[r] == r: the kept keys are in the rows' order
 };
 

@@ -157,23 +157,26 @@ public:
 
     // Elements first .. first + order.size() - 1 take, in place i, the element that stood at
     // first + order[i]: reads in the new order through a list of where each element is (no lookup
-    // per element), writes one after the other.
-    void permute(std::size_t first, const std::vector<std::uint32_t>& order)
+    // per element), writes one after the other. `at` and `moved` are the caller's, kept between
+    // calls so that their memory is taken (and faulted in) once; `moved` is left holding only
+    // moved-from elements.
+    void permute(std::size_t first, const std::vector<std::uint32_t>& order, std::vector<T*>& at,
+                 std::vector<T>& moved)
     {
-        std::vector<T*> at;
+        at.clear();
         at.reserve(order.size());
         forRange(first, order.size(), [&](T& value) { at.push_back(&value); });
-        std::vector<T> gathered;
-        gathered.reserve(order.size());
+        moved.clear();
+        moved.reserve(order.size());
         // The rows read are far apart: each is fetched a few rows ahead.
         constexpr std::size_t kAhead = 32;
         for (std::size_t i = 0; i < order.size(); ++i) {
             if (i + kAhead < order.size())
                 __builtin_prefetch(at[order[i + kAhead]]);
-            gathered.push_back(std::move(*at[order[i]]));
+            moved.push_back(std::move(*at[order[i]]));
         }
-        auto next = gathered.begin();
-        forRange(first, order.size(), [&](T& value) { value = std::move(*next++); });
+        for (std::size_t i = 0; i < order.size(); ++i)
+            *at[i] = std::move(moved[i]);
     }
 
     // Walks every element in order (range for).

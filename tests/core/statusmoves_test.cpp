@@ -1,6 +1,7 @@
 #include "core/statusmoves.h"
 
 #include "core/busyscope.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/hooks.h"
@@ -112,6 +113,8 @@ protected:
         return storekit::readFolderFile(folderfilepath(key));
     }
 
+    void expectMovedRecordsRestamped(bool journaled);
+
     // After a move togrid holds nothing, or the target folder exactly as its file holds it (so the
     // next move into that folder reads nothing).
     void expectWorkGridAtRest() const
@@ -149,8 +152,32 @@ TEST_F(StatusMove, SelectedNeighboursMoveWithStatusDateAndHistory)
 // Only the status, its date and the history change: every other cell of a moved record reaches the
 // target's file byte for byte (tabs, line ends, backslashes and bytes that are no UTF-8 among them),
 // and the history follows its rule whatever it holds.
+// Whether the move loads the target or, through the change journal, adds the records to a folder no
+// grid holds without loading it, each record reaches the target restamped the same way.
 TEST_F(StatusMove, AMovedRecordGetsItsStatusDateAndHistoryAndKeepsEveryOtherCellByteForByte)
 {
+    for (const bool journaled : {false, true}) {
+        SCOPED_TRACE(journaled ? "added to the target without loading it" : "the target loaded");
+        if (journaled) {
+            togrid().setRows(1);   // the target the first round loaded
+            SetUp();
+        }
+        expectMovedRecordsRestamped(journaled);
+    }
+}
+
+void StatusMove::expectMovedRecordsRestamped(bool journaled)
+{
+    int appends = 0;
+    if (journaled)
+        writeTarget(paid, {{"p1", "other"}});
+    struct JournalAsUsual {
+        ~JournalAsUsual()
+        {
+            setFolderJournalMinimumForTests(-1);
+            setFolderJournalProbe({});
+        }
+    } journalAsUsual;
     const struct {
         const char* name;
         QByteArray status;
@@ -196,13 +223,23 @@ TEST_F(StatusMove, AMovedRecordGetsItsStatusDateAndHistoryAndKeepsEveryOtherCell
     }
     ASSERT_TRUE(savefolder(current));
     ASSERT_TRUE(loadfolder(current));
+    if (journaled) {
+        setFolderJournalMinimumForTests(0);
+        setFolderJournalProbe([&appends](JournalStep step) { appends += step == JournalStep::Append ? 1 : 0; });
+    }
     fromgrid().setSelectedRows(rows);
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
     EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
+    if (journaled) {
+        EXPECT_EQ(appends, 1);
+        EXPECT_EQ(togrid().Rows(), 1) << "the target was loaded for the move";
+    }
 
+    checkpointFolderFiles();
     const auto target = loadFolder(paid);
-    ASSERT_EQ(target->Rows() - 1, static_cast<int>(std::size(cases)));
+    const int first = journaled ? 2 : 1;   // below the target's own record
+    ASSERT_EQ(target->Rows() - first, static_cast<int>(std::size(cases)));
     for (size_t n = 0; n < std::size(cases); ++n) {
         SCOPED_TRACE(cases[n].name);
         std::vector<QByteArray> expected = records[n];
@@ -211,7 +248,7 @@ TEST_F(StatusMove, AMovedRecordGetsItsStatusDateAndHistoryAndKeepsEveryOtherCell
         expected[static_cast<size_t>(dateCol)] = restamped ? QByteArray("Mar-05-2005") : cases[n].date;
         expected[static_cast<size_t>(historyCol)] = cases[n].newHistory;
         for (int c = 0; c < cols; ++c)
-            EXPECT_EQ(target->cellBytes(static_cast<int>(n) + 1, c), expected[static_cast<size_t>(c)]) << "column " << c;
+            EXPECT_EQ(target->cellBytes(static_cast<int>(n) + first, c), expected[static_cast<size_t>(c)]) << "column " << c;
     }
     expectWorkGridAtRest();
 }

@@ -83,6 +83,10 @@ TEST(RowChunks, AFewElementsRemovedOrPutBetweenOthersMoveTheirChunksNotEveryElem
 TEST(RowChunks, APermutedRangeTakesTheOrderGivenWhateverTheChunksHold)
 {
     enum class Shape { Full, Uneven, LastGrown };
+    // The lists a permutation works through are kept from one call to the next, as a grid's sorts
+    // keep them.
+    std::vector<Counted*> at;
+    std::vector<Counted> moved;
     for (const Shape shape : {Shape::Full, Shape::Uneven, Shape::LastGrown}) {
         SCOPED_TRACE(static_cast<int>(shape));
         RowChunks<Counted> rows;
@@ -111,7 +115,7 @@ TEST(RowChunks, APermutedRangeTakesTheOrderGivenWhateverTheChunksHold)
         std::vector<int> want = expected;
         for (std::size_t i = 0; i < count; ++i)
             want[first + i] = expected[first + order[i]];
-        rows.permute(first, order);
+        rows.permute(first, order, at, moved);
         EXPECT_EQ(values(rows), want);
         EXPECT_EQ(rows[2500].value, want[2500]);
     }
@@ -157,6 +161,8 @@ TEST(RowChunks, APermutedBlockTakesItsNewOrderWhateverTheChunks)
         {"inside one chunk", 3 * kChunk, {}, {}, kChunk + 10, kChunk + 100},
         {"one element", 2 * kChunk, {}, {}, 5, 2 * kChunk - 6},
     };
+    std::vector<Counted*> at;
+    std::vector<Counted> moved;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RowChunks<Counted> rows;
@@ -171,7 +177,7 @@ TEST(RowChunks, APermutedBlockTakesItsNewOrderWhateverTheChunks)
         for (std::uint32_t i = 0; i < count; ++i)
             expected[c.first + i] = model[c.first + order[i]];
 
-        rows.permute(static_cast<std::size_t>(c.first), order);
+        rows.permute(static_cast<std::size_t>(c.first), order, at, moved);
         ASSERT_EQ(rows.size(), expected.size());
         EXPECT_EQ(values(rows), expected);
         for (std::size_t i : {std::size_t(0), std::size_t(c.first), expected.size() / 2, expected.size() - 1})
