@@ -87,10 +87,7 @@ protected:
             {"Manual Add of two items, no record key can be issued",
              [] { storekit::damageKeyCounter(folderfilepath(kCompleted)); }, {},
              [] { return test::unreadable(folderfilepath(kCompleted)); },
-             [this] {
-                 typed = QStringLiteral("110245780101, 110245770201");
-                 manuallyaddauctions();
-             },
+             [] { addTypedAuctions(QStringLiteral("110245780101, 110245770201")); },
              "Error Manually Adding Item",
              containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")), {}},
         };

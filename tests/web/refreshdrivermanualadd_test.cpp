@@ -248,10 +248,7 @@ TEST_F(ManualAdd, TheUpdateNoticeComesBeforeItsPageOpensAndTheItemsAreRead)
         bool readsItems; // the items are read anyway after a failed sign-in
     } rows[] = {
         {"Manually Add Auctions",
-         [this] {
-             typed = QStringLiteral("110245780101");
-             manuallyaddauctions();
-         },
+         [] { addTypedAuctions(QStringLiteral("110245780101")); },
          true},
         {"Refresh Data", [] { refreshdata(); }, false},
     };
