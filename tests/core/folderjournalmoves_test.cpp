@@ -282,6 +282,55 @@ TEST_F(FolderJournal, ARecordAddedToAFolderNotLoadedIsRestampedAsAMoveThatLoadsI
     }
 }
 
+// A folder file cut short (its end line lost, or its last record cut) is no file to add records to
+// without loading it: the move that would load it meets the damage. Whatever the move answers, each
+// moved record is afterwards in a folder the program can open, in the same run and after a start.
+TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedWhoseFileIsCutShortLosesNoRecord)
+{
+    const struct {
+        const char* name;
+        int cut;   // bytes cut from the file's end
+    } cases[] = {
+        {"its end line lost", 4},
+        {"its last record cut", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        const QStringList paidKeys = writePaid(400);
+        QByteArray bytes = fileBytes(fjRawPath(kPaid));
+        ASSERT_TRUE(bytes.endsWith("\nEND\n"));
+        bytes.chop(c.cut);
+        writeBytes(fjRawPath(kPaid), bytes);
+
+        fromgrid().setSelectedRows({2, 6});
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        const std::optional<Failure> told = updateselectedstatus(kPaid, askStatusUpdate);
+        for (bool restarted : {false, true}) {
+            SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+            if (restarted) {
+                fjForget();
+                recoverFolderJournal();
+            }
+            togrid().setRows(1);
+            std::optional<Failure> loadTold;
+            const bool paidOpens = loadtogrid(kPaid, loadTold);
+            const QStringList inPaid = paidOpens ? columnTexts(togrid(), "Key") : QStringList();
+            togrid().setRows(1);
+            const QStringList inCurrent = columnTexts(*storekit::readFolderFile(folderfilepath(kCurrent)), "Key");
+            for (const char* key : {"2", "6"})
+                EXPECT_EQ(inPaid.count(QLatin1String(key)) + inCurrent.count(QLatin1String(key)), 1)
+                    << "record " << key << (told ? " (the move failed)" : " (the move succeeded)")
+                    << (paidOpens ? "" : ", Paid does not open");
+        }
+        checkpointFolderFiles();
+        TearDown();
+    }
+}
+
 // The keys of a folder not loaded are read from its file a piece at a time, each row's key cell found
 // from the nearer end of its line: wherever the folder's "Key" column stands and however a key is
 // written (its backslash or tab escaped), a moved key already there makes the move load the folder,
