@@ -5,6 +5,22 @@
 namespace bm::folderjournal_test {
 namespace {
 
+// 400 "Paid" records keyed <prefix>1 .. <prefix>400 under the record columns, back to front ("Key"
+// first) when `reversed`, else as written by default.
+void recordsWithColumns(Grid& target, bool reversed, const char* prefix)
+{
+    QStringList columns = SaleRecordKeys();
+    if (reversed)
+        std::reverse(columns.begin(), columns.end());
+    target.setCols(static_cast<int>(columns.size()));
+    target.setRows(1);
+    for (int col = 0; col < columns.size(); ++col)
+        target.setTextMatrix(0, col, columns[col]);
+    target.setColKeysFromRow0();
+    for (int i = 1; i <= 400; ++i)
+        addRecord(target, {{"Key", (prefix + QByteArray::number(i)).constData()}, {"Status", "Paid"}});
+}
+
 TEST_F(FolderJournal, AStatusMoveOfAFewRecordsIsOneEntryNamingBothFolders)
 {
     const QStringList paidKeys = writePaid();
@@ -187,6 +203,134 @@ TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDo
     }
 }
 
+// A record added to a folder no grid holds is restamped in the target's own copy of it: whatever
+// order the target's columns stand in, and back to "Current & Recent" (its payment cleared and its
+// totals worked out again), the target's file ends byte for byte as a move that loads it writes it,
+// in the same run and after a start that replays the journal.
+TEST_F(FolderJournal, ARecordAddedToAFolderNotLoadedIsRestampedAsAMoveThatLoadsItRestampsIt)
+{
+    const struct {
+        const char* name;
+        QString shown;
+        QString target;
+        bool reversed;   // the target's columns back to front
+    } cases[] = {
+        {"to Paid, its columns as written by default", kCurrent, kPaid, false},
+        {"to Paid, its columns back to front", kCurrent, kPaid, true},
+        {"back to Current & Recent, its columns as written by default", kPaid, kCurrent, false},
+        {"back to Current & Recent, its columns back to front", kPaid, kCurrent, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        // The shown folder: records with a status, its date, a history, a payment and escaped cells.
+        Grid shown;
+        writeDefaultKeyRow(shown);
+        for (int i = 1; i <= kRecords; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            addRecord(shown, {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}, {"Current Bid", "10"},
+                              {"Qty", "1"}, {"Shipping", "2"}, {"Status", "Congratulations Sent"},
+                              {"Status Date", "Mar-01-2005"}, {"Paid Via", "Check"}, {"Amount Paid", "3"},
+                              {"Item Notes", "a\tnote \\ here"},
+                              {"Status History", "Congratulations Sent Mar-01-2005\r\nBid Feb-27-2005\r\n"}});
+        }
+        saveTableFile(fjRawPath(c.shown), shown);
+        Grid target;
+        recordsWithColumns(target, c.reversed, "t");
+        saveTableFile(fjRawPath(c.target), target);
+        const QByteArray oldShown = fileBytes(fjRawPath(c.shown));
+        const QByteArray oldTarget = fileBytes(fjRawPath(c.target));
+
+        const auto move = [&] {
+            g().currentfolderkey = c.shown;
+            togrid().setRows(1);
+            ASSERT_TRUE(loadfolder(c.shown));
+            fromgrid().setSelectedRows({2, 7});
+            test::ScriptedDialogHost host;
+            host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+            EXPECT_FALSE(updateselectedstatus(c.target, askStatusUpdate));
+        };
+        // The move that loads the target and saves both folders whole.
+        setFolderJournalMinimumForTests(-1);
+        move();
+        ASSERT_EQ(appends, 0);
+        const QByteArray wholeTarget = fileBytes(fjRawPath(c.target));
+        ASSERT_NE(wholeTarget, oldTarget);
+        writeBytes(fjRawPath(c.shown), oldShown);
+        writeBytes(fjRawPath(c.target), oldTarget);
+
+        // The same move through the journal, the target not loaded.
+        setFolderJournalMinimumForTests(0);
+        move();
+        EXPECT_EQ(appends, 1);
+        EXPECT_FALSE(holdsfolder(togrid(), c.target)) << "the target was loaded for the move";
+        for (bool restarted : {false, true}) {
+            SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+            if (restarted) {
+                fjForget();
+                recoverFolderJournal();
+            }
+            togrid().setRows(1);
+            ASSERT_TRUE(loadtogrid(c.target));
+            EXPECT_EQ(serializeTable(togrid()), wholeTarget);
+        }
+        checkpointFolderFiles();
+        EXPECT_EQ(fileBytes(fjRawPath(c.target)), wholeTarget);
+        TearDown();
+    }
+}
+
+// A folder file cut short (its end line lost, or its last record cut) is no file to add records to
+// without loading it: the move that would load it meets the damage. Whatever the move answers, each
+// moved record is afterwards in a folder the program can open, in the same run and after a start.
+TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedWhoseFileIsCutShortLosesNoRecord)
+{
+    const struct {
+        const char* name;
+        int cut;   // bytes cut from the file's end
+    } cases[] = {
+        {"its end line lost", 4},
+        {"its last record cut", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        const QStringList paidKeys = writePaid(400);
+        QByteArray bytes = fileBytes(fjRawPath(kPaid));
+        ASSERT_TRUE(bytes.endsWith("\nEND\n"));
+        bytes.chop(c.cut);
+        writeBytes(fjRawPath(kPaid), bytes);
+
+        fromgrid().setSelectedRows({2, 6});
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        const std::optional<Failure> told = updateselectedstatus(kPaid, askStatusUpdate);
+        for (bool restarted : {false, true}) {
+            SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+            if (restarted) {
+                fjForget();
+                recoverFolderJournal();
+            }
+            togrid().setRows(1);
+            std::optional<Failure> loadTold;
+            const bool paidOpens = loadtogrid(kPaid, loadTold);
+            const QStringList inPaid = paidOpens ? columnTexts(togrid(), "Key") : QStringList();
+            togrid().setRows(1);
+            const QStringList inCurrent = columnTexts(*storekit::readFolderFile(folderfilepath(kCurrent)), "Key");
+            for (const char* key : {"2", "6"})
+                EXPECT_EQ(inPaid.count(QLatin1String(key)) + inCurrent.count(QLatin1String(key)), 1)
+                    << "record " << key << (told ? " (the move failed)" : " (the move succeeded)")
+                    << (paidOpens ? "" : ", Paid does not open");
+        }
+        checkpointFolderFiles();
+        TearDown();
+    }
+}
+
 // The keys of a folder not loaded are read from its file a piece at a time, each row's key cell found
 // from the nearer end of its line: wherever the folder's "Key" column stands and however a key is
 // written (its backslash or tab escaped), a moved key already there makes the move load the folder,
@@ -214,16 +358,7 @@ TEST_F(FolderJournal, AFolderNotLoadedIsReadForItsKeysWhereverItsKeyColumnStands
         togrid().setRows(1);
         SetUp();
         Grid target;
-        QStringList columns = SaleRecordKeys();
-        if (c.keyFirst)
-            std::reverse(columns.begin(), columns.end());
-        target.setCols(static_cast<int>(columns.size()));
-        target.setRows(1);
-        for (int col = 0; col < columns.size(); ++col)
-            target.setTextMatrix(0, col, columns[col]);
-        target.setColKeysFromRow0();
-        for (int i = 1; i <= 400; ++i)
-            addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
+        recordsWithColumns(target, c.keyFirst, "p");
         for (const char* key : {"q\\9", "k\tz"})
             addRecord(target, {{"Key", key}, {"Item #", "other"}, {"Status", "Paid"}});
         saveTableFile(fjRawPath(kPaid), target);

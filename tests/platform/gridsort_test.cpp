@@ -355,6 +355,104 @@ TEST(GridSort, ColumnsSortedInTurnWithEditsBetweenEachSortRightWithTheirKeysKept
     EXPECT_EQ(bm::test::gridTexts(grid), rows);
 }
 
+// Sorts with the grid's rows changing between them (cells edited, rows removed and inserted, the
+// rows shrunk, a load of other rows as a folder switch brings): each order equals a stable sort of
+// the same rows, whatever memory the sort kept from the sorts before; also for no rows and one.
+TEST(GridSort, SortsBetweenEditsRemovalsInsertionsAndLoadsMatchAStableSortOfTheRows)
+{
+    std::mt19937 random(85);
+    const auto word = [&] {
+        QString w;
+        for (int i = 0; i < 3; ++i)
+            w += QChar(u'a' + static_cast<char16_t>(random() % 4));
+        return w;
+    };
+    const auto row = [&] {
+        return QStringList{QString(QChar(u'a' + static_cast<char16_t>(random() % 3))),
+                           QString::number(static_cast<int>(random() % 9)), word()};
+    };
+    std::vector<QStringList> rows(30);
+    for (auto& r : rows)
+        r = row();
+    Grid grid;
+    fillGrid(grid, rows);
+    grid.setColDataType(1, ColDataType::WholeNumber);
+    // A few cells of a column given other values: the column's kept keys go, the others' stay.
+    const auto edit = [&](int col) {
+        for (int i = 0; i < 4; ++i) {
+            const auto r = static_cast<size_t>(random() % rows.size());
+            const QString before = rows[r][col];
+            while (rows[r][col] == before)
+                rows[r][col] = row()[col];
+            grid.setTextMatrix(static_cast<int>(r), col, rows[r][col]);
+        }
+    };
+    const auto sortBoth = [&](int col, bool down) {
+        grid.Sort(0, grid.Rows() - 1, col, down ? SortOrder::GenericDescending : SortOrder::GenericAscending);
+        std::stable_sort(rows.begin(), rows.end(), [col, down](const QStringList& a, const QStringList& b) {
+            const auto key = [col](const QStringList& r) {
+                return col == 1 ? QStringLiteral("%1").arg(r[col].toInt(), 3, 10, QChar(u'0')) : r[col];
+            };
+            return down ? key(b) < key(a) : key(a) < key(b);
+        });
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int col;
+        bool down;
+    } steps[] = {
+        {"the first sort", [] {}, 0, false},
+        {"cells of the sorted column edited", [&] { edit(0); }, 0, true},
+        {"another column, its cells edited", [&] { edit(1); }, 1, false},
+        {"the first column again after another's keys were dropped", [&] { edit(1); }, 0, false},
+        {"the third column's keys dropped while the others stay", [&] { edit(2); }, 2, true},
+        {"rows removed", [&] {
+             grid.removeRows({3, 11, 20});
+             for (int r : {20, 11, 3})
+                 rows.erase(rows.begin() + r);
+         }, 1, true},
+        {"rows inserted", [&] {
+             const QStringList added = row();
+             grid.AddItem(added, 5);
+             rows.insert(rows.begin() + 5, added);
+             grid.AddItem(row());
+             rows.push_back(grid.rowTexts(grid.Rows() - 1));
+         }, 0, true},
+        {"the rows shrunk", [&] {
+             grid.setRows(12);
+             rows.resize(12);
+         }, 1, false},
+        {"a load of other rows", [&] {
+             std::vector<bm::RowBytes> lines;
+             rows.assign(25, {});
+             for (auto& r : rows) {
+                 r = row();
+                 lines.push_back(Grid::packRow(r, 3));
+             }
+             grid.replaceAll(25, 3, std::move(lines));
+             grid.setColDataType(1, ColDataType::WholeNumber);
+         }, 1, true},
+        {"sorted again by the column sorted before the load", [] {}, 0, false},
+        {"one row", [&] {
+             grid.setRows(1);
+             rows.resize(1);
+         }, 0, true},
+        {"no rows", [&] {
+             grid.setRows(0);
+             rows.clear();
+         }, 1, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        sortBoth(step.col, step.down);
+        ASSERT_EQ(bm::test::gridTexts(grid), rows);
+        sortBoth(2, false);   // and by a third column, the kept keys of the others kept
+        ASSERT_EQ(bm::test::gridTexts(grid), rows);
+    }
+}
+
 TEST(GridSort, KeptKeysStayWithinTheirBudgetTheLeastRecentlyUsedGoingFirst)
 {
     Grid grid;
