@@ -622,6 +622,31 @@ TEST_F(PostFromPoster, AStepThatGivesUpShowsEbaysPageOnceTheRunIsOver)
     EXPECT_EQ(fromgrid().Rows(), 1);
 }
 
+// The sell form answers with eBay's request to sign in, also after a new sign-in: the box says so,
+// and eBay's page opens once the seller has read it, never before it.
+TEST_F(PostFromPoster, ASellFormThatKeepsAskingToSignInOpensItsPageAfterTheBox)
+{
+    listing({});
+    QFile option(g().apppath + QStringLiteral("/Config/nopreviewoption.cfg"));
+    ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    option.close();
+    // Every answer of the sell form's first step now reads as its request to sign in.
+    setTableCell(QStringLiteral("post_part1"), 2, QStringLiteral("Sell Your Item"));
+    opened.clear();
+    std::vector<QString> openedAtTheBox{QStringLiteral("(the box was never shown)")};
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("eBay Error - Sign-In Problem", test::containing("eBay is returning Sign-in Page."), MsgResult::Ok)
+            .whenShown([&] { openedAtTheBox = opened; });
+        clickPost();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_TRUE(openedAtTheBox.empty()) << "opened before the box: " << openedAtTheBox.front().toStdString();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].endsWith(QLatin1String("Post_Part1.htm"))) << opened[0].toStdString();
+    EXPECT_TRUE(lastSession().itemnumber.isEmpty());
+}
+
 // While a run goes on, a second click on Post does nothing and Esc stops the run before the next
 // step; the poster is usable again at once and the next Post lists the item once.
 TEST_F(PostFromPoster, EscStopsTheRunAndASecondPostMeanwhileStartsNothing)
