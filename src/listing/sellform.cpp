@@ -33,7 +33,9 @@ QString postpart1(std::optional<Failure>& told)
                                                                 "account status issue.\nSign in Manually and see what "
                                                                 "the problem is"),
                                                  QStringLiteral("eBay Error - Sign-In Problem"), MsgIcon::Exclamation);
-                    showreceivedpage(QStringLiteral("Post_Part1.htm"), page);
+                    // eBay's page opens once the seller has read the box.
+                    if (const QString shown = keepreceivedpage(QStringLiteral("Post_Part1.htm"), page); !shown.isEmpty())
+                        told = told->openingAfter(shown);
                 }
                 return QString();
             }

@@ -298,7 +298,10 @@ QString defusehtml(const QString& page)
     return out;
 }
 
-QString showreceivedpage(const QString& name, const QString& page)
+namespace pagesafety_detail {
+
+// The defused copy written; its path, empty when it could not be written.
+QString writeshowncopy(const QString& name, const QString& page)
 {
     TroubleshootingDump(name, page);
     const QString file = QFileInfo(troubleshootingPath(name)).fileName();
@@ -310,8 +313,23 @@ QString showreceivedpage(const QString& name, const QString& page)
     } catch (const std::exception&) {
         return QString();
     }
-    shellx(QUrl::fromLocalFile(path).toString(), QStringLiteral("open"));
     return path;
+}
+
+} // namespace pagesafety_detail
+
+QString showreceivedpage(const QString& name, const QString& page)
+{
+    const QString path = pagesafety_detail::writeshowncopy(name, page);
+    if (!path.isEmpty())
+        shellx(QUrl::fromLocalFile(path).toString(), QStringLiteral("open"));
+    return path;
+}
+
+QString keepreceivedpage(const QString& name, const QString& page)
+{
+    const QString path = pagesafety_detail::writeshowncopy(name, page);
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
 }
 
 } // namespace bm

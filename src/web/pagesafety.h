@@ -17,5 +17,8 @@ QString defusehtml(const QString& page);
 // as received, with passwords masked. Answers the shown copy's path (empty when it could not be
 // written, and then nothing is opened).
 QString showreceivedpage(const QString& name, const QString& page);
+// The same copies written, the shown one's address answered (empty when it could not be written)
+// and nothing opened: for a page that a box leads to, opened after it (Failure::openingAfter).
+QString keepreceivedpage(const QString& name, const QString& page);
 
 } // namespace bm
