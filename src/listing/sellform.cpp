@@ -34,7 +34,7 @@ QString postpart1(std::optional<Failure>& told)
                                                                 "the problem is"),
                                                  QStringLiteral("eBay Error - Sign-In Problem"), MsgIcon::Exclamation);
                     // eBay's page opens once the seller has read the box.
-                    if (const QString shown = keepreceivedpage(QStringLiteral("Post_Part1.htm"), page); !shown.isEmpty())
+                    if (const QString shown = keepReceivedPage(QStringLiteral("Post_Part1.htm"), page); !shown.isEmpty())
                         told = told->openingAfter(shown);
                 }
                 return QString();

@@ -301,7 +301,7 @@ QString defusehtml(const QString& page)
 namespace pagesafety_detail {
 
 // The defused copy written; its path, empty when it could not be written.
-QString writeshowncopy(const QString& name, const QString& page)
+QString writeShownCopy(const QString& name, const QString& page)
 {
     TroubleshootingDump(name, page);
     const QString file = QFileInfo(troubleshootingPath(name)).fileName();
@@ -320,15 +320,15 @@ QString writeshowncopy(const QString& name, const QString& page)
 
 QString showreceivedpage(const QString& name, const QString& page)
 {
-    const QString path = pagesafety_detail::writeshowncopy(name, page);
+    const QString path = pagesafety_detail::writeShownCopy(name, page);
     if (!path.isEmpty())
         shellx(QUrl::fromLocalFile(path).toString(), QStringLiteral("open"));
     return path;
 }
 
-QString keepreceivedpage(const QString& name, const QString& page)
+QString keepReceivedPage(const QString& name, const QString& page)
 {
-    const QString path = pagesafety_detail::writeshowncopy(name, page);
+    const QString path = pagesafety_detail::writeShownCopy(name, page);
     return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
 }
 

@@ -19,6 +19,6 @@ QString defusehtml(const QString& page);
 QString showreceivedpage(const QString& name, const QString& page);
 // The same copies written, the shown one's address answered (empty when it could not be written)
 // and nothing opened: for a page that a box leads to, opened after it (Failure::openingAfter).
-QString keepreceivedpage(const QString& name, const QString& page);
+QString keepReceivedPage(const QString& name, const QString& page);
 
 } // namespace bm
