@@ -1,6 +1,11 @@
 #include "refreshdriverkit.h"
 
+#include "support/controls.h"
 #include "support/onebox.h"
+#include "web/ui/webcommands.h"
+
+#include <QDialog>
+#include <QPushButton>
 
 #include <QUrl>
 
@@ -71,6 +76,18 @@ protected:
             host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
         };
         const auto maintenance = [this] { return pageIn(QStringLiteral("/ws/signinanswer"), PageMode::Maintenance); };
+        const auto end = [] { endselectedauctions(); };
+        const auto cancel = [] { cancelselectedbids(); };
+        const auto confirmEnd = [](ScriptedDialogHost& host) { answerYes(host, QStringLiteral("Confirm End Auction(s)")); };
+        // The reason is asked before the sign-in: the box must come after it, not a second one.
+        const auto confirmCancel = [](ScriptedDialogHost& host) {
+            answerYes(host, QStringLiteral("Confirm Cancel Bid(s)"));
+            host.expectDialog("inputform", [](QDialog& d) {
+                EXPECT_EQ(d.windowTitle(), QStringLiteral("Canceling Bid"));
+                test::control<QPushButton>(d, "Command1").click();
+                return d.result();
+            });
+        };
         return {
             {"Refresh Data, the sign-in meets maintenance", {}, {}, maintenance, refresh, "eBay Unavailable",
              "eBay is Down for Maintenance", {}},
@@ -82,6 +99,10 @@ protected:
              "eBay is Down for Maintenance", {}},
             {"Refresh Selected Items, the sign-in meets maintenance", [] { selectFirstRecord(); }, confirmSelected,
              maintenance, refreshSelected, "eBay Unavailable", "eBay is Down for Maintenance", {}},
+            {"End Selected Auctions, the sign-in meets maintenance", [] { selectFirstRecord(); }, confirmEnd,
+             maintenance, end, "eBay Unavailable", "eBay is Down for Maintenance", {}},
+            {"Cancel Selected Bids, the sign-in meets maintenance", [] { selectFirstRecord(); }, confirmCancel,
+             maintenance, cancel, "eBay Unavailable", "eBay is Down for Maintenance", {}},
             // One failure for every item typed: told once, and the items after it are not read.
             // The key counter unusable, and "Completed", which its repair must read, unreadable.
             {"Manual Add of two items, no record key can be issued",
@@ -91,6 +112,16 @@ protected:
              "Error Manually Adding Item",
              containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")), {}},
         };
+    }
+
+    // The seller answers Yes to the command's question (Yes, No, Help) in the program's own window.
+    static void answerYes(ScriptedDialogHost& host, const QString& caption)
+    {
+        host.expectDialog("questionform", [caption](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), caption);
+            test::control<QPushButton>(d, "Command1").click();
+            return d.result();
+        });
     }
 
     static inline const QString kCompleted = QStringLiteral("ST-Completed");
@@ -108,11 +139,12 @@ std::string rowName(const ::testing::TestParamInfo<int>& row)
 {
     static const char* const names[] = {"RefreshMeetsMaintenance",         "RefreshSignInSentOn",
                                         "ManualAddMeetsUpdateNotice",      "ManualAddMeetsMaintenance",
-                                        "RefreshSelectedMeetsMaintenance", "ManualAddOfTwoItemsGetsNoKey"};
+                                        "RefreshSelectedMeetsMaintenance", "EndSelectedMeetsMaintenance",
+                                        "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 6), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 8), rowName);
 
 } // namespace
 } // namespace bm::web_onebox_test
