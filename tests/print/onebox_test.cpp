@@ -1,17 +1,34 @@
 #include "uspskit.h"
 
+#include "../invoice/recordskit.h"
+
+#include "buyers/buyerkit.h"
+#include "core/foldertree.h"
 #include "core/globals.h"
+#include "core/recordgrids.h"
+#include "core/statustable.h"
+#include "core/windowstate.h"
+#include "print/printjobs.h"
+#include "print/ui/printerform.h"
+#include "print/ui/queueruns.h"
+#include "print/ui/shippinglist.h"
+#include "print/ui/worksheetcommand.h"
+#include "platform/clock.h"
+#include "support/desktopopener.h"
 #include "support/onebox.h"
 
+#include <QDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-// One failure, one box: the print commands that make a label of the postal service, started from the
-// invoice window as the seller starts them, under a note of labels that cannot be written or read,
-// show the one box that says what the seller can do, and nothing after it.
+// One failure, one box: the print commands, started as the seller starts them (a label of the postal
+// service from the invoice window, the queue's runs from the queue window), under a file that cannot
+// be written or read, show the one box that says what the seller can do, and nothing after it.
 namespace bm::print_onebox_test {
 namespace {
 
@@ -46,6 +63,145 @@ TEST_F(PriorityLabelOneBox, EachFailureOfThePriorityLabelIsOneBox)
         EXPECT_EQ(server->state().postalLabels.size(), made) << row.name << ": no label asked for";
         EXPECT_TRUE(ctl<QLineEdit>("Text1").text().isEmpty()) << row.name;
     }
+}
+
+// A queue of an Avery label and two invoices, the invoices in a status folder of the tree.
+class QueueRunOneBox : public printkit::PrintTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        recordskit::freshRecords();
+        loadprintjobs();
+        settings().printersetupdone = true;
+        settings().averylabeltype = QStringLiteral("5160 - 30 Per Sheet 2-5/8 * 1");
+        settings().labelposition = 1;
+        settings().defaultprinter = QStringLiteral("Office Laser");
+        test::keepaddress(QStringLiteral("ann"), QStringLiteral("Buyer Ann\r\n1 Oak St\r\nSpringfield, IL 62701"));
+        inittreeview();
+        for (const FolderTreeNode& node : statusFolderNodes(brindgrid()))
+            windowstate().tree.addNode(node.parentKey, node.key, node.text, QString());
+        ASSERT_FALSE(statusfoldernodekeys().isEmpty());
+        folder = statusfoldernodekeys().front();
+        Grid grid;
+        panelkit::fillRecordFolder(grid, {{{"Item #", "4500123401"}, {"Description", "Brass clock"}, {"Qty", "1"},
+                                           {"Current Bid", "24.50"}, {"UserID", "ann"}, {"Invoice #", "1001"}, {"Key", "1"}},
+                                          {{"Item #", "4500123402"}, {"Description", "Kettle"}, {"Qty", "1"},
+                                           {"Current Bid", "9.00"}, {"UserID", "ann"}, {"Invoice #", "1002"}, {"Key", "2"}}});
+        grid.SaveGrid(folderfilepath(folder));
+        for (const char* number : {"1001", "1002"})
+            addprintjob(QStringLiteral("Invoice"), QString::fromLatin1(number), true);
+        addprintjob(QStringLiteral("Avery"), QStringLiteral("ann"), true);
+    }
+    void TearDown() override { customlabellayout() = CustomLabelLayout(); }
+
+    // The jobs of a kind as the next start reads them.
+    static int queuedOnDisk(const char* kind)
+    {
+        jobsgrid().Clear();
+        loadprintjobs();
+        int jobs = 0;
+        for (int r = 1; r < jobsgrid().Rows(); ++r)
+            jobs += jobsgrid().text(r, QString::fromUtf8(kind)).isEmpty() ? 0 : 1;
+        return jobs;
+    }
+
+    QString folder;
+};
+
+TEST_F(QueueRunOneBox, EachFailureOfAQueueRunIsOneBox)
+{
+    const auto readyForLabels = [](test::ScriptedDialogHost& host) {
+        host.expectMessage("Confirm Ready to Print Avery Labels", test::TextMatch(), MsgResult::Yes);
+        host.expectDialog("printerform", [](QDialog& dialog) {
+            auto& form = static_cast<printerform&>(dialog);
+            form.labelgrid_Click(1, 0);
+            form.Command1_Click();
+            return 1;
+        });
+    };
+    const auto readyForInvoices = [](test::ScriptedDialogHost& host) {
+        host.expectMessage("Make Sure Printer is Ready", "There are 2 Invoices to Print. Ready ?", MsgResult::Yes);
+    };
+    const auto diskFull = [] { return test::failingSaves(SaveStep::Write); };
+    const struct {
+        OneBoxRow row;
+        const char* kind;
+        int queuedAfter;
+    } cases[] = {
+        // The label is printed, the queue that would drop its job is not written: it stays queued.
+        {{"the Avery run, the queue cannot be written", {}, readyForLabels, diskFull, [] { printaveryqueue(); },
+          "Error Printing Avery Labels", containing(QStringLiteral("Error #75")), {}},
+         "Avery", 1},
+        {{"the invoice run, its recall list cannot be written", {}, readyForInvoices, diskFull,
+          [] { printinvoicequeue(); }, "Error Printing Invoices", containing(QStringLiteral("Error #75")), {}},
+         "Invoice", 2},
+    };
+    for (const auto& c : cases) {
+        test::runOneBoxRow(c.row);
+        EXPECT_EQ(queuedOnDisk(c.kind), c.queuedAfter) << c.row.name;
+    }
+}
+
+// One unreadable folder is one failure, however many queued invoices it holds: its box once, and no
+// "Invoice n Not Found!" for invoices that may be in it.
+TEST_F(QueueRunOneBox, TheInvoiceRunOverAnUnreadableFolderIsOneBox)
+{
+    test::runOneBoxRow({"the invoice run, the folder of the invoices cannot be read", {},
+                        [](test::ScriptedDialogHost& host) {
+                            host.expectMessage("Make Sure Printer is Ready", "There are 2 Invoices to Print. Ready ?",
+                                               MsgResult::Yes);
+                        },
+                        [this] { return test::unreadable(folderfilepath(folder)); }, [] { printinvoicequeue(); },
+                        "Error Loading Data :(", containing(QFileInfo(folderfilepath(folder)).fileName()), {}});
+}
+
+// The shipping list of a selected invoice of the shown folder, on a disk that takes no file.
+TEST(ShippingListOneBox, AListThatCannotBeWrittenIsOneBoxAndOpensNothing)
+{
+    recordskit::freshRecords();
+    bm::clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+    test::keepaddress(QStringLiteral("tink"), QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501"));
+    recordskit::showFolder(QStringLiteral("Paid"), {{{"Item #", "4500123401"}, {"Description", "Brass clock"}, {"Qty", "1"},
+                                                      {"Current Bid", "24.50"}, {"UserID", "tink"}, {"Invoice #", "INV-7"},
+                                                      {"Key", "1"}}});
+    test::openedUrls().clear();
+    test::runOneBoxRow({"the shipping list cannot be written", [] { fromgrid().setSelectedRows({1}); },
+                        [](test::ScriptedDialogHost& host) {
+                            host.expectMessage("Confirm Create Shipping List", test::TextMatch(), MsgResult::Yes);
+                        },
+                        [] { return test::failingSaves(SaveStep::Write); }, [] { createshippinglist(); },
+                        "Error Creating Shipping List", containing(QStringLiteral("Error #75")), {}});
+    EXPECT_TRUE(test::openedUrls().empty());
+}
+
+class WorksheetOneBox : public printkit::PrintTest
+{
+};
+
+// The printer refuses the worksheet's document: told once, by the worksheet's own box.
+TEST_F(WorksheetOneBox, ARefusedDocumentIsOneBox)
+{
+    settings().defaultprinter = QStringLiteral("Office Laser");
+    test::keepaddress(QStringLiteral("tink"), QStringLiteral("Tinker Bell\r\n12 Elm St\r\nReno, NV 89501"));
+    recordskit::showFolder(QStringLiteral("Paid"), {{{"Item #", "4500123401"}, {"Description", "Brass clock"},
+                                                      {"Current Bid", "24.50"}, {"UserID", "tink"}, {"Key", "1"}}});
+    const auto titled = [](test::ScriptedDialogHost& host) {
+        host.expectMessage("Confirm Print Selected Items", "Print WorkSheet for Selected Items ?", MsgResult::Yes);
+        host.expectDialog("inputform", [](QDialog& d) {
+            test::control<QPushButton>(d, "Command1").click();
+            return d.result();
+        });
+    };
+    test::runOneBoxRow({"the worksheet's document is refused", [] { fromgrid().setSelectedRows({1}); }, titled,
+                        [this] {
+                            backend.failNextOutput(482, QStringLiteral("Printer out of paper"));
+                            return test::FailureGuard();
+                        },
+                        [] { printworksheet(); }, "Error Printing Selected Items",
+                        containing(QStringLiteral("Printer out of paper")), {}});
+    EXPECT_TRUE(backend.printed().empty());
 }
 
 } // namespace

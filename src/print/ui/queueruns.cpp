@@ -110,13 +110,17 @@ std::map<QString, std::optional<PrintedInvoice>> fittedInvoices(const Printer& p
     std::map<QString, std::optional<PrintedInvoice>> invoices;
     invoiceform& window = getinvoiceform();
     const Grid& jobs = jobsgrid();
+    // A folder that cannot be read is told once for the whole run; while one could not be read, an
+    // invoice not found may well be in it, and is not called missing.
+    std::set<QString> unreadable;
     for (int row = 1; row < jobs.Rows(); ++row) {
         const QString number = jobs.text(row, kInvoice);
         if (number.isEmpty() || invoices.count(number) > 0)
             continue;
-        if (!findinvoice(window, number)) {
-            msgbox(QStringLiteral("Invoice %1 Not Found!").arg(number), MsgButtons::OkOnly,
-                   QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
+        if (!findinvoice(window, number, &unreadable)) {
+            if (unreadable.empty())
+                msgbox(QStringLiteral("Invoice %1 Not Found!").arg(number), MsgButtons::OkOnly,
+                       QStringLiteral("Invoice Not Found"), MsgIcon::Exclamation);
             invoices[number] = std::nullopt;
             continue;
         }
@@ -338,14 +342,26 @@ void saveinvoicerecall()
     file.commit();
 }
 
-bool findinvoice(invoiceform& window, const QString& number)
+bool findinvoice(invoiceform& window, const QString& number, std::set<QString>* unreadable)
 {
     window.initialize();
     bool found = false;
     try {
         for (const QString& key : statusfoldernodekeys()) {
-            if (!loadtogrid(key))
-                continue;
+            if (unreadable == nullptr) {
+                if (!loadtogrid(key))
+                    continue;
+            } else {
+                if (unreadable->count(key) > 0)
+                    continue;
+                std::optional<Failure> told;
+                if (!loadtogrid(key, told)) {
+                    unreadable->insert(key);
+                    if (told)
+                        showFailure(*told);
+                    continue;
+                }
+            }
             const Grid& folder = togrid();
             const int col = folder.colIndexOf(col::InvoiceNumber);
             if (col < 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include <QString>
 
 namespace bm {
@@ -29,8 +31,10 @@ void printpriorityqueue();
 void printinvoicequeue();
 
 // Fills the invoice window with the invoice's records from the first status folder of the tree that
-// holds that number (whole cell, letter case ignored); false when none does.
-bool findinvoice(invoiceform& window, const QString& number);
+// holds that number (whole cell, letter case ignored); false when none does. With `unreadable`, a
+// folder that cannot be read is told once and its key kept there, and later searches of the same
+// run pass over it instead of telling it again.
+bool findinvoice(invoiceform& window, const QString& number, std::set<QString>* unreadable = nullptr);
 
 // \Data\_Invoice_Recall.txt: the invoice numbers of the queue, one a line, for the recall window.
 QString invoicerecallpath();
