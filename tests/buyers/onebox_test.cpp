@@ -1,6 +1,7 @@
 #include "buyerskit.h"
 #include "feedbackkit.h"
 #include "letterkit.h"
+#include "secondchancekit.h"
 
 #include "support/filesizelimit.h"
 #include "support/onebox.h"
@@ -32,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -386,6 +388,46 @@ std::string oneStepRowName(const ::testing::TestParamInfo<int>& row)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OneStepOneBox, ::testing::Range(0, 10), oneStepRowName);
+
+
+// "Send Offers" of the second-chance window to the Nikon's underbidder, retrieved before.
+class SendOffersOneBox : public secondchancekit::SecondChanceOnEBay
+{
+protected:
+    void TearDown() override
+    {
+        form.reset();
+        SecondChanceOnEBay::TearDown();
+    }
+
+    std::unique_ptr<secondchanceform> form;
+};
+
+TEST_F(SendOffersOneBox, AnOffersJournalThatCannotBeWrittenIsTheOneBoxAndNoOfferIsMade)
+{
+    const OneBoxRow row{
+        "the offers' journal cannot be written",
+        [this] {
+            endedAuction(fromgrid(), secondchancekit::kNikon, secondchancekit::kNikonTitle);
+            selectAll(fromgrid());
+            ASSERT_TRUE(savefolder(feedbackkit::kCurrent));
+            form = std::make_unique<secondchanceform>();
+            retrieve(*form);
+            Grid& offers = form->offers();
+            for (int row = 1; row < offers.Rows(); ++row)
+                offers.setIsSelected(row, offers.text(row, offercol::UserID) == QLatin1String("mid_century_max"));
+        },
+        [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Send Offers", "Send Second Chance Offers to 1 Selected Users?", MsgResult::Yes);
+        },
+        [] { return test::failingSaves(SaveStep::Write); },
+        [this] { QTest::mouseClick(button(*form, "Command1"), Qt::LeftButton); },
+        "Error Sending Second Chance Offers",
+        containing(QStringLiteral("The file _secondchance.dat could not be saved: the data could not be written")),
+        {}};
+    test::runOneBoxRow(row);
+    EXPECT_TRUE(sim->state().secondChanceOffers.empty()) << "no offer was made";
+}
 
 } // namespace
 } // namespace bm::buyers_onebox_test
