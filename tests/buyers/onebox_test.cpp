@@ -239,6 +239,18 @@ protected:
         };
     }
     static void click(QDialog& d, const char* button) { test::control<QPushButton>(d, button).click(); }
+    // The buttons `keys` of the window's toolbar pressed one after the other.
+    static std::function<void(QDialog&)> pressing(std::vector<const char*> keys)
+    {
+        return [keys](QDialog& d) {
+            auto* toolbar = d.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+            ASSERT_NE(toolbar, nullptr);
+            for (const char* key : keys)
+                for (QAction* action : toolbar->actions())
+                    if (action->objectName() == QLatin1String(key))
+                        action->trigger();
+        };
+    }
     static std::function<void(ScriptedDialogHost&)> confirmed(const char* title, const char* text)
     {
         return [title, text](ScriptedDialogHost& host) { host.expectMessage(title, text, MsgResult::Yes); };
@@ -284,19 +296,24 @@ protected:
              {}},
             {"the blocked list cannot be saved as its window closes",
              {},
-             inWindow("blockedbidderform",
-                      [](QDialog& d) {
-                          auto* toolbar = d.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
-                          ASSERT_NE(toolbar, nullptr);
-                          for (QAction* action : toolbar->actions())
-                              if (action->objectName() == QLatin1String("Close"))
-                                  action->trigger();
-                      }),
+             inWindow("blockedbidderform", pressing({"Close"})),
              disk,
              [] { showblockedbidders(); },
              "Error Saving Blocked Bidders",
              containing(QStringLiteral("The file _blockedbidders.dat could not be saved")),
              {}},
+            // The list is kept before the questions: its box comes first, then the first question.
+            {"the blocked list cannot be kept before it is sent",
+             {},
+             inWindow("blockedbidderform", pressing({"Submit", "Close"})),
+             disk,
+             [] { showblockedbidders(); },
+             "Error Saving Blocked Bidders",
+             containing(QStringLiteral("The file _blockedbidders.dat could not be saved")),
+             [](ScriptedDialogHost& host) {
+                 host.expectMessage("Confirm Update Blocked Bidder List", "Send Blocked Bidder List to eBay ?",
+                                    MsgResult::No);
+             }},
             {"the chosen comment cannot be kept",
              {},
              inWindow("feedbackselectorform",
@@ -379,16 +396,21 @@ TEST_P(OneStepOneBox, OneFailureShowsOneBox)
 
 std::string oneStepRowName(const ::testing::TestParamInfo<int>& row)
 {
-    static const char* const names[] = {"AddressCannotBeWritten",       "NotesCannotBeWritten",
-                                        "CardCannotBeWritten",          "BlockedListCannotBeSaved",
-                                        "CommentCannotBeKept",          "ListOfItemsLineCannotBeSaved",
-                                        "MailingListCannotBeRead",      "MailingListCannotBeSaved",
-                                        "AddressBackupCannotBeWritten", "AddressBackupCannotBeRead"};
+    static const char* const names[] = {"AddressCannotBeWritten",
+                                        "NotesCannotBeWritten",
+                                        "CardCannotBeWritten",
+                                        "BlockedListCannotBeSaved",
+                                        "BlockedListCannotBeKeptBeforeSending",
+                                        "CommentCannotBeKept",
+                                        "ListOfItemsLineCannotBeSaved",
+                                        "MailingListCannotBeRead",
+                                        "MailingListCannotBeSaved",
+                                        "AddressBackupCannotBeWritten",
+                                        "AddressBackupCannotBeRead"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, OneStepOneBox, ::testing::Range(0, 10), oneStepRowName);
-
+INSTANTIATE_TEST_SUITE_P(Rows, OneStepOneBox, ::testing::Range(0, 11), oneStepRowName);
 
 // "Send Offers" of the second-chance window to the Nikon's underbidder, retrieved before.
 class SendOffersOneBox : public secondchancekit::SecondChanceOnEBay
