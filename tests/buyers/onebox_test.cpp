@@ -1,21 +1,40 @@
+#include "buyerskit.h"
 #include "feedbackkit.h"
 #include "letterkit.h"
+#include "secondchancekit.h"
 
 #include "support/filesizelimit.h"
 #include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 #include "support/smtpserver.h"
 
+#include "archive/addressbackup.h"
+#include "archive/ui/backupcommands.h"
+#include "buyers/blockedbidders.h"
+#include "buyers/mailinglist.h"
 #include "buyers/sentletters.h"
+#include "buyers/ui/blockedbidderform.h"
+#include "buyers/ui/buyerdialogs.h"
 #include "buyers/ui/emailsetupform.h"
+#include "buyers/ui/feedbackforms.h"
 #include "buyers/ui/leavefeedback.h"
+#include "buyers/ui/listofitemsform.h"
+#include "core/settings.h"
+#include "dialogs/failurebox.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/ui/invoiceform.h"
 #include "platform/tablefile.h"
 #include "support/controls.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +210,245 @@ TEST(MailSetUpOneBox, SettingsThatCannotBeSavedAreOneBox)
     test::runOneBoxRow(row);
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(settings().emailsetupdone);
+}
+
+// The buyers' one-step commands under a disk that takes nothing or a file that cannot be read: the
+// buyer's windows, the blocked list, the feedback comments, the list-of-items line, the mailing
+// list and the address files' backup.
+class OneStepOneBox : public ::testing::Test, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        buyerskit::freshBuyerFolders();
+        QDir(g().apppath + QStringLiteral("/Feedback")).removeRecursively();
+        QFile::remove(blockedbidderspath());
+        settings().randomfeedback = 0;
+        storekit::addRecord(fromgrid(), {{"UserID", "JohnDoe"}, {"Email", "john@example.com"}, {"Key", "1"}});
+    }
+
+    // The window `name` shown to the seller: the failure is armed, then `seller` acts on it.
+    std::function<void(ScriptedDialogHost&)> inWindow(const char* name, std::function<void(QDialog&)> seller)
+    {
+        return [this, name, seller](ScriptedDialogHost& host) {
+            host.expectDialog(QString::fromLatin1(name), [this, seller](QDialog& d) {
+                armed = true;
+                seller(d);
+                return d.result();
+            });
+        };
+    }
+    static void click(QDialog& d, const char* button) { test::control<QPushButton>(d, button).click(); }
+    // The buttons `keys` of the window's toolbar pressed one after the other.
+    static std::function<void(QDialog&)> pressing(std::vector<const char*> keys)
+    {
+        return [keys](QDialog& d) {
+            auto* toolbar = d.findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+            ASSERT_NE(toolbar, nullptr);
+            for (const char* key : keys)
+                for (QAction* action : toolbar->actions())
+                    if (action->objectName() == QLatin1String(key))
+                        action->trigger();
+        };
+    }
+    static std::function<void(ScriptedDialogHost&)> confirmed(const char* title, const char* text)
+    {
+        return [title, text](ScriptedDialogHost& host) { host.expectMessage(title, text, MsgResult::Yes); };
+    }
+
+    std::vector<OneBoxRow> rows()
+    {
+        const auto disk = [this] { return failingSavesOnceArmed(armed); };
+        const auto updateMailingList = [] { showFailures(createmailinglist()); };
+        const auto typeLines = [](QDialog& d) {
+            test::control<QPlainTextEdit>(d, "Text1").setPlainText(QStringLiteral("John Doe\n1 Main St"));
+            click(d, "Command1");
+        };
+        return {
+            {"the address cannot be written",
+             {},
+             inWindow("multientryform", typeLines),
+             disk,
+             [] { editaddress(1); },
+             "Error WriteAddress",
+             containing(QStringLiteral("AddressInfo/jo.dat: the data could not be written (No space left on device)")),
+             {}},
+            {"the notes cannot be written",
+             {},
+             inWindow("multientryform", typeLines),
+             disk,
+             [] { editusernotes(1); },
+             "Error UserNotesMagic",
+             containing(QStringLiteral("UserNotes/jo.dat: the data could not be written (No space left on device)")),
+             {}},
+            {"the card cannot be written",
+             {},
+             inWindow("ccform",
+                      [](QDialog& d) {
+                          test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("4111111111111111"));
+                          click(d, "Command1");
+                      }),
+             disk,
+             [] { editcreditcard(QStringLiteral("JohnDoe")); },
+             "Error Updating CreditCard Info",
+             containing(
+                 QStringLiteral("CreditCardData/jo.dat: the data could not be written (No space left on device)")),
+             {}},
+            {"the blocked list cannot be saved as its window closes",
+             {},
+             inWindow("blockedbidderform", pressing({"Close"})),
+             disk,
+             [] { showblockedbidders(); },
+             "Error Saving Blocked Bidders",
+             containing(QStringLiteral("The file _blockedbidders.dat could not be saved")),
+             {}},
+            // The list is kept before the questions: its box comes first, then the first question.
+            {"the blocked list cannot be kept before it is sent",
+             {},
+             inWindow("blockedbidderform", pressing({"Submit", "Close"})),
+             disk,
+             [] { showblockedbidders(); },
+             "Error Saving Blocked Bidders",
+             containing(QStringLiteral("The file _blockedbidders.dat could not be saved")),
+             [](ScriptedDialogHost& host) {
+                 host.expectMessage("Confirm Update Blocked Bidder List", "Send Blocked Bidder List to eBay ?",
+                                    MsgResult::No);
+             }},
+            {"the chosen comment cannot be kept",
+             {},
+             inWindow("feedbackselectorform",
+                      [](QDialog& d) {
+                          test::control<QComboBox>(d, "Combo1").setEditText(QStringLiteral("Fast payer, thanks"));
+                          click(d, "Command2");
+                      }),
+             disk,
+             [] { choosefeedback(); },
+             "Error Saving Feedback Comments",
+             containing(QStringLiteral("The file Feedback_LastComment.txt could not be saved")),
+             {}},
+            {"the list-of-items line cannot be saved",
+             {},
+             [this](ScriptedDialogHost& host) {
+                 inWindow("listofitemsform", [](QDialog& d) {
+                     test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("<QTY> <DESCRIPTION>"));
+                     click(d, "Command2");
+                     click(d, "Command3");
+                 })(host);
+                 host.expectMessage("Confirm Apply Changes", "Save <LISTOFITEMS> Configuration?", MsgResult::Yes);
+             },
+             disk,
+             [] { showlistofitemsform(); },
+             "Error Saving <LISTOFITEMS> Configuration",
+             containing(QStringLiteral("The file _listofitems.cfg could not be saved")),
+             {}},
+            // The update as the main window's menu runs it once its question is answered.
+            {"the mailing list cannot be read",
+             [] { writeFileAtomically(mailinglistpath(), QByteArray("kept@example.com\r\n")); },
+             {},
+             [] { return test::unreadable(mailinglistpath()); },
+             updateMailingList,
+             "Error Creating Mailing List",
+             containing(QStringLiteral("The file Mailing_List.txt could not be read: Permission denied")),
+             {}},
+            {"the mailing list cannot be saved",
+             [] { ASSERT_TRUE(savefolder(g().currentfolderkey)); },
+             {},
+             [] { return test::failingSaves(SaveStep::Rename); },
+             updateMailingList,
+             "Error Saving Mailing List",
+             containing(QStringLiteral("The file Mailing_List.txt could not be saved")),
+             {}},
+            {"the address backup cannot be written",
+             [] {
+                 writeFileAtomically(g().apppath + QStringLiteral("/AddressInfo/jo.dat"), QByteArray("x"));
+                 QDir().mkpath(QFileInfo(addressbackuppath()).path());
+             },
+             confirmed("Confirm Backup Address Info", "Backup Address Info ?"),
+             [] { return test::failingSaves(SaveStep::Write); },
+             [] { offerAddressBackup(); },
+             kAddressBackupErrorTitle,
+             containing(QStringLiteral("The archive address_backup.dat cannot be written (the data could not be "
+                                       "written (No space left on device))")),
+             {}},
+            {"the address backup cannot be read",
+             [] {
+                 QDir().mkpath(QFileInfo(addressbackuppath()).path());
+                 writeFileAtomically(addressbackuppath(), QByteArray("x"));
+             },
+             confirmed("Confirm Restore Address Info", "Restore Address Info ?"),
+             [] { return test::unreadable(addressbackuppath()); },
+             [] { offerAddressRestore(); },
+             kAddressRestoreErrorTitle,
+             containing(QStringLiteral("The archive address_backup.dat cannot be read (Permission denied)")),
+             {}},
+        };
+    }
+
+    bool armed = false;
+};
+
+TEST_P(OneStepOneBox, OneFailureShowsOneBox)
+{
+    const std::vector<OneBoxRow> table = rows();
+    ASSERT_LT(GetParam(), static_cast<int>(table.size()));
+    test::runOneBoxRow(table[static_cast<size_t>(GetParam())]);
+}
+
+std::string oneStepRowName(const ::testing::TestParamInfo<int>& row)
+{
+    static const char* const names[] = {"AddressCannotBeWritten",
+                                        "NotesCannotBeWritten",
+                                        "CardCannotBeWritten",
+                                        "BlockedListCannotBeSaved",
+                                        "BlockedListCannotBeKeptBeforeSending",
+                                        "CommentCannotBeKept",
+                                        "ListOfItemsLineCannotBeSaved",
+                                        "MailingListCannotBeRead",
+                                        "MailingListCannotBeSaved",
+                                        "AddressBackupCannotBeWritten",
+                                        "AddressBackupCannotBeRead"};
+    return names[row.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OneStepOneBox, ::testing::Range(0, 11), oneStepRowName);
+
+// "Send Offers" of the second-chance window to the Nikon's underbidder, retrieved before.
+class SendOffersOneBox : public secondchancekit::SecondChanceOnEBay
+{
+protected:
+    void TearDown() override
+    {
+        form.reset();
+        SecondChanceOnEBay::TearDown();
+    }
+
+    std::unique_ptr<secondchanceform> form;
+};
+
+TEST_F(SendOffersOneBox, AnOffersJournalThatCannotBeWrittenIsTheOneBoxAndNoOfferIsMade)
+{
+    const OneBoxRow row{
+        "the offers' journal cannot be written",
+        [this] {
+            endedAuction(fromgrid(), secondchancekit::kNikon, secondchancekit::kNikonTitle);
+            selectAll(fromgrid());
+            ASSERT_TRUE(savefolder(feedbackkit::kCurrent));
+            form = std::make_unique<secondchanceform>();
+            retrieve(*form);
+            Grid& offers = form->offers();
+            for (int row = 1; row < offers.Rows(); ++row)
+                offers.setIsSelected(row, offers.text(row, offercol::UserID) == QLatin1String("mid_century_max"));
+        },
+        [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Send Offers", "Send Second Chance Offers to 1 Selected Users?", MsgResult::Yes);
+        },
+        [] { return test::failingSaves(SaveStep::Write); },
+        [this] { QTest::mouseClick(button(*form, "Command1"), Qt::LeftButton); },
+        "Error Sending Second Chance Offers",
+        containing(QStringLiteral("The file _secondchance.dat could not be saved: the data could not be written")),
+        {}};
+    test::runOneBoxRow(row);
+    EXPECT_TRUE(sim->state().secondChanceOffers.empty()) << "no offer was made";
 }
 
 } // namespace
