@@ -3,6 +3,7 @@
 #include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 
+#include "editors/ui/htmlimport.h"
 #include "listing/listingtypes.h"
 #include "listing/postdefaults.h"
 
@@ -33,6 +34,7 @@ QString regularDefaults()
 
 TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
 {
+    const QString page = appFile(QStringLiteral("Post/description.html"));
     const auto poster = [] {
         initpostgrid();
         createpostdefaults();
@@ -62,6 +64,19 @@ TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
          },
          [] { return test::unreadable(regularDefaults()); }, &CreateAuction_Click, "Error Loading Post Defaults",
          containing(QStringLiteral("Error #")), {}},
+        // The description's page cannot be read: its box, and no error marker put in place of the
+        // description typed.
+        {"import a description from an unreadable page",
+         [page, poster] {
+             poster();
+             writeBytes(page, "<html><body>Lamp</body></html>");
+         },
+         [page](ScriptedDialogHost& host) {
+             host.expectOpenFile(page, QStringLiteral("Import Description from HTML File"));
+         },
+         [page] { return test::unreadable(page); },
+         [] { EXPECT_EQ(choosehtmlforpixes(), QString()); }, "Error Parsing HTML", containing(QStringLiteral("Error #9")),
+         {}},
     };
     for (const OneBoxRow& row : rows)
         runOneBoxRow(row);
