@@ -4,6 +4,7 @@
 #include "support/scripteddialoghost.h"
 
 #include "editors/ui/htmlimport.h"
+#include "ftp/ui/ftpsetupform.h"
 #include "listing/listingtypes.h"
 #include "listing/postdefaults.h"
 
@@ -77,6 +78,16 @@ TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
          [page] { return test::unreadable(page); },
          [] { EXPECT_EQ(choosehtmlforpixes(), QString()); }, "Error Parsing HTML", containing(QStringLiteral("Error #9")),
          {}},
+        // The FTP settings typed cannot be written: the window closes after the one box.
+        {"save the FTP setup on a refusing disk", poster,
+         [](ScriptedDialogHost& host) {
+             host.expectDialog(QStringLiteral("ftpsetupform"), [](QDialog& dialog) {
+                 dialog.findChild<QAbstractButton*>(QStringLiteral("Command3"))->click();
+                 return dialog.result();
+             });
+         },
+         [] { return test::failingSaves(SaveStep::Rename); }, &showftpsetupform, "Error Saving FTP Settings",
+         containing(QStringLiteral("Error #75")), {}},
     };
     for (const OneBoxRow& row : rows)
         runOneBoxRow(row);
