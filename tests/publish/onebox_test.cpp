@@ -8,9 +8,18 @@
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/ui/inventorycommands.h"
+#include "inventory/ui/inventoryeditform.h"
+#include "listing/storecategories.h"
 #include "publish/ui/inventorypostcommands.h"
 #include "publish/ui/masseditcommands.h"
+#include "publish/ui/findreplaceform.h"
 #include "publish/ui/relistcommands.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +68,12 @@ TEST_F(BatchOneBox, EachInventoryCommandShowsOneBoxForARefusedSave)
          },
          [] { return test::failingSaves(SaveStep::Write); }, &postselecteditems, "Error Saving Inventory Grid",
          containing(QStringLiteral("Error # | ")), {}},
+        // The pre-post numbers eBay gave and the records: the disk refuses both.
+        {"pre-post selected items", twoItems,
+         [](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Pre-Post Items", "Pre-Post Selected Items?", MsgResult::Yes);
+         },
+         refusedSaves, &prepostselecteditems, "Error Saving Inventory Grid", containing(QStringLiteral("Error #")), {}},
         // The pre-post marks not saved are no "Pre-Posting Cleared".
         {"clear pre-posting", twoItems,
          [](ScriptedDialogHost& host) {
@@ -84,6 +99,85 @@ TEST_F(BatchOneBox, EachInventoryCommandShowsOneBoxForARefusedSave)
     ASSERT_GT(getnextkey(), 0);
     for (const OneBoxRow& row : rows) {
         inventorygrid().setRows(1);
+        runOneBoxRow(row);
+    }
+}
+
+// The mass edits rewrite the selected listings and their records in one store change: a store that
+// refuses it shows its one box, with no "Done!" or count after it.
+TEST_F(BatchOneBox, EachMassEditShowsOneBoxForARefusedListingSave)
+{
+    ASSERT_TRUE(writestorecategories({QStringLiteral("Pottery")}));
+    const auto twoItems = [] {
+        inventorygrid().setRows(1);
+        addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+        addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"));
+        ASSERT_TRUE(saveinventorygrid());
+        selectAll();
+    };
+    const auto click = [](QDialog& d, const char* button) {
+        d.findChild<QAbstractButton*>(QString::fromUtf8(button))->click();
+        return d.result();
+    };
+    const auto firstStoreCategory = [](ScriptedDialogHost& host) {
+        host.expectDialog(QStringLiteral("storecatform"), [](QDialog& chooser) {
+            chooser.findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(0);
+            chooser.accept();
+            return chooser.result();
+        });
+    };
+    const auto inventoryGridBox = [](const char* name, std::function<void(ScriptedDialogHost&)> asks,
+                                     std::function<void()> command) {
+        return OneBoxRow{name,          {},   std::move(asks), refusedSaves, std::move(command),
+                         "Error Saving Inventory Grid", containing(QStringLiteral("Error #")), {}};
+    };
+    const std::vector<OneBoxRow> rows = {
+        inventoryGridBox("return policy",
+                         [click](ScriptedDialogHost& host) {
+                             host.expectDialog(QStringLiteral("returnpolicyform"), [click](QDialog& d) {
+                                 d.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->setPlainText(QStringLiteral("30 days"));
+                                 return click(d, "Command1");
+                             });
+                         },
+                         &masseditreturnpolicy),
+        inventoryGridBox("advanced shipping",
+                         [click](ScriptedDialogHost& host) {
+                             host.expectDialog(QStringLiteral("advancedshippingform"), [click](QDialog& d) {
+                                 d.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("4.50"));
+                                 d.findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("1"));
+                                 return click(d, "Command1");
+                             });
+                             host.expectMessage("Confirm Mass Edit Advanced Shipping",
+                                                "Apply Advanced Shipping Options to Selected Item(s)?", MsgResult::Yes);
+                         },
+                         &masseditadvshipping),
+        inventoryGridBox("convert to the store format",
+                         [click, firstStoreCategory](ScriptedDialogHost& host) {
+                             host.expectDialog(QStringLiteral("convertform"), [click](QDialog& d) {
+                                 d.findChild<QRadioButton*>(QStringLiteral("Option3"))->click();
+                                 return click(d, "Command2");
+                             });
+                             firstStoreCategory(host);
+                             host.expectMessage("Confirm Convert Items", "Convert Selected Items to Store Auction Format?",
+                                                MsgResult::Yes);
+                         },
+                         &convertselecteditems),
+        inventoryGridBox("find and replace in the titles",
+                         [](ScriptedDialogHost& host) {
+                             host.expectMessage("Confirm Find & Replace", "Find and Replace Text in Selected Items ?",
+                                                MsgResult::Yes);
+                         },
+                         [] { findreplaceselected(QStringLiteral("Title"), {QStringLiteral("Lantern"), QStringLiteral("Lamp"), false, false}); }),
+        inventoryGridBox("edit the store category",
+                         [firstStoreCategory](ScriptedDialogHost& host) {
+                             firstStoreCategory(host);
+                             host.expectMessage("Confirm Edit Store Category", "Edit Store Category for Selected Items?",
+                                                MsgResult::Yes);
+                         },
+                         [] { editstorecategory(false); }),
+    };
+    for (OneBoxRow row : rows) {
+        row.arrange = twoItems;
         runOneBoxRow(row);
     }
 }

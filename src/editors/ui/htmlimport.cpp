@@ -35,7 +35,9 @@ QString choosehtmlforpixes()
                                g().apppath + QStringLiteral("/Post"), QStringLiteral("HTML Files (*.html *.htm)"));
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return QString();
-    return harvesthtmlpixes(path);
+    // The error was told: its marker must not take the place of the description being edited.
+    const QString text = harvesthtmlpixes(path);
+    return text == kHarvestParseError ? QString() : text;
 }
 
 } // namespace bm

@@ -11,7 +11,8 @@ namespace bm {
 // when the file has no body tags (told); "ERROR PARSING HTML" after an error (told).
 QString harvesthtmlpixes(const QString& path);
 
-// Lets the seller pick an HTML file and answers harvesthtmlpixes of it; "" when none was picked.
+// Lets the seller pick an HTML file and answers harvesthtmlpixes of it; "" when none was picked or
+// the file could not be read or parsed (told).
 QString choosehtmlforpixes();
 
 } // namespace bm

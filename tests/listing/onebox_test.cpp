@@ -1,0 +1,97 @@
+#include "listingkit.h"
+
+#include "support/onebox.h"
+#include "support/scripteddialoghost.h"
+
+#include "editors/ui/htmlimport.h"
+#include "ftp/ui/ftpsetupform.h"
+#include "listing/listingtypes.h"
+#include "listing/postdefaults.h"
+
+#include <QAbstractButton>
+
+#include <vector>
+
+// One failure, one box: the poster's commands that read or write the seller's files, started as the
+// seller starts them, under a file that cannot be read or a disk that refuses the save, show the one
+// box that says what failed, and nothing after it.
+namespace bm::listing_onebox_test {
+namespace {
+
+using listing_test::ListingTest;
+using listing_test::writeBytes;
+using test::containing;
+using test::OneBoxRow;
+using test::ScriptedDialogHost;
+
+class PosterOneBox : public ListingTest
+{
+};
+
+QString regularDefaults()
+{
+    return defaultsfilepath(*listingtypeoftext(QStringLiteral("Regular")));
+}
+
+TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
+{
+    const QString page = appFile(QStringLiteral("Post/description.html"));
+    const auto poster = [] {
+        initpostgrid();
+        createpostdefaults();
+        listingg().auctiontype = QStringLiteral("Regular");
+    };
+    const std::vector<OneBoxRow> rows = {
+        {"save the defaults on a refusing disk", poster,
+         [](ScriptedDialogHost& host) {
+             host.expectMessage("Confirm Save Defaults", "Save Current Settings as Regular Auction Default Settings ?",
+                                MsgResult::Yes);
+         },
+         [] { return test::failingSaves(SaveStep::Rename); }, &savepostdefaults, "Error Saving Post Defaults",
+         containing(QStringLiteral("Error #")), {}},
+        // The listing of the type chosen opens from its defaults file, which cannot be read.
+        {"open a new listing from unreadable defaults",
+         [poster] {
+             poster();
+             // No listing shown waits to be added to the inventory.
+             postermodel().toolbar().setEnabled(QStringLiteral("Inventory"), false);
+         },
+         [](ScriptedDialogHost& host) {
+             host.expectDialog(QStringLiteral("auctiontypeselectorform"), [](QDialog& selector) {
+                 selector.findChild<QAbstractButton*>(QStringLiteral("Option1"))->click();
+                 selector.findChild<QAbstractButton*>(QStringLiteral("Command1"))->click();
+                 return selector.result();
+             });
+         },
+         [] { return test::unreadable(regularDefaults()); }, &CreateAuction_Click, "Error Loading Post Defaults",
+         containing(QStringLiteral("Error #")), {}},
+        // The description's page cannot be read: its box, and no error marker put in place of the
+        // description typed.
+        {"import a description from an unreadable page",
+         [page, poster] {
+             poster();
+             writeBytes(page, "<html><body>Lamp</body></html>");
+         },
+         [page](ScriptedDialogHost& host) {
+             host.expectOpenFile(page, QStringLiteral("Import Description from HTML File"));
+         },
+         [page] { return test::unreadable(page); },
+         [] { EXPECT_EQ(choosehtmlforpixes(), QString()); }, "Error Parsing HTML", containing(QStringLiteral("Error #9")),
+         {}},
+        // The FTP settings typed cannot be written: the window closes after the one box.
+        {"save the FTP setup on a refusing disk", poster,
+         [](ScriptedDialogHost& host) {
+             host.expectDialog(QStringLiteral("ftpsetupform"), [](QDialog& dialog) {
+                 dialog.findChild<QAbstractButton*>(QStringLiteral("Command3"))->click();
+                 return dialog.result();
+             });
+         },
+         [] { return test::failingSaves(SaveStep::Rename); }, &showftpsetupform, "Error Saving FTP Settings",
+         containing(QStringLiteral("Error #75")), {}},
+    };
+    for (const OneBoxRow& row : rows)
+        runOneBoxRow(row);
+}
+
+} // namespace
+} // namespace bm::listing_onebox_test
