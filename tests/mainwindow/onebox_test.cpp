@@ -2,23 +2,37 @@
 
 #include "support/onebox.h"
 
+#include "archive/archivegrid.h"
+#include "archive/archivetree.h"
+#include "archive/archiveview.h"
+#include "archive/addressbackup.h"
+#include "core/appfolders.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/refreshbook.h"
+#include "core/settings.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
 #include "mainwindow/recordcommands.h"
+#include "mainwindow/settingssave.h"
 #include "mainwindow/treebinder.h"
+#include "mainwindow/treecommands.h"
 #include "paypal/paymentjournal.h"
+#include "platform/clock.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -295,6 +309,190 @@ TEST_F(StartOneBox, AFolderTheRecoveryCannotReadIsToldOnceAtTheStart)
         test::runOneBoxRow(row);
         // What the stopped run owed stays for the next start.
         EXPECT_TRUE(QFileInfo::exists(paymentjournalpath())) << row.name;
+    }
+}
+
+TEST_F(StartOneBox, AStoreWinnersListThatCannotBeReadIsToldOnceAtTheStart)
+{
+    const QString list = QStringLiteral("/Data/storewin.dat");
+    test::runOneBoxRow({"the store winners list cannot be read",
+                        [this, list] {
+                            stoppedWith([list] { writeFileAtomically(g().apppath + list, QByteArray("1001\r\n")); });
+                        },
+                        {}, [list] { return test::unreadable(g().apppath + list); }, [this] { start(); },
+                        "Error Loading Store Winners", containing(QStringLiteral("Permission denied")), {}});
+}
+
+// The window's own one-step commands: a folder chosen in the tree or a search over all folders
+// meeting a folder file that cannot be read, and a bookmark deleted onto a disk that takes nothing.
+class WindowCommandsOneBox : public LoadedWindow
+{
+protected:
+    void SetUp() override
+    {
+        LoadedWindow::SetUp();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        first = g().currentfolderkey;
+        other = statusfoldernodekeys().value(1);
+        ASSERT_NE(other, first);
+        Grid folder;
+        writeDefaultKeyRow(folder);
+        folder.setColKeysFromRow0();
+        folder.setRows(2);
+        folder.setText(1, col::Key, QStringLiteral("5"));
+        folder.setText(1, col::ItemNumber, QStringLiteral("1005"));
+        saveTableFile(folderfilepath(other), folder);
+    }
+
+    std::vector<OneBoxRow> rows()
+    {
+        const QString bookmark = defaultbookmarks()[0].first;
+        const QString deleteQuestion =
+            QStringLiteral("Delete ") + windowstate().tree.caption(bookmark) + QStringLiteral(" Bookmark ?");
+        // A folder that could not be loaded offers the backup's copy; the seller keeps what is there.
+        const auto refuseRestore = [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Restore Backup Data", "Overwrite Current Data Files with BackUp Data ?",
+                               MsgResult::No);
+        };
+        const auto fullDisk = [] { return test::failingSaves(SaveStep::Write); };
+        return {
+            {"a folder chosen in the tree whose file cannot be read", {}, {},
+             [this] { return test::unreadable(folderfilepath(other)); }, [this] { treeview_NodeClick(other); },
+             "Error Loading Data :(", containing(QStringLiteral("Permission denied")), refuseRestore},
+            {"a search over all folders, one of which cannot be read",
+             [this] {
+                 ASSERT_TRUE(showfolder(first));
+                 settings().searchallfolders = 1;
+                 settings().keepsearchopen = 0;
+             },
+             [](ScriptedDialogHost& host) {
+                 host.expectDialog("searchform", [](QDialog& d) {
+                     test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("lamp"));
+                     test::control<QComboBox>(d, "Combo1").setCurrentText(QStringLiteral("Description"));
+                     test::control<QPushButton>(d, "Command1").click();
+                     return d.result();
+                 });
+             },
+             [this] { return test::unreadable(folderfilepath(other)); },
+             [this] { window->commandsBinder().toolbarAction(QStringLiteral("Search"))->trigger(); },
+             "Error Loading Data :(", containing(QStringLiteral("Permission denied")), refuseRestore},
+            {"a bookmark deleted and the disk takes nothing", [bookmark] { windowstate().tree.select(bookmark); },
+             [deleteQuestion](ScriptedDialogHost& host) {
+                 host.expectMessage("Confirm Bookmark Delete", deleteQuestion, MsgResult::Yes);
+             },
+             fullDisk, [] { deleteselected(); }, "Error Saving Bookmark Changes. Resetting",
+             containing(QStringLiteral("Error #75")), {}},
+        };
+    }
+
+    QString first;
+    QString other;
+};
+
+TEST_F(WindowCommandsOneBox, EachFailureOfAWindowCommandShowsOneBox)
+{
+    for (const OneBoxRow& row : rows())
+        test::runOneBoxRow(row);
+}
+
+// A month under "Archives", 2024's January with two records: chosen in the tree while its file
+// cannot be read, or its records deleted with the tree's Delete onto a disk that takes nothing.
+class ArchiveMonthOneBox : public LoadedWindow
+{
+protected:
+    void SetUp() override
+    {
+        g().apppath = applicationfolder();
+        Grid month;
+        initarchivegrid(month);
+        month.setRows(3);
+        for (int r = 1; r <= 2; ++r)
+            month.setText(r, QStringLiteral("Key"), QStringLiteral("j") + QString::number(r));
+        QDir().mkpath(QFileInfo(monthPath()).path());
+        saveTableFile(monthPath(), month);
+        LoadedWindow::SetUp();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(windowstate().tree.contains(kMonth));
+    }
+    static QString monthPath() { return archivemonthpath(QStringLiteral("2024"), QStringLiteral("Jan_Archive.dat")); }
+
+    static std::vector<OneBoxRow> rows()
+    {
+        return {
+            {"a month whose file cannot be read", {}, {}, [] { return test::unreadable(monthPath()); },
+             [] { treeview_NodeClick(kMonth); }, "Error Loading Archive Data",
+             containing(QStringLiteral("Permission denied")), {}},
+            {"a month's record deleted and the disk takes nothing",
+             [] {
+                 treeview_NodeClick(kMonth);
+                 ASSERT_EQ(shownarchivefile(), monthPath());
+                 archivegrid().setSelectedRows({1});
+             },
+             [](ScriptedDialogHost& host) {
+                 host.expectMessage("Confirm Delete Records", "Delete Selected Archive Records ?", MsgResult::Yes);
+             },
+             [] { return test::failingSaves(SaveStep::Write); }, [] { deleteselected(); },
+             "Error Deleting Archive Records", containing(QStringLiteral("The records stay in the month file.")), {}},
+        };
+    }
+
+    static inline const QString kMonth = QStringLiteral("ARC-2024|Jan_Archive.dat");
+};
+
+TEST_F(ArchiveMonthOneBox, EachFailureOfAMonthsCommandShowsOneBoxAndTheFileKeepsItsRecords)
+{
+    for (const OneBoxRow& row : rows()) {
+        test::runOneBoxRow(row);
+        Grid file;
+        file.LoadGrid(monthPath());
+        EXPECT_EQ(file.Rows(), 3) << row.name;
+    }
+}
+
+// The window closed as the seller does, with nothing left unsaved but what the row changes: the
+// steps of the close that meet a refusing disk each tell it once, and the close goes on.
+class ExitOneBox : public LoadedWindow
+{
+protected:
+    // A Sunday: the close copies the data into the Data Safe.
+    void SetUp() override
+    {
+        clock().setNow(QDateTime(QDate(2026, 1, 4), QTime(18, 0)));
+        LoadedWindow::SetUp();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // The closed window's run forgotten and the program started again on its folder.
+    void startAgain()
+    {
+        forgetRun();
+        startWindow();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    std::vector<OneBoxRow> rows()
+    {
+        const auto fullDisk = [] { return test::failingSaves(SaveStep::Write); };
+        const auto closeWindow = [this] { EXPECT_TRUE(window->close()); };
+        const auto noBackup = [](ScriptedDialogHost& host) { test::expectBackupQuestion(host); };
+        return {
+            {"a changed setting", [] { settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00"); }, {},
+             fullDisk, closeWindow, "Error Saving Config File", test::TextMatch(), noBackup},
+            // The settings on disk already: the copy is the close's first write.
+            {"the copy into the Data Safe", [] { saveSettings(); }, {}, fullDisk, closeWindow, kDataSafeErrorTitle,
+             test::TextMatch(), noBackup},
+        };
+    }
+};
+
+TEST_F(ExitOneBox, EachSaveOfTheCloseThatTheDiskRefusesShowsOneBox)
+{
+    for (const OneBoxRow& row : rows()) {
+        test::runOneBoxRow(row);
+        startAgain();
     }
 }
 

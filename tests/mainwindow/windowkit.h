@@ -178,6 +178,11 @@ protected:
             expectBackupQuestion(host);
             ASSERT_TRUE(window->close());
         }
+        forgetRun();
+    }
+    // Forgets everything the run held but its files, the window with it.
+    void forgetRun()
+    {
         window.reset();
         resetGlobals();
         resetSettings();
