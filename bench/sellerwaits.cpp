@@ -38,12 +38,12 @@
 #include "platform/gridview.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
+#include "refresh/ui/refreshcommand.h"
 #include "sim/server.h"
 #include "web/ebaysignin.h"
 #include "web/netform.h"
 #include "web/pagetext.h"
 #include "web/refreshdriver.h"
-#include "web/ui/webcommands.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -9,9 +9,9 @@
 #include "platform/clock.h"
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
+#include "refresh/ui/refreshcommand.h"
 #include "web/netform.h"
 #include "web/refreshdriver.h"
-#include "web/ui/webcommands.h"
 #include "web/webglobals.h"
 
 namespace bm {

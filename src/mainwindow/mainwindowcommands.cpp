@@ -10,8 +10,8 @@
 #include "core/windowstate.h"
 #include "mainwindow/menucommands.h"
 #include "mainwindow/toolbarcommands.h"
+#include "refresh/ui/refreshcommand.h"
 #include "web/ui/internetsetupform.h"
-#include "web/ui/webcommands.h"
 #include "web/netform.h"
 #include "web/refreshdriver.h"
 

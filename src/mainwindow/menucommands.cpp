@@ -69,6 +69,8 @@
 #include "print/ui/shippinglist.h"
 #include "print/ui/worksheetcommand.h"
 #include "publish/ui/relistcommands.h"
+#include "refresh/ui/ebayprefsform.h"
+#include "refresh/ui/refreshcommand.h"
 #include "reports/csvexports.h"
 #include "reports/ui/customcsvform.h"
 #include "reports/ui/inventoryreportform.h"
@@ -79,7 +81,6 @@
 #include "web/manualadd.h"
 #include "web/refreshdriver.h"
 #include "web/refreshselected.h"
-#include "web/ui/ebayprefsform.h"
 #include "web/ui/signinforms.h"
 #include "web/ui/webcommands.h"
 

@@ -13,8 +13,8 @@
 #include "platform/eventloop.h"
 #include "print/ui/printersetupform.h"
 #include "print/ui/queueform.h"
+#include "refresh/ui/refreshcommand.h"
 #include "web/refreshdriver.h"
-#include "web/ui/webcommands.h"
 #include "web/webglobals.h"
 
 namespace bm {

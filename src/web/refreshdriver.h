@@ -18,8 +18,8 @@ namespace bm {
 // and Stop (through requestrefreshstop) is honoured at those points.
 
 // What a refresh has the features above the web engine do, handed to it by the command that starts
-// it (programFollowUps, web/ui/webcommands.h, fills every one); one left empty is passed over, as
-// in a run without windows. Each runs in the order listed.
+// it (programFollowUps, refresh/ui/refreshcommand.h, fills every one); one left empty is passed over,
+// as in a run without windows. Each runs in the order listed.
 struct RefreshFollowUps {
     // Before the seller's list is read, each only while its settings were never set: the "eBay
     // Refresh Preferences" window, then the invoices' "Defaults Setup".
@@ -38,7 +38,7 @@ struct RefreshFollowUps {
     std::function<void()> applyRelistData;
 };
 
-// The refresh the Refresh Data command runs (web/ui/webcommands.h): answers what the seller must
+// The refresh the Refresh Data command runs (refresh/ui/refreshcommand.h): answers what the seller must
 // be told, in the order met, for the command to show once the closing steps are done. What stopped
 // the sign-in is told through `tellNow` where the refresh stops, before the closing steps (without
 // a teller it is answered with the rest). A refresh that ends on the status line (auto-refresh)

@@ -9,8 +9,8 @@
 #include "core/statusmoves.h"
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
+#include "refresh/ui/refreshcommand.h"
 #include "web/refreshdriver.h"
-#include "web/ui/webcommands.h"
 #include "web/webglobals.h"
 
 #include <QComboBox>

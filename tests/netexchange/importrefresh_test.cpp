@@ -11,8 +11,8 @@
 #include "platform/grid.h"
 #include "platform/tablefile.h"
 #include "support/scripteddialoghost.h"
+#include "refresh/ui/refreshcommand.h"
 #include "web/refreshdriver.h"
-#include "web/ui/webcommands.h"
 #include "web/storewinners.h"
 
 // The receiving copy's own refresh after a network import: the sales the file brought are the ones

@@ -2,7 +2,7 @@
 
 #include "support/controls.h"
 #include "listing/ui/catselectorform.h"
-#include "web/ui/ebayprefsform.h"
+#include "refresh/ui/ebayprefsform.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -15,6 +15,7 @@
 #include "dialogs/recordquestions.h"
 #include "platform/dialogs.h"
 #include "platform/money.h"
+#include "refresh/ui/refreshcommand.h"
 #include "web/refreshdriver.h"
 #include "web/ui/webcommands.h"
 #include "web/manualadd.h"

@@ -2,6 +2,7 @@
 
 #include "support/controls.h"
 #include "support/onebox.h"
+#include "refresh/ui/refreshcommand.h"
 #include "web/ui/webcommands.h"
 
 #include <QDialog>

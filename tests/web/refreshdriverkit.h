@@ -20,6 +20,7 @@
 #include "core/windowstate.h"
 #include "platform/clock.h"
 #include "platform/grid.h"
+#include "refresh/ui/refreshcommand.h"
 #include "web/ebaysignin.h"
 #include "web/itempage.h"
 #include "web/manualadd.h"

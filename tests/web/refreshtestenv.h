@@ -10,6 +10,7 @@
 #include "core/windowstate.h"
 #include "dialogs/failurebox.h"
 #include "platform/grid.h"
+#include "refresh/ui/refreshcommand.h"
 #include "web/itempage.h"
 #include "web/ebaysignin.h"
 #include "web/refreshdriver.h"

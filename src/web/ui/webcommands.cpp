@@ -1,20 +1,13 @@
 #include "web/ui/webcommands.h"
 
-#include "buyers/ui/feedbackdownload.h"
-#include "buyers/ui/feedbackforms.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
 #include "dialogs/failurebox.h"
 #include "dialogs/ui/modaldialogs.h"
-#include "inventory/inventorystock.h"
-#include "invoice/ui/defaultsform.h"
 #include "platform/dialogs.h"
-#include "publish/relistdata.h"
 #include "web/enditems.h"
 #include "web/manualadd.h"
-#include "web/refreshdriver.h"
 #include "web/refreshselected.h"
-#include "web/ui/ebayprefsform.h"
 #include "web/webhooks.h"
 
 #include <vector>
@@ -38,24 +31,6 @@ std::vector<int> confirmedRows(const QString& before, const QString& caption, co
 }
 
 } // namespace webcommands_detail
-
-RefreshFollowUps programFollowUps()
-{
-    RefreshFollowUps followUps;
-    followUps.askRefreshPreferences = showebayprefsform;
-    followUps.askInvoiceDefaults = showdefaultsform;
-    followUps.downloadFeedback = downloadfeedbackreceived;
-    followUps.closeFeedbackWindow = unloadfeedbackform;
-    followUps.updateInventory = updateinventoryup;
-    followUps.updateItemCosts = updateitemcosts;
-    followUps.applyRelistData = applyrelistdata;
-    return followUps;
-}
-
-void refreshdata()
-{
-    showFailures(runRefresh(programFollowUps(), showFailure));
-}
 
 void refreshselecteditems()
 {

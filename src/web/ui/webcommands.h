@@ -4,19 +4,10 @@
 
 namespace bm {
 
-struct RefreshFollowUps;
-
-// The web's menu and toolbar commands: each asks what it must ask before its run, runs the work and
+// The web's menu and toolbar commands (Refresh Data, which hands the refresh the other features'
+// parts, is refresh/ui/refreshcommand.h): each asks what it must ask before its run, runs the work and
 // shows what the run told, once, after it.
 
-// What a refresh has the other features do, every one filled: the refresh preferences' and the
-// invoice defaults' windows, the feedback download and its window's closing, the inventory's stock
-// and cost updates, the relisted items' data (RefreshFollowUps, web/refreshdriver.h).
-RefreshFollowUps programFollowUps();
-// Refresh Data (toolbar, menu and the auto-refresh countdown): runs the refresh (runRefresh,
-// web/refreshdriver.h) with programFollowUps() and shows what it told after its closing steps; why
-// the sign-in stopped it is shown where it stopped, before them.
-void refreshdata();
 // Refresh Selected Items: with rows selected, asks "Refresh Selected Items ?" and on Yes reads them
 // again (refreshSelected, web/refreshselected.h).
 void refreshselecteditems();

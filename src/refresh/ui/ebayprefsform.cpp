@@ -1,4 +1,4 @@
-#include "web/ui/ebayprefsform.h"
+#include "refresh/ui/ebayprefsform.h"
 
 #include "core/configfile.h"
 #include "core/settings.h"
