@@ -17,8 +17,6 @@
 
 namespace bm {
 
-class Browser;
-
 // Calls from the work up into what sits above it, where the work must reach the screen in the middle
 // of its own work: open a window, ask the main window something only it knows, ask the seller a
 // question. Window state is not set through hooks: procedures write the models of
@@ -215,9 +213,6 @@ struct MainWindowHooks : HookGroup {
     Hook<void()> initbookmarks{this, "initbookmarks", Optional};
     // Applies the view mode already stored in `viewmode` ("GRID", "SPLIT", "BROWSER").
     Hook<void()> setviewmode{this, "setviewmode", Optional};
-    // The browser pane's services the record grid's cells use: an item's page (in the pane, or with
-    // external in the seller's browser).
-    Hook<void(const QString& itemnumber, bool external)> openitempage{this, "openitempage", Optional};
 
     // The browser pane and the view modes, filled by the main window.
     Hook<void(const QString& address)> showbrowser{this, "showbrowser", Optional}; // "BROWSER" view on the page
@@ -234,9 +229,6 @@ struct MainWindowHooks : HookGroup {
     // One key press delivered to the page shown in the pane, and nowhere else (never to whatever
     // window is active); false when the page did not take it.
     Hook<bool(const BrowserKey& key)> browsersendkey{this, "browsersendkey", Optional, false};
-    // The main window's browser pane, for the conversations that drive it (sign-in); nullptr while
-    // there is no main window.
-    Hook<Browser*()> webbrowser{this, "webbrowser", Optional, nullptr};
 };
 
 // ---- the eBay web engine (subsystem 3) ------------------------------------------------------------

@@ -5,25 +5,20 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/refreshbook.h"
-#include "dialogs/failurebox.h"
 #include "platform/browser.h"
 #include "platform/gridview.h"
 #include "platform/textvalues.h"
-#include "web/ebayvars.h"
+#include "web/itempage.h"
+#include "web/ui/itempageopen.h"
 #include "web/webglobals.h"
 
 #include <QTimer>
 
 #include <cstdlib>
-#include <exception>
 
 namespace bm {
 
 namespace browserservices_detail {
-
-// The item pages of the two other auction sites whose sales carry a prefix before the number.
-const char* const kBvItemPage = "http://bv.example/listings/details/index_asp.asp?itemnum=";
-const char* const kOsItemPage = "http://os.example/cgi-bin/auctions.cgi?PAGE=PRODDET&PRODUCTID=";
 
 GridView* troubleView(QWidget* parent, Grid& grid, const char* name)
 {
@@ -134,36 +129,21 @@ void hidetroublegrids()
         area->hideTroubleViews();
 }
 
-QString itempageaddress(const QString& itemnumber)
+Browser* browserPane()
 {
-    if (itemnumber.startsWith(QLatin1String("BV-")))
-        return QLatin1String(bsd::kBvItemPage) + itemnumber.mid(3);
-    if (itemnumber.startsWith(QLatin1String("OS-")))
-        return QLatin1String(bsd::kOsItemPage) + itemnumber.mid(3);
-    const std::optional<DecimalNumber> n = leadingDecimal(itemnumber, NumberRule::Cell);
-    const bool positive =
-        n && !n->negative && (!n->whole.empty() || n->fraction.find_first_not_of('0') != std::string::npos);
-    if (!positive)
-        return QString();
-    return getebayvar(QStringLiteral("pageurl"), 1) + itemnumber.trimmed();
+    WorkArea* area = WorkArea::current();
+    return area ? &area->WebBrowser() : nullptr;
 }
 
 void openitempage(const QString& itemnumber, bool external)
 {
-    // A step that fails is skipped; nothing is reported.
-    QString address;
-    try {
-        address = itempageaddress(itemnumber);
-    } catch (const std::exception&) {
+    if (external) {
+        openItemPageOutside(itemnumber);
         return;
     }
+    const QString address = itempageaddress(itemnumber);
     if (address.isEmpty())
         return;
-    if (external) {
-        if (std::optional<Failure> told; !shellx(address, QStringLiteral("open"), told))
-            showFailure(*told);
-        return;
-    }
     if (g().viewmode == QLatin1String("GRID")) {
         g().viewmode = QStringLiteral("SPLIT");
         setviewmode();

@@ -404,14 +404,12 @@ void mainform::fillHooks()
                                [this, left] { m_fromgridView->setLeftCol(left); });
     });
     h.setviewmode.fill([] { bm::setviewmode(); });
-    h.webbrowser.fill([this] { return WebBrowser; });
     // The browser pane as the tree, the toolbar, the menus, the record grid's cells and the browser
     // sign-in reach it.
     h.showbrowser.fill([](const QString& address) { bm::showbrowser(address); });
     h.navigate.fill([](const QString& address) { bm::navigatebrowser(address); });
     h.browserstop.fill([] { bm::browserstop(); });
     h.browserlocationurl.fill([] { return bm::browserlocation(); });
-    h.openitempage.fill([](const QString& itemnumber, bool external) { bm::openitempage(itemnumber, external); });
     h.browservisible.fill([this] { return WebBrowser->isVisible(); });
     h.focustreeview.fill([this] { treeview->setFocus(); });
     h.browserfocus.fill([this] { WebBrowser->takeFocus(); });

@@ -215,8 +215,8 @@ void registerFileMenu(Registrar& r)
           s("rememberlastfb_Click"));
     r.own(s("createmailinglist"), s("&Update Mailing List"), none, createmailinglist_Click, s("createmailinglist"));
     r.own(s("delitems"), s("&Delete Selected Items"), none, deleteselected, s("deleteselected"));
-    r.own(s("printweb"), s("&WebBrowser Document"), QKeySequence(Qt::CTRL | Qt::Key_P), printbrowserpage,
-          s("printbrowserpage"));
+    r.own(s("printweb"), s("&WebBrowser Document"), QKeySequence(Qt::CTRL | Qt::Key_P),
+          [] { printbrowserpage(browserPane()); }, s("printbrowserpage"));
     r.own(s("printselectedstuff"), s("&Selected Items (WorkSheet)"), QKeySequence(Qt::CTRL | Qt::Key_S), printworksheet,
           s("printworksheet"));
     r.own(s("printaveryselected"), s("&Avery Label for Selected Items"), none, queueselectedavery,

@@ -146,11 +146,11 @@ QString itemviewaddress(const QString& typed);
 bool typeditemnumber(const QString& typed);
 
 // ---- browser pane services ----
-// The item page of a record's item number; nothing for a number whose value is 0 or less (without a
-// "BV-" or "OS-" prefix). May look "pageurl" up in the eBay variables table.
-QString itempageaddress(const QString& itemnumber);
-// Opens an item's page in the desktop's browser (external) or in the browser pane, which a "GRID"
-// view then shows ("SPLIT").
+// The browser pane; nullptr while there is no work area.
+Browser* browserPane();
+// Opens an item's page (itempageaddress, web/itempage.h) in the desktop's browser (external:
+// openItemPageOutside, web/ui/itempageopen.h) or in the browser pane, which a "GRID" view then shows
+// ("SPLIT").
 void openitempage(const QString& itemnumber, bool external);
 // A text without a dot becomes "www." text ".com"; one with a dot is returned as it is.
 QString completeurl(const QString& text);

@@ -20,6 +20,10 @@
 namespace bm {
 namespace itempage_detail {
 
+// The item pages of the two other auction sites whose sales carry a prefix before the number.
+const char* const kBvItemPage = "http://bv.example/listings/details/index_asp.asp?itemnum=";
+const char* const kOsItemPage = "http://os.example/cgi-bin/auctions.cgi?PAGE=PRODDET&PRODUCTID=";
+
 const QString kOne = QStringLiteral("1");
 
 // The count of an item page's bids text, wherever its number stands ("12 bids", "Bids: 12"); a text
@@ -349,6 +353,24 @@ void getrating(const QString& text)
     }
     score.remove(QLatin1Char('(')).remove(QLatin1Char(')'));
     curitem().rating = score;
+}
+
+QString itempageaddress(const QString& itemnumber)
+{
+    if (itemnumber.startsWith(QLatin1String("BV-")))
+        return QLatin1String(ipd::kBvItemPage) + itemnumber.mid(3);
+    if (itemnumber.startsWith(QLatin1String("OS-")))
+        return QLatin1String(ipd::kOsItemPage) + itemnumber.mid(3);
+    const std::optional<DecimalNumber> n = leadingDecimal(itemnumber, NumberRule::Cell);
+    const bool positive =
+        n && !n->negative && (!n->whole.empty() || n->fraction.find_first_not_of('0') != std::string::npos);
+    if (!positive)
+        return QString();
+    try {
+        return getebayvar(QStringLiteral("pageurl"), 1) + itemnumber.trimmed();
+    } catch (const std::exception&) {
+        return QString(); // no eBay variables table: no page to open
+    }
 }
 
 } // namespace bm

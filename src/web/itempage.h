@@ -35,5 +35,8 @@ void getrating(const QString& text);
 // Whether the current item was bid on: a bid above 0.00, or a high bidder named (a listing that
 // starts at 0.00 sells at a bid of 0.00, and its buyer tells that sale from an item without a bid).
 bool curitemhasbid();
+// The item page of a record's item number; nothing for a number whose value is 0 or less (without a
+// "BV-" or "OS-" prefix), or when the eBay variables table has no "pageurl".
+QString itempageaddress(const QString& itemnumber);
 
 } // namespace bm

@@ -2,7 +2,6 @@
 #include "recordskit.h"
 
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "invoice/ui/defaultsform.h"
@@ -121,7 +120,6 @@ TEST_F(NonEbayItemWindow, TypingInTheFreeRowAddsTheItemAfterAYesAndTheItemNumber
         QTest::keyClick(&view, Qt::Key_F2);
         doevents();
     };
-    hooks().mainwindow.openitempage.fill([](const QString&, bool) {});
     startEdit(2, "Item #");
     EXPECT_FALSE(isitemrow(items(), 2));
     ScriptedDialogHost host;

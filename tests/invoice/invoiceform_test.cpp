@@ -13,6 +13,7 @@
 #include "platform/eventloop.h"
 #include "platform/gridview.h"
 #include "platform/transfer.h"
+#include "web/ebayvars.h"
 #include "web/netform.h"
 #include "web/webglobals.h"
 #include "support/controls.h"
@@ -388,18 +389,23 @@ TEST_F(InvoiceWindow, AnAmountThatTakesTheInvoiceBeyondWhatItsTotalsHoldIsRefuse
     }
 }
 
+// The item's page opens in the seller's browser, not in the main window's pane.
 TEST_F(InvoiceWindow, AnItemNumberIsNeverTypedOverItOpensThePageAndSubTotalIsComputed)
 {
-    QStringList opened;
-    hooks().mainwindow.openitempage.fill(
-        [&](const QString& item, bool external) { opened.append(item + (external ? "|outside" : "|pane")); });
+    Grid& vars = ebayvarsgrid();
+    vars.Clear();
+    vars.setCols(2);
+    vars.setRows(1);
+    vars.AddItem({QStringLiteral("pageurl"), QStringLiteral("http://ebay.test/item?n=")});
     invoicekit::putDemoBuyer(items());
     open();
+    test::openedUrls().clear();
     EXPECT_EQ(startEdit(itemsView(), 1, itemCol("Item #")), nullptr);
-    EXPECT_EQ(opened, (QStringList{"4500123401|outside"}));
+    EXPECT_EQ(test::openedUrls(), (std::vector<QUrl>{QUrl(QStringLiteral("http://ebay.test/item?n=4500123401"))}));
     EXPECT_EQ(startEdit(itemsView(), 1, itemCol("SubTotal")), nullptr);
     EXPECT_TRUE(toolbar().isEnabled());
     EXPECT_FALSE(form->changed);
+    clearebayvars();
 }
 
 TEST_F(InvoiceWindow, ADescriptionTypedLeavesATypedShippingAloneAQuantityBringsTheRulesBack)

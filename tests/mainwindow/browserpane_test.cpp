@@ -23,6 +23,7 @@
 #include "platform/gridview.h"
 #include "platform/recordfile.h"
 #include "platform/transfer.h"
+#include "web/itempage.h"
 #include "web/storewinners.h"
 
 #include <QApplication>

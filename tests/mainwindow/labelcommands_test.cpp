@@ -4,6 +4,7 @@
 #include "core/settings.h"
 #include "platform/printer.h"
 #include "print/customlabel.h"
+#include "print/ui/browserpageprint.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -147,8 +148,8 @@ TEST_F(LabelCommands, AQuickPriorityLabelAsksForTheLayoutFirstAndThenPrintsOnIt)
     EXPECT_EQ(RecordingPrinterBackend::listing(backend.printed()[0]).filter(QStringLiteral("12 Elm St")).size(), 1);
 }
 
-// "&WebBrowser Document" from the Print menu asks first; with no page in the pane it tells the
-// command is disabled (the page's printing itself: tests/print/browserpageprint_test.cpp).
+// "&WebBrowser Document" from the Print menu asks first; with no pane it tells the command is
+// disabled (the page's printing itself: tests/print/browserpageprint_test.cpp).
 TEST_F(LabelCommands, TheBrowserPagesPrintingAsksFirstAndNeedsAPage)
 {
     {
@@ -156,11 +157,10 @@ TEST_F(LabelCommands, TheBrowserPagesPrintingAsksFirstAndNeedsAPage)
         host.expectMessage("Confirm Print WebBrowser Document", "Print Current WebBrowser Document ?", MsgResult::No);
         chooseByMouse("printweb");
     }
-    hooks().mainwindow.webbrowser.replaceForTests([]() -> Browser* { return nullptr; });
     ScriptedDialogHost host;
     host.expectMessage("Confirm Print WebBrowser Document", test::TextMatch(), MsgResult::Yes)
         .expectMessage("Unable to Print WebBrowser Document", "The Print command is currently disabled.", MsgResult::Ok);
-    chooseByMouse("printweb");
+    printbrowserpage(nullptr);
 }
 
 } // namespace

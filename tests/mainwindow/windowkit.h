@@ -159,7 +159,7 @@ protected:
         ASSERT_TRUE(window->Form_Load());
         // The start page the window opens is done coming in (its progress would show on the bar)
         // before a test looks at the window.
-        if (Browser* pane = hooks().mainwindow.webbrowser()) {
+        if (Browser* pane = browserPane()) {
             ASSERT_TRUE(test::waitFor([pane] { return !pane->Busy(); }, 10000));
         }
     }

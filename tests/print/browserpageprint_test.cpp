@@ -1,6 +1,5 @@
 #include "printkit.h"
 
-#include "core/hooks.h"
 #include "platform/browser.h"
 #include "print/ui/browserpageprint.h"
 #include "support/scripteddialoghost.h"
@@ -31,7 +30,6 @@ TEST(BrowserPagePrint, TheShownPageGoesToTheFileChosenInThePrintDialog)
     auto pane = std::make_unique<Browser>();
     pane->resize(800, 600);
     pane->show();
-    hooks().mainwindow.webbrowser.replaceForTests([&pane] { return pane.get(); });
     pane->showHtml(QStringLiteral("<html><body><p>Thank you for your order</p></body></html>"));
     ASSERT_TRUE(pane->waitForDocumentComplete(20000));
     QTemporaryDir folder;
@@ -49,14 +47,14 @@ TEST(BrowserPagePrint, TheShownPageGoesToTheFileChosenInThePrintDialog)
         ScriptedDialogHost host;
         host.expectMessage("Confirm Print WebBrowser Document", "Print Current WebBrowser Document ?", MsgResult::Yes)
             .expectDialog("printdialog", toFile(QDialog::Rejected));
-        printbrowserpage();
+        printbrowserpage(pane.get());
     }
     EXPECT_FALSE(QFile::exists(pdf));
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Print WebBrowser Document", "Print Current WebBrowser Document ?", MsgResult::Yes)
             .expectDialog("printdialog", toFile(QDialog::Accepted));
-        printbrowserpage();
+        printbrowserpage(pane.get());
     }
     QProcess tool;
     tool.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});

@@ -7,7 +7,6 @@
 #include "core/commandtable.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/hooks.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordtotals.h"
 #include "core/settings.h"
@@ -38,6 +37,7 @@
 #include "platform/transfer.h"
 #include "print/ui/invoicewindowprint.h"
 #include "web/netform.h"
+#include "web/ui/itempageopen.h"
 #include "web/webglobals.h"
 
 #include <QCheckBox>
@@ -153,7 +153,7 @@ void invoiceform::invoicegrid_BeforeEdit(int row, int col, bool& cancel)
         enabletoolbar(true);
         const QString number = m_items.TextMatrix(row, col).trimmed();
         if (!number.isEmpty())
-            hooks().mainwindow.openitempage(number, true);
+            openItemPageOutside(number);
         return;
     }
     const QString typed = std::exchange(m_typedKey, QString());

@@ -1,6 +1,5 @@
 #include "print/ui/browserpageprint.h"
 
-#include "core/hooks.h"
 #include "core/settings.h"
 #include "platform/browser.h"
 #include "platform/dialogs.h"
@@ -13,7 +12,7 @@
 
 namespace bm {
 
-void printbrowserpage()
+void printbrowserpage(Browser* pane)
 {
     const QString title = QStringLiteral("Error Printing WebBrowser Document");
     choosePrinter(settings().defaultprinter);
@@ -22,7 +21,6 @@ void printbrowserpage()
         != MsgResult::Yes)
         return;
     // The browser prints only a page it has: none before the first one came, none while one loads.
-    Browser* pane = hooks().mainwindow.webbrowser();
     if (!pane || pane->LocationURL().isEmpty() || pane->Busy()) {
         msgbox(QStringLiteral("The Print command is currently disabled."), MsgButtons::OkOnly,
                QStringLiteral("Unable to Print WebBrowser Document"), MsgIcon::Exclamation);

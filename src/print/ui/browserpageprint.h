@@ -2,8 +2,11 @@
 
 namespace bm {
 
-// The main window's "&WebBrowser Document": the page the browser pane shows, printed by the
-// browser after a question, through the print dialog (the default printer offered, or a PDF file).
-void printbrowserpage();
+class Browser;
+
+// The main window's "&WebBrowser Document": the page its browser pane (`pane`, nullptr while there
+// is none) shows, printed by the browser after a question, through the print dialog (the default
+// printer offered, or a PDF file).
+void printbrowserpage(Browser* pane);
 
 } // namespace bm
