@@ -7,6 +7,7 @@
 #include "print/ui/browserpageprint.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -148,14 +149,26 @@ TEST_F(LabelCommands, AQuickPriorityLabelAsksForTheLayoutFirstAndThenPrintsOnIt)
     EXPECT_EQ(RecordingPrinterBackend::listing(backend.printed()[0]).filter(QStringLiteral("12 Elm St")).size(), 1);
 }
 
-// "&WebBrowser Document" from the Print menu asks first; with no pane it tells the command is
-// disabled (the page's printing itself: tests/print/browserpageprint_test.cpp).
+// "&WebBrowser Document" from the Print menu asks first, then prints the page the window's pane
+// shows; with no pane it tells the command is disabled (the page's printing itself:
+// tests/print/browserpageprint_test.cpp).
 TEST_F(LabelCommands, TheBrowserPagesPrintingAsksFirstAndNeedsAPage)
 {
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Print WebBrowser Document", "Print Current WebBrowser Document ?", MsgResult::No);
         chooseByMouse("printweb");
+    }
+    Browser* pane = browserPane();
+    ASSERT_NE(pane, nullptr);
+    pane->showHtml(QStringLiteral("<html><body><p>Thank you for your order</p></body></html>"));
+    ASSERT_TRUE(pane->waitForDocumentComplete(20000));
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Print WebBrowser Document", test::TextMatch(), MsgResult::Yes)
+            .expectDialog("printdialog", [](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+        chooseByMouse("printweb");
+        EXPECT_EQ(host.pending(), 0);
     }
     ScriptedDialogHost host;
     host.expectMessage("Confirm Print WebBrowser Document", test::TextMatch(), MsgResult::Yes)
