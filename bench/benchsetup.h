@@ -217,6 +217,16 @@ inline void loadAndSaveFolderFile(const QString& file, const QString& out)
     saveTableFile(out, grid);
 }
 
+// The median of the values; -1 (no figure) for none.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1.0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 // One line per goal, the form scripts/bench collects: what was measured against what, the ratio
 // and the goal. A ratio that could not be measured (-1) is not met.
 // `goal` names the goal: a number of the speed goals, or a word for a command's own goal.

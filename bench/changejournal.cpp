@@ -31,7 +31,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <random>
 
 #include <malloc.h>
@@ -86,26 +89,27 @@ struct Fixture {
         floor.append(bytes.constData(), bytes.size());
     }
 
-    // The same rows as the first append to a file it makes: the file, its bytes and its folder synced
-    // (the change journal is gone at rest, so the first save after a checkpoint makes it anew).
-    void appendRowsToANewFile(benchmark::State& state, int count)
+    // The same number of rows as the first append to a file it makes: the file, its bytes and its
+    // folder synced (the change journal is gone at rest, so the first save after a checkpoint makes
+    // it anew). Answers its time in milliseconds.
+    double appendRowsToANewFile(int count)
     {
         const QString path = floorPath + QStringLiteral(".new");
-        std::vector<int> rows(static_cast<size_t>(count));
-        for (auto _ : state) {
-            state.PauseTiming();
-            QFile::remove(path);
-            for (int& r : rows)
-                r = randomRow();
-            QByteArray bytes;
-            for (int r : rows)
-                bytes += "R\t" + QByteArray::number(r) + "\t"
-                         + QByteArray(bm::fromgrid().packedRow(r).data(), bm::fromgrid().packedRow(r).size()) + "\n";
-            state.ResumeTiming();
+        QFile::remove(path);
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i) {
+            const int r = randomRow();
+            bytes += "R\t" + QByteArray::number(r) + "\t"
+                     + QByteArray(bm::fromgrid().packedRow(r).data(), bm::fromgrid().packedRow(r).size()) + "\n";
+        }
+        const auto start = std::chrono::steady_clock::now();
+        {
             bm::AppendFile file(path);
             file.append(bytes.constData(), bytes.size());
         }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         QFile::remove(path);
+        return ms;
     }
 
     void edit(int row)
@@ -127,7 +131,24 @@ Fixture& fixture()
 // just written whole, so that nothing of it was read since) and the saves after it, each as a
 // figure of its own against as many synced appends of the rows it changes.
 constexpr int kSteadySaves = 50;
-constexpr int kFirstSaves = 5;
+// The first saves after a checkpoint: each timed with its floor right after it, the disk as busy
+// for both (a checkpoint has just written a whole folder), and held to it by their medians: with a
+// handful of saves a mean is one sync's stall on a loaded disk (0.24x-40x from run to run).
+constexpr int kFirstSaves = 9;
+
+using bm::bench::median;
+
+// Each kind of first save's times and its floor's, in milliseconds.
+struct FirstSaveTimes {
+    std::vector<double> saves;
+    std::vector<double> floors;
+    double ratio() const
+    {
+        const double floor = median(floors);
+        return floor > 0 ? median(saves) / floor : -1.0;
+    }
+};
+std::map<std::string, FirstSaveTimes> firstSaveTimes;
 
 void BM_AppendOneRow(benchmark::State& state)
 {
@@ -150,19 +171,21 @@ void BM_AppendThreeRows(benchmark::State& state)
         f.appendRows({f.randomRow(), f.randomRow(), f.randomRow()});
 }
 
-void BM_AppendOneRowToANewFile(benchmark::State& state) { fixture().appendRowsToANewFile(state, 1); }
-void BM_AppendTwoRowsToANewFile(benchmark::State& state) { fixture().appendRowsToANewFile(state, 2); }
-void BM_AppendThreeRowsToANewFile(benchmark::State& state) { fixture().appendRowsToANewFile(state, 3); }
-
-// Each save timed right after a checkpoint of every folder (untimed).
-void firstSavesAfterACheckpoint(benchmark::State& state, const std::function<void()>& save)
+// Each save timed right after a checkpoint of every folder (untimed), then the floor: an append of
+// as many rows to a new file.
+void firstSavesAfterACheckpoint(benchmark::State& state, const std::function<void()>& save, int rows, const char* name)
 {
+    FirstSaveTimes& times = firstSaveTimes[name];
+    times = {};
     save();   // so that the first checkpoint has parts to write
     for (auto _ : state) {
-        state.PauseTiming();
         bm::checkpointFolderFiles();
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         save();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(ms / 1000);
+        times.saves.push_back(ms);
+        times.floors.push_back(fixture().appendRowsToANewFile(rows));
     }
     bm::checkpointFolderFiles();
 }
@@ -204,12 +227,12 @@ void moveThreeRecords()
     bm::updateselectedstatus(kTarget, [](const QString&) { return true; });
 }
 
-void BM_EditOneRecordFirst(benchmark::State& state) { firstSavesAfterACheckpoint(state, editOneRecord); }
+void BM_EditOneRecordFirst(benchmark::State& state) { firstSavesAfterACheckpoint(state, editOneRecord, 1, "edit"); }
 void BM_EditOneRecord(benchmark::State& state) { steadySaves(state, editOneRecord); }
-void BM_InvoiceWriteBackFirst(benchmark::State& state) { firstSavesAfterACheckpoint(state, invoiceWriteBack); }
+void BM_InvoiceWriteBackFirst(benchmark::State& state) { firstSavesAfterACheckpoint(state, invoiceWriteBack, 2, "invoice"); }
 void BM_InvoiceWriteBack(benchmark::State& state) { steadySaves(state, invoiceWriteBack); }
 
-void movesAnswered(benchmark::State& state, void (*run)(benchmark::State&, const std::function<void()>&))
+void movesAnswered(benchmark::State& state, const std::function<void(benchmark::State&, const std::function<void()>&)>& run)
 {
     bm::UnattendedDialogHost host([](bm::MsgButtons) { return bm::MsgResult::Yes; });
     bm::DialogHost* previous = bm::installDialogHost(&host);
@@ -217,7 +240,10 @@ void movesAnswered(benchmark::State& state, void (*run)(benchmark::State&, const
     bm::installDialogHost(previous);
 }
 
-void BM_MoveThreeRecordsFirst(benchmark::State& state) { movesAnswered(state, firstSavesAfterACheckpoint); }
+void BM_MoveThreeRecordsFirst(benchmark::State& state)
+{
+    movesAnswered(state, [](benchmark::State& s, const std::function<void()>& save) { firstSavesAfterACheckpoint(s, save, 3, "move"); });
+}
 void BM_MoveThreeRecords(benchmark::State& state) { movesAnswered(state, steadySaves); }
 
 // The tenth of the shown folder a move takes (every tenth record), into a folder of as many records
@@ -507,16 +533,13 @@ void BM_StartReplaying10000Changes(benchmark::State& state)
 
 // Real time: the saves wait on the disk rather than the processor.
 BENCHMARK(BM_AppendOneRow)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
-BENCHMARK(BM_AppendOneRowToANewFile)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
-BENCHMARK(BM_EditOneRecordFirst)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
+BENCHMARK(BM_EditOneRecordFirst)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseManualTime();
 BENCHMARK(BM_EditOneRecord)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
 BENCHMARK(BM_AppendTwoRows)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
-BENCHMARK(BM_AppendTwoRowsToANewFile)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
-BENCHMARK(BM_InvoiceWriteBackFirst)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
+BENCHMARK(BM_InvoiceWriteBackFirst)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseManualTime();
 BENCHMARK(BM_InvoiceWriteBack)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
 BENCHMARK(BM_AppendThreeRows)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
-BENCHMARK(BM_AppendThreeRowsToANewFile)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
-BENCHMARK(BM_MoveThreeRecordsFirst)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseRealTime();
+BENCHMARK(BM_MoveThreeRecordsFirst)->Unit(benchmark::kMillisecond)->Iterations(kFirstSaves)->UseManualTime();
 BENCHMARK(BM_MoveThreeRecords)->Unit(benchmark::kMillisecond)->Iterations(kSteadySaves)->UseRealTime();
 BENCHMARK(BM_ReadAndAppendTenth)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_MoveTenthOfFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -535,19 +558,19 @@ int main(int argc, char** argv)
         // Each line names the command and the floor it is held to as the goals state them.
         bm::bench::goalLine("journal", "one record edited, the first save after a checkpoint / a synced append of the changed rows to a "
                             "new file",
-                            reporter.ratio("BM_EditOneRecordFirst", "BM_AppendOneRowToANewFile"), 2.0);
+                            firstSaveTimes["edit"].ratio(), 2.0);
         bm::bench::goalLine("journal", "one record edited, the saves after it / a synced append of the changed rows",
                             reporter.ratio("BM_EditOneRecord/", "BM_AppendOneRow/"), 2.0);
         bm::bench::goalLine("journal",
                             "invoice Next (its write-back of two records saved), the first after a checkpoint / a synced "
                             "append of the changed rows to a new file",
-                            reporter.ratio("BM_InvoiceWriteBackFirst", "BM_AppendTwoRowsToANewFile"), 2.0);
+                            firstSaveTimes["invoice"].ratio(), 2.0);
         bm::bench::goalLine("journal", "invoice Next, the ones after it / a synced append of the changed rows",
                             reporter.ratio("BM_InvoiceWriteBack/", "BM_AppendTwoRows/"), 2.0);
         bm::bench::goalLine("journal",
                             "one status move of a few records (three), the first after a checkpoint / a synced append of "
                             "the changed rows to a new file",
-                            reporter.ratio("BM_MoveThreeRecordsFirst", "BM_AppendThreeRowsToANewFile"), 2.0);
+                            firstSaveTimes["move"].ratio(), 2.0);
         bm::bench::goalLine("journal", "one status move of three, the ones after it / a synced append of the changed rows",
                             reporter.ratio("BM_MoveThreeRecords/", "BM_AppendThreeRows/"), 2.0);
         bm::bench::goalLine("journal",

@@ -649,14 +649,7 @@ BENCHMARK(BM_RefreshOf2000Items)->Unit(benchmark::kMillisecond)->Iterations(3)->
 BENCHMARK(BM_CopyTheFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1.0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
+using bm::bench::median;
 
 } // namespace
 

@@ -475,7 +475,8 @@ QString savedstatefile(const QString& dataFile)
 
 void stagecopy(RecordStoreTransaction& change, const QString& source, const QString& target)
 {
-    change.stageFile(target, [&source](const QString& staged) { copyfileatomically(source, staged); });
+    // Synced with the others before the commit point (each copy, then each folder once), not one by one.
+    change.stageCopy(target, source);
 }
 
 void copystorefiles(RecordStoreTransaction& change, const QString& folder)

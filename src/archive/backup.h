@@ -80,7 +80,8 @@ private:
     std::vector<std::pair<QString, QString>> m_staged; // staged path, target
 };
 
-// Stages a copy of `source` as `target` in the change, made now.
+// Stages a copy of `source` as `target` in the change, made now and synced with the change's others
+// before its commit point.
 void stagecopy(RecordStoreTransaction& change, const QString& source, const QString& target);
 // Stages a copy of every "*.dat" of \Data, as the store saved it, into `folder`.
 void copystorefiles(RecordStoreTransaction& change, const QString& folder);

@@ -69,6 +69,12 @@ void FolderChange::stageFile(const QString& path, const std::function<void(const
     m_stagedFiles = true;
 }
 
+void FolderChange::stageTable(const QString& path, const Grid& grid)
+{
+    m_change->stageTable(path, grid);
+    m_stagedFiles = true;
+}
+
 bool FolderChange::commit()
 {
     // A few records moved between large folders: one journal entry names both folders' rows, so

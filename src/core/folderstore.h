@@ -194,6 +194,9 @@ public:
     void enlistFile(Grid& grid, const QString& path);
     // A whole file switched in with the folders (see RecordStoreTransaction::stageFile).
     void stageFile(const QString& path, const std::function<void(const QString& staged)>& write);
+    // A table's file the same way, synced with the folders' files before the commit point (see
+    // RecordStoreTransaction::stageTable).
+    void stageTable(const QString& path, const Grid& grid);
     bool commit();
     // commit() with rows added to a folder file no grid holds, which only the change journal can
     // save: false, nothing written and no one told, when it cannot; the caller rolls back then.

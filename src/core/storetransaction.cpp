@@ -229,6 +229,17 @@ void RecordStoreTransaction::stageBytes(const QString& path, const QByteArray& b
         sha256, true);
 }
 
+void RecordStoreTransaction::stageTable(const QString& path, const Grid& grid)
+{
+    QByteArray sha256;
+    stage(path, [&](const QString& staged) { writeTableFileUnsynced(staged, grid, sha256); }, sha256, true);
+}
+
+void RecordStoreTransaction::stageCopy(const QString& path, const QString& source)
+{
+    stage(path, [&source](const QString& staged) { copyFileUnsynced(staged, source); }, QByteArray(), true);
+}
+
 QString RecordStoreTransaction::stagedRelative(const QString& path) const
 {
     if (m_finished)
@@ -352,11 +363,10 @@ void RecordStoreTransaction::commit()
         if (syncedTogether) {
             files.push_back({member->path, member->relativePath, false,
                              [&grid, &digest, path = member->path](const QString& staged) {
-                                 const QByteArray bytes = serializeTable(grid);
-                                 std::future<QByteArray> hashing = sha256hexBeside(bytes);
-                                 writeFileUnsynced(staged, bytes);
+                                 // A piece at a time: a folder of a million records is never made
+                                 // whole in memory beside the grid.
+                                 writeTableFileUnsynced(staged, grid, digest);
                                  stx::keepPermissions(path, staged);
-                                 digest = hashing.get();
                              },
                              {}, true});
         } else {

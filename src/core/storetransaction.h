@@ -75,6 +75,11 @@ public:
     // takes a new file's SHA-256 from the bytes. For changes of many files (the
     // month files of an archiving), where a sync for each would cost more than all the writing.
     void stageBytes(const QString& path, const QByteArray& bytes);
+    // The same for a table's file (its SHA-256 worked out as it is written) and for a copy of the
+    // file `source`, each written a piece at a time, never whole in memory: the few files a network
+    // import switches in with its folders, the copies of a backup.
+    void stageTable(const QString& path, const Grid& grid);
+    void stageCopy(const QString& path, const QString& source);
     // A file of the same folders that goes with the change: commit() removes it with the others
     // (a file that is gone by then is passed over).
     void stageRemoval(const QString& path);

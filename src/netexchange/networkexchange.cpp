@@ -801,16 +801,17 @@ static void importchosenfile(const QString& path, const NetworkImportAsker& ask,
             from.AddRowCells(staying, 1);
             targets.addrows();
             stayed = static_cast<int>(staying.size());
-            change.stageFile(networkimportspath(), [&ledger](const QString& staged) { saveTableFile(staged, ledger); });
+            // Each staged file is written without a sync of its own: the commit syncs them with the
+            // folders' files, each file and then \Data once, rather than a file and its folder each.
+            change.stageTable(networkimportspath(), ledger);
             // The ended list cleaned of old items here, so that it is written once, with the records.
             if (endedgrid().Rows() > 1) {
                 cleanEndedList(endedgrid(), ebaydate());
-                change.stageFile(ned::endedpath(), [](const QString& staged) { saveTableFile(staged, endedgrid()); });
+                change.stageTable(ned::endedpath(), endedgrid());
             }
             if (endedSales.storeSalesAdded()) {
                 trimstorewinners();
-                change.stageFile(storewinnerspath(),
-                                 [](const QString& staged) { saveTableFile(staged, newstorewinnersgrid()); });
+                change.stageTable(storewinnerspath(), newstorewinnersgrid());
             }
         } catch (const std::exception& e) {
             change.rollback();

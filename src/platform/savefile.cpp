@@ -331,6 +331,11 @@ void syncFolder(const QString& folder)
 
 void writeFileUnsynced(const QString& path, const QByteArray& bytes)
 {
+    writeFileUnsynced(path, [&bytes](const WritePiece& put) { put(bytes.constData(), bytes.size()); });
+}
+
+void writeFileUnsynced(const QString& path, const std::function<void(const WritePiece& put)>& produce)
+{
     const auto failed = [&path](const char* what, int error) {
         return TableFileError(TableFileError::Kind::Unwritable, path,
                               QLatin1String(what) + QStringLiteral(" (") + sfd::errorText(error) + QLatin1Char(')'));
@@ -338,21 +343,35 @@ void writeFileUnsynced(const QString& path, const QByteArray& bytes)
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         throw failed("the file could not be created", errno);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        int error = sfd::injected(SaveStep::Write);
-        const ssize_t n = error ? -1 : ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && !error)
-            error = errno;
-        if (n < 0 && error == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            throw failed("the file could not be written", error);
-        }
-        done += n;
+    qint64 done = 0;
+    qint64 handedToDisk = 0;
+    try {
+        produce([&](const char* data, qsizetype size) {
+            while (size > 0) {
+                int error = sfd::injected(SaveStep::Write);
+                const ssize_t n = error ? -1 : ::write(fd, data, static_cast<size_t>(size));
+                if (n < 0 && !error)
+                    error = errno;
+                if (n < 0 && error == EINTR)
+                    continue;
+                if (n < 0)
+                    throw failed("the file could not be written", error);
+                data += n;
+                size -= n;
+                done += n;
+            }
+            // The disk starts on each few megabytes while the next are made.
+            if (done - handedToDisk >= sfd::kWritebackStep) {
+                sfd::startWriteback(fd, handedToDisk, done - handedToDisk);
+                handedToDisk = done;
+            }
+        });
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
-    sfd::startWriteback(fd, 0, done);
+    if (done > handedToDisk)
+        sfd::startWriteback(fd, handedToDisk, done - handedToDisk);
     if (::close(fd) != 0)
         throw failed("the file could not be closed", errno);
 }

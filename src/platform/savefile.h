@@ -121,6 +121,10 @@ void removeFreeingLater(const QString& path);
 // TableFileError(Unwritable) naming the file (or the folder); the Write, SyncData and SyncFolder
 // steps of tests apply, and the syncs are recorded as SyncFile and SyncFolder.
 void writeFileUnsynced(const QString& path, const QByteArray& bytes);
+// The same with the bytes handed over a piece at a time: `produce` gives each piece to the function
+// it is called with (a folder file or a copy written without ever being whole in memory).
+using WritePiece = std::function<void(const char* data, qsizetype size)>;
+void writeFileUnsynced(const QString& path, const std::function<void(const WritePiece& put)>& produce);
 void syncWrittenFiles(const QStringList& paths);
 // Each of the folders synced (its names on the disk), side by side as above; throws
 // TableFileError(Unwritable) naming the first folder that failed, after trying every one.

@@ -379,6 +379,27 @@ void saveAtomically(const QString& path, Producer&& produce)
     file.commit();
 }
 
+// The file `source` handed to `put` a piece at a time through one buffer: a folder file is copied
+// without holding it whole in memory, and the buffer stays in the processor's cache between the
+// read and the write. Throws TableFileError(Unreadable) naming `source`.
+template <typename Put>
+void copyPieces(const QString& source, Put&& put)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw TableFileError(TableFileError::Kind::Unreadable, source, in.errorString());
+    constexpr qint64 kPiece = qint64(1) << 20;
+    std::vector<char> buffer(static_cast<size_t>(kPiece));
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), kPiece);
+        if (n < 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, source, in.errorString());
+        if (n == 0)
+            break;
+        put(buffer.data(), n);
+    }
+}
+
 } // namespace tablefile_detail
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes)
@@ -389,23 +410,24 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
 
 void copyFileAtomically(const QString& path, const QString& source)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw TableFileError(TableFileError::Kind::Unreadable, source, in.errorString());
-    // A piece at a time through one buffer: a folder file is copied without holding it whole in
-    // memory, and the buffer stays in the processor's cache between the read and the write.
-    constexpr qint64 kPiece = qint64(1) << 20;
-    std::vector<char> buffer(static_cast<size_t>(kPiece));
-    tablefile_detail::saveAtomically(path, [&](auto& put) {
-        for (;;) {
-            const qint64 n = in.read(buffer.data(), kPiece);
-            if (n < 0)
-                throw TableFileError(TableFileError::Kind::Unreadable, source, in.errorString());
-            if (n == 0)
-                break;
-            put(buffer.data(), n);
-        }
+    tablefile_detail::saveAtomically(path, [&](auto& put) { tablefile_detail::copyPieces(source, put); });
+}
+
+void writeTableFileUnsynced(const QString& path, const Grid& grid, QByteArray& sha256)
+{
+    Sha256 hash;
+    writeFileUnsynced(path, [&](const WritePiece& put) {
+        tablefile_detail::writeTable(grid, [&](const char* p, qsizetype n) {
+            hash.add(QByteArrayView(p, n));
+            put(p, n);
+        });
     });
+    sha256 = hash.hex();
+}
+
+void copyFileUnsynced(const QString& path, const QString& source)
+{
+    writeFileUnsynced(path, [&](const WritePiece& put) { tablefile_detail::copyPieces(source, put); });
 }
 
 QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vector<QByteArrayView>& lines,

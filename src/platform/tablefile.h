@@ -154,5 +154,10 @@ QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vect
 // Copies the file `source` to `path` atomically, as writeFileAtomically writes; throws
 // TableFileError(Unreadable) naming `source` when it cannot be read, (Unwritable) naming `path`.
 void copyFileAtomically(const QString& path, const QString& source);
+// The table's file and a copy written as writeFileUnsynced writes (a piece at a time, no sync, no
+// rename: syncWrittenFiles brings them to the disk), for files staged to be synced together. The
+// table's SHA-256 (hex) in `sha256`, worked out in the same pass. Throw as the atomic ones do.
+void writeTableFileUnsynced(const QString& path, const Grid& grid, QByteArray& sha256);
+void copyFileUnsynced(const QString& path, const QString& source);
 
 } // namespace bm

@@ -275,6 +275,65 @@ TEST_F(Backup, ANewYearFolderOfTheBackupIsOnTheDiskBeforeTheJournalNamesACopyInI
     EXPECT_EQ(log.journalRemovalsNotSynced(), std::make_pair(0, 1));
 }
 
+// A power cut before the backup's commit point must find every copy its journal names on the disk:
+// each copy is synced after the last one was written, then each folder holding one, once; none is
+// synced on its own while the next is made.
+TEST_F(Backup, EachCopyThenEachOfItsFoldersIsSyncedBeforeTheCommitPoint)
+{
+    std::vector<std::pair<FileOperation, QString>> done;
+    setFileOperationRecorderForTests([&done](FileOperation operation, const QString& path) {
+        done.emplace_back(operation, QDir::cleanPath(path));
+    });
+    size_t commitPoint = 0;
+    setCommitProbe([&](CommitStep step, int) {
+        if (step == CommitStep::CommitPoint)
+            commitPoint = done.size();
+    });
+    backUp();
+    setCommitProbe({});
+    setFileOperationRecorderForTests({});
+    ASSERT_GT(commitPoint, 0u);
+
+    QStringList copies;
+    QStringList folders;
+    for (const char* folder : {"Backup", "Post/Backup", "Post/Export/Backup", "Backup/Archive/2023"}) {
+        const QString path = app(folder);
+        for (const QString& name : QDir(path).entryList({QStringLiteral("*.dat")}, QDir::Files))
+            copies.append(QDir::cleanPath(stagedFilePath(path + QLatin1Char('/') + name)));
+        folders.append(QDir::cleanPath(path));
+    }
+    ASSERT_GE(copies.size(), 4);
+    // From the first copy synced (the journal, "prepare", is on the disk by then) to the commit point.
+    size_t first = commitPoint;
+    for (size_t i = 0; i < commitPoint; ++i) {
+        if (done[i].first == FileOperation::SyncFile && copies.contains(done[i].second)) {
+            first = i;
+            break;
+        }
+    }
+    QStringList syncedFiles;
+    QStringList syncedFolders;
+    size_t lastFile = 0;
+    size_t firstFolder = commitPoint;
+    for (size_t i = first; i < commitPoint; ++i) {
+        if (done[i].first == FileOperation::SyncFile) {
+            syncedFiles.append(done[i].second);
+            lastFile = i;
+        }
+        if (done[i].first == FileOperation::SyncFolder) {
+            syncedFolders.append(done[i].second);
+            firstFolder = std::min(firstFolder, i);
+        }
+    }
+    copies.sort();
+    folders.sort();
+    syncedFiles.sort();
+    syncedFolders.sort();
+    EXPECT_EQ(syncedFiles, copies);
+    EXPECT_EQ(syncedFolders, folders);
+    EXPECT_LT(lastFile, firstFolder);
+}
+
 // The restore's plan goes only once what it removed is on the disk: a power cut that kept the plan's
 // removal but brought back a month newer than the backup (its year folder never synced) would leave
 // that month's records beside the restored ones, and no start would take it out again.

@@ -899,82 +899,97 @@ TEST_F(ArchiveMonths, TheGridsFileReachesTheDiskWithTheMonths)
 // Months in two year folders beside the grid's file: before the journal says "commit", every staged
 // file is synced after the last was written, then each of the three folders holding them once (the
 // staged names); after the switch each folder again, once, before the journal goes.
+// Staged as bytes, as a table or as a copy of a file, alike.
 TEST_F(ArchiveMonths, EachStagedFileThenEachOfItsFoldersIsSyncedBeforeTheCommitPoint)
 {
     QDir().mkpath(month("2023"));
     QDir().mkpath(month("2024"));
     const QStringList months{month("2023/Dec_Archive.dat"), month("2024/Jan_Archive.dat"), month("2024/Feb_Archive.dat")};
-    std::vector<std::pair<FileOperation, QString>> done;
-    setFileOperationRecorderForTests([&done](FileOperation operation, const QString& path) {
-        done.emplace_back(operation, QDir::cleanPath(path));
-    });
-    size_t staged = 0;
-    size_t commitPoint = 0;
-    setCommitProbe([&](CommitStep step, int) {
-        if (step == CommitStep::Stage)
-            staged = done.size();
-        if (step == CommitStep::CommitPoint)
-            commitPoint = done.size();
-    });
-    RecordStoreTransaction change(QStringLiteral("archiving"));
-    change.enlist(fromgrid(), shownPath);
-    for (const QString& path : months)
-        change.stageBytes(path, "a month\n");
-    fromgrid().setRows(1);
-    change.commit();
-    setCommitProbe({});
-    setFileOperationRecorderForTests({});
-
-    const auto before = [&](FileOperation operation) {
-        QStringList paths;
-        for (size_t i = staged; i < commitPoint; ++i)
-            if (done[i].first == operation)
-                paths.append(done[i].second);
-        return paths;
+    Grid monthGrid;
+    monthGrid.AddItem(QStringList{QStringLiteral("a"), QStringLiteral("month")});
+    const QString source = g().apppath + QStringLiteral("/month.source");
+    writeBytes(source, "a month\n");
+    const std::vector<std::pair<const char*, std::function<void(RecordStoreTransaction&, const QString&)>>> ways{
+        {"bytes", [](RecordStoreTransaction& change, const QString& path) { change.stageBytes(path, "a month\n"); }},
+        {"table", [&monthGrid](RecordStoreTransaction& change, const QString& path) { change.stageTable(path, monthGrid); }},
+        {"copy", [&source](RecordStoreTransaction& change, const QString& path) { change.stageCopy(path, source); }},
     };
-    QStringList files{QDir::cleanPath(stagedFilePath(shownPath))};
-    for (const QString& path : months)
-        files.append(QDir::cleanPath(stagedFilePath(path)));
-    QStringList folders{QDir::cleanPath(QFileInfo(shownPath).absolutePath()), QDir::cleanPath(month("2023")),
-                        QDir::cleanPath(month("2024"))};
-    QStringList syncedFiles = before(FileOperation::SyncFile);
-    QStringList syncedFolders = before(FileOperation::SyncFolder);
-    syncedFiles.sort();
-    syncedFolders.sort();
-    files.sort();
-    folders.sort();
-    EXPECT_EQ(syncedFiles, files);
-    EXPECT_EQ(syncedFolders, folders);
-    // No folder synced before the last file: a name synced ahead of its file's bytes could last
-    // through a power cut that the bytes did not.
-    size_t lastFile = 0;
-    size_t firstFolder = done.size();
-    for (size_t i = staged; i < commitPoint; ++i) {
-        if (done[i].first == FileOperation::SyncFile)
-            lastFile = i;
-        if (done[i].first == FileOperation::SyncFolder)
-            firstFolder = std::min(firstFolder, i);
-    }
-    EXPECT_LT(lastFile, firstFolder);
+    for (const auto& [way, stage] : ways) {
+        SCOPED_TRACE(way);
+        for (const QString& path : months)
+            QFile::remove(path);
+        std::vector<std::pair<FileOperation, QString>> done;
+        setFileOperationRecorderForTests([&done](FileOperation operation, const QString& path) {
+            done.emplace_back(operation, QDir::cleanPath(path));
+        });
+        size_t staged = 0;
+        size_t commitPoint = 0;
+        setCommitProbe([&](CommitStep step, int) {
+            if (step == CommitStep::Stage)
+                staged = done.size();
+            if (step == CommitStep::CommitPoint)
+                commitPoint = done.size();
+        });
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        for (const QString& path : months)
+            stage(change, path);
+        fromgrid().setRows(1);
+        change.commit();
+        setCommitProbe({});
+        setFileOperationRecorderForTests({});
 
-    // After the switch: the last rename, then each folder once, then the journal goes.
-    const QString journal = QDir::cleanPath(storeJournalPath());
-    size_t lastRename = 0;
-    size_t journalGone = done.size();
-    for (size_t i = commitPoint; i < done.size(); ++i) {
-        if (done[i].first == FileOperation::Rename && done[i].second != journal)
-            lastRename = i;
-        if (done[i].first == FileOperation::Remove && done[i].second == journal)
-            journalGone = std::min(journalGone, i);
+        const auto before = [&](FileOperation operation) {
+            QStringList paths;
+            for (size_t i = staged; i < commitPoint; ++i)
+                if (done[i].first == operation)
+                    paths.append(done[i].second);
+            return paths;
+        };
+        QStringList files{QDir::cleanPath(stagedFilePath(shownPath))};
+        for (const QString& path : months)
+            files.append(QDir::cleanPath(stagedFilePath(path)));
+        QStringList folders{QDir::cleanPath(QFileInfo(shownPath).absolutePath()), QDir::cleanPath(month("2023")),
+                            QDir::cleanPath(month("2024"))};
+        QStringList syncedFiles = before(FileOperation::SyncFile);
+        QStringList syncedFolders = before(FileOperation::SyncFolder);
+        syncedFiles.sort();
+        syncedFolders.sort();
+        files.sort();
+        folders.sort();
+        EXPECT_EQ(syncedFiles, files);
+        EXPECT_EQ(syncedFolders, folders);
+        // No folder synced before the last file: a name synced ahead of its file's bytes could last
+        // through a power cut that the bytes did not.
+        size_t lastFile = 0;
+        size_t firstFolder = done.size();
+        for (size_t i = staged; i < commitPoint; ++i) {
+            if (done[i].first == FileOperation::SyncFile)
+                lastFile = i;
+            if (done[i].first == FileOperation::SyncFolder)
+                firstFolder = std::min(firstFolder, i);
+        }
+        EXPECT_LT(lastFile, firstFolder);
+
+        // After the switch: the last rename, then each folder once, then the journal goes.
+        const QString journal = QDir::cleanPath(storeJournalPath());
+        size_t lastRename = 0;
+        size_t journalGone = done.size();
+        for (size_t i = commitPoint; i < done.size(); ++i) {
+            if (done[i].first == FileOperation::Rename && done[i].second != journal)
+                lastRename = i;
+            if (done[i].first == FileOperation::Remove && done[i].second == journal)
+                journalGone = std::min(journalGone, i);
+        }
+        QStringList switchedFolders;
+        for (size_t i = lastRename; i < journalGone; ++i)
+            if (done[i].first == FileOperation::SyncFolder)
+                switchedFolders.append(done[i].second);
+        switchedFolders.sort();
+        EXPECT_EQ(switchedFolders, folders);
+        for (const QString& path : months)
+            EXPECT_EQ(fileBytes(path), std::string(way) == "table" ? serializeTable(monthGrid) : QByteArray("a month\n"));
     }
-    QStringList switchedFolders;
-    for (size_t i = lastRename; i < journalGone; ++i)
-        if (done[i].first == FileOperation::SyncFolder)
-            switchedFolders.append(done[i].second);
-    switchedFolders.sort();
-    EXPECT_EQ(switchedFolders, folders);
-    for (const QString& path : months)
-        EXPECT_EQ(fileBytes(path), "a month\n");
 }
 
 // The months' renames reach the disk, their folders synced, before the journal goes; a sync that

@@ -16,11 +16,13 @@
 #include "core/refreshbook.h"
 #include "core/settings.h"
 #include "core/statustable.h"
+#include "core/storetransaction.h"
 #include "core/windowstate.h"
 #include "netexchange/networkexchange.h"
 #include "netexchange/ui/networksetupform.h"
 #include "platform/clock.h"
 #include "platform/grid.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
@@ -31,6 +33,8 @@
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace bm::netexchange_test {
 namespace {
@@ -413,6 +417,67 @@ TEST_F(NetworkExchange, TheImportWithItsMovesIsOneChangeAndTwinStatusesShareThei
     EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Payment Received")), "Item #"), QStringList({"3"}));
     EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #"), QStringList({"4", "900"}));
     EXPECT_EQ(fromgrid().SelectedRows(), 1);
+}
+
+// A power cut before the import's commit point must find every file the journal names as new on
+// the disk: each staged file (the folders' and the list of imported files) is synced after the last
+// was written, and only then \Data, once, for their names; nothing is synced one file at a time.
+TEST_F(NetworkExchange, TheImportsStagedFilesAreEachSyncedThenTheirFolderOnceBeforeItsCommitPoint)
+{
+    useCopy(QStringLiteral("receiver"), server.port());
+    settings().networkautotransfer = 1;
+    showCurrent({{{"Key", "1"}, {"Item #", "900"}}});
+    Grid net;
+    writeDefaultKeyRow(net);
+    storekit::addRecord(net, {{"Item #", "1"}, {"Status", "Payment Received"}, {"ES", "0"}});
+    storekit::addRecord(net, {{"Item #", "2"}, {"Status", ""}, {"ES", "0"}});
+    const QString path = test::dataHome() + QStringLiteral("/Network.dat");
+    saveTableFile(path, net);
+    std::vector<std::pair<FileOperation, QString>> done;
+    setFileOperationRecorderForTests([&done](FileOperation operation, const QString& file) {
+        done.emplace_back(operation, QDir::cleanPath(file));
+    });
+    // From the first folder file staged by the commit (its journal, "prepare", is on the disk by
+    // then) to the commit point.
+    std::optional<size_t> firstStaged;
+    size_t commitPoint = 0;
+    setCommitProbe([&](CommitStep step, int index) {
+        if (step == CommitStep::Stage && index >= 0 && !firstStaged)
+            firstStaged = done.size();
+        if (step == CommitStep::CommitPoint)
+            commitPoint = done.size();
+    });
+    importFile(path, 2);
+    setCommitProbe({});
+    setFileOperationRecorderForTests({});
+    ASSERT_TRUE(firstStaged);
+    ASSERT_LT(*firstStaged, commitPoint);
+
+    QStringList syncedFiles;
+    QStringList syncedFolders;
+    size_t lastFileSync = 0;
+    size_t firstFolderSync = commitPoint;
+    for (size_t i = *firstStaged; i < commitPoint; ++i) {
+        const auto& [operation, file] = done[i];
+        if (operation == FileOperation::SyncFile) {
+            syncedFiles.append(file);
+            lastFileSync = i;
+        }
+        if (operation == FileOperation::SyncFolder) {
+            syncedFolders.append(file);
+            firstFolderSync = std::min(firstFolderSync, i);
+        }
+    }
+    syncedFiles.sort();
+    QStringList staged;
+    for (const QString& file : {folderfilepath(kCurrent), folderfilepath(QStringLiteral("ST-Payment Received")), networkimportspath()})
+        staged.append(QDir::cleanPath(stagedFilePath(file)));
+    staged.sort();
+    EXPECT_EQ(syncedFiles, staged);
+    EXPECT_LT(lastFileSync, firstFolderSync);
+    EXPECT_EQ(syncedFolders, QStringList{QDir::cleanPath(QFileInfo(folderfilepath(kCurrent)).absolutePath())});
+    EXPECT_EQ(column(folderfilepath(QStringLiteral("ST-Payment Received")), "Item #"), QStringList({"1"}));
+    EXPECT_EQ(column(folderfilepath(kCurrent), "Item #"), QStringList({"2", "900"}));
 }
 
 // A status folder that cannot be read keeps its records in the shown folder with their status, as a
