@@ -265,7 +265,8 @@ namespace {
 // and then every few dozen milliseconds (the window paints the status line and hears a click on Stop
 // there): a yield after each row repainted the grid after each, which cost several times the rows
 // themselves. `onlyNew`: rows of items merged already are left out (a page read again).
-RowsEnd mergepagerows(const SellerListPage& page, MergedItems& merged, refreshdriver_detail::SellerListMoves& moves, bool onlyNew = false)
+RowsEnd mergepagerows(const SellerListPage& page, MergedItems& merged, refreshdriver_detail::SellerListMoves& moves,
+                      bool onlyNew = false)
 {
     const QStringList& rows = page.rows;
     refreshdriver_detail::PacedYield yield;

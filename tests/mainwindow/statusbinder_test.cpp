@@ -122,9 +122,8 @@ TEST_F(StatusBinding, WhileBusyTheStatusLineChangesAtMostAFewTimesASecondAndTheL
     for (int i = 1; i <= 100; ++i)
         ws.status.setText(QStringLiteral("Reading Seller List Page %1 of 100...").arg(i));
     EXPECT_LT(shown, 10);
-    EXPECT_TRUE(test::waitFor([&] { return browsertext.text() == QStringLiteral("Reading Seller List Page 100 of 100..."); },
-                              5000))
-        << "the latest text arrives";
+    const QString last = QStringLiteral("Reading Seller List Page 100 of 100...");
+    EXPECT_TRUE(test::waitFor([&] { return browsertext.text() == last; }, 5000)) << "the latest text arrives";
     ws.status.setText(QStringLiteral("Connected"));
     ws.status.setText(QStringLiteral("120 Auctions Processed"));
     ws.busy.setBusy(false);
