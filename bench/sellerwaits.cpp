@@ -10,7 +10,7 @@
 //   the first invoice Next after a search / the Nexts after it (1.5x: the first saves what the
 //     others save; a single figure against their median, each a synced save);
 //   a refresh of 2,000 items against the simulator (pages served as first rendered) / its transfers
-//     alone (3x);
+//     alone, the window busy as during the refresh (3x);
 //   a backup / copying the files it copies, each synced once, as any copy that must survive a power
 //     cut is (1.5x).
 // Measurement only: the program's work is what other benchmarks take apart.
@@ -20,6 +20,7 @@
 #include "benchsqlite.h"
 
 #include "archive/backup.h"
+#include "core/busyscope.h"
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -565,13 +566,17 @@ void BM_RefreshOf2000Items(benchmark::State& state)
     putBackAtRest(s.current, s.currentPristine);
 }
 
-// The pages the refresh reads (20 full pages of 100 and the empty 21st), fetched and normalised.
+// The pages the refresh reads (20 full pages of 100 and the empty 21st), fetched and normalised,
+// with the window busy as a refresh keeps it: the transfers' states reach the status line as they
+// do during a refresh (a few a second), not each as its own repaint of the window, which is the
+// window's work and not the transfers'.
 void BM_RefreshTransfersAlone(benchmark::State& state)
 {
     auto window = programForRefresh(state);
     if (!window)
         return;
     for (auto _ : state) {
+        const bm::BusyScope busy;
         QElapsedTimer timer;
         timer.start();
         qsizetype bytes = 0;

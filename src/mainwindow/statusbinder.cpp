@@ -18,6 +18,12 @@ StatusBinder::StatusBinder(const StatusWidgets& widgets, WindowState& state, QOb
     StatusLineModel& status = state.status;
     if (QLineEdit* line = m_widgets.browsertext) {
         m_textPalette = line->palette();
+        m_textLater.setSingleShot(true);
+        connect(&m_textLater, &QTimer::timeout, this, &StatusBinder::showTextNow);
+        connect(&state.busy, &BusyModel::busyChanged, this, [this](bool busy) {
+            if (!busy && m_textLater.isActive())
+                showTextNow();
+        });
         connect(&status, &StatusLineModel::textChanged, this, &StatusBinder::showText);
         connect(&status, &StatusLineModel::textColorChanged, this, &StatusBinder::showTextColor);
         connect(&status, &StatusLineModel::enabledChanged, line, &QWidget::setEnabled);
@@ -57,15 +63,40 @@ StatusBinder::StatusBinder(const StatusWidgets& widgets, WindowState& state, QOb
 
 void StatusBinder::stopFollowing()
 {
-    for (QObject* model : std::initializer_list<QObject*>{&m_state.status, &m_state.progress, &m_state.pointer})
+    for (QObject* model :
+         std::initializer_list<QObject*>{&m_state.status, &m_state.progress, &m_state.pointer, &m_state.busy})
         disconnect(model, nullptr, this, nullptr);
     m_progressLater.stop();
+    m_textLater.stop();
 }
 
 void StatusBinder::showText(const QString& text)
 {
     QLineEdit* line = m_widgets.browsertext;
     // Typing sets the model, which comes back here: leave the box (and its caret) alone then.
+    if (line->text() == text) {
+        m_textLater.stop();
+        return;
+    }
+    if (m_state.busy.isBusy() && m_textShownSince.isValid()) {
+        const qint64 since = m_textShownSince.elapsed();
+        if (since < kBusyTextRepaintMs) {
+            if (!m_textLater.isActive())
+                m_textLater.start(int(kBusyTextRepaintMs - since));
+            return;
+        }
+    }
+    m_textLater.stop();
+    m_textShownSince.start();
+    line->setText(text);
+}
+
+void StatusBinder::showTextNow()
+{
+    m_textLater.stop();
+    m_textShownSince.start();
+    QLineEdit* line = m_widgets.browsertext;
+    const QString text = m_state.status.text();
     if (line->text() != text)
         line->setText(text);
 }

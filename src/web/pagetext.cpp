@@ -79,16 +79,32 @@ int fullYear(const QString& digits)
     return y;
 }
 
+// Whether the text is one or more characters that each pass `accepts`, a single line break after
+// them allowed (as "$" allows it). A plain walk: every date of every row a refresh reads comes here,
+// and a regular expression's match cost more than the rest of the date's reading.
+template<typename Accepts>
+bool allOf(const QString& text, Accepts accepts)
+{
+    qsizetype end = text.size();
+    if (end > 0 && text.at(end - 1) == u'\n')
+        --end;
+    if (end == 0)
+        return false;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (!accepts(text.at(i).unicode()))
+            return false;
+    }
+    return true;
+}
+
 bool allDigits(const QString& text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    return digits.match(text).hasMatch();
+    return allOf(text, [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool allLetters(const QString& text)
 {
-    static const QRegularExpression letters(QStringLiteral("^[A-Za-z]+$"));
-    return letters.match(text).hasMatch();
+    return allOf(text, [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); });
 }
 
 // The date part of an eBay date as the reading steps leave it: three fields joined by one "-" or

@@ -16,6 +16,7 @@
 #include "core/refreshbook.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/escapes.h"
 #include "platform/eventloop.h"
@@ -40,8 +41,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -199,6 +202,61 @@ private:
     QElapsedTimer m_since;
 };
 
+// Whether the seller's list can have moved up under the pages read so far, which would carry the
+// first items of the page asked for next onto the page read before it, unread. Only an item leaving
+// the list moves the others up, and only one that ended longer ago than the list's period leaves
+// it; every item standing before that page was read already, so their end dates say whether any can
+// have left. A listing added meanwhile changes the list's count, and so does an item leaving unless
+// a listing is added at the same time; a changed count is taken as a move.
+class SellerListMoves
+{
+public:
+    // Items that ended within this much of the period's edge count as gone: the computer's clock may
+    // be a day off eBay's (a sign-in lets it), the site's hour offset shifts the dates read, and the
+    // site may cut its period at a day's start.
+    static constexpr std::int64_t kMarginSeconds = 3 * 86400;
+
+    explicit SellerListMoves(int listed)
+        : m_listed(listed)
+    {
+        bool ok = false;
+        const int days = settings().refreshperiod.trimmed().toInt(&ok);
+        if (ok && days >= 0)
+            m_periodSeconds = std::int64_t(days) * 86400;
+    }
+    // A row of the list was read: `enddate` is the end date read from it, empty when it could not be read.
+    void seen(const QString& enddate)
+    {
+        if (m_unknown)
+            return;
+        const std::optional<std::int64_t> end = dateTimeTextSeconds(enddate);
+        if (!end) {
+            m_unknown = true;
+            return;
+        }
+        if (!m_earliestEnd || *end < *m_earliestEnd)
+            m_earliestEnd = end;
+    }
+    // A page was fetched showing the list's count `listed`: whether the list can have moved up
+    // since the page fetched before it.
+    bool movedSince(int listed)
+    {
+        const bool countChanged = std::exchange(m_listed, listed) != listed;
+        if (countChanged || m_unknown || !m_periodSeconds)
+            return true;
+        if (!m_earliestEnd)
+            return false;
+        const std::optional<std::int64_t> now = dateTimeTextSeconds(formatDateTimeText(clock().now()));
+        return !now || *m_earliestEnd + *m_periodSeconds <= *now + kMarginSeconds;
+    }
+
+private:
+    int m_listed;
+    std::optional<std::int64_t> m_periodSeconds; // none when the period is no number of days
+    std::optional<std::int64_t> m_earliestEnd;   // of the rows read, as dateTimeTextSeconds gives it
+    bool m_unknown = false;                      // a row's end date could not be read
+};
+
 } // namespace refreshdriver_detail
 
 namespace {
@@ -207,7 +265,8 @@ namespace {
 // and then every few dozen milliseconds (the window paints the status line and hears a click on Stop
 // there): a yield after each row repainted the grid after each, which cost several times the rows
 // themselves. `onlyNew`: rows of items merged already are left out (a page read again).
-RowsEnd mergepagerows(const SellerListPage& page, MergedItems& merged, bool onlyNew = false)
+RowsEnd mergepagerows(const SellerListPage& page, MergedItems& merged, refreshdriver_detail::SellerListMoves& moves,
+                      bool onlyNew = false)
 {
     const QStringList& rows = page.rows;
     refreshdriver_detail::PacedYield yield;
@@ -218,6 +277,9 @@ RowsEnd mergepagerows(const SellerListPage& page, MergedItems& merged, bool only
             continue;
         merged.insert(item);
         parsesellerrow(row, page.hourOffset);
+        // The merge may have read the item's page into curitem: still this item's end.
+        const CurItem& read = curitem();
+        moves.seen(!item.isEmpty() && read.itemnumber == item ? read.enddate : QString());
         yield();
         if (cancelRequested())
             return RowsEnd::Cancelled;
@@ -618,7 +680,8 @@ void refreshsellerlist(const RefreshFollowUps& followUps, const FailureTeller& t
         const SellerListPage firstRows = wholesellerlistrows(first.text, 1, rows);
         readsellerrating(first.text);
         int pages = sellerlistpagecount(first.text, rows);
-        if (mergepagerows(firstRows, merged) == RowsEnd::Cancelled) {
+        refreshdriver_detail::SellerListMoves moves(sellerlisttotal(first.text).value_or(0));
+        if (mergepagerows(firstRows, merged, moves) == RowsEnd::Cancelled) {
             closerefresh(false);
             return;
         }
@@ -640,25 +703,28 @@ void refreshsellerlist(const RefreshFollowUps& followUps, const FailureTeller& t
             pages = std::max(pages, sellerlistpagecount(next.text, rows));
             // An item that dropped off the list since the page before was asked for moved every
             // later item up, and the first ones of this page onto the page before, which was read
-            // without them. A listing added meanwhile keeps the list's count as it was, so nothing
-            // this page shows tells of it: the page before is read again, now that this one was
-            // asked for, and the items on it not merged yet are merged. A page that comes again
-            // byte for byte as it came before holds none: it is not read a second time.
-            webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page - 1)
-                      + QStringLiteral(" Again..."));
-            reading = page - 1;
-            SellerListFetch again = fetchsellerlistpage(page - 1, rows, mergedPage);
-            if (!again.unchanged) {
-                const SellerListPage againRows = wholesellerlistrows(again.text, page - 1, rows);
-                pages = std::max(pages, sellerlistpagecount(again.text, rows));
-                if (mergepagerows(againRows, merged, true) == RowsEnd::Cancelled) {
-                    closerefresh(true);
-                    return;
+            // without them. When the list can have moved so (SellerListMoves), the page before is
+            // read again, now that this one was asked for, and the items on it not merged yet are
+            // merged. A page that comes again byte for byte as it came before holds none: it is not
+            // read a second time.
+            if (moves.movedSince(sellerlisttotal(next.text).value_or(0))) {
+                webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page - 1)
+                          + QStringLiteral(" Again..."));
+                reading = page - 1;
+                SellerListFetch again = fetchsellerlistpage(page - 1, rows, mergedPage);
+                if (!again.unchanged) {
+                    const SellerListPage againRows = wholesellerlistrows(again.text, page - 1, rows);
+                    pages = std::max(pages, sellerlistpagecount(again.text, rows));
+                    (void)moves.movedSince(sellerlisttotal(again.text).value_or(0));
+                    if (mergepagerows(againRows, merged, moves, true) == RowsEnd::Cancelled) {
+                        closerefresh(true);
+                        return;
+                    }
                 }
             }
             mergedPage = std::move(next.raw);
             reading = page;
-            if (mergepagerows(nextRows, merged) == RowsEnd::Cancelled) {
+            if (mergepagerows(nextRows, merged, moves) == RowsEnd::Cancelled) {
                 closerefresh(true);
                 return;
             }

@@ -111,6 +111,32 @@ TEST_F(StatusBinding, AValueAloneMovesTheBarAtMostOnceAFewHundredthsOfASecondAnd
     EXPECT_EQ(progressBar.value(), 5000);
 }
 
+TEST_F(StatusBinding, WhileBusyTheStatusLineChangesAtMostAFewTimesASecondAndTheLatestTextAlwaysArrives)
+{
+    // A long operation's steps (each transfer's states, each page) would each repaint the window:
+    // while busy the texts between are left out, the latest follows when its time is up, and the
+    // busy state's end shows it at once. Idle, each text is shown as it comes.
+    int shown = 0;
+    QObject::connect(&browsertext, &QLineEdit::textChanged, [&] { ++shown; });
+    ws.busy.setBusy(true);
+    for (int i = 1; i <= 100; ++i)
+        ws.status.setText(QStringLiteral("Reading Seller List Page %1 of 100...").arg(i));
+    EXPECT_LT(shown, 10);
+    const QString last = QStringLiteral("Reading Seller List Page 100 of 100...");
+    EXPECT_TRUE(test::waitFor([&] { return browsertext.text() == last; }, 5000)) << "the latest text arrives";
+    ws.status.setText(QStringLiteral("Connected"));
+    ws.status.setText(QStringLiteral("120 Auctions Processed"));
+    ws.busy.setBusy(false);
+    EXPECT_EQ(browsertext.text(), QStringLiteral("120 Auctions Processed")) << "the busy state's end shows it at once";
+
+    shown = 0;
+    for (int i = 1; i <= 5; ++i) {
+        ws.status.setText(QStringLiteral("%1 Items Selected").arg(i));
+        EXPECT_EQ(browsertext.text(), QStringLiteral("%1 Items Selected").arg(i));
+    }
+    EXPECT_EQ(shown, 5);
+}
+
 TEST_F(StatusBinding, PointersFollowTheModelAndComeBackWhenTheOperationEnds)
 {
     {

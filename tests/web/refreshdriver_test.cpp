@@ -14,9 +14,9 @@ TEST_F(RefreshDriver, ARefreshReadsEveryPageMergesEveryRowAndClosesOnce)
     windowstate().toolbar.setPressed(commandkeys::RefreshData, true);
     refreshCounted();
 
-    // Each page after the first is followed by the page before it once more, for the items an
-    // item dropping off the list moved onto it.
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3", "2"}));
+    // Every item runs and the count stays: no item can have left the list and moved the others up a
+    // page, so no page is read twice.
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(recordsOf(fromgrid()), 120);
     EXPECT_EQ(savedRecords(), 120);
     EXPECT_EQ(played, QStringList{"done"});
@@ -98,7 +98,7 @@ TEST_F(RefreshDriver, StopOnALaterPageRunsTheFeedbackDownloadAndTheClosingStepsO
     stopAt(QStringLiteral("70 Auctions Processed"));
     refreshCounted();
 
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1"}));
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2"}));
     EXPECT_EQ(recordsOf(fromgrid()), 70);
     EXPECT_EQ(feedbackDownloads, 1);
     EXPECT_EQ(feedbackWindowUnloads, 1) << "the feedback window is closed once, after its download";
@@ -308,7 +308,7 @@ TEST_F(RefreshDriver, ARefreshAskedForWhileOneRunsDoesNothing)
     };
     refreshdata();
     EXPECT_EQ(nested, 1);
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1"}));
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2"}));
     EXPECT_EQ(played, QStringList{"done"});
 }
 

@@ -432,7 +432,9 @@ TEST_F(RefreshDriver, ASellerListThatGrowsWhileItIsReadIsReadToItsNewEnd)
         });
     };
     refreshdata();
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3", "2", "4", "3"}));
+    // Page 2 shows the new count: page 1 is read again, for an item that may have left the list
+    // as they were listed; the count stays from then on.
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "1", "3", "4"}));
     EXPECT_EQ(recordsOf(fromgrid()), 180);
     EXPECT_EQ(played, QStringList{"done"});
 }
@@ -645,8 +647,9 @@ QByteArray itemsWithOneAboutToDropOff(int count, bool oneListed = false)
 
 // An item that drops off the seller's list while the list is read moves every later item up a place:
 // the first item of the next page lands on the page read already. A listing added at the same time
-// keeps the list's count as it was, so no count tells of it. The refresh reads the page before each
-// later one again and merges what it had not; when it cannot, it ends incomplete.
+// keeps the list's count as it was, so no count tells of it; the item's end, near the edge of the
+// list's period, does. The refresh reads the page before each later one again and merges what it had
+// not; when it cannot, it ends incomplete.
 TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnread)
 {
     const struct {
