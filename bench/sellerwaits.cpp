@@ -3,8 +3,10 @@
 // grid asked for once the handler returns, and the events run until that paint), over a seller of
 // --records records in ten folders ("Current & Recent" 40%, two folders of 20%, seven sharing the
 // rest). Each beside the floor its goal names:
-//   the first switch to another folder (one of 20%) / reading and parsing its file (goal 1.5x);
-//   a search of every folder by buyer / SQLite answering it from one table of every record (1x);
+//   the first switch to another folder (one of 20%) / reading and parsing its file, then one paint of
+//     the grid (goal 1.5x);
+//   a search of every folder by buyer / SQLite answering it from one table of every record, then one
+//     paint of the grid (1x);
 //   a start after a crash that left a move of a tenth of "Current & Recent" in the change journal /
 //     the same start from the same files without that journal (1.2x);
 //   the first invoice Next after a search / the Nexts after it (1.5x: the first saves what the
@@ -13,6 +15,12 @@
 //     alone, the window busy as during the refresh (3x);
 //   a backup / copying the files it copies, each synced once, as any copy that must survive a power
 //     cut is (1.5x).
+// The floors of the switch and the search hold one paint of the grid of the same window, started and
+// shown as the waits' are, timed as the waits time theirs (a repaint asked for, the events run until
+// it comes): every wait ends with that paint, and the window's paint is not the folder's work (the
+// window composites its browser pane, so each flush uploads the whole window, 10-40 ms here under a
+// virtual display, whatever the grid shows); a floor without it set a wait that must paint against
+// work that paints nothing. It is one paint only: any other paint a wait makes counts against it.
 // Measurement only: the program's work is what other benchmarks take apart.
 
 #include "benchsetup.h"
@@ -258,16 +266,29 @@ void BM_FirstSwitchToAFolder(benchmark::State& state)
     }
 }
 
+// The floor: the folder's file read and parsed, then the one paint of the grid every wait ends with
+// (see the head comment).
 void BM_ReadAndParseTheFolder(benchmark::State& state)
 {
     Seller& s = seller();
+    auto window = startedProgram();
+    if (!window) {
+        fail(state, QStringLiteral("the program did not start"));
+        return;
+    }
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         const bm::TableData table = bm::readTableFile(s.walked);
+        const bool painted = untilGridPainted(*window);
         state.SetIterationTime(secondsOf(timer));
+        if (!painted) {
+            fail(state, QStringLiteral("the grid was not painted"));
+            break;
+        }
         benchmark::DoNotOptimize(table.rows);
     }
+    window.reset();
 }
 
 // ---- a search of every folder ----
@@ -297,16 +318,28 @@ void BM_SearchEveryFolder(benchmark::State& state)
     window.reset();
 }
 
+// The floor: SQLite's answer, then the one paint of the grid every wait ends with (see the head comment).
 void BM_SqliteSearch(benchmark::State& state)
 {
     Seller& s = seller();
     static const bm::bench::SqliteRecords records(s.data.app + QStringLiteral("/records.sqlite"), s.data.files);
+    auto window = startedProgram();
+    if (!window) {
+        fail(state, QStringLiteral("the program did not start"));
+        return;
+    }
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         benchmark::DoNotOptimize(records.searchForBuyer("buyer\\_1234%"));
+        const bool painted = untilGridPainted(*window);
         state.SetIterationTime(secondsOf(timer));
+        if (!painted) {
+            fail(state, QStringLiteral("the grid was not painted"));
+            break;
+        }
     }
+    window.reset();
 }
 
 // ---- a start after a crash in a move of a tenth of "Current & Recent" ----
@@ -661,9 +694,9 @@ using bm::bench::median;
 int main(int argc, char** argv)
 {
     return bm::bench::runWithMainWindow(argc, argv, &dialogHost(), [](const bm::bench::RecordingReporter& reporter) {
-        bm::bench::goalLine("wait", "the first switch to another folder (to the grid's paint) / reading and parsing its file",
+        bm::bench::goalLine("wait", "the first switch to another folder (to the grid's paint) / reading and parsing its file, one paint",
                             reporter.ratio("BM_FirstSwitchToAFolder", "BM_ReadAndParseTheFolder"), 1.5);
-        bm::bench::goalLine("wait", "a search of every folder by buyer (to the grid's paint) / SQLite answering it",
+        bm::bench::goalLine("wait", "a search of every folder by buyer (to the grid's paint) / SQLite answering it, one paint",
                             reporter.ratio("BM_SearchEveryFolder", "BM_SqliteSearch"), 1.0);
         bm::bench::goalLine("wait",
                             "a start after a crash in a move of 10% (to the grid's first paint) / the same start without "

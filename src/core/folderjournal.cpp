@@ -191,9 +191,9 @@ QByteArray baseDigestOf(const QString& path, const FileStamp& stamp)
     const auto it = s.live.constFind(path);
     if (it != s.live.cend() && it->stamp == stamp && !it->digest.isEmpty())
         return it->digest;
-    const auto loaded = s.loaded.constFind(path);
-    if (loaded != s.loaded.cend() && loaded->first == stamp)
-        return loaded->second;
+    const auto loaded = s.loaded.find(path);
+    if (loaded != s.loaded.end() && loaded->first == stamp)
+        return loaded->second.get();
     return hashOfFile(path, stamp);
 }
 
@@ -405,15 +405,27 @@ FolderJournalMark folderJournalMark(const QString& path)
 QByteArray writtenFolderFileDigest(const QString& path)
 {
     fjd::State& s = fjd::state();
-    const auto it = s.loaded.constFind(path);
-    return it != s.loaded.cend() && it->first == fileStamp(path) ? it->second : QByteArray();
+    const auto it = s.loaded.find(path);
+    return it != s.loaded.end() && it->first == fileStamp(path) ? it->second.get() : QByteArray();
 }
 
 void noteFolderFileWritten(const QString& path, const QByteArray& sha256)
 {
     const FileStamp written = fileStamp(path);
     if (written.exists && !sha256.isEmpty())
-        fjd::state().loaded.insert(path, {written, sha256});
+        fjd::state().loaded.insert(path, {written, PendingDigest(sha256)});
+}
+
+void noteFolderFileRead(const QString& path, const FileStamp& read, const PendingDigest& sha256)
+{
+    if (read.exists)
+        fjd::state().loaded.insert(path, {read, sha256});
+}
+
+void settleReadDigests()
+{
+    for (auto& [stamp, digest] : fjd::state().loaded)
+        digest.settle();
 }
 
 namespace folderjournal_detail {

@@ -13,6 +13,8 @@
 
 namespace bm {
 
+class PendingDigest;
+
 class Grid;
 struct TableData;
 
@@ -94,6 +96,13 @@ QByteArray writtenFolderFileDigest(const QString& path);
 // SHA-256 of its bytes, kept with the file's stamp now, so that the next journaled save of it names
 // the file without reading it again.
 void noteFolderFileWritten(const QString& path, const QByteArray& sha256);
+// A folder file the store has just read whole, unchanged while it was read (`read`: its stamp then):
+// its digest, kept as noteFolderFileWritten keeps one, still being worked out.
+void noteFolderFileRead(const QString& path, const FileStamp& read, const PendingDigest& sha256);
+// The digests of reads still being worked out waited for, and the blocks they were worked out from
+// let go: called before a folder's read, so that the read may take the memory of the folder let go
+// before it (each of them long done by then: a folder's paint takes longer).
+void settleReadDigests();
 // The path of a folder file as a reader from outside the record store may read it (a search, a
 // report, the archiving, a backup, an undo copy): checkpointed first. A checkpoint that fails leaves
 // the file as it was; the parts stay for the next one.

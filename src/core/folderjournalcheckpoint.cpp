@@ -137,7 +137,7 @@ void checkpointFolderFile(const QString& path)
         const QByteArray digest = fjd::checkpointFromFile(path, *live);
         // Known from the write: the next journaled save of the file does not hash it again.
         if (!digest.isEmpty())
-            s.loaded.insert(path, {fileStamp(path), digest});
+            s.loaded.insert(path, {fileStamp(path), PendingDigest(digest)});
     }
     fjd::followCheckpoint(path, stamp);
     s.live.remove(path);
@@ -153,7 +153,7 @@ void checkpointFolderFile(const QString& path)
             keys->digest = fjd::baseDigestOf(path, written);
             keys->stamp = written;
             keys->mark = folderJournalMark(path);
-            s.loaded.insert(path, {written, keys->digest});
+            s.loaded.insert(path, {written, PendingDigest(keys->digest)});
         } catch (const TableFileError&) {
         }
     }

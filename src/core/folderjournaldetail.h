@@ -73,8 +73,9 @@ struct State {
     QHash<QString, LiveFile> live;   // folder file (absolute) -> its parts that count
     // Folder file -> the digest of the bytes the store's last load of it read, with the stamp the
     // file had before and after that read: the first journaled save after the load names its file
-    // by it without reading the file again.
-    QHash<QString, std::pair<FileStamp, QByteArray>> loaded;
+    // by it without reading the file again. A load's digest is still being worked out when the load
+    // ends: the save that needs it waits for it then.
+    QHash<QString, std::pair<FileStamp, PendingDigest>> loaded;
     std::map<QString, Replayed> replayed;
     // The folder files the journal holds any event of (a part, a marker), counted or not.
     QSet<QString> named;

@@ -383,11 +383,12 @@ void loadFolderFileToSave(Grid& grid, const QString& path)
         grid.LoadGrid(path);
         return;
     }
-    QByteArray digest;
+    // The digest is worked out beside the parse and waited for only by the save that needs it.
+    PendingDigest digest;
     grid.LoadGrid(path, digest);
     // The digest names the grid's file only if no one wrote the file while it was read.
     if (grid.fileState().stamp == before)
-        s.loaded.insert(path, {before, digest});
+        s.loaded.insert(path, {before, std::move(digest)});
 }
 
 TableData loadfolderforreport(const QString& path)

@@ -317,6 +317,11 @@ bool applydefaultfoldersort()
     return applyfoldersort(fromgrid(), settings().defaultfoldersort);
 }
 
+bool defaultfoldersortset()
+{
+    return settings().defaultfoldersort >= 1 && settings().defaultfoldersort <= 6;
+}
+
 void cleartransgrid()
 {
     Grid& grid = transgrid();

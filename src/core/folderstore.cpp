@@ -150,6 +150,7 @@ FolderRead readFolderFile(Grid& grid, const QString& path, const Teller* teller 
     // empties the grid anyway, and the rows were saved before (or are a reader's own copy).
     RowBlockReuse reuse;
     emptyGrid(grid);
+    settleReadDigests();
     try {
         // A file the change journal extends loads with its parts applied; the file is written by
         // the checkpoint, not by the load.
@@ -452,11 +453,16 @@ namespace folderstore_detail {
 
 enum class FolderLoad { Loaded, Failed, FailedOfferRestore };
 
-// The load itself, inside loadfolder's busy scope. With `yields`, the folder is drawn as soon as it
-// is read and again once sorted. A load that sorts nothing (the default) draws once: a second yield
-// would show the same rows again, a whole repaint of the window (tens of milliseconds where the window
-// holds a browser) before the load ends.
-FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yields, HeldFolder* held, const Teller* teller)
+// How a load lets the events run (each a paint of the whole window, tens of milliseconds where the
+// window holds a browser): not at all (its caller draws once it is done); as it goes, the folder
+// drawn as soon as it is read and again once sorted (a load that sorts nothing draws once: a second
+// yield would show the same rows again); or only before a sort, for a command that ends with the
+// load and is drawn when it returns.
+enum class LoadYields { Never, AsItGoes, BeforeSort };
+
+// The load itself, inside loadfolder's busy scope.
+FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, LoadYields yields, HeldFolder* held,
+                            const Teller* teller)
 {
     Grid& grid = fromgrid();
     WindowState& ws = windowstate();
@@ -506,18 +512,20 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, bool yiel
     ws.status.setText(status);
     busy.setExitStatusText(status);
     selectfoldernode();
-    if (yields)
+    // "Current & Recent" keeps its rows in file order.
+    const bool sorts = folderKey != kCurrentAndRecentKey && grid.Rows() >= 2 && defaultfoldersortset();
+    if (yields == LoadYields::AsItGoes || (yields == LoadYields::BeforeSort && sorts))
         doevents();
     bool sorted = false;
-    if (folderKey != kCurrentAndRecentKey && grid.Rows() >= 2) {
-        // "Current & Recent" keeps its rows in file order. The default sort is a part of the load
-        // too, unless something changed the grid in the yield before it.
+    if (sorts) {
+        // The default sort is a part of the load too, unless something changed the grid in the
+        // yield before it.
         const bool unchanged = grid.holdsUnchanged(path);
         sorted = applydefaultfoldersort();
         if (unchanged)
             grid.markUnchangedFrom(path);
     }
-    if (yields && sorted)
+    if (yields == LoadYields::AsItGoes && sorted)
         doevents();
     setnodecaption(g().currentfolderkey, grid.Rows() - 1);
     return FolderLoad::Loaded;
@@ -533,8 +541,8 @@ void offerRestore(const Teller* teller)
         hooks().archive.restoredata();
 }
 
-// loadfolder, whose load yields or not (`yields`).
-bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = false, HeldFolder* held = nullptr,
+// loadfolder, whose load yields as `yields` says.
+bool loadShownFolder(const QString& folderKey, LoadYields yields, bool inPassing = false, HeldFolder* held = nullptr,
                      const Teller* teller = nullptr)
 {
     StoreOperation operation(QStringLiteral("loading a folder"));
@@ -548,11 +556,15 @@ bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = fal
     if (result == FolderLoad::FailedOfferRestore)
         offerRestore(teller);
     // The refresh's item index is kept with the shown folder: built from its bytes with the load,
-    // then kept by its changes, so no refresh reads the whole column. Its bid totals and manually
-    // added items are counted beside it on a thread of their own (a large folder; a small one at
-    // their first look), so that neither a folder switch nor the first refresh waits for them.
+    // then kept by its changes, so no refresh reads the whole column. The seller's switch to another
+    // folder than "Current & Recent" (the one the refresh merges into) leaves it to its first look-up
+    // instead: most such folders are never looked up by item, and the switch does not wait for it.
+    // The bid totals and manually added items are counted beside it on a thread of their own (a
+    // large folder; a small one at their first look), so that neither a folder switch nor the first
+    // refresh waits for them.
     if (result == FolderLoad::Loaded && !inPassing) {
-        itemrowindex().rowsOf(fromgrid(), QString());
+        if (yields != LoadYields::BeforeSort || folderKey == kCurrentAndRecentKey)
+            itemrowindex().rowsOf(fromgrid(), QString());
         KeptRowCount::countAhead(fromgrid());
     }
     return result == FolderLoad::Loaded;
@@ -562,24 +574,30 @@ bool loadShownFolder(const QString& folderKey, bool yields, bool inPassing = fal
 
 bool loadfolder(QString folderKey)
 {
-    return fsd::loadShownFolder(folderKey, true);
+    return fsd::loadShownFolder(folderKey, fsd::LoadYields::AsItGoes);
 }
 
 bool loadfolder(const QString& folderKey, std::optional<Failure>& told)
 {
     const fsd::Teller teller{&told, false};
-    return fsd::loadShownFolder(folderKey, true, false, nullptr, &teller);
+    return fsd::loadShownFolder(folderKey, fsd::LoadYields::AsItGoes, false, nullptr, &teller);
+}
+
+bool loadfolderdrawnonreturn(const QString& folderKey, std::optional<Failure>& told)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::loadShownFolder(folderKey, fsd::LoadYields::BeforeSort, false, nullptr, &teller);
 }
 
 bool loadfolderwithoutyielding(const QString& folderKey, bool inPassing)
 {
-    return fsd::loadShownFolder(folderKey, false, inPassing);
+    return fsd::loadShownFolder(folderKey, fsd::LoadYields::Never, inPassing);
 }
 
 bool loadfolderwithoutyielding(const QString& folderKey, std::optional<Failure>& told, bool inPassing)
 {
     const fsd::Teller teller{&told, false};
-    return fsd::loadShownFolder(folderKey, false, inPassing, nullptr, &teller);
+    return fsd::loadShownFolder(folderKey, fsd::LoadYields::Never, inPassing, nullptr, &teller);
 }
 
 HeldFolder holdshownfolder()
@@ -628,10 +646,11 @@ HeldFolder holdFolderFromFile(const QString& folderKey)
             // The file's digest is worked out beside the read and kept, so that the first save of
             // the folder shown from these rows (an invoice opened over a search's match) names the
             // file without reading it again.
-            QByteArray digest;
+            settleReadDigests();
+            PendingDigest digest;
             rows->table = readTableFile(path, digest);
             if (fileStamp(path) == rows->file)
-                noteFolderFileWritten(path, digest);
+                noteFolderFileRead(path, rows->file, digest);
         }
     } catch (const TableFileError&) {
         return held;
@@ -657,13 +676,13 @@ void releaseShownRows()
 
 bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, bool inPassing)
 {
-    return fsd::loadShownFolder(folderKey, false, inPassing, &held);
+    return fsd::loadShownFolder(folderKey, fsd::LoadYields::Never, inPassing, &held);
 }
 
 bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, std::optional<Failure>& told, bool inPassing)
 {
     const fsd::Teller teller{&told, false};
-    return fsd::loadShownFolder(folderKey, false, inPassing, &held, &teller);
+    return fsd::loadShownFolder(folderKey, fsd::LoadYields::Never, inPassing, &held, &teller);
 }
 
 namespace folderstore_detail {

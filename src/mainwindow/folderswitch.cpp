@@ -9,7 +9,6 @@
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "mainwindow/workarea.h"
-#include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/gridview.h"
 
@@ -40,7 +39,7 @@ bool showfolder(const QString& folderKey)
         return true;
     }
     // The save and the load are one store operation: between them the grid still holds the shown
-    // folder while the current key already names the new one, so a click taken in the yield there
+    // folder while the current key already names the new one, so a click taken in a yield there
     // would save these records as the new folder's.
     StoreOperation operation(QStringLiteral("switching folders"));
     if (operation.refused())
@@ -55,8 +54,9 @@ bool showfolder(const QString& folderKey)
         return false;
     }
     g().currentfolderkey = folderKey;
-    doevents();
-    const bool loaded = loadfolder(folderKey, told);
+    // Drawn once, with the tree's new selection, when the switch returns (a paint of the whole
+    // window each: one before the read and one after it showed nothing the seller acts on).
+    const bool loaded = loadfolderdrawnonreturn(folderKey, told);
     if (told)
         showFailure(*told);   // the failure, or a damaged file kept aside on a load that went on
     return loaded;

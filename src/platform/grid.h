@@ -21,6 +21,7 @@
 namespace bm {
 
 struct TableData;
+class PendingDigest;
 
 namespace grid_detail {
 struct SortKeys;
@@ -280,6 +281,8 @@ public:
     void LoadGrid(const QString& path);
     // LoadGrid, and the SHA-256 (hex) of the bytes it read in `sha256`, worked out while it reads.
     void LoadGrid(const QString& path, QByteArray& sha256);
+    // LoadGrid, and the SHA-256 of the bytes it read handed over unfinished (PendingDigest).
+    void LoadGrid(const QString& path, PendingDigest& sha256);
     // The grid as comma-separated text, one line per row (for files other programs read). A load
     // replaces every cell; the column count becomes that of the widest line.
     void SaveGridCommaText(const QString& path) const;

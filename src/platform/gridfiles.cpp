@@ -128,6 +128,11 @@ void Grid::LoadGrid(const QString& path, QByteArray& sha256)
     installLoaded(readTableFile(path, sha256), path);
 }
 
+void Grid::LoadGrid(const QString& path, PendingDigest& sha256)
+{
+    installLoaded(readTableFile(path, sha256), path);
+}
+
 void Grid::installLoaded(TableData data, const QString& path)
 {
     UpdateGuard guard(*this);

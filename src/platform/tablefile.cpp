@@ -609,12 +609,70 @@ TableData readTableFile(const QString& path)
 
 TableData readTableFile(const QString& path, QByteArray& sha256)
 {
+    PendingDigest digest;
+    TableData table = readTableFile(path, digest);
+    sha256 = digest.get();
+    return table;
+}
+
+PendingDigest::PendingDigest(QByteArray hex)
+    : m_done(std::move(hex))
+{
+}
+
+PendingDigest::PendingDigest(std::shared_future<QByteArray> hex, RowBytes block)
+    : m_block(std::move(block))
+    , m_hex(std::move(hex))
+{
+}
+
+PendingDigest::~PendingDigest()
+{
+    // The worker may still read the block: this copy's share of it goes only after the worker is
+    // done, whichever copy goes last.
+    if (m_hex.valid())
+        m_hex.wait();
+}
+
+PendingDigest& PendingDigest::operator=(PendingDigest other)
+{
+    if (m_hex.valid())
+        m_hex.wait();
+    m_done = std::move(other.m_done);
+    m_block = std::move(other.m_block);
+    m_hex = std::move(other.m_hex);
+    return *this;
+}
+
+const QByteArray& PendingDigest::get()
+{
+    settle();
+    return m_done;
+}
+
+void PendingDigest::settle()
+{
+    if (!m_hex.valid())
+        return;
+    m_done = m_hex.get();
+    m_hex = {};
+    m_block = {};
+}
+
+TableData readTableFile(const QString& path, PendingDigest& sha256)
+{
     return tablefile_detail::withFileBlock(path, std::numeric_limits<qsizetype>::max(), [&](RowBlock& block, qsizetype have) {
-        // The reader only reads the block, so the digest is worked out beside it (waited for before
-        // the block goes, whatever the reader throws).
-        std::future<QByteArray> digest = sha256hexBeside(QByteArrayView(block.data(), have));
-        TableData table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
-        sha256 = digest.get();
+        // The reader only reads the block, so the digest is worked out beside it; whatever the
+        // reader throws, it is waited for before the block goes.
+        std::shared_future<QByteArray> digest = sha256hexBeside(QByteArrayView(block.data(), have)).share();
+        TableData table;
+        try {
+            table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
+        } catch (...) {
+            digest.wait();
+            throw;
+        }
+        sha256 = PendingDigest(std::move(digest), block.slice(0, have));
         return table;
     });
 }

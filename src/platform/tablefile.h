@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -89,6 +90,37 @@ TableData readTableFile(const QString& path);
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan);
 // readTableFile, and the SHA-256 (hex) of the file's bytes in `sha256`, worked out while it reads.
 TableData readTableFile(const QString& path, QByteArray& sha256);
+// The SHA-256 (hex) of the bytes one read of a file found, worked out on a thread of its own from the
+// block the rows were read into and handed over unfinished: the read ends with its parse, and only
+// whoever needs the digest (the first journaled save of the folder) waits for it, when it asks. Until
+// then it keeps the block alive (the worker reads it); settle() waits and lets the block go, so that
+// a read after it may take the block's memory. Copies share one digest. Window thread only: the
+// block's count is not atomic.
+class PendingDigest
+{
+public:
+    PendingDigest() = default;
+    explicit PendingDigest(QByteArray hex);
+    PendingDigest(std::shared_future<QByteArray> hex, RowBytes block);
+    PendingDigest(const PendingDigest&) = default;
+    PendingDigest(PendingDigest&&) = default;
+    PendingDigest& operator=(PendingDigest other);
+    ~PendingDigest();
+
+    // The digest, waited for when not worked out yet; empty for none.
+    const QByteArray& get();
+    void settle();
+    bool pending() const { return m_hex.valid(); }
+
+private:
+    QByteArray m_done;
+    // Declared before the future: a last copy waits for the worker (the future's end) before the
+    // block it reads goes.
+    RowBytes m_block;
+    std::shared_future<QByteArray> m_hex;
+};
+// readTableFile, and the SHA-256 of the file's bytes handed over unfinished in `sha256`.
+TableData readTableFile(const QString& path, PendingDigest& sha256);
 // Whether a reader that wants only some rows of a table keeps a row, given its line as the file
 // holds it (tableline.h).
 using RowLineFilter = std::function<bool(QByteArrayView line)>;

@@ -9,6 +9,7 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/hooks.h"
+#include "core/itemrowindex.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
@@ -122,6 +123,17 @@ protected:
         return g().apppath + QStringLiteral("/Safe/") + QFileInfo(folderfilepath(g().currentfolderkey)).fileName();
     }
     static void makeItSunday() { clock().setNow(QDateTime(QDate(2024, 3, 17), QTime(18, 0))); }
+    // The tree's second folder shown with three records added (not saved yet); its key, empty when
+    // it could not be shown.
+    QString showSecondFolderWithThreeRecords()
+    {
+        const QString other = statusfoldernodekeys().value(1);
+        if (other.isEmpty() || other == g().currentfolderkey || !showfolder(other))
+            return QString();
+        addRecords(3);
+        return other;
+    }
+
     void addRecords(int n)
     {
         Grid& grid = fromgrid();
@@ -234,7 +246,9 @@ TEST_F(MainWindowLife, AFolderClickDeliveredInTheSwitchsYieldNeverSavesOneFolder
     QTreeWidgetItem* thirdItem = window->treeBinder().item(third);
     ASSERT_NE(thirdItem, nullptr);
     const QPoint at = tree->visualItemRect(thirdItem).center();
-    // The seller clicks the third folder while the switch runs: the click arrives in each of its yields.
+    // The seller clicks the third folder while the switch runs: the click arrives in each of its yields
+    // (a switch yields before the folder's default sort).
+    setSetting(&Settings::defaultfoldersort, 1);
     int posted = 0;
     setYieldProbe([&] {
         if (++posted > 20)
@@ -258,6 +272,51 @@ TEST_F(MainWindowLife, AFolderClickDeliveredInTheSwitchsYieldNeverSavesOneFolder
     EXPECT_EQ(togrid().Rows(), 4) << "the first folder was saved with its three records";
     EXPECT_EQ(g().currentfolderkey, paid);
     EXPECT_EQ(fromgrid().Rows(), 3) << "the grid shows the folder it was switched to";
+}
+
+TEST_F(MainWindowLife, AFolderSwitchIsDrawnWhenItReturnsAndLetsTheEventsRunOnlyBeforeADefaultSort)
+{
+    const QString shown = g().currentfolderkey;
+    const QString other = showSecondFolderWithThreeRecords();
+    ASSERT_FALSE(other.isEmpty());
+    const struct {
+        const char* what;
+        std::int16_t sort;
+        int yields;
+    } cases[] = {
+        {"no default sort: drawn once, on the return", 0, 0},
+        {"a default sort: the rows drawn while it sorts", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setSetting(&Settings::defaultfoldersort, c.sort);
+        ASSERT_TRUE(showfolder(shown));
+        int yields = 0;
+        setYieldProbe([&yields] { ++yields; });
+        ASSERT_TRUE(showfolder(other));
+        setYieldProbe({});
+        EXPECT_EQ(fromgrid().Rows(), 4);
+        EXPECT_EQ(yields, c.yields);
+    }
+}
+
+TEST_F(MainWindowLife, ASwitchBuildsTheRefreshsItemIndexForCurrentAndRecentAloneAndAnotherFolderAtItsFirstLookUp)
+{
+    const QString current = QStringLiteral("ST-Current & Recent");
+    ASSERT_EQ(g().currentfolderkey, current);
+    const QString other = showSecondFolderWithThreeRecords();
+    ASSERT_FALSE(other.isEmpty());
+    fromgrid().setText(2, QStringLiteral("Item #"), QStringLiteral("4242"));
+    ASSERT_TRUE(showfolder(current));
+    addRecords(2);
+    ASSERT_TRUE(showfolder(other));
+    const int reads = itemrowindex().columnReads();
+    ASSERT_TRUE(showfolder(current));
+    EXPECT_EQ(itemrowindex().columnReads(), reads + 1) << "the refresh's folder: built with its load";
+    ASSERT_TRUE(showfolder(other));
+    EXPECT_EQ(itemrowindex().columnReads(), reads + 1) << "another folder: not built by the switch";
+    EXPECT_EQ(itemrowindex().rowsOf(fromgrid(), QStringLiteral("4242")), std::vector<int>{2});
+    EXPECT_EQ(itemrowindex().columnReads(), reads + 2) << "built at its first look-up";
 }
 
 TEST_F(MainWindowLife, AFolderThatCouldNotBeReadDoesNotKeepTheSellerFromSwitchingAway)
@@ -761,10 +820,8 @@ TEST_F(MainWindowLife, AChangeWhoseSaveFailedStaysChangedAndTheNextSwitchSavesIt
 TEST_F(MainWindowLife, AChangeMadeInTheLoadsYieldIsNotTakenForAPartOfTheLoad)
 {
     const QString shown = g().currentfolderkey;
-    const QString other = statusfoldernodekeys().value(1);
-    ASSERT_NE(other, shown);
-    ASSERT_TRUE(showfolder(other));
-    addRecords(3);
+    const QString other = showSecondFolderWithThreeRecords();
+    ASSERT_FALSE(other.isEmpty());
     ASSERT_TRUE(showfolder(shown));
     // The folder is sorted by default as it loads; something writes a cell in the yield before that.
     setSetting(&Settings::defaultfoldersort, 1);
