@@ -20,6 +20,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,9 @@ namespace inventorystock_detail {
 // record finds its items with one look-up instead of a search of the inventory per record. A
 // record's title is read from its cell's bytes; one of plain ASCII (most of them) is folded there
 // byte by byte, which is what case folding does to ASCII, so a million records make no text of
-// their own.
+// their own. The table keeps each title's hash beside it and compares a title only where the hashes
+// agree: titles of one length sharing their first words (an inventory's are often so) made a table
+// that compares the keys it meets on its way spend most of a look-up in those comparisons.
 class TitleIndex
 {
 public:
@@ -41,11 +44,10 @@ public:
         const int item = inventory.ColIndex(invcol::Item);
         if (item < 0)
             return;
-        m_rows.reserve(inventory.Rows());
         for (int row = 1; row < inventory.Rows(); ++row) {
             const QString title = inventory.TextMatrix(row, item);
             if (!title.isEmpty())
-                m_rows[title.toCaseFolded().toUtf8()].push_back(row);
+                add(title.toCaseFolded().toUtf8(), row);
         }
     }
     // The rows whose "Item" is the record's title (its cell's bytes) without the blanks around it;
@@ -70,13 +72,54 @@ public:
         }
         if (!ascii)
             m_folded = QString::fromUtf8(title).toCaseFolded().toUtf8();
-        const auto found = m_rows.constFind(QByteArray::fromRawData(m_folded.constData(), m_folded.size()));
-        return found == m_rows.cend() ? nullptr : &found.value();
+        const Title* found = find(m_folded);
+        return found ? &found->rows : nullptr;
     }
 
 private:
-    QHash<QByteArray, std::vector<int>> m_rows;
-    QByteArray m_folded; // the title looked up last, folded
+    struct Title {
+        size_t hash;
+        QByteArray folded;
+        std::vector<int> rows;
+    };
+
+    // The title's place in m_titles, or where it would go in m_slots (open addressing, -1 free).
+    size_t slotOf(QByteArrayView folded, size_t hash) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const int t = m_slots[at];
+            if (t < 0 || (m_titles[static_cast<size_t>(t)].hash == hash && m_titles[static_cast<size_t>(t)].folded == folded))
+                return at;
+        }
+    }
+    const Title* find(QByteArrayView folded) const
+    {
+        if (m_titles.empty())
+            return nullptr;
+        const int t = m_slots[slotOf(folded, qHash(folded))];
+        return t < 0 ? nullptr : &m_titles[static_cast<size_t>(t)];
+    }
+    void add(const QByteArray& folded, int row)
+    {
+        // Kept at most half full, so that a look-up meets few others.
+        if (2 * (m_titles.size() + 1) > m_slots.size()) {
+            m_slots.assign(std::bit_ceil(std::max<size_t>(64, 4 * (m_titles.size() + 1))), -1);
+            for (size_t t = 0; t < m_titles.size(); ++t)
+                m_slots[slotOf(m_titles[t].folded, m_titles[t].hash)] = static_cast<int>(t);
+        }
+        const size_t hash = qHash(QByteArrayView(folded));
+        const size_t at = slotOf(folded, hash);
+        if (m_slots[at] < 0) {
+            m_slots[at] = static_cast<int>(m_titles.size());
+            m_titles.push_back({hash, folded, {}});
+        }
+        m_titles[static_cast<size_t>(m_slots[at])].rows.push_back(row);
+    }
+
+    std::vector<Title> m_titles;
+    std::vector<int> m_slots; // a power of two of them
+    QByteArray m_folded;      // the title looked up last, folded
 };
 
 // A listing type as the update compares it: an item's "Type" is one of these texts exactly (case
@@ -367,9 +410,11 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
     // Counted in numbers, written once: a row without a running record keeps an empty "Up".
     std::vector<std::optional<std::int64_t>> up(static_cast<size_t>(inventory.Rows()));
     for (int row = 1; row < records.Rows(); ++row) {
-        cells.read(row);
-        if (cells(c.es) != "0")
+        // Most records are not running: their status is read alone (from the nearer end of the
+        // line) before the other cells are looked for.
+        if (records.cellView(row, c.es) != "0")
             continue;
+        cells.read(row);
         const std::vector<int>* rows = index.rowsOf(cells(c.description));
         if (!rows)
             continue;
@@ -419,9 +464,11 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         return result;
     std::vector<std::pair<int, QByteArray>> cells;
     for (int row = 1; row < records.Rows(); ++row) {
-        recordCells.read(row);
-        if (recordCells(c.es) != "3" || recordCells(c.flags).contains('U'))
+        // A record sold and counted before (most of a seller's) is passed over on its status and
+        // flags alone, read from the nearer end of its line.
+        if (records.cellView(row, c.es) != "3" || records.cellView(row, c.flags).contains('U'))
             continue;
+        recordCells.read(row);
         const std::vector<int>* rows = index.rowsOf(recordCells(c.description));
         if (!rows)
             continue;

@@ -412,13 +412,6 @@ struct TextSlice {
 TextSlice textSliceAt(const SortEntry& e, std::uint32_t offset)
 {
     TextSlice slice;
-    if (offset == 16) {
-        // Kept in the entry: the text itself is not read.
-        slice.hi = e.prefix2Hi;
-        slice.lo = e.prefix2Lo;
-        slice.rest = e.encodedSize > 16 ? std::min<std::uint32_t>(e.encodedSize - 16u, 17u) : 0;
-        return slice;
-    }
     unsigned char bytes[16] = {};
     slice.rest = encodedBytesAt(e, offset, bytes, 16);
     slice.hi = bigEndianWord(bytes);
@@ -426,15 +419,14 @@ TextSlice textSliceAt(const SortEntry& e, std::uint32_t offset)
     return slice;
 }
 
-// Orders rows of text keys that tie on their first sixteen encoded bytes and have more, a run at a
-// time: each pass reads the next sixteen bytes of every row of a run once into a small array and
+// Orders rows of text keys that tie on their first `offset` encoded bytes and have more, a run at
+// a time: each pass reads the next sixteen bytes of every row of a run once into a small array and
 // sorts that, so that a long run of titles sharing their first words is not ordered by whole-text
-// comparisons between texts far apart in memory (bytes 16 to 31 are in the entries; only texts
-// tying on those are read). Rows whose texts are equal are ordered by `tie` (the later keys, then
-// the rows' order). `work` is the caller's, kept between runs.
+// comparisons between texts far apart in memory. Rows whose texts are equal are ordered by `tie`
+// (the later keys, then the rows' order). `work` is the caller's, kept between runs.
 template <typename Tie>
-void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const UsedKeys& key, bool down, const Tie& tie,
-                    std::vector<TextRunItem>& work)
+void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, std::uint32_t offset, const UsedKeys& key, bool down,
+                    const Tie& tie, std::vector<TextRunItem>& work)
 {
     struct Run {
         std::uint32_t begin, end, offset;
@@ -442,7 +434,7 @@ void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, const UsedKeys& ke
     // Most runs are a few titles told apart by their next sixteen bytes: the list of runs still to
     // order (which allocates) is only made for those that tie on those too.
     std::vector<Run> runs;
-    for (Run run{0, count, 16};; run = runs.back(), runs.pop_back()) {
+    for (Run run{0, count, offset};; run = runs.back(), runs.pop_back()) {
         work.clear();
         for (std::uint32_t i = run.begin; i < run.end; ++i) {
             const TextSlice slice = textSliceAt(key.at(rows[i]), run.offset);
@@ -516,6 +508,8 @@ bool isDescendingOrder(SortOrder order)
 
 void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
 {
+    // How many rows ahead an entry read through the slots is fetched.
+    constexpr std::uint32_t kFetchAhead = 16;
     // Rows the first key ties on: the later keys decide, then the rows' order (the sort is stable).
     const auto laterKeysPutFirst = [&](std::uint32_t a, std::uint32_t b) {
         for (size_t k = 1; k < used.size(); ++k) {
@@ -534,24 +528,30 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
         using TextItem = SortWork::TextItem;
         std::vector<TextItem>& textItems = work.texts;
         const auto textItemOf = [](const SortEntry& x, std::uint32_t i) {
-            return TextItem{x.prefixHi, x.prefixLo, i, x.kind, std::min<std::uint8_t>(x.encodedSize, 17)};
+            return TextItem{x.prefixHi, x.prefixLo, x.prefix2Hi, x.prefix2Lo, i, x.kind, x.encodedSize};
         };
         bool numbersOnly = false;
         bool textsOnly = !used.front().keys->anyNumber;
         if (textsOnly) {
-            // A column of texts is sorted by the first sixteen bytes of each: they are read once,
+            // A column of texts is sorted by the first thirty-two bytes of each: they are read once,
             // through the slots, and the entries are not gathered.
             textItems.resize(count);
-            for (std::uint32_t i = 0; i < count; ++i)
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (i + kFetchAhead < count)
+                    used.front().fetchAhead(i + kFetchAhead);
                 textItems[i] = textItemOf(used.front().at(i), i);
+            }
         } else {
             // Other sorts read the first key over and over: its entries are gathered into the
             // rows' order once.
             if (used.front().slots) {
                 UsedKeys& front = used.front();
                 work.entries.resize(count);
-                for (std::uint32_t i = 0; i < count; ++i)
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    if (i + kFetchAhead < count)
+                        front.fetchAhead(i + kFetchAhead);
                     work.entries[i] = front.at(i);
+                }
                 front.entries = work.entries.data();
                 front.slots = nullptr;
             }
@@ -596,9 +596,13 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
                     return down ? a.hi > b.hi : a.hi < b.hi;
                 if (a.lo != b.lo)
                     return down ? a.lo > b.lo : a.lo < b.lo;
+                if (a.hi2 != b.hi2)
+                    return down ? a.hi2 > b.hi2 : a.hi2 < b.hi2;
+                if (a.lo2 != b.lo2)
+                    return down ? a.lo2 > b.lo2 : a.lo2 < b.lo2;
                 return down ? a.size > b.size : a.size < b.size;
             };
-            // First by the first sixteen bytes alone; the runs that tie on them are put in order
+            // First by the first thirty-two bytes alone; the runs that tie on them are put in order
             // afterwards: equal texts by the later keys, longer ones by the rest of their texts.
             std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
                 if (before(a, b))
@@ -613,8 +617,8 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
                 std::uint32_t j = i + 1;
                 while (j < count && !before(items[i], items[j]))
                     ++j;
-                if (j - i > 1 && items[i].size > 16)
-                    orderTiedTexts(order.data() + i, j - i, used.front(), down, laterKeysPutFirst, work.runs);
+                if (j - i > 1 && items[i].size > 32)
+                    orderTiedTexts(order.data() + i, j - i, 32, used.front(), down, laterKeysPutFirst, work.runs);
                 else if (j - i > 1)
                     std::sort(order.begin() + i, order.begin() + j, laterKeysPutFirst);
                 i = j;
@@ -742,8 +746,20 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
     char16_t buffer[256];
     QString heap;
     std::vector<char> unescaped;
-    for (int r = keys->base; r <= last; ++r)
-        grd::addSortEntry(*keys, m_rows[static_cast<size_t>(r)].line, order, unescaped, buffer, 256, heap);
+    // The rows' lines lie far apart in memory (rows made one at a time, or put in another order by
+    // an earlier sort): the start of the line a few rows ahead is fetched while this one is read,
+    // where waiting for each line in turn took most of a first sort.
+    std::vector<RowData*>& rows = m_sortRowsAt;
+    m_rows.pointersTo(static_cast<size_t>(keys->base), static_cast<size_t>(last - keys->base + 1), rows);
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + kAhead < rows.size()) {
+            const char* ahead = rows[i + kAhead]->line.data();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        grd::addSortEntry(*keys, rows[i]->line, order, unescaped, buffer, 256, heap);
+    }
     grd::finishSortKeys(*keys);
     if (!everyRow) {
         grd::summariseSortKeys(*keys);

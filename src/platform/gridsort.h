@@ -30,8 +30,9 @@ struct SortTexts {
 // One row's key as the sort looks at it: the kind, the numbers, the first bytes of the text in an
 // encoding that orders as the text's UTF-16 units do (each unit written as UTF-8 writes a code
 // point: one byte below 0x80, up to three above), and where the whole key is. Rows that tie on the
-// numbers and the first sixteen bytes look at the whole text; generated and real titles alike
-// often share their first words, so a short prefix would send most comparisons there.
+// numbers and the first sixteen bytes look at the whole text (a column of texts alone is ordered by
+// the first thirty-two first); generated and real titles alike often share their first words, so a
+// short prefix would send most comparisons there.
 enum : std::uint8_t { TextNone = 0, TextUnits = 1, TextAscii = 2, TextAsciiFolded = 3 };
 
 struct SortEntry {
@@ -39,7 +40,7 @@ struct SortEntry {
     std::int64_t decimals = 0;
     std::uint64_t prefixHi = 0;  // bytes 0-7 of the encoded text, the first in the top bits
     std::uint64_t prefixLo = 0;  // bytes 8-15
-    std::uint64_t prefix2Hi = 0; // bytes 16-23: ties on the first sixteen look here before the text
+    std::uint64_t prefix2Hi = 0; // bytes 16-23: a column of texts is ordered by these too
     std::uint64_t prefix2Lo = 0; // bytes 24-31
     const void* text = nullptr;  // the whole text: ASCII bytes in the row's line, or UTF-16 units
     std::uint32_t textSize = 0;
@@ -101,10 +102,12 @@ struct SortWork {
         std::uint32_t index;
         std::uint8_t kind;
     };
-    // The encoded size up to seventeen: of two texts with the same first sixteen bytes, the one
+    // The first thirty-two bytes of the encoded text, read once, so that texts sharing their first
+    // words (most titles share a few) are told apart without a second pass over the entries. The
+    // encoded size up to thirty-three: of two texts with the same first thirty-two bytes, the one
     // that ends within them comes first, and two that both end there are equal.
     struct TextItem {
-        std::uint64_t hi, lo;
+        std::uint64_t hi, lo, hi2, lo2;
         std::uint32_t index;
         std::uint8_t kind, size;
     };
@@ -131,6 +134,12 @@ struct UsedKeys {
     const std::uint32_t* slots; // the first row sorted's slot, or null
     bool descending;
     const SortEntry& at(std::uint32_t i) const { return slots ? entries[slots[i]] : entries[i]; }
+    // Row i's entry fetched ahead of its read: through the slots the entries are read far apart.
+    void fetchAhead(std::uint32_t i) const
+    {
+        if (slots)
+            __builtin_prefetch(&entries[slots[i]]);
+    }
     // Where row i's entry is in keys->entries (and keys->packed).
     std::size_t slotOf(std::uint32_t i) const
     {

@@ -163,9 +163,7 @@ public:
     void permute(std::size_t first, const std::vector<std::uint32_t>& order, std::vector<T*>& at,
                  std::vector<T>& moved)
     {
-        at.clear();
-        at.reserve(order.size());
-        forRange(first, order.size(), [&](T& value) { at.push_back(&value); });
+        pointersTo(first, order.size(), at);
         moved.clear();
         moved.reserve(order.size());
         // The rows read are far apart: each is fetched a few rows ahead.
@@ -177,6 +175,16 @@ public:
         }
         for (std::size_t i = 0; i < order.size(); ++i)
             *at[i] = std::move(moved[i]);
+    }
+
+    // Where elements first .. first + count - 1 are, in order, into `at` (the caller's list, kept
+    // between calls): a pass that reads something far from each element (a row's line) can look a
+    // few elements ahead without a lookup each.
+    void pointersTo(std::size_t first, std::size_t count, std::vector<T*>& at)
+    {
+        at.clear();
+        at.reserve(count);
+        forRange(first, count, [&](T& value) { at.push_back(&value); });
     }
 
     // Walks every element in order (range for).

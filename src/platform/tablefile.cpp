@@ -11,11 +11,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace bm {
@@ -39,6 +49,111 @@ QByteArray tableHeaderLine(int rows, int cols)
 {
     throw TableFileError(TableFileError::Kind::Damaged, fileName, detail);
 }
+
+// The SHA-256 of a file being written, worked out on a thread of its own that reads back, through
+// a descriptor of its own, what the writer has written so far (from the page cache): the writer
+// goes on at its own pace, and nothing it writes is copied or held for the hash. Where no thread
+// can be started, the file is read back and hashed when the digest is asked for.
+class HashWritten
+{
+public:
+    // Of the file `file` is writing (its temporary file), named as the file it saves.
+    explicit HashWritten(const SaveFile& file)
+        : m_path(file.path())
+        , m_fd(::open(QFile::encodeName(file.temporaryPath()).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            throw TableFileError(TableFileError::Kind::Unwritable, m_path,
+                                 QStringLiteral("it cannot be read back (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        try {
+            m_worker = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~HashWritten()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = m_abandoned = true;
+        }
+        m_more.notify_one();
+        if (m_worker.joinable())
+            m_worker.join();
+        ::close(m_fd);
+    }
+    HashWritten(const HashWritten&) = delete;
+    HashWritten& operator=(const HashWritten&) = delete;
+
+    // `n` more bytes are in the file.
+    void written(qsizetype n)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_written += n;
+        }
+        m_more.notify_one();
+    }
+    // Once every byte is written: the digest (hex) of them all, waited for; throws what the reading
+    // back met.
+    QByteArray digest()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_more.notify_one();
+        if (m_worker.joinable())
+            m_worker.join();
+        else
+            run();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return m_hash.hex();
+    }
+
+private:
+    void run()
+    {
+        try {
+            std::vector<char> buffer(std::size_t(1) << 20);
+            qint64 at = 0;
+            for (;;) {
+                qint64 until = 0;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_more.wait(lock, [&] { return m_written > at || m_done; });
+                    if (m_abandoned || (m_done && at >= m_written))
+                        return;
+                    until = m_written;
+                }
+                while (at < until && !m_abandoned) {
+                    const ssize_t n = ::pread(m_fd, buffer.data(), static_cast<size_t>(std::min<qint64>(qint64(buffer.size()), until - at)), at);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        throw TableFileError(TableFileError::Kind::Unwritable, m_path,
+                                             QStringLiteral("it cannot be read back (%1)")
+                                                 .arg(n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("it is shorter than written")));
+                    m_hash.add(QByteArrayView(buffer.data(), n));
+                    at += n;
+                }
+            }
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    }
+
+    QString m_path;
+    int m_fd;
+    Sha256 m_hash;
+    std::mutex m_mutex;
+    std::condition_variable m_more;
+    qint64 m_written = 0;
+    bool m_done = false;
+    std::atomic<bool> m_abandoned = false;   // the save failed: the digest is not wanted
+    std::exception_ptr m_failure;
+    std::thread m_worker;       // last: started once the rest is made
+};
 
 bool parseTableInt(QByteArrayView text, int& out)
 {
@@ -589,17 +704,26 @@ void saveTableFile(const QString& path, const Grid& grid)
 void saveTableFile(const QString& path, const Grid& grid, QByteArray& sha256)
 {
     refuseUnreadableFile(path);
-    // The bytes are hashed as they are written, in the one pass over the grid: a second pass on a
-    // thread of its own would read the grid beside this one, and a grid lives on one thread: even
-    // its reads move the row store's hint of the chunk found last.
-    Sha256 hash;
-    tablefile_detail::saveAtomically(path, [&](auto& put) {
-        tablefile_detail::writeTable(grid, [&](const char* p, qsizetype n) {
-            hash.add(QByteArrayView(p, n));
-            put(p, n);
-        });
+    // The bytes are hashed beside the write, read back from the file on a thread of its own (a
+    // second pass over the grid there would read it beside this one, and a grid lives on one
+    // thread: even its reads move the row store's hint of the chunk found last). The digest is
+    // waited for before the commit, so that one that cannot be worked out leaves the old file; the
+    // disk is writing the file meanwhile, which shortens the commit's sync.
+    SaveFile file(path);
+    tablefile_detail::HashWritten hash(file);
+    // A long run of rows straight from the grid's memory is written a few megabytes at a time, so
+    // that its hash starts as soon as its first bytes are in the file.
+    constexpr qsizetype kStep = qsizetype(4) << 20;
+    tablefile_detail::writeTable(grid, [&](const char* p, qsizetype n) {
+        for (qsizetype at = 0; at < n; at += kStep) {
+            const qsizetype step = std::min(kStep, n - at);
+            file.write(p + at, step);
+            hash.written(step);
+        }
     });
-    sha256 = hash.hex();
+    QByteArray digest = hash.digest();
+    file.commit();
+    sha256 = std::move(digest);
 }
 
 TableData readTableFile(const QString& path)

@@ -112,6 +112,27 @@ TEST_F(InventoryStockTest, EachOfManySalesTakesItsOwnItemsCellsAndStock)
     EXPECT_EQ(qtyIn(storeVase), QStringLiteral("8"));
 }
 
+// Hundreds of titles of one length sharing their first words (more than the title index holds at
+// first): each sale finds its own item and none of the others, in any letter case; a title the
+// inventory lacks finds none.
+TEST_F(InventoryStockTest, EachOfManyTitlesSharingTheirFirstWordsFindsItsOwnItem)
+{
+    constexpr int kTitles = 300;
+    const auto title = [](int i) { return QStringLiteral("Inventory Item Number %1 Vintage").arg(i, 3, 10, QLatin1Char('0')); };
+    std::vector<int> items;
+    for (int i = 0; i < kTitles; ++i)
+        items.push_back(addItem(inv(), {{invcol::Item, title(i)}, {invcol::Type, "Regular"}, {invcol::QtyIn, "500"},
+                                        {invcol::UnitCost, "1.00"}}));
+    Records sales;
+    for (int i = kTitles - 1; i >= 0; --i)
+        sales.add("3", i % 2 ? title(i).toUpper() : title(i), QString::number(1 + i % 7));
+    const int unknown = sales.add("3", QStringLiteral("Inventory Item Number 300 Vintage"), QStringLiteral("1"));
+    EXPECT_EQ(countsolditems(inv(), sales.grid, false).counted, kTitles);
+    for (int i = 0; i < kTitles; ++i)
+        EXPECT_EQ(qtyIn(items[static_cast<size_t>(i)]), QString::number(500 - (1 + i % 7))) << title(i).toStdString();
+    EXPECT_EQ(sales.at(unknown, col::Flags), QString());
+}
+
 TEST_F(InventoryStockTest, MatchingRulesForSoldRecords)
 {
     const struct {

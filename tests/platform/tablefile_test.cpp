@@ -124,13 +124,14 @@ TEST(TableFile, ATableRewrittenWithRowsAddedIsWhatASaveOfAllItsRowsWrites)
 
 // A save that hashes what it writes names the digest of the file's bytes whatever pieces the writer
 // hands on: rows of their own, a loaded file's rows in one run (a row replaced in it), an empty row,
-// a row larger than the writer's buffer, check boxes after the rows.
+// a row larger than the writer's buffer and than several of the save's write steps, check boxes
+// after the rows.
 TEST(TableFile, ASaveHashingWhatItWritesNamesTheDigestOfTheFilesBytes)
 {
     const QString path = pathIn(QStringLiteral("hashed.dat"));
     Grid own;
     fillGrid(own, kHostileRows);
-    own.AddItem({QString((qsizetype(1) << 20) + 7, QLatin1Char('w')), QString(), QString(), QStringLiteral("9")});
+    own.AddItem({QString((qsizetype(9) << 20) + 7, QLatin1Char('w')), QString(), QString(), QStringLiteral("9")});
     own.setCellChecked(2, 1, CellCheck::Checked);
     bm::saveTableFile(path, own);
     Grid loaded;
@@ -141,6 +142,32 @@ TEST(TableFile, ASaveHashingWhatItWritesNamesTheDigestOfTheFilesBytes)
         grid->SaveGrid(path, digest);
         EXPECT_EQ(digest, bm::sha256hex(fileBytes(path)));
     }
+}
+
+// A save hashing what it writes that the disk refuses part way (the hash reads the file back beside
+// the write) fails naming the file, which keeps its old bytes, and leaves no temporary file: the
+// reading back stops with the save rather than waiting for bytes that never come.
+TEST(TableFile, AHashedSaveTheDiskRefusesPartWayLeavesTheFileAsItWas)
+{
+    const QString folder = pathIn(QStringLiteral("hashedfails"));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/hashed.dat");
+    writeBytes(path, QByteArrayLiteral("old file"));
+    Grid grid;
+    fillGrid(grid, kHostileRows);
+    grid.AddItem({QString(qsizetype(3) << 20, QLatin1Char('w')), QString(), QString(), QStringLiteral("9")});
+    try {
+        const bm::test::FileSizeLimit limit((rlim_t(3) << 19));
+        QByteArray digest;
+        grid.SaveGrid(path, digest);
+        ADD_FAILURE() << "a save beyond the file size limit was reported as made";
+    } catch (const TableFileError& e) {
+        EXPECT_EQ(e.kind(), TableFileError::Kind::Unwritable);
+        EXPECT_EQ(e.fileName(), path);
+    }
+    EXPECT_EQ(fileBytes(path), QByteArrayLiteral("old file"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("hashed.dat")})
+        << "the temporary file was left behind";
 }
 
 // A copy the disk refuses part way (the file size limit falls inside the second piece) fails naming
