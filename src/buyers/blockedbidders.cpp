@@ -27,6 +27,8 @@ const QLatin1StringView kDateAdded("Date Added");
 const QLatin1StringView kReason("Reason");
 const QLatin1StringView kPassMarker("hidden name=pass value=");
 const char* const kSavable = "blockedlistsavable";
+// The list as it was when the disk last refused it (its file's bytes), until a save goes through.
+const char* const kRefused = "blockedlistrefused";
 
 void appenduser(Grid& list, const QString& userid)
 {
@@ -193,13 +195,20 @@ void saveblockedbidders(const Grid& list)
     saveTableFile(blockedbidderspath(), list);
 }
 
-std::optional<Failure> keepBlockedBidders(const Grid& list)
+std::optional<Failure> keepBlockedBidders(Grid& list)
 {
     try {
         saveblockedbidders(list);
     } catch (const TableFileError& e) {
+        // The window saves the list before its questions, after eBay took it and as it closes: on a
+        // disk that stays full the same list is refused each time, which the seller heard already.
+        const QByteArray refused = serializeTable(list);
+        if (list.property(bbd::kRefused).toByteArray() == refused)
+            return std::nullopt;
+        list.setProperty(bbd::kRefused, refused);
         return bbd::saveFailure(e);
     }
+    list.setProperty(bbd::kRefused, QVariant());
     return std::nullopt;
 }
 

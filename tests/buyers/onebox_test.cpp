@@ -25,6 +25,7 @@
 #include "invoice/ui/invoiceform.h"
 #include "platform/tablefile.h"
 #include "support/controls.h"
+#include "web/ui/webwindowhooks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -411,6 +412,56 @@ std::string oneStepRowName(const ::testing::TestParamInfo<int>& row)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OneStepOneBox, ::testing::Range(0, 11), oneStepRowName);
+
+// The blocked-bidder window's Submit on a disk that stays full: the list is saved before the
+// questions, after eBay took it and as the window closes, each time the same list and the same
+// refusal, told once.
+class BlockedSubmitOneBox : public feedbackkit::FeedbackOnEBay
+{
+protected:
+    void SetUp() override
+    {
+        FeedbackOnEBay::SetUp();
+        fillwebwindowhooks();
+        QFile::remove(blockedbidderspath());
+    }
+};
+
+TEST_F(BlockedSubmitOneBox, AListTheDiskKeepsRefusingIsOneBoxAndStillReachesEBay)
+{
+    bool armed = false;
+    FailureGuard held;
+    const OneBoxRow row{
+        "the blocked list cannot be saved before, after or as the window closes",
+        {},
+        [&armed](ScriptedDialogHost& host) {
+            host.expectDialog(QStringLiteral("blockedbidderform"), [&armed](QDialog& d) {
+                auto& form = dynamic_cast<blockedbidderform&>(d);
+                form.list().AddItem({QStringLiteral("sniper_joe99"), QStringLiteral("Jan-02-2026"), QString()});
+                armed = true;
+                form.Toolbar1_ButtonClick(QStringLiteral("Submit"));
+                form.Toolbar1_ButtonClick(QStringLiteral("Close"));
+                return d.result();
+            });
+        },
+        [&armed, &held] {
+            held = failingSavesOnceArmed(armed);
+            return FailureGuard();
+        },
+        [] { showblockedbidders(); },
+        "Error Saving Blocked Bidders",
+        containing(QStringLiteral("The file _blockedbidders.dat could not be saved")),
+        [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Update Blocked Bidder List", "Send Blocked Bidder List to eBay ?", MsgResult::Yes)
+                .expectMessage("Re-Confirm Submit Blocked Bidderlist", containing(QStringLiteral("will replace your list")),
+                               MsgResult::Yes)
+                .expectMessage("Blocked Bidder List Updated", "Blocked Bidder List Update Successful!", MsgResult::Ok);
+        }};
+    test::runOneBoxRow(row);
+    held.reset();
+    EXPECT_EQ(sim->state().blockedBidders, QStringList{QStringLiteral("sniper_joe99")});
+    EXPECT_FALSE(QFile::exists(blockedbidderspath()));
+}
 
 // "Send Offers" of the second-chance window to the Nikon's underbidder, retrieved before.
 class SendOffersOneBox : public secondchancekit::SecondChanceOnEBay
