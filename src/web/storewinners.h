@@ -88,7 +88,8 @@ bool saveitemlists(std::optional<Failure>& told);
 // name the sales recorded and the items ended; written while the folder waits in memory, a program
 // stopped before the folder's next save would have the next refresh take those sales and ends for
 // recorded and never write them. False when either could not be saved: what the seller must be
-// told is appended to `told` (the folder's save, then the lists').
+// told is appended to `told`: the folder's failure, or the lists' when the folder was saved (both
+// refused, the folder's one box covers them).
 bool savefolderanditemlists(std::vector<Failure>& told);
 
 } // namespace bm

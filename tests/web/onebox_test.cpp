@@ -1,6 +1,7 @@
 #include "refreshdriverkit.h"
 
 #include "support/controls.h"
+#include "support/filesizelimit.h"
 #include "support/onebox.h"
 #include "web/ui/webcommands.h"
 
@@ -9,6 +10,7 @@
 
 #include <QUrl>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,23 @@ protected:
              [] { addTypedAuctions(QStringLiteral("110245780101, 110245770201")); },
              "Error Manually Adding Item",
              containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")), {}},
+            // eBay took the cancel: the folder that cannot record it is the one box, with the count after it.
+            {"Cancel Selected Bids, the folder cannot be saved",
+             [] {
+                 storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"UserID", "camera_doc"}});
+                 fromgrid().setSelectedRows({1});
+             },
+             confirmCancel, [] { return test::failingSaves(SaveStep::Write); }, cancel, "Error Saving Data",
+             containing(QStringLiteral("Bid(s) Cancelled for 1 of 1 Selected Auctions")), {}},
+            // A full disk: the key counter is the first file refused, and the folder and the item
+            // lists saved after it are not told again.
+            {"Manual Add on a full disk", {}, typeItem, [] { return test::failingSaves(SaveStep::Write); }, add,
+             "Error Manually Adding Item", containing(QStringLiteral("Index.dat")), {}},
+            // A disk that takes the key counter's four bytes and nothing the size of a record: the
+            // store's journal refuses the item, once, and the folder saved after it is not told.
+            {"Manual Add, the folder cannot take the item", {}, typeItem,
+             [] { return FailureGuard(std::make_shared<test::FileSizeLimit>(64)); }, add, "Error Saving Data",
+             containing(QStringLiteral("The file store.journal could not be saved")), {}},
         };
     }
 
@@ -140,11 +159,13 @@ std::string rowName(const ::testing::TestParamInfo<int>& row)
     static const char* const names[] = {"RefreshMeetsMaintenance",         "RefreshSignInSentOn",
                                         "ManualAddMeetsUpdateNotice",      "ManualAddMeetsMaintenance",
                                         "RefreshSelectedMeetsMaintenance", "EndSelectedMeetsMaintenance",
-                                        "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey"};
+                                        "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey",
+                                        "CancelSelectedFolderUnsaved", "ManualAddOnAFullDisk",
+                                        "ManualAddFolderRefusesTheItem"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 8), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 11), rowName);
 
 } // namespace
 } // namespace bm::web_onebox_test
