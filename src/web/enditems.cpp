@@ -145,7 +145,7 @@ bool markended(int row, const QString& now)
 
 // The command's count, once eBay took what it took. What eBay did stays done: a folder that could
 // not record it is the one box, with the count after it, rather than a box of its own before the count.
-Failure tallied(const std::optional<Failure>& unsaved, const QString& count, const QString& title)
+Failure tallyTold(const std::optional<Failure>& unsaved, const QString& count, const QString& title)
 {
     return unsaved ? unsaved->followedBy(count) : Failure::inMessageBox(count, title, MsgIcon::Information);
 }
@@ -253,7 +253,7 @@ std::vector<Failure> endAuctions(const std::vector<int>& rows)
     std::optional<Failure> unsaved;
     savefolder(g().currentfolderkey, unsaved);
     saveendedgrid();
-    told.push_back(tallied(unsaved, QStringLiteral("Ended %1 of %2 Selected Auctions").arg(count).arg(n),
+    told.push_back(tallyTold(unsaved, QStringLiteral("Ended %1 of %2 Selected Auctions").arg(count).arg(n),
                            QStringLiteral("Ended Auction(s)")));
     return told;
 }
@@ -351,7 +351,7 @@ std::vector<Failure> cancelBids(const std::vector<int>& rows, const QString& rea
         webProgress(0);
         std::optional<Failure> unsaved;
         savefolder(g().currentfolderkey, unsaved);
-        told.push_back(tallied(unsaved, QStringLiteral("Bid(s) Cancelled for %1 of %2 Selected Auctions").arg(count).arg(n),
+        told.push_back(tallyTold(unsaved, QStringLiteral("Bid(s) Cancelled for %1 of %2 Selected Auctions").arg(count).arg(n),
                                QStringLiteral("Cancel Bid(s) Completed")));
     } catch (const std::exception& e) {
         g().dialogcancelled = false;

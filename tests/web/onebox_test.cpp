@@ -64,6 +64,12 @@ protected:
         storekit::addRecord(fromgrid(), {{"Item #", "1100009401"}});
         fromgrid().setSelectedRows({1});
     }
+    // The running camera's record, its leading bidder in it, selected.
+    static void selectLeadingBid()
+    {
+        storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"UserID", "camera_doc"}});
+        fromgrid().setSelectedRows({1});
+    }
 
     std::vector<OneBoxRow> rows()
     {
@@ -77,6 +83,7 @@ protected:
         const auto confirmSelected = [](ScriptedDialogHost& host) {
             host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
         };
+        const auto diskFull = [] { return test::failingSaves(SaveStep::Write); };
         const auto maintenance = [this] { return pageIn(QStringLiteral("/ws/signinanswer"), PageMode::Maintenance); };
         const auto end = [] { endselectedauctions(); };
         const auto cancel = [] { cancelselectedbids(); };
@@ -113,17 +120,15 @@ protected:
              [] { addTypedAuctions(QStringLiteral("110245780101, 110245770201")); },
              "Error Manually Adding Item",
              containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")), {}},
-            // eBay took the cancel: the folder that cannot record it is the one box, with the count after it.
-            {"Cancel Selected Bids, the folder cannot be saved",
-             [] {
-                 storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"UserID", "camera_doc"}});
-                 fromgrid().setSelectedRows({1});
-             },
-             confirmCancel, [] { return test::failingSaves(SaveStep::Write); }, cancel, "Error Saving Data",
-             containing(QStringLiteral("Bid(s) Cancelled for 1 of 1 Selected Auctions")), {}},
+            // eBay took the cancel, or the end: the folder that cannot record it is the one box, with
+            // the count after it.
+            {"Cancel Selected Bids, the folder cannot be saved", [] { selectLeadingBid(); }, confirmCancel, diskFull,
+             cancel, "Error Saving Data", containing(QStringLiteral("Bid(s) Cancelled for 1 of 1 Selected Auctions")), {}},
+            {"End Selected Auctions, the folder cannot be saved", [] { selectLeadingBid(); }, confirmEnd, diskFull, end,
+             "Error Saving Data", containing(QStringLiteral("Ended 1 of 1 Selected Auctions")), {}},
             // A full disk: the key counter is the first file refused, and the folder and the item
             // lists saved after it are not told again.
-            {"Manual Add on a full disk", {}, typeItem, [] { return test::failingSaves(SaveStep::Write); }, add,
+            {"Manual Add on a full disk", {}, typeItem, diskFull, add,
              "Error Manually Adding Item", containing(QStringLiteral("Index.dat")), {}},
             // A disk that takes the key counter's four bytes and nothing the size of a record: the
             // store's journal refuses the item, once, and the folder saved after it is not told.
@@ -160,12 +165,12 @@ std::string rowName(const ::testing::TestParamInfo<int>& row)
                                         "ManualAddMeetsUpdateNotice",      "ManualAddMeetsMaintenance",
                                         "RefreshSelectedMeetsMaintenance", "EndSelectedMeetsMaintenance",
                                         "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey",
-                                        "CancelSelectedFolderUnsaved", "ManualAddOnAFullDisk",
+                                        "CancelSelectedFolderUnsaved", "EndSelectedFolderUnsaved", "ManualAddOnAFullDisk",
                                         "ManualAddFolderRefusesTheItem"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 11), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 12), rowName);
 
 } // namespace
 } // namespace bm::web_onebox_test
