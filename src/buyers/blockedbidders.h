@@ -58,8 +58,10 @@ struct BlockedRun {
     Ending ending = Done;
     std::vector<Failure> told;
 };
-// Adds eBay's blocked bidders to the list and saves it; `shown` says "Blocked Bidder List
-// Refreshed" at the end.
+// Adds eBay's blocked bidders to the list and saves it, then the settings (whether it was
+// downloaded); `shown` says "Blocked Bidder List Refreshed" at the end. A list the disk refuses is
+// told once, as the download's failure: neither the settings' save after it nor the window's
+// keepBlockedBidders with the same list tells it again.
 BlockedRun downloadblockedbidders(Grid& list, bool shown);
 // Why a list cannot be sent at all (its file could not be read: sent, it would wipe eBay's list of
 // the bidders only the file holds); nothing when it can. Asked before the questions.
