@@ -22,6 +22,7 @@
 #include "web/pagecells.h"
 #include "web/pagesafety.h"
 #include "web/pagetext.h"
+#include "web/storewinners.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
@@ -252,7 +253,11 @@ std::vector<Failure> endAuctions(const std::vector<int>& rows)
     webStatus(QString());
     std::optional<Failure> unsaved;
     savefolder(g().currentfolderkey, unsaved);
-    saveendedgrid();
+    // The Ended list names the items just ended. Refused with the folder, it is the same refusal:
+    // the folder's box says what was not saved.
+    QString why;
+    if (!saveendedgrid(&why) && !unsaved)
+        unsaved = itemListsUnsaved({why});
     told.push_back(tallyTold(unsaved, QStringLiteral("Ended %1 of %2 Selected Auctions").arg(count).arg(n),
                            QStringLiteral("Ended Auction(s)")));
     return told;

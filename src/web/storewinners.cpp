@@ -754,9 +754,14 @@ bool saveitemlists(std::optional<Failure>& told)
         unsaved << why;
     if (unsaved.isEmpty())
         return true;
-    told = Failure::inErrorBox(75, unsaved.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
-                               QStringLiteral("Error Saving Data"));
+    told = itemListsUnsaved(unsaved);
     return false;
+}
+
+Failure itemListsUnsaved(const QStringList& whys)
+{
+    return Failure::inErrorBox(75, whys.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
+                               QStringLiteral("Error Saving Data"));
 }
 
 bool savefolderanditemlists(std::vector<Failure>& told)

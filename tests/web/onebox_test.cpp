@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <memory>
@@ -69,6 +70,25 @@ protected:
     {
         storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"UserID", "camera_doc"}});
         fromgrid().setSelectedRows({1});
+    }
+
+    // The disk refuses the save of the file `name` alone, as it goes to replace the file before.
+    static FailureGuard refusedSaveOf(const QString& name)
+    {
+        auto saving = std::make_shared<bool>(false);
+        return test::whileInForce(
+            [name, saving] {
+                setFileOperationRecorderForTests([name, saving](FileOperation operation, const QString& path) {
+                    if (operation == FileOperation::SyncFile)
+                        *saving = QFileInfo(path).fileName().startsWith(name);
+                });
+                setSaveStepFailureForTests(
+                    [saving](SaveStep step) { return step == SaveStep::Rename && *saving ? ENOSPC : 0; });
+            },
+            [] {
+                setSaveStepFailureForTests({});
+                setFileOperationRecorderForTests({});
+            });
     }
 
     std::vector<OneBoxRow> rows()
@@ -135,6 +155,10 @@ protected:
             {"Manual Add, the folder cannot take the item", {}, typeItem,
              [] { return FailureGuard(std::make_shared<test::FileSizeLimit>(64)); }, add, "Error Saving Data",
              containing(QStringLiteral("The file store.journal could not be saved")), {}},
+            // The folder saved and the Ended list refused: the list's failure, with the count after it.
+            {"End Selected Auctions, the Ended list cannot be saved", [] { selectLeadingBid(); }, confirmEnd,
+             [] { return refusedSaveOf(QStringLiteral("Ended.dat")); }, end, "Error Saving Data",
+             containing(QStringLiteral("at the next refresh. Ended 1 of 1 Selected Auctions")), {}},
         };
     }
 
@@ -166,11 +190,11 @@ std::string rowName(const ::testing::TestParamInfo<int>& row)
                                         "RefreshSelectedMeetsMaintenance", "EndSelectedMeetsMaintenance",
                                         "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey",
                                         "CancelSelectedFolderUnsaved", "EndSelectedFolderUnsaved", "ManualAddOnAFullDisk",
-                                        "ManualAddFolderRefusesTheItem"};
+                                        "ManualAddFolderRefusesTheItem", "EndSelectedEndedListUnsaved"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 12), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 13), rowName);
 
 } // namespace
 } // namespace bm::web_onebox_test
