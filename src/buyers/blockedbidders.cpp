@@ -27,6 +27,8 @@ const QLatin1StringView kDateAdded("Date Added");
 const QLatin1StringView kReason("Reason");
 const QLatin1StringView kPassMarker("hidden name=pass value=");
 const char* const kSavable = "blockedlistsavable";
+// The list as it was when the disk last refused it (its file's bytes), until a save goes through.
+const char* const kRefused = "blockedlistrefused";
 
 void appenduser(Grid& list, const QString& userid)
 {
@@ -70,10 +72,21 @@ std::optional<QString> cutlisttext(const QString& page)
     return std::nullopt;
 }
 
-void savedownloaded(bool downloaded)
+void savedownloaded(bool downloaded, std::vector<Failure>& told)
 {
     setSetting(&Settings::blockedlistdownloaded, downloaded);
-    saveconfig();
+    saveconfig(told);
+}
+
+// Whether the disk refuses the list as it refused it last (the seller heard it already); the list
+// is remembered as refused from here on.
+bool refusedAgain(Grid& list)
+{
+    const QByteArray refused = serializeTable(list);
+    if (list.property(kRefused).toByteArray() == refused)
+        return true;
+    list.setProperty(kRefused, refused);
+    return false;
 }
 
 BlockedRun ended(BlockedRun& run, BlockedRun::Ending ending, Failure failure)
@@ -90,9 +103,14 @@ BlockedRun signinfailed(BlockedRun& run, const QString& title)
                                        title, MsgIcon::Exclamation));
 }
 
-BlockedRun downloadfailed(BlockedRun& run, const QString& why)
+// `diskRefused`: the list's save was refused; the settings' save after it meets the same disk, and
+// what it meets is not told a second time.
+BlockedRun downloadfailed(BlockedRun& run, const QString& why, bool diskRefused = false)
 {
-    savedownloaded(false);
+    std::vector<Failure> settingsTold;
+    savedownloaded(false, settingsTold);
+    if (!diskRefused)
+        run.told.insert(run.told.end(), settingsTold.begin(), settingsTold.end());
     return ended(run, BlockedRun::PageFailed,
                  Failure::inMessageBox(QStringLiteral("Couldn't Retrieve Blocked Bidder List: ") + why,
                                        QStringLiteral("Retrieve Blocked List Failed"), MsgIcon::Exclamation));
@@ -193,13 +211,18 @@ void saveblockedbidders(const Grid& list)
     saveTableFile(blockedbidderspath(), list);
 }
 
-std::optional<Failure> keepBlockedBidders(const Grid& list)
+std::optional<Failure> keepBlockedBidders(Grid& list)
 {
     try {
         saveblockedbidders(list);
     } catch (const TableFileError& e) {
+        // The window saves the list before its questions, after eBay took it and as it closes: on a
+        // disk that stays full the same list is refused each time, which the seller heard already.
+        if (bbd::refusedAgain(list))
+            return std::nullopt;
         return bbd::saveFailure(e);
     }
+    list.setProperty(bbd::kRefused, QVariant());
     return std::nullopt;
 }
 
@@ -306,12 +329,15 @@ BlockedRun downloadblockedbidders(Grid& list, bool shown)
         for (const QString& id : blockedlistusers(*text))
             addblockeduser(list, id);
         saveblockedbidders(list);
-        bbd::savedownloaded(true);
+        list.setProperty(bbd::kRefused, QVariant());
+        bbd::savedownloaded(true, run.told);
     } catch (const EbayVarsStop&) {
         run.ending = BlockedRun::PageFailed;
         return run;
     } catch (const TableFileError& e) {
-        return bbd::downloadfailed(run, e.message());
+        // Told here: the window closing with the same list does not tell it again.
+        bbd::refusedAgain(list);
+        return bbd::downloadfailed(run, e.message(), true);
     } catch (const std::exception& e) {
         return bbd::downloadfailed(run, QString::fromUtf8(e.what()));
     }

@@ -21,9 +21,10 @@ std::optional<Failure> initblockedgrid(Grid& list);
 // Writes the list whole; nothing while it was never set up or could not be read (nor is such a
 // list sent to eBay). Throws TableFileError.
 void saveblockedbidders(const Grid& list);
-// The same for the window's Submit, before it asks: the failure answered ("Error Saving Blocked
-// Bidders"), and the submit goes on.
-std::optional<Failure> keepBlockedBidders(const Grid& list);
+// The same for the window (its Submit before it asks, after the send, its Close): the failure
+// answered ("Error Saving Blocked Bidders"), and the submit goes on. The list refused again as it
+// was refused last (nothing changed in it, the disk still full) answers nothing: told once.
+std::optional<Failure> keepBlockedBidders(Grid& list);
 // Whether the list was set up from a file it may write back.
 bool blockedlistsavable(const Grid& list);
 
@@ -57,8 +58,10 @@ struct BlockedRun {
     Ending ending = Done;
     std::vector<Failure> told;
 };
-// Adds eBay's blocked bidders to the list and saves it; `shown` says "Blocked Bidder List
-// Refreshed" at the end.
+// Adds eBay's blocked bidders to the list and saves it, then the settings (whether it was
+// downloaded); `shown` says "Blocked Bidder List Refreshed" at the end. A list the disk refuses is
+// told once, as the download's failure: neither the settings' save after it nor the window's
+// keepBlockedBidders with the same list tells it again.
 BlockedRun downloadblockedbidders(Grid& list, bool shown);
 // Why a list cannot be sent at all (its file could not be read: sent, it would wipe eBay's list of
 // the bidders only the file holds); nothing when it can. Asked before the questions.

@@ -266,16 +266,17 @@ QString researchcsvpath()
 bool writereportfiles(const QString& pagepath, const QByteArray& page, const QString& csvpath,
                       const std::vector<QStringList>* csvRows, std::vector<Failure>& told)
 {
-    bool pageWritten = false;
     try {
         // The byte-order mark tells the browser the page is UTF-8 without a line of its own.
         writeFileAtomically(pagepath, QByteArray("\xEF\xBB\xBF") + page);
-        pageWritten = true;
     } catch (const TableFileError& e) {
+        // The CSV file goes beside the page, on the disk that just refused it: not tried, so the
+        // seller hears of one refusal, and the older page and CSV file stay a pair of one report.
         told.push_back(rrd::unwrittenReport(e));
+        return false;
     }
     if (!csvRows)
-        return pageWritten;
+        return true;
     Grid csv;
     int cols = 0;
     for (const QStringList& row : *csvRows)
@@ -291,7 +292,7 @@ bool writereportfiles(const QString& pagepath, const QByteArray& page, const QSt
     } catch (const TableFileError& e) {
         told.push_back(rrd::unwrittenReport(e));
     }
-    return pageWritten;
+    return true;
 }
 
 bool writeresearchfiles(const ResearchOutput& output, bool withCsv, std::vector<Failure>& told)

@@ -54,13 +54,15 @@ QString researchpagepath();
 QString researchcsvpath();
 
 // Writes the page (and, when `csv` is given, the CSV file as RFC 4180 text) atomically; a file that
-// cannot be written is answered in `told`, naming it, for the window to show. Answers whether the
-// page was written: only a page written now is opened.
+// cannot be written is answered in `told`, naming it, for the window to show, and a page that
+// cannot be written ends it (its CSV file is not tried). Answers whether the page was written:
+// only a page written now is opened.
 bool writeresearchfiles(const ResearchOutput& output, bool withCsv, std::vector<Failure>& told);
 
 // Any report's page (UTF-8 with a byte-order mark) and, when rows are given, its CSV file (RFC 4180,
 // one row a line), each written atomically; a file that cannot be is answered in `told`, naming it.
-// Answers whether the page was written now.
+// The CSV file is written only after its page: a disk that refused the page is told once, and the
+// page and CSV file left from before stay those of one report. Answers whether the page was written now.
 bool writereportfiles(const QString& pagepath, const QByteArray& page, const QString& csvpath,
                       const std::vector<QStringList>* csvRows, std::vector<Failure>& told);
 

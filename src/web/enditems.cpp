@@ -22,6 +22,7 @@
 #include "web/pagecells.h"
 #include "web/pagesafety.h"
 #include "web/pagetext.h"
+#include "web/storewinners.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
@@ -143,6 +144,13 @@ bool markended(int row, const QString& now)
     return true;
 }
 
+// The command's count, once eBay took what it took. What eBay did stays done: a folder that could
+// not record it is the one box, with the count after it, rather than a box of its own before the count.
+Failure tallyTold(const std::optional<Failure>& unsaved, const QString& count, const QString& title)
+{
+    return unsaved ? unsaved->followedBy(count) : Failure::inMessageBox(count, title, MsgIcon::Information);
+}
+
 } // namespace enditems_detail
 
 bool endauctionsignin()
@@ -243,10 +251,15 @@ std::vector<Failure> endAuctions(const std::vector<int>& rows)
     g().dialogcancelled = false;
     webProgress(0);
     webStatus(QString());
-    savefolder(g().currentfolderkey);
-    saveendedgrid();
-    told.push_back(Failure::inMessageBox(QStringLiteral("Ended %1 of %2 Selected Auctions").arg(count).arg(n),
-                                         QStringLiteral("Ended Auction(s)"), MsgIcon::Information));
+    std::optional<Failure> unsaved;
+    savefolder(g().currentfolderkey, unsaved);
+    // The Ended list names the items just ended. Refused with the folder, it is the same refusal:
+    // the folder's box says what was not saved.
+    QString why;
+    if (!saveendedgrid(&why) && !unsaved)
+        unsaved = itemListsUnsaved({why});
+    told.push_back(tallyTold(unsaved, QStringLiteral("Ended %1 of %2 Selected Auctions").arg(count).arg(n),
+                           QStringLiteral("Ended Auction(s)")));
     return told;
 }
 
@@ -341,10 +354,10 @@ std::vector<Failure> cancelBids(const std::vector<int>& rows, const QString& rea
         g().dialogcancelled = false;
         webStatus(QString());
         webProgress(0);
-        savefolder(g().currentfolderkey);
-        told.push_back(Failure::inMessageBox(
-            QStringLiteral("Bid(s) Cancelled for %1 of %2 Selected Auctions").arg(count).arg(n),
-            QStringLiteral("Cancel Bid(s) Completed"), MsgIcon::Information));
+        std::optional<Failure> unsaved;
+        savefolder(g().currentfolderkey, unsaved);
+        told.push_back(tallyTold(unsaved, QStringLiteral("Bid(s) Cancelled for %1 of %2 Selected Auctions").arg(count).arg(n),
+                               QStringLiteral("Cancel Bid(s) Completed")));
     } catch (const std::exception& e) {
         g().dialogcancelled = false;
         const auto* transfer = dynamic_cast<const TransferError*>(&e);

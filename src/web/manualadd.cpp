@@ -93,6 +93,15 @@ void noKey(const std::exception& why, std::vector<Failure>& told)
     g().dialogcancelled = true;
 }
 
+// The folder and its item lists saved after an item, or at the end of the run. After a save the
+// disk or the store refused was told (`diskRefused`) they are still saved, as the sales recorded
+// before need them, but what that save meets is the same refusal: not told a second time.
+bool saveAfterItems(bool diskRefused, std::vector<Failure>& told)
+{
+    std::vector<Failure> sameDisk;
+    return savefolderanditemlists(diskRefused ? sameDisk : told);
+}
+
 } // namespace manualadd_detail
 
 bool addedfolderisreadagain()
@@ -116,7 +125,7 @@ QStringList manualitemnumbers(const QString& answer)
     return numbers;
 }
 
-void manuallyadditem(std::vector<Failure>& told)
+bool manuallyadditem(std::vector<Failure>& told)
 {
     CurItem& item = curitem();
     try {
@@ -124,11 +133,11 @@ void manuallyadditem(std::vector<Failure>& told)
             told.push_back(Failure::inMessageBox(QStringLiteral("You aren't the Seller for Item #") + item.itemnumber
                                                      + QStringLiteral("\nOr the Page is No Longer Available"),
                                                  QStringLiteral("Manually Add Item Failed")));
-            return;
+            return false;
         }
         item.itemnumber = item.itemnumber.trimmed();
         if (refuseknownitem(item.itemnumber, told))
-            return;
+            return false;
         if (item.ended)
             noteendeditem();
         Grid& from = fromgrid();
@@ -139,10 +148,10 @@ void manuallyadditem(std::vector<Failure>& told)
             key = QString::number(getnextkey());
         } catch (const RecordKeyError& e) {
             manualadd_detail::noKey(e, told);
-            return;
+            return false;
         } catch (const TableFileError& e) {
-            manualadd_detail::noKey(e, told);
-            return;
+            manualadd_detail::noKey(e, told); // the counter could not be written
+            return true;
         }
         const bool hasBid = curitemhasbid();
         const QString es = !item.ended                                   ? QStringLiteral("0")
@@ -151,10 +160,13 @@ void manuallyadditem(std::vector<Failure>& told)
                                                                            : QStringLiteral("1");
         // Written down before the folder shows it. An ended sale keeps the mark until its checkout
         // page is read: killed meanwhile, the record is there and the next refresh reads it again.
-        FolderChange change(QStringLiteral("adding an item"));
+        std::optional<Failure> changeTold;
+        FolderChange change(QStringLiteral("adding an item"), changeTold);
         if (!change.enlist(from, g().currentfolderkey)) {
-            g().dialogcancelled = true; // the seller was told; the items after it are not added
-            return;
+            if (changeTold)
+                told.push_back(std::move(*changeTold));
+            g().dialogcancelled = true; // the items after it are not added
+            return true;
         }
         from.setRows(from.Rows() + 1);
         int row = from.Rows() - 1;
@@ -180,8 +192,10 @@ void manuallyadditem(std::vector<Failure>& told)
         itemrowschanged();
         if (!change.commit()) {
             itemrowschanged();
+            if (changeTold)
+                told.push_back(std::move(*changeTold));
             g().dialogcancelled = true;
-            return;
+            return true;
         }
         const bool single = item.store.isEmpty() && item.dutch.isEmpty();
         if (single && item.ended)
@@ -210,6 +224,7 @@ void manuallyadditem(std::vector<Failure>& told)
     } catch (const std::exception& e) {
         told.push_back(Failure::inErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Manually Adding Item")));
     }
+    return false;
 }
 
 // An ended lot whose winners were not read (its bid history did not come, or its winners table
@@ -217,19 +232,20 @@ void manuallyadditem(std::vector<Failure>& told)
 // it again as the seller is told, and records the winners once they read. Neither sold nor unsold
 // meanwhile.
 namespace {
-void keepunreadlot(std::vector<Failure>& told)
+bool keepunreadlot(std::vector<Failure>& told)
 {
     const QString number = curitem().itemnumber;
-    manuallyadditem(told);
+    const bool diskRefused = manuallyadditem(told);
     int row = itemrow(number);
     if (row < 0)
-        return;
+        return diskRefused;
     Grid& from = fromgrid();
     setrecordcells(from, row, {{col::DI, QStringLiteral("1")}, {col::ES, QString()}, {col::ManuallyAdded, QStringLiteral("1")}});
     recalcrow(row);
     from.moveRow(row, 1);
     itemrowschanged();
     leaveforthenextrefresh(number);
+    return diskRefused;
 }
 } // namespace
 
@@ -249,6 +265,7 @@ std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTel
     RecordKeyBlock keys;
     KeptSales kept;
     bool saveTold = false;
+    bool diskRefused = false; // a write of this run was refused, and told
     beginitempagereads();
     try {
         fromgrid().clearSelection();
@@ -299,12 +316,12 @@ std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTel
                 // No page of the item: refused as not the seller's, under the number typed, which
                 // tells the seller the page is not to be had.
                 item.itemnumber = number;
-                manuallyadditem(told);
+                manuallyadditem(told); // refused as another seller's: nothing is written
                 forgetunreaditem(number);
                 continue;
             }
             if (item.store.isEmpty() && item.dutch.isEmpty()) {
-                manuallyadditem(told);
+                diskRefused = manuallyadditem(told);
             } else if (!item.ended) {
                 // A running store or multi-quantity item: its listing row (merged like a list row)
                 // carries the mark, found by its number, so new sales never take it away.
@@ -312,12 +329,12 @@ std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTel
                     mergesellerrow();
                 marklistingrow(item.itemnumber);
             } else if (item.dutch == QLatin1String("1") && (!read || dutchwinnersadded() < 0)) {
-                keepunreadlot(told);
+                diskRefused = keepunreadlot(told);
             }
             // Each item written down with the lists that name it before the next page is fetched
             // (the folder's few changed rows go to the change journal). What cannot be written was
             // told, and ends the adding: the items after it could not be written either.
-            if (!savefolderanditemlists(told)) {
+            if (!manualadd_detail::saveAfterItems(diskRefused, told)) {
                 saveTold = true;
                 break;
             }
@@ -331,11 +348,13 @@ std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTel
     } catch (const std::exception& e) {
         wg.manualadding = false;
         told.push_back(Failure::inErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error Adding Items")));
+        const auto* file = dynamic_cast<const TableFileError*>(&e);
+        diskRefused = diskRefused || (file && file->kind() == TableFileError::Kind::Unwritable);
     }
     // On every way out: the sales recorded before an early end stay in the folder, saved now with
     // the store-winner list that says they are recorded.
     if (!saveTold)
-        savefolderanditemlists(told);
+        manualadd_detail::saveAfterItems(diskRefused, told);
     gl.dialogcancelled = false;
     if (std::optional<Failure> skipped = kept.notice(QStringLiteral("Not Added"), QStringLiteral("Items Not Added")))
         told.push_back(std::move(*skipped));

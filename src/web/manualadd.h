@@ -21,10 +21,12 @@ namespace bm {
 std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTeller& tellNow = {});
 // Adds the item in curitem as a new record at the top of the grid (ended single items with their
 // checkout details), written to the folder file before the folder shows it; a folder that cannot
-// be written ends the adding (dialogcancelled), the seller told by the store, and so does a record
-// key that cannot be issued (told in `told`: every item after it would meet it too). Refused for another
-// seller's item and for one the folder already holds, with what the seller is told in `told`.
-void manuallyadditem(std::vector<Failure>& told);
+// be written ends the adding (dialogcancelled), and so does a record key that cannot be issued
+// (told in `told`: every item after it would meet it too). Refused for another seller's item and
+// for one the folder already holds, with what the seller is told in `told`. Answers whether it
+// stopped on a save refused (the key counter or the folder could not be written, or the folder
+// takes no record): the saves after it in the run meet the same refusal, told once.
+bool manuallyadditem(std::vector<Failure>& told);
 // Whether the folder shown is the one whose manually added items every refresh reads again
 // ("Current & Recent"): items added to another stay as they were added. The command asks first.
 bool addedfolderisreadagain();

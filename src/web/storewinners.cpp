@@ -754,9 +754,14 @@ bool saveitemlists(std::optional<Failure>& told)
         unsaved << why;
     if (unsaved.isEmpty())
         return true;
-    told = Failure::inErrorBox(75, unsaved.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
-                               QStringLiteral("Error Saving Data"));
+    told = itemListsUnsaved(unsaved);
     return false;
+}
+
+Failure itemListsUnsaved(const QStringList& whys)
+{
+    return Failure::inErrorBox(75, whys.join(QLatin1Char(' ')) + QStringLiteral(" The list is written again at the next refresh."),
+                               QStringLiteral("Error Saving Data"));
 }
 
 bool savefolderanditemlists(std::vector<Failure>& told)
@@ -765,12 +770,14 @@ bool savefolderanditemlists(std::vector<Failure>& told)
     // folder, once saved, hold sales the next refresh records a second time.
     std::optional<Failure> folderTold;
     const bool folderSaved = saveFolderIfChanged(g().currentfolderkey, folderTold);
-    if (folderTold)
-        told.push_back(std::move(*folderTold));
     std::optional<Failure> listsTold;
     const bool listsSaved = saveitemlists(listsTold);
-    if (listsTold)
+    // Both refused is one save refused for the seller: the folder's box says what was not saved;
+    // the lists, written again at the next refresh, are not told after it.
+    if (listsTold && !folderTold)
         told.push_back(std::move(*listsTold));
+    if (folderTold)
+        told.push_back(std::move(*folderTold));
     return listsSaved && folderSaved;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -83,12 +84,16 @@ bool savestorewinners(QString* why = nullptr);
 // written is answered in `told` for the seller ("Error Saving Data"), as the folder saved with the
 // sales it lists would otherwise have the next refresh record them again; false then.
 bool saveitemlists(std::optional<Failure>& told);
+// What the seller is told of item lists that could not be written (the reasons in `whys`): the
+// lists stay in memory and are written again at the next refresh.
+Failure itemListsUnsaved(const QStringList& whys);
 // The end of a command that read items into the shown folder outside a refresh (Refresh Selected
 // Items, Manual Add): the folder is saved when it changed, then the lists (saveitemlists). The lists
 // name the sales recorded and the items ended; written while the folder waits in memory, a program
 // stopped before the folder's next save would have the next refresh take those sales and ends for
 // recorded and never write them. False when either could not be saved: what the seller must be
-// told is appended to `told` (the folder's save, then the lists').
+// told is appended to `told`: the folder's failure, or the lists' when the folder was saved (both
+// refused, the folder's one box covers them).
 bool savefolderanditemlists(std::vector<Failure>& told);
 
 } // namespace bm

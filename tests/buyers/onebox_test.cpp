@@ -25,6 +25,7 @@
 #include "invoice/ui/invoiceform.h"
 #include "platform/tablefile.h"
 #include "support/controls.h"
+#include "web/ui/webwindowhooks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -411,6 +412,93 @@ std::string oneStepRowName(const ::testing::TestParamInfo<int>& row)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OneStepOneBox, ::testing::Range(0, 11), oneStepRowName);
+
+// The blocked-bidder window on a disk that stays full: Submit saves the list before the questions,
+// after eBay took it and as the window closes, Download saves it and the settings after eBay's
+// bidders were added and the window saves it again as it closes: each time the same refusal, told once.
+class BlockedWindowOneBox : public feedbackkit::FeedbackOnEBay
+{
+protected:
+    void SetUp() override
+    {
+        FeedbackOnEBay::SetUp();
+        fillwebwindowhooks();
+        QFile::remove(blockedbidderspath());
+    }
+    // The window opened, the disk refusing from `button` on, then closed.
+    OneBoxRow pressedThenClosed(const char* name, const QString& button, TextMatch title, TextMatch text,
+                                std::function<void(ScriptedDialogHost&)> thenAsks)
+    {
+        return OneBoxRow{name,
+                         {},
+                         [this, button](ScriptedDialogHost& host) {
+                             host.expectDialog(QStringLiteral("blockedbidderform"), [this, button](QDialog& d) {
+                                 auto& form = dynamic_cast<blockedbidderform&>(d);
+                                 form.list().AddItem({QStringLiteral("sniper_joe99"), QStringLiteral("Jan-02-2026"), QString()});
+                                 armed = true;
+                                 form.Toolbar1_ButtonClick(button);
+                                 shownAfter = ids(form.list());
+                                 form.Toolbar1_ButtonClick(QStringLiteral("Close"));
+                                 return d.result();
+                             });
+                         },
+                         [this] {
+                             held = failingSavesOnceArmed(armed);
+                             return FailureGuard();
+                         },
+                         [] { showblockedbidders(); },
+                         std::move(title),
+                         std::move(text),
+                         std::move(thenAsks)};
+    }
+    static QStringList ids(const Grid& list)
+    {
+        QStringList found;
+        for (int row = 1; row < list.Rows(); ++row)
+            found << list.TextMatrix(row, 0);
+        return found;
+    }
+
+    bool armed = false;
+    FailureGuard held;
+    QStringList shownAfter;
+};
+
+TEST_F(BlockedWindowOneBox, ASubmitTheDiskKeepsRefusingIsOneBoxAndStillReachesEBay)
+{
+    test::runOneBoxRow(pressedThenClosed(
+        "the blocked list cannot be saved before, after or as the window closes", QStringLiteral("Submit"),
+        "Error Saving Blocked Bidders", containing(QStringLiteral("The file _blockedbidders.dat could not be saved")),
+        [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Update Blocked Bidder List", "Send Blocked Bidder List to eBay ?", MsgResult::Yes)
+                .expectMessage("Re-Confirm Submit Blocked Bidderlist", containing(QStringLiteral("will replace your list")),
+                               MsgResult::Yes)
+                .expectMessage("Blocked Bidder List Updated", "Blocked Bidder List Update Successful!", MsgResult::Ok);
+        }));
+    held.reset();
+    EXPECT_EQ(sim->state().blockedBidders, QStringList{QStringLiteral("sniper_joe99")});
+    EXPECT_FALSE(QFile::exists(blockedbidderspath()));
+}
+
+TEST_F(BlockedWindowOneBox, ADownloadTheDiskRefusesIsOneBoxAndTheWindowKeepsEBaysBidders)
+{
+    sim->updateState([](sim::SimState& w) { w.blockedBidders = {QStringLiteral("from_ebay")}; });
+    settings().blockedlistdownloaded = true;
+    OneBoxRow row = pressedThenClosed(
+        "the blocked list and the settings cannot be saved after the download or as the window closes",
+        QStringLiteral("Refresh"), "Retrieve Blocked List Failed",
+        containing(QStringLiteral("Couldn't Retrieve Blocked Bidder List: The file _blockedbidders.dat could not be saved")),
+        {});
+    row.asksFirst = [first = row.asksFirst](ScriptedDialogHost& host) {
+        first(host);
+        host.expectMessage("Confirm Retrieve Blocked List", "Download your Blocked Bidder List from eBay ?", MsgResult::Yes);
+    };
+    test::runOneBoxRow(row);
+    held.reset();
+    EXPECT_EQ(shownAfter, (QStringList{QStringLiteral("sniper_joe99"), QStringLiteral("from_ebay")}));
+    EXPECT_FALSE(QFile::exists(blockedbidderspath()));
+    EXPECT_FALSE(settings().blockedlistdownloaded);
+}
 
 // "Send Offers" of the second-chance window to the Nikon's underbidder, retrieved before.
 class SendOffersOneBox : public secondchancekit::SecondChanceOnEBay

@@ -318,12 +318,12 @@ TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAn
         test::FileSizeLimit limit(100000);
         EXPECT_EQ(writeinventoryreport({"Description"}, false, told), InventoryReportWritten::WithoutPage);
     }
-    ASSERT_EQ(told.size(), 3u);
+    // The unreadable listing, then the page; its CSV file is not tried on the disk that refused it.
+    ASSERT_EQ(told.size(), 2u);
     const struct {
         const char* title;
         const char* names;
-    } expected[] = {{"Listing Not Read", "bad__7.dat"}, {"Error Writing Report", "Inventory.htm"},
-                    {"Error Writing Report", "Inventory.csv"}};
+    } expected[] = {{"Listing Not Read", "bad__7.dat"}, {"Error Writing Report", "Inventory.htm"}};
     for (size_t i = 0; i < told.size(); ++i) {
         EXPECT_EQ(told[i].title, QLatin1String(expected[i].title)) << i;
         EXPECT_TRUE(told[i].text.contains(QLatin1String(expected[i].names))) << told[i].text.toStdString();

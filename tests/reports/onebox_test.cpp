@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 // One failure, one box: the report commands, run as the seller runs them, on a disk that takes no
@@ -97,6 +98,61 @@ TEST_F(ReportOneBox, AReportFileThatCannotBeWrittenIsOneBox)
         test::openedUrls().clear();
         test::runOneBoxRow(row);
         EXPECT_TRUE(test::openedUrls().empty()) << row.name << ": a page opened that was never written";
+    }
+}
+
+// A report written as a page and its CSV file: the disk that refuses the page would refuse the CSV
+// file too, and the seller hears of it once, by the page's name. The older pair stays as it was,
+// page and CSV file of the same report.
+TEST_F(ReportOneBox, AReportWhosePageAndCsvFileCannotBeWrittenIsOneBox)
+{
+    const auto diskFull = [] { return test::failingSaves(SaveStep::Write); };
+    std::unique_ptr<reportform> tool;
+    const std::vector<OneBoxRow> rows{
+        {"the report tool's report",
+         [&tool] {
+             storekit::writeBytes(researchpagepath(), "old page");
+             storekit::writeBytes(researchcsvpath(), "old csv");
+             tool = std::make_unique<reportform>();
+             storekit::addRecord(tool->grid(), {{"Item #", "1"}, {"UserID", "bob"}});
+             tool->grid().setSelectedRows({1});
+         },
+         [](ScriptedDialogHost& host) {
+             host.expectDialog("reportsetupform", [](QDialog& d) {
+                 control<QPushButton>(d, "Command5").click();
+                 control<QPushButton>(d, "Command6").click();
+                 return d.result();
+             });
+         },
+         diskFull, [&tool] { tool->Command3_Click(); }, "Error Writing Report",
+         containing(QStringLiteral("Research_Report.htm")), {}},
+        {"the inventory report",
+         [] {
+             storekit::writeBytes(inventorypagepath(), "old page");
+             storekit::writeBytes(inventorycsvpath(), "old csv");
+             selectListedItem();
+         },
+         [](ScriptedDialogHost& host) {
+             host.expectDialog("inventoryreportform", [](QDialog& d) {
+                 auto& chooser = dynamic_cast<inventoryreportform&>(d);
+                 control<QListWidget>(d, "List1").setCurrentRow(
+                     static_cast<int>(chooser.availableFields().indexOf("Description")));
+                 control<QPushButton>(d, "Command1").click();
+                 control<QPushButton>(d, "Command5").click();
+                 return d.result();
+             });
+         },
+         diskFull, [] { showinventoryreportform(); }, "Error Writing Report", containing(QStringLiteral("Inventory.htm")),
+         {}},
+    };
+    const QString pages[] = {researchpagepath(), inventorypagepath()};
+    const QString csvFiles[] = {researchcsvpath(), inventorycsvpath()};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        test::openedUrls().clear();
+        test::runOneBoxRow(rows[i]);
+        EXPECT_TRUE(test::openedUrls().empty()) << rows[i].name << ": a page opened that was never written";
+        EXPECT_EQ(storekit::fileBytes(pages[i]), QByteArray("old page")) << rows[i].name;
+        EXPECT_EQ(storekit::fileBytes(csvFiles[i]), QByteArray("old csv")) << rows[i].name;
     }
 }
 

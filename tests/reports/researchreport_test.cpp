@@ -238,13 +238,11 @@ TEST_F(ResearchFiles, APageThatCannotBeWrittenIsToldAndTheOlderOneIsNotOpenedAsN
         test::FileSizeLimit limit(100000);
         EXPECT_FALSE(writeresearchfiles(out, true, told));
     }
-    ASSERT_EQ(told.size(), 2u);
-    for (size_t i = 0; i < told.size(); ++i) {
-        EXPECT_EQ(told[i].title, QStringLiteral("Error Writing Report"));
-        EXPECT_EQ(told[i].icon, MsgIcon::Critical);
-        EXPECT_TRUE(told[i].text.contains(i == 0 ? QLatin1String("Research_Report.htm") : QLatin1String("Research_Report.csv")))
-            << told[i].text.toStdString();
-    }
+    // One refusal of the disk, one box: the CSV file is not tried after its page.
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].title, QStringLiteral("Error Writing Report"));
+    EXPECT_EQ(told[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(told[0].text.contains(QLatin1String("Research_Report.htm"))) << told[0].text.toStdString();
     EXPECT_EQ(storekit::fileBytes(researchpagepath()), QByteArray("old page"));
 }
 

@@ -1,6 +1,7 @@
 #include "refreshdriverkit.h"
 
 #include "support/controls.h"
+#include "support/filesizelimit.h"
 #include "support/onebox.h"
 #include "refresh/ui/refreshcommand.h"
 #include "web/ui/webcommands.h"
@@ -8,8 +9,10 @@
 #include <QDialog>
 #include <QPushButton>
 
+#include <QFileInfo>
 #include <QUrl>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,31 @@ protected:
         storekit::addRecord(fromgrid(), {{"Item #", "1100009401"}});
         fromgrid().setSelectedRows({1});
     }
+    // The running camera's record, its leading bidder in it, selected.
+    static void selectLeadingBid()
+    {
+        storekit::addRecord(fromgrid(), {{"Item #", "110245780101"}, {"UserID", "camera_doc"}});
+        fromgrid().setSelectedRows({1});
+    }
+
+    // The disk refuses the save of the file `name` alone, as it goes to replace the file before.
+    static FailureGuard refusedSaveOf(const QString& name)
+    {
+        auto saving = std::make_shared<bool>(false);
+        return test::whileInForce(
+            [name, saving] {
+                setFileOperationRecorderForTests([name, saving](FileOperation operation, const QString& path) {
+                    if (operation == FileOperation::SyncFile)
+                        *saving = QFileInfo(path).fileName().startsWith(name);
+                });
+                setSaveStepFailureForTests(
+                    [saving](SaveStep step) { return step == SaveStep::Rename && *saving ? ENOSPC : 0; });
+            },
+            [] {
+                setSaveStepFailureForTests({});
+                setFileOperationRecorderForTests({});
+            });
+    }
 
     std::vector<OneBoxRow> rows()
     {
@@ -76,6 +104,7 @@ protected:
         const auto confirmSelected = [](ScriptedDialogHost& host) {
             host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
         };
+        const auto diskFull = [] { return test::failingSaves(SaveStep::Write); };
         const auto maintenance = [this] { return pageIn(QStringLiteral("/ws/signinanswer"), PageMode::Maintenance); };
         const auto end = [] { endselectedauctions(); };
         const auto cancel = [] { cancelselectedbids(); };
@@ -112,6 +141,25 @@ protected:
              [] { addTypedAuctions(QStringLiteral("110245780101, 110245770201")); },
              "Error Manually Adding Item",
              containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")), {}},
+            // eBay took the cancel, or the end: the folder that cannot record it is the one box, with
+            // the count after it.
+            {"Cancel Selected Bids, the folder cannot be saved", [] { selectLeadingBid(); }, confirmCancel, diskFull,
+             cancel, "Error Saving Data", containing(QStringLiteral("Bid(s) Cancelled for 1 of 1 Selected Auctions")), {}},
+            {"End Selected Auctions, the folder cannot be saved", [] { selectLeadingBid(); }, confirmEnd, diskFull, end,
+             "Error Saving Data", containing(QStringLiteral("Ended 1 of 1 Selected Auctions")), {}},
+            // A full disk: the key counter is the first file refused, and the folder and the item
+            // lists saved after it are not told again.
+            {"Manual Add on a full disk", {}, typeItem, diskFull, add,
+             "Error Manually Adding Item", containing(QStringLiteral("Index.dat")), {}},
+            // A disk that takes the key counter's four bytes and nothing the size of a record: the
+            // store's journal refuses the item, once, and the folder saved after it is not told.
+            {"Manual Add, the folder cannot take the item", {}, typeItem,
+             [] { return FailureGuard(std::make_shared<test::FileSizeLimit>(64)); }, add, "Error Saving Data",
+             containing(QStringLiteral("The file store.journal could not be saved")), {}},
+            // The folder saved and the Ended list refused: the list's failure, with the count after it.
+            {"End Selected Auctions, the Ended list cannot be saved", [] { selectLeadingBid(); }, confirmEnd,
+             [] { return refusedSaveOf(QStringLiteral("Ended.dat")); }, end, "Error Saving Data",
+             containing(QStringLiteral("at the next refresh. Ended 1 of 1 Selected Auctions")), {}},
         };
     }
 
@@ -141,11 +189,13 @@ std::string rowName(const ::testing::TestParamInfo<int>& row)
     static const char* const names[] = {"RefreshMeetsMaintenance",         "RefreshSignInSentOn",
                                         "ManualAddMeetsUpdateNotice",      "ManualAddMeetsMaintenance",
                                         "RefreshSelectedMeetsMaintenance", "EndSelectedMeetsMaintenance",
-                                        "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey"};
+                                        "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey",
+                                        "CancelSelectedFolderUnsaved", "EndSelectedFolderUnsaved", "ManualAddOnAFullDisk",
+                                        "ManualAddFolderRefusesTheItem", "EndSelectedEndedListUnsaved"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 8), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 13), rowName);
 
 } // namespace
 } // namespace bm::web_onebox_test

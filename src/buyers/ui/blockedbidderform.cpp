@@ -10,7 +10,6 @@
 #include "dialogs/ui/modaldialogs.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
-#include "platform/tablefile.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -184,11 +183,8 @@ void blockedbidderform::done(int result)
     // A conversation with eBay waits inside this window: it ends first.
     if (m_running)
         return;
-    try {
-        saveblockedbidders(m_grid);
-    } catch (const TableFileError& e) {
-        showFailureBox(75, e.message(), QStringLiteral("Error Saving Blocked Bidders"));
-    }
+    if (const std::optional<Failure> unsaved = keepBlockedBidders(m_grid))
+        showFailure(*unsaved);
     QDialog::done(result);
 }
 
