@@ -8,12 +8,17 @@
 #include "core/recordgrids.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "dialogs/ui/modaldialogs.h"
+#include "print/customlabel.h"
 #include "print/printjobs.h"
+#include "print/ui/customlabelform.h"
 #include "print/ui/printerform.h"
 #include "print/ui/queueruns.h"
+#include "print/ui/quicklabels.h"
 #include "print/ui/shippinglist.h"
 #include "print/ui/worksheetcommand.h"
 #include "platform/clock.h"
+#include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/onebox.h"
 
@@ -202,6 +207,78 @@ TEST_F(WorksheetOneBox, ARefusedDocumentIsOneBox)
                         [] { printworksheet(); }, "Error Printing Selected Items",
                         containing(QStringLiteral("Printer out of paper")), {}});
     EXPECT_TRUE(backend.printed().empty());
+}
+
+// The Priority Mail label's layout: read at the start, saved by its set-up window (from the Setup
+// menu, or offered by a quick label while no layout was ever saved).
+class LabelLayoutOneBox : public printkit::PrintTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        QDir().mkpath(g().apppath + QStringLiteral("/Config"));
+        loadcustomlabel();
+    }
+    void TearDown() override { customlabellayout() = CustomLabelLayout(); }
+
+    // The set-up window's Save Settings, then Close.
+    static void saveSettings(test::ScriptedDialogHost& host)
+    {
+        host.expectDialog("customlabelform", [](QDialog& dialog) {
+            test::control<QPushButton>(dialog, "Command3").click();
+            test::control<QPushButton>(dialog, "Command4").click();
+            return dialog.result();
+        });
+    }
+    static QByteArray layoutFile()
+    {
+        QFile file(customlabelpath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+    }
+};
+
+TEST_F(LabelLayoutOneBox, EachFailureOfTheLayoutFileIsOneBoxAndNoLabelGoesOut)
+{
+    const auto saved = [] {
+        customlabellayout().layoutsaved = true;
+        ASSERT_EQ(savecustomlabel(), std::nullopt);
+    };
+    const auto neverSaved = [] {
+        QFile::remove(customlabelpath());
+        loadcustomlabel();
+    };
+    const auto fullDisk = [] { return test::failingSaves(SaveStep::Write); };
+    const auto unreadableLayout = [] { return test::unreadable(customlabelpath()); };
+    const std::vector<OneBoxRow> rows = {
+        {"the set-up's Save Settings on a full disk", saved, saveSettings, fullDisk, &showcustomlabelform,
+         "Error Saving Custom Label Setup", containing(QStringLiteral("customlabel.cfg")), {}},
+        {"the set-up's Save Settings over a layout that cannot be read", saved, saveSettings, unreadableLayout,
+         &showcustomlabelform, "Error Saving Custom Label Setup", containing(QStringLiteral("left as it is")), {}},
+        {"the layout read at the start cannot be read", saved, {}, unreadableLayout, &loadcustomlabel,
+         "Error Reading Custom Label Setup", containing(QStringLiteral("could not be read")), {}},
+        // The quick label offers the set-up first; its save fails, and no label is printed.
+        {"a quick Priority label whose first layout cannot be saved", neverSaved,
+         [](test::ScriptedDialogHost& host) {
+             host.expectDialog("multientryform", [](QDialog& dialog) {
+                 static_cast<multientryform&>(dialog).setEntryText(QStringLiteral("Tinker Bell\r\n12 Elm St"));
+                 test::control<QPushButton>(dialog, "Command1").click();
+                 return 1;
+             });
+             host.expectMessage("Label Not Setup", "Setup the layout for your Priority Mail Label", MsgResult::Ok);
+             saveSettings(host);
+         },
+         fullDisk, [] { quickprioritylabel(QString()); }, "Error Saving Custom Label Setup",
+         containing(QStringLiteral("customlabel.cfg")), {}},
+    };
+    for (OneBoxRow row : rows) {
+        row.arrange();
+        row.arrange = {};
+        const QByteArray before = layoutFile();
+        test::runOneBoxRow(row);
+        EXPECT_EQ(layoutFile(), before) << row.name << ": the layout file stays as it was";
+        EXPECT_TRUE(backend.printed().empty()) << row.name;
+    }
 }
 
 } // namespace
