@@ -245,18 +245,23 @@ bool exportqueueaddresses(Grid& queue, std::vector<Failure>& told)
             return true;
         // The queue goes only once its buyers are in the file: a stop before this point leaves
         // them queued, and the next export writes the file again from the start.
-        Grid keyrow;
-        keyrow.setCols(queue.Cols());
-        keyrow.setRows(1);
-        for (int c = 0; c < queue.Cols(); ++c)
-            keyrow.setTextMatrix(0, c, queue.TextMatrix(0, c));
-        saveTableFile(csvaddressqueuepath(), keyrow);
-        queue.setRows(1);
+        emptyaddressqueue(queue);
         return true;
     } catch (const TableFileError& e) {
         told.push_back(aed::writeFailure(e));
         return false;
     }
+}
+
+void emptyaddressqueue(Grid& queue)
+{
+    Grid keyrow;
+    keyrow.setCols(queue.Cols());
+    keyrow.setRows(1);
+    for (int c = 0; c < queue.Cols(); ++c)
+        keyrow.setTextMatrix(0, c, queue.TextMatrix(0, c));
+    saveTableFile(csvaddressqueuepath(), keyrow);
+    queue.setRows(1);
 }
 
 } // namespace bm

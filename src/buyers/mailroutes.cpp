@@ -216,17 +216,18 @@ MailSendResult sendebaymail(const QString& otheruserid, const QString& subject, 
             return result;
         }
         mrd::tell(steps.left);
+        const QString sentText = QStringLiteral("Email sent to ") + recipient + QStringLiteral(" via eBay Mail System");
         try {
             appendemaillog(emaillogline(clock().now(), recipient, title));
             mrd::tell(steps.logged);
+            result.told.push_back(Failure::inMessageBox(sentText, QStringLiteral("Mail Sent"), MsgIcon::Information));
         } catch (const TableFileError& e) {
-            result.told.push_back(Failure::inFailureBox(75, e.message(), QStringLiteral("Error Writing eBay Mail Log")));
+            // One box: the log's failure, saying that the mail itself went.
+            result.told.push_back(
+                Failure::inFailureBox(75, e.message(), QStringLiteral("Error Writing eBay Mail Log")).followedBy(sentText));
         }
         scope.setExitStatusText(QStringLiteral("Mail Sent"));
         windowstate().status.setText(QStringLiteral("Mail Sent"));
-        result.told.push_back(Failure::inMessageBox(QStringLiteral("Email sent to ") + recipient
-                                                        + QStringLiteral(" via eBay Mail System"),
-                                                    QStringLiteral("Mail Sent"), MsgIcon::Information));
         result.sent = true;
         return result;
     } catch (const EbayVarsStop&) {

@@ -29,8 +29,9 @@ struct MailSendSteps {
 };
 
 // What a send answers: whether the letter left, and what the seller must be told of it, in the order
-// met (a failure; for member mail also a log line that could not be written and the "Mail Sent"
-// notice). The send opens no box: the command that started it shows `told`.
+// met (a failure; for member mail the "Mail Sent" notice, or in its place the log line that could
+// not be written, followed by the notice's words). The send opens no box: the command that started
+// it shows `told`.
 struct MailSendResult {
     bool sent = false;
     std::vector<Failure> told;
@@ -56,8 +57,9 @@ bool sendmapimailwith(const QString& address, const QString& subject, const QStr
 // eBay's member-mail form (every value URL-encoded, the body's line breaks made blanks) at most twice
 // until the reply holds the success marker, keeps the request and the reply in \Troubleshooting and
 // logs an accepted mail in \Data\emaillog.txt. Sent when eBay accepted it; `told` holds "Error
-// Sending Email" (leading to eBay's answer, opened after it), or a log line that could not be
-// written and the "Mail Sent" notice. With the variables table's success marker empty no reply
+// Sending Email" (leading to eBay's answer, opened after it), or the "Mail Sent" notice ("Error
+// Writing eBay Mail Log" in its place, its words after the log's failure, when the log line could
+// not be written: one box). With the variables table's success marker empty no reply
 // counts as accepted: the form is posted once and the mail told as not sent, eBay's answer shown.
 MailSendResult sendebaymail(const QString& otheruserid, const QString& subject, const QString& body,
                             const MailSendSteps& steps = {});

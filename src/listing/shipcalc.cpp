@@ -5,10 +5,10 @@
 #include "listing/postvalidation.h"
 #include "listing/valuelists.h"
 #include "platform/money.h"
+#include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace bm {
 
@@ -160,11 +160,12 @@ ShipCalcValues loadshipcalcdefaults(const ShipCalcValues& opened)
 
 bool saveshipcalcdefaults(const ShipCalcValues& values)
 {
-    QSaveFile file(shipcalcdefaultsfile());
-    if (!file.open(QIODevice::WriteOnly))
+    try {
+        writeFileAtomically(shipcalcdefaultsfile(), shipcalcdefaultsbytes(values));
+        return true;
+    } catch (const TableFileError&) {
         return false;
-    file.write(shipcalcdefaultsbytes(values));
-    return file.commit();
+    }
 }
 
 } // namespace bm

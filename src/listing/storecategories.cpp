@@ -1,11 +1,11 @@
 #include "listing/storecategories.h"
 
 #include "core/globals.h"
+#include "platform/tablefile.h"
 #include "web/ebayvars.h"
 #include "web/pagetext.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace bm {
 
@@ -125,12 +125,15 @@ std::optional<QStringList> readstorecategories()
 
 bool writestorecategories(const QStringList& lines)
 {
-    QSaveFile file(storecatsfile());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString& line : lines)
-        file.write(line.toUtf8() + "\r\n");
-    return file.commit();
+        bytes += line.toUtf8() + "\r\n";
+    try {
+        writeFileAtomically(storecatsfile(), bytes);
+        return true;
+    } catch (const TableFileError&) {
+        return false;
+    }
 }
 
 std::vector<StoreCategoryOffer> storecategoryoffers(const QStringList& lines)

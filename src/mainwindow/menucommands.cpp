@@ -447,7 +447,10 @@ void iupd_Click()
 void viewemaillog_Click()
 {
     if (QFile::exists(emaillogpath())) {
-        if (std::optional<Failure> told; !shellx(emaillogpath(), QStringLiteral("open"), told))
+        // A log that cannot be read is told here: the program it would open in could only show nothing.
+        std::optional<Failure> told;
+        if (tellunreadablefile(emaillogpath(), QStringLiteral("Error Reading eBay Mail Log"), told)
+            || !shellx(emaillogpath(), QStringLiteral("open"), told))
             showFailure(*told);
     } else {
         dialogs().message(QStringLiteral("No Log File Present"), QStringLiteral("eBay Mail Log"), MsgButtons::OkOnly,

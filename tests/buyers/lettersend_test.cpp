@@ -1,4 +1,5 @@
 #include "letterkit.h"
+#include "memberletterkit.h"
 
 #include "web/webtestenv.h"
 
@@ -385,22 +386,8 @@ TEST_F(LetterSend, AJournalledLetterWhoseStatusWasStoredSinceIsNoLongerHeldBack)
 
 // ---- eBay's member mail from the invoice window ----------------------------------------------------
 
-class MemberLetter : public webtest::WebTest
+class MemberLetter : public letterkit::MemberLetterTest
 {
-protected:
-    void SetUp() override
-    {
-        WebTest::SetUp();
-        useDemoSeller();
-        buyer = sim->state().buyers.front().userid;
-        letterkit::readyForLetters(smtp.port(), buyer);
-        installServedTable();
-        settings().useebaymail = 1;
-        settings().showmailclient = 0;
-    }
-    std::vector<sim::SimMemberMail> mails() const { return sim->state().memberMails; }
-    test::LocalSmtpServer smtp;
-    QString buyer;
 };
 
 TEST_F(MemberLetter, AnAcceptedMemberMailGoesToTheUserIDOnOneLineAndIsLogged)

@@ -1,6 +1,7 @@
 #include "buyerskit.h"
 #include "feedbackkit.h"
 #include "letterkit.h"
+#include "memberletterkit.h"
 #include "secondchancekit.h"
 
 #include "support/filesizelimit.h"
@@ -11,6 +12,7 @@
 #include "archive/addressbackup.h"
 #include "archive/ui/backupcommands.h"
 #include "buyers/blockedbidders.h"
+#include "buyers/mailroutes.h"
 #include "buyers/mailinglist.h"
 #include "buyers/sentletters.h"
 #include "buyers/ui/blockedbidderform.h"
@@ -537,6 +539,42 @@ TEST_F(SendOffersOneBox, AnOffersJournalThatCannotBeWrittenIsTheOneBoxAndNoOffer
         {}};
     test::runOneBoxRow(row);
     EXPECT_TRUE(sim->state().secondChanceOffers.empty()) << "no offer was made";
+}
+
+// "Send Email" of the invoice window through eBay's member mail, on the simulator.
+class MemberMailOneBox : public letterkit::MemberLetterTest
+{
+protected:
+    void TearDown() override
+    {
+        unloadinvoiceform();
+        MemberLetterTest::TearDown();
+    }
+};
+
+// eBay took the mail and its line cannot be added to the mail log: one box says both, where the
+// log's box and then "Mail Sent" were shown.
+TEST_F(MemberMailOneBox, AMailLogThatCannotBeWrittenIsOneBoxThatSaysTheMailWent)
+{
+    const OneBoxRow row{
+        "the mail log cannot be written",
+        [] {
+            QDir().mkpath(QFileInfo(emaillogpath()).absolutePath());
+            writeFileAtomically(emaillogpath(), "Mar-01-2024 10:00:00  ann  Earlier\r\n");
+        },
+        {},
+        [] { return test::unreadable(emaillogpath()); },
+        [] {
+            invoiceform& form = letterkit::openInvoice();
+            invoiceg().emailtype = QStringLiteral("Item Shipped");
+            form.Toolbar1_ButtonClick(QStringLiteral("Send Email"));
+        },
+        "Error Writing eBay Mail Log",
+        containing(QStringLiteral("Email sent to ") + buyer + QStringLiteral(" via eBay Mail System")),
+        {}};
+    test::runOneBoxRow(row);
+    ASSERT_EQ(mails().size(), 1u) << "the mail went";
+    EXPECT_EQ(mails().front().to, buyer);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/outsideeffects.h"
 
+#include "core/appfolders.h"
 #include "core/globals.h"
 #include "platform/tablefile.h"
 
@@ -88,7 +89,13 @@ static_assert(!EffectCodec<TableKindWithLogCodec>, "a table codec has columns, c
 class OutsideEffects : public ::testing::Test
 {
 protected:
-    void SetUp() override { QDir(folder()).removeRecursively(); }
+    // The test's own application folder: with none, the journal's folder would be made at the
+    // file system's root.
+    void SetUp() override
+    {
+        g().apppath = applicationfolder();
+        ASSERT_FALSE(g().apppath.isEmpty());
+    }
     static QString folder() { return g().apppath + QStringLiteral("/Effects"); }
     static QString path() { return folder() + QStringLiteral("/journal"); }
 };

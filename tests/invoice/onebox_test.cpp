@@ -136,6 +136,39 @@ TEST_F(InvoiceOneBox, EachCommandShowsOneBoxWhenTheFolderCannotBeWritten)
         test::runOneBoxRow(row);
 }
 
+// "Create eBay Invoice" of a sale notice on the clipboard: its record key or the folder cannot be
+// written. One box, no row in the folder, and the notice stays on the clipboard to be tried again.
+TEST_F(InvoiceOneBox, CreateEbayInvoiceShowsOneBoxForAKeyOrAFolderThatCannotBeWritten)
+{
+    QFile sample(QStringLiteral(BM_SALE_EMAILS_DIR "/ebay.txt"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QString notice = QString::fromUtf8(sample.readAll());
+    const auto pasted = [notice] {
+        recordskit::showFolder(QStringLiteral("Current & Recent"), {});
+        ASSERT_TRUE(savefolder(g().currentfolderkey));
+        setClipboardText(notice);
+    };
+    const auto confirm = [](ScriptedDialogHost& host) {
+        host.expectMessage("Confirm Create eBay Invoice", "Create eBay Invoice for Item #4500123456", MsgResult::Yes);
+    };
+    const std::vector<OneBoxRow> rows = {
+        {"the record key cannot be written", pasted, confirm, [] { return test::failingSaves(SaveStep::Write); },
+         createEbayInvoice, "eBay Invoice Failed", containing(QStringLiteral("Index.dat")), {}},
+        // A disk that takes the key counter's few bytes and no folder.
+        {"the folder cannot be written", pasted, confirm,
+         [] { return FailureGuard(std::make_shared<test::FileSizeLimit>(64)); }, createEbayInvoice, "Error Saving Data",
+         containing(QStringLiteral("could not be saved")), {}},
+    };
+    for (const OneBoxRow& row : rows) {
+        test::runOneBoxRow(row);
+        EXPECT_EQ(fromgrid().Rows(), fromgrid().FixedRows()) << row.name << ": no row shown";
+        EXPECT_EQ(storekit::columnTexts(*recordskit::folderOnDisk(QStringLiteral("Current & Recent")), "Item #"),
+                  QStringList())
+            << row.name << ": no row on disk";
+        EXPECT_EQ(clipboardText(), notice) << row.name;
+    }
+}
+
 // The run's question is the one box of a failed save on Next (a question, so outside the table of
 // OK boxes): the save's own box is not shown before it. Answered No, the run goes on, and its end
 // saves the invoices on a disk with room again.

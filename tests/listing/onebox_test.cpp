@@ -1,4 +1,5 @@
 #include "listingkit.h"
+#include "storecategorykit.h"
 
 #include "support/onebox.h"
 #include "support/scripteddialoghost.h"
@@ -7,6 +8,8 @@
 #include "ftp/ui/ftpsetupform.h"
 #include "listing/listingtypes.h"
 #include "listing/postdefaults.h"
+#include "listing/storecategories.h"
+#include "listing/ui/storecatform.h"
 
 #include <QAbstractButton>
 
@@ -91,6 +94,32 @@ TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
     };
     for (const OneBoxRow& row : rows)
         runOneBoxRow(row);
+}
+
+class StoreCategoriesOneBox : public listing_test::StoreCategoryTest
+{
+};
+
+// The list eBay sent cannot be written: the retrieval says so, not "Store Categories Retrieved", and
+// the list the seller had stays.
+TEST_F(StoreCategoriesOneBox, AListTheDiskRefusesIsOneBoxAndTheOldListStays)
+{
+    const OneBoxRow row{
+        "retrieve the store categories onto a refusing disk",
+        [this] {
+            // The poster the retrieval keeps still is open already: its own files are written.
+            loadpostform();
+            ASSERT_TRUE(writestorecategories({QStringLiteral("Kept")}));
+            categories({{1, QStringLiteral("Pottery")}});
+        },
+        [](ScriptedDialogHost& host) {
+            host.expectMessage("Store Categories Required", "Retrieve your eBay Store Categories ?", MsgResult::Yes);
+        },
+        [] { return test::failingSaves(SaveStep::Rename); }, &retrievestorecategories, "eBay Store Categories",
+        containing(QStringLiteral("storecats.txt could not be written.\nYour store categories were left as they were.")),
+        {}};
+    runOneBoxRow(row);
+    EXPECT_EQ(file(), QByteArray("Kept\r\n"));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "web/webtestenv.h"
+#include "storecategorykit.h"
 
 #include "listing/listingglobals.h"
 #include "listing/ui/postform.h"
@@ -9,38 +9,8 @@ namespace bm::storecategoryretrieval_test {
 
 using test::ScriptedDialogHost;
 
-class StoreCategoryRetrieval : public webtest::WebTest
+class StoreCategoryRetrieval : public listing_test::StoreCategoryTest
 {
-protected:
-    void SetUp() override
-    {
-        WebTest::SetUp();
-        for (const char* sub : {"Data", "Troubleshooting", "Post/Config"})
-            QDir().mkpath(g().apppath + QLatin1Char('/') + QLatin1String(sub));
-        readyForSignIn();
-        const sim::World w = sim->state();
-        settings().ebayuserid = w.sellerid;
-        settings().ebaypassword = w.password;
-        settings().ebaypasswordunknown = false;
-    }
-    void TearDown() override
-    {
-        unloadpostform();
-        WebTest::TearDown();
-    }
-    void categories(const std::vector<std::pair<int, QString>>& list)
-    {
-        sim->updateState([list](sim::World& world) {
-            world.storeCategories.clear();
-            for (const auto& [number, name] : list)
-                world.storeCategories.push_back({number, name});
-        });
-    }
-    static QByteArray file()
-    {
-        QFile f(storecatsfile());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
-    }
 };
 
 TEST_F(StoreCategoryRetrieval, WritesTheStoresCategoriesByNumberWhateverThePageOrder)

@@ -6,6 +6,7 @@
 #include "archive/archivetree.h"
 #include "archive/archiveview.h"
 #include "archive/addressbackup.h"
+#include "buyers/mailroutes.h"
 #include "core/appfolders.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
@@ -17,6 +18,7 @@
 #include "core/recordmodel.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
+#include "mainwindow/menucommands.h"
 #include "mainwindow/recordcommands.h"
 #include "mainwindow/settingssave.h"
 #include "mainwindow/treebinder.h"
@@ -26,6 +28,7 @@
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
+#include "support/desktopopener.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -383,6 +386,16 @@ protected:
              },
              fullDisk, [] { deleteselected(); }, "Error Saving Bookmark Changes. Resetting",
              containing(QStringLiteral("Error #75")), {}},
+            // Told, and handed to no program that could only show nothing.
+            {"the mail log viewed cannot be read",
+             [] { writeFileAtomically(emaillogpath(), "Mar-01-2024 10:00:00  ann  Your invoice\r\n"); }, {},
+             [] { return test::unreadable(emaillogpath()); },
+             [] {
+                 test::openedUrls().clear();
+                 viewemaillog_Click();
+                 EXPECT_TRUE(test::openedUrls().empty()) << "the log went to no program";
+             },
+             "Error Reading eBay Mail Log", containing(QStringLiteral("Permission denied")), {}},
         };
     }
 

@@ -209,5 +209,30 @@ TEST_F(RelistOneBox, RelistAndRepostShowOneBoxForAFolderThatCannotBeSaved)
         runOneBoxRow(row);
 }
 
+// Relist with Changes opens one item's relist form: with two selected it refuses in one box, signs
+// in nowhere and marks neither record.
+TEST_F(RelistOneBox, RelistWithChangesOfTwoSelectedItemsIsOneRefusal)
+{
+    const QString unsold = endedItem(false);
+    const QString sold = endedItem(true);
+    ASSERT_FALSE(unsold.isEmpty());
+    ASSERT_FALSE(sold.isEmpty());
+    const QString before[] = {fromgrid().text(rowOf(unsold), u"Status"), fromgrid().text(rowOf(sold), u"Status")};
+    const size_t requests = sim->requests().size();
+    const OneBoxRow row{"relist with changes of two items",
+                        [unsold, sold] { fromgrid().setSelectedRows({rowOf(unsold), rowOf(sold)}); },
+                        {},
+                        [] { return test::FailureGuard(); },
+                        &relistwithchanges,
+                        "More than One Item Selected",
+                        "You can Only Relist One Item at a time if you are making changes. You have more than one item "
+                        "selected.",
+                        {}};
+    runOneBoxRow(row);
+    EXPECT_EQ(fromgrid().text(rowOf(unsold), u"Status"), before[0]);
+    EXPECT_EQ(fromgrid().text(rowOf(sold), u"Status"), before[1]);
+    EXPECT_EQ(sim->requests().size(), requests) << "nothing asked of eBay";
+}
+
 } // namespace
 } // namespace bm::publish_onebox_test

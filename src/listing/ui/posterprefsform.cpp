@@ -9,9 +9,9 @@
 #include "listing/ui/catselectorform.h"
 #include "listing/valuelists.h"
 #include "platform/dialogs.h"
+#include "platform/tablefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace bm {
 
@@ -19,12 +19,15 @@ bool writehiderows(const QStringList& labels)
 {
     if (labels.isEmpty())
         return !QFile::exists(hiddenrowsfile()) || QFile::remove(hiddenrowsfile());
-    QSaveFile file(hiddenrowsfile());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString& label : labels)
-        file.write(label.toUtf8() + "\r\n");
-    return file.commit();
+        bytes += label.toUtf8() + "\r\n";
+    try {
+        writeFileAtomically(hiddenrowsfile(), bytes);
+        return true;
+    } catch (const TableFileError&) {
+        return false;
+    }
 }
 
 posterprefsform::posterprefsform(QWidget* parent)

@@ -29,7 +29,8 @@ private:
     QStringList loadedhidden_;
 };
 
-// Writes the file with these labels, or removes it when there are none; false when that failed.
+// Writes the file with these labels (synced and renamed over the old one: writeFileAtomically), or
+// removes it when there are none; false when that failed.
 bool writehiderows(const QStringList& labels);
 
 // The main window's "Preferences": the dialog shown modally.

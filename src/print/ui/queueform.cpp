@@ -118,7 +118,9 @@ void queueform::deletekind(const QString& kind, const QString& question, const Q
         return;
     Grid& grid = jobsgrid();
     std::vector<int> rows;
+    std::vector<QStringList> before;
     for (int r = 1; r < grid.Rows(); ++r) {
+        before.push_back(grid.rowTexts(r));
         if (!grid.text(r, kind).isEmpty())
             rows.push_back(r);
     }
@@ -126,9 +128,15 @@ void queueform::deletekind(const QString& kind, const QString& question, const Q
     try {
         saveprintjobs();
     } catch (const TableFileError& e) {
-        // The file is as it was (saves are atomic): the queue in memory becomes it again.
-        if (const std::optional<Failure> reload = loadprintjobs())
-            showFailure(*reload);
+        // The file is as it was (saves are atomic), and so becomes the queue in memory again: from
+        // what it held, not from the file, which may be the one that cannot be read (its reading
+        // would tell a second failure and start the queue empty).
+        grid.setRows(1 + static_cast<int>(before.size()));
+        for (int r = 1; r < grid.Rows(); ++r) {
+            const QStringList& cells = before[static_cast<size_t>(r - 1)];
+            for (int c = 0; c < cells.size(); ++c)
+                grid.setTextMatrix(r, c, cells[c]);
+        }
         showFailureBox(75, e.message(), title);
         return;
     }
@@ -173,8 +181,13 @@ void queueform::Command9_Click()
                QStringLiteral("Confirm Delete Addressbook Queue"), MsgIcon::Question, kNoByDefault)
         != MsgResult::Yes)
         return;
-    addressbookgrid().setRows(1);
-    savecsvaddressqueue();
+    // A file that cannot be written keeps the buyers queued, or they would come back at the next start.
+    try {
+        emptyaddressqueue(addressbookgrid());
+    } catch (const TableFileError& e) {
+        showFailureBox(75, e.message(), QStringLiteral("Confirm Delete Addressbook Queue"));
+        return;
+    }
     Label8->setText(QStringLiteral("0"));
 }
 
