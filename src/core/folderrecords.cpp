@@ -317,7 +317,7 @@ bool applydefaultfoldersort()
     return applyfoldersort(fromgrid(), settings().defaultfoldersort);
 }
 
-bool defaultfoldersortset()
+bool defaultFolderSortSet()
 {
     return settings().defaultfoldersort >= 1 && settings().defaultfoldersort <= 6;
 }

@@ -513,7 +513,7 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, LoadYield
     busy.setExitStatusText(status);
     selectfoldernode();
     // "Current & Recent" keeps its rows in file order.
-    const bool sorts = folderKey != kCurrentAndRecentKey && grid.Rows() >= 2 && defaultfoldersortset();
+    const bool sorts = folderKey != kCurrentAndRecentKey && grid.Rows() >= 2 && defaultFolderSortSet();
     if (yields == LoadYields::AsItGoes || (yields == LoadYields::BeforeSort && sorts))
         doevents();
     bool sorted = false;
@@ -583,7 +583,7 @@ bool loadfolder(const QString& folderKey, std::optional<Failure>& told)
     return fsd::loadShownFolder(folderKey, fsd::LoadYields::AsItGoes, false, nullptr, &teller);
 }
 
-bool loadfolderdrawnonreturn(const QString& folderKey, std::optional<Failure>& told)
+bool loadFolderDrawnOnReturn(const QString& folderKey, std::optional<Failure>& told)
 {
     const fsd::Teller teller{&told, false};
     return fsd::loadShownFolder(folderKey, fsd::LoadYields::BeforeSort, false, nullptr, &teller);

@@ -96,7 +96,7 @@ bool loadfolder(const QString& folderKey, std::optional<Failure>& told);
 // return (a paint of the whole window each, tens of milliseconds where the window holds a browser).
 // It lets the events run only before a default sort, so that the seller sees the rows while a large
 // folder sorts.
-bool loadfolderdrawnonreturn(const QString& folderKey, std::optional<Failure>& told);
+bool loadFolderDrawnOnReturn(const QString& folderKey, std::optional<Failure>& told);
 bool loadtogrid(const QString& folderKey, std::optional<Failure>& told);
 bool savetogrid(const QString& folderKey, std::optional<Failure>& told);
 // loadfolder for a command that shows the folder only once it has worked on it (each folder of a
@@ -238,7 +238,7 @@ void selectfoldernode();
 // Sorts the records of fromgrid by the default folder sort of the settings.
 bool applydefaultfoldersort();
 // Whether the settings set a default folder sort (one applydefaultfoldersort may sort by).
-bool defaultfoldersortset();
+bool defaultFolderSortSet();
 // The same on any record grid: 1/2 "Invoice #", 3/4 "Status Date", 5/6 "Auction End", odd ascending,
 // even descending; 0 and other values leave the grid alone. True when the rows were sorted.
 bool applyfoldersort(Grid& grid, int mode);

@@ -56,7 +56,7 @@ bool showfolder(const QString& folderKey)
     g().currentfolderkey = folderKey;
     // Drawn once, with the tree's new selection, when the switch returns (a paint of the whole
     // window each: one before the read and one after it showed nothing the seller acts on).
-    const bool loaded = loadfolderdrawnonreturn(folderKey, told);
+    const bool loaded = loadFolderDrawnOnReturn(folderKey, told);
     if (told)
         showFailure(*told);   // the failure, or a damaged file kept aside on a load that went on
     return loaded;
