@@ -17,6 +17,7 @@
 #include "core/recordmodel.h"
 #include "mainwindow/bookmarks.h"
 #include "mainwindow/folderswitch.h"
+#include "mainwindow/menucommands.h"
 #include "mainwindow/recordcommands.h"
 #include "mainwindow/settingssave.h"
 #include "mainwindow/treebinder.h"
@@ -383,6 +384,20 @@ protected:
              },
              fullDisk, [] { deleteselected(); }, "Error Saving Bookmark Changes. Resetting",
              containing(QStringLiteral("Error #75")), {}},
+            // The folder that failed to load holds nothing: the backup after it does not tell the
+            // same unreadable file again as a folder it cannot save.
+            {"a folder whose file cannot be read chosen in the tree, then Back Up Data",
+             [this] { ASSERT_TRUE(showfolder(first)); }, {},
+             [this] { return test::unreadable(folderfilepath(other)); },
+             [this] {
+                 treeview_NodeClick(other);
+                 backdata_Click();
+             },
+             "Error Loading Data :(", containing(QStringLiteral("Permission denied")),
+             [refuseRestore](ScriptedDialogHost& host) {
+                 refuseRestore(host);
+                 test::expectBackupQuestion(host);
+             }},
         };
     }
 
