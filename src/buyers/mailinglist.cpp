@@ -469,8 +469,9 @@ std::vector<Failure> createmailinglist()
     };
     std::optional<Failure> said;
     // The walk meets the shown folder as its file holds it: changes not saved yet go there first (a
-    // folder that holds its file unchanged is not written again).
-    if (!saveFolderIfChanged(g().currentfolderkey, said)) {
+    // folder that holds its file unchanged is not written again, nor one whose load failed: it holds
+    // nothing, and its load told it).
+    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey, said)) {
         keep(said);
         return told;
     }

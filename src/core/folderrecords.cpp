@@ -359,7 +359,8 @@ void removetransferred()
         list.Clear();
         list.setRows(0);
     }
-    savefolder(g().currentfolderkey);
+    if (gridloadedwhole(fromgrid()))
+        savefolder(g().currentfolderkey);
 }
 
 } // namespace bm

@@ -198,8 +198,10 @@ std::optional<Failure> clearSelectedInvoiceNumbers()
     Grid& from = fromgrid();
     for (int r : nod::selectedrecords(from))
         from.setText(r, col::InvoiceNumber, QString());
+    // A folder whose load failed holds no records to change; the load told it.
     std::optional<Failure> told;
-    saveFolderIfChanged(g().currentfolderkey, told);
+    if (gridloadedwhole(from))
+        saveFolderIfChanged(g().currentfolderkey, told);
     return told;
 }
 
@@ -241,7 +243,8 @@ std::optional<Failure> combineSelectedInvoices()
     for (int r : nod::selectedrecords(from))
         from.setText(r, col::InvoiceNumber, number);
     std::optional<Failure> told;
-    saveFolderIfChanged(g().currentfolderkey, told);
+    if (gridloadedwhole(from))
+        saveFolderIfChanged(g().currentfolderkey, told);
     return told;
 }
 

@@ -109,7 +109,9 @@ void runShutdownStep(Step&& step)
 void saveFolderAndSettings()
 {
     runShutdownStep([] {
-        if (std::optional<Failure> told; !saveFolderIfChanged(g().currentfolderkey, told) && told)
+        // A folder whose load failed holds nothing of its file: the seller heard of it at the load.
+        if (std::optional<Failure> told;
+            gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey, told) && told)
             showFailure(*told);
     });
     if (g().configloaded)

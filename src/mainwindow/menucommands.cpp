@@ -375,7 +375,8 @@ void quickavery_Click()
 
 void backdata_Click()
 {
-    if (std::optional<Failure> told; !savefolder(g().currentfolderkey, told) && told)
+    // A folder whose load failed holds nothing to save: the seller heard of it at the load.
+    if (std::optional<Failure> told; gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey, told) && told)
         showFailure(*told);
     // The backup copies the folder files: each with every change saved of it.
     try {

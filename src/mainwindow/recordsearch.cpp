@@ -543,8 +543,9 @@ void searchdescription(const QString& term, bool allfolders)
             const bool stopped = std::exchange(g().dialogcancelled, false);
             // A folder that could not be saved stays shown (the seller was told): loading another
             // over it would lose what the invoices changed in it. One they left unchanged is not
-            // written again.
-            if (std::optional<Failure> told; !saveFolderIfChanged(g().currentfolderkey, told)) {
+            // written again, nor one whose load failed (it holds nothing; the load told it).
+            if (std::optional<Failure> told;
+                gridloadedwhole(grid) && !saveFolderIfChanged(g().currentfolderkey, told)) {
                 if (told)
                     showFailure(*told);
                 return;
@@ -620,7 +621,8 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
             if (i == 0)
                 firstMatches = rsearch::selectedRecordKeys(grid);
             hooks().invoice.showinvoices();
-            if (std::optional<Failure> told; allfolders && !saveFolderIfChanged(g().currentfolderkey, told)) {
+            if (std::optional<Failure> told;
+                allfolders && gridloadedwhole(grid) && !saveFolderIfChanged(g().currentfolderkey, told)) {
                 windowstate().status.setText(QString());
                 if (told)
                     showFailure(*told);

@@ -435,7 +435,8 @@ bool addpostedrecord()
     int unfinishedRow = -1;
     try {
         if (g().currentfolderkey != pst::kCurrentFolder) {
-            if (!savefolder(g().currentfolderkey))
+            // A folder whose load failed holds nothing to keep (its load told it).
+            if (gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey))
                 return false;
             g().currentfolderkey = pst::kCurrentFolder;
             selectfoldernode();

@@ -396,6 +396,20 @@ protected:
                  EXPECT_TRUE(test::openedUrls().empty()) << "the log went to no program";
              },
              "Error Reading eBay Mail Log", containing(QStringLiteral("Permission denied")), {}},
+            // The folder that failed to load holds nothing: the backup after it does not tell the
+            // same unreadable file again as a folder it cannot save.
+            {"a folder whose file cannot be read chosen in the tree, then Back Up Data",
+             [this] { ASSERT_TRUE(showfolder(first)); }, {},
+             [this] { return test::unreadable(folderfilepath(other)); },
+             [this] {
+                 treeview_NodeClick(other);
+                 backdata_Click();
+             },
+             "Error Loading Data :(", containing(QStringLiteral("Permission denied")),
+             [refuseRestore](ScriptedDialogHost& host) {
+                 refuseRestore(host);
+                 test::expectBackupQuestion(host);
+             }},
         };
     }
 

@@ -98,7 +98,8 @@ FeedbackDownload download(FeedbackMode mode, QString& problem)
     const QString current = g().currentfolderkey;
     const QStringList keys = statusfoldernodekeys();
     const QString unsaved = QStringLiteral("Feedback not applied: the folder shown could not be saved");
-    if (!saveFolderIfChanged(current)) {
+    // A folder whose load failed holds nothing to save (its load told it); it is read again at the end.
+    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(current)) {
         problem = unsaved;
         return FeedbackDownload::Failed;
     }
@@ -129,7 +130,7 @@ FeedbackDownload download(FeedbackMode mode, QString& problem)
         if (!entries.isEmpty()) {
             // The shown folder may have changed while the page came: its file gets those changes
             // before the feedback is applied to it.
-            if (!saveFolderIfChanged(current)) {
+            if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(current)) {
                 problem = unsaved;
                 form.setstatus(problem);
                 return FeedbackDownload::Failed;

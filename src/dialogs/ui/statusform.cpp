@@ -332,7 +332,8 @@ void statusform::Command3_Click()
             // cannot be saved there (the seller has been told) they stay shown, as a folder switch
             // keeps them: loading another folder over them would lose their changes.
             const bool fileKept = QFile::exists(folderfilepath(g().currentfolderkey));
-            if (!fileKept || savefolder(g().currentfolderkey)) {
+            // A folder whose load failed holds none of them: nothing to keep (its load told it).
+            if (!fileKept || !gridloadedwhole(fromgrid()) || savefolder(g().currentfolderkey)) {
                 g().currentfolderkey = QStringLiteral("ST-Current & Recent");
                 loadfolder(g().currentfolderkey);
             }

@@ -396,7 +396,9 @@ void printinvoicequeue()
                MsgButtons::OkOnly, QStringLiteral("Invoice Window Open"), MsgIcon::Exclamation);
         return;
     }
-    savefolder(g().currentfolderkey);
+    // A folder whose load failed holds no invoice to print: nothing to save, and the load told it.
+    if (gridloadedwhole(fromgrid()))
+        savefolder(g().currentfolderkey);
     doevents();
     const PrintJobCounts counts = countprintjobs();
     if (counts.invoice == 0) {
