@@ -113,7 +113,7 @@ public:
     // the next start to finish) or why the list of owed moves could not be emptied.
     std::optional<Failure> commit();
     // Whether the commit left the shown folder unwritten: what the run changed in it is not stored.
-    bool shownunsaved() const { return m_shownUnsaved; }
+    bool shownUnsaved() const { return m_shownUnsaved; }
 
 private:
     struct Move {

@@ -60,7 +60,7 @@ bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel, std::optiona
     }
     if (ownRun) {
         told = ownRun->commit();
-        if (ownRun->shownunsaved())
+        if (ownRun->shownUnsaved())
             return false;
     } else {
         // Within a run the shown folder is written at each invoice, so that a program that dies on a
