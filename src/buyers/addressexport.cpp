@@ -245,7 +245,7 @@ bool exportqueueaddresses(Grid& queue, std::vector<Failure>& told)
             return true;
         // The queue goes only once its buyers are in the file: a stop before this point leaves
         // them queued, and the next export writes the file again from the start.
-        emptyaddressqueue(queue);
+        emptyAddressQueue(queue);
         return true;
     } catch (const TableFileError& e) {
         told.push_back(aed::writeFailure(e));
@@ -253,7 +253,7 @@ bool exportqueueaddresses(Grid& queue, std::vector<Failure>& told)
     }
 }
 
-void emptyaddressqueue(Grid& queue)
+void emptyAddressQueue(Grid& queue)
 {
     Grid keyrow;
     keyrow.setCols(queue.Cols());

@@ -58,6 +58,6 @@ bool exportqueueaddresses(Grid& queue, std::vector<Failure>& told);
 QString csvaddressqueuepath(); // apppath + /Data/_csvaddress.dat
 // The queue emptied to its key row, in its file first and then in memory: a file that cannot be
 // written throws TableFileError and leaves both as they were.
-void emptyaddressqueue(Grid& queue);
+void emptyAddressQueue(Grid& queue);
 
 } // namespace bm

@@ -251,10 +251,15 @@ std::vector<Failure> moveToUploadFolder(const QList<HarvestedPicture>& pictures)
     std::vector<Failure> told;
     int moved = 0;
     for (const HarvestedPicture& picture : pictures) {
-        if (std::optional<Failure> failed = copyintouploadfolder(picture.uploadname, picture.localpath))
+        bool folderrefused = false;
+        if (std::optional<Failure> failed = copyintouploadfolder(picture.uploadname, picture.localpath, &folderrefused)) {
             told.push_back(std::move(*failed));
-        else
+            // The folder that refused one copy (a full disk) refuses the rest: its one box says so.
+            if (folderrefused)
+                return told;
+        } else {
             ++moved;
+        }
     }
     told.push_back(Failure::inMessageBox(QString::number(moved) + QStringLiteral(" Files Moved to Upload Folder"),
                                          QStringLiteral("Files Moved"), MsgIcon::Information));

@@ -51,7 +51,8 @@ struct HarvestedPage {
 };
 HarvestedPage harvestHtmlPage(const QString& path);
 // The pictures copied into \Post\Upload for the seller's own FTP program: each copy that failed,
-// then "n Files Moved to Upload Folder".
+// then "n Files Moved to Upload Folder"; a folder that refuses a copy (a full disk) ends it there,
+// with that refusal alone after the failures before it.
 std::vector<Failure> moveToUploadFolder(const QList<HarvestedPicture>& pictures);
 // The pictures sent to the picture host over one connection: the failure that ended it, if any.
 std::optional<Failure> sendHarvestedPictures(const QList<HarvestedPicture>& pictures);

@@ -223,8 +223,10 @@ bool isuploadname(const QString& uploadname)
     return true;
 }
 
-std::optional<Failure> copyintouploadfolder(const QString& uploadname, const QString& sourcepath)
+std::optional<Failure> copyintouploadfolder(const QString& uploadname, const QString& sourcepath, bool* folderrefused)
 {
+    if (folderrefused)
+        *folderrefused = false;
     const auto failed = [](int number, const QString& description) {
         return Failure::inFailureBox(number, description, QStringLiteral("Error Moving Pixes to Upload Folder"));
     };
@@ -239,6 +241,8 @@ std::optional<Failure> copyintouploadfolder(const QString& uploadname, const QSt
         QDir().mkpath(folder);
         writeFileAtomically(target, source.readAll());
     } catch (const TableFileError& e) {
+        if (folderrefused)
+            *folderrefused = true;
         return failed(75, e.message());
     }
     return std::nullopt;

@@ -56,7 +56,9 @@ QString ftpremotefolder();
 bool isuploadname(const QString& uploadname);
 
 // Copies a picture into \Post\Upload\ under its upload name, for the seller's own FTP program:
-// nothing when the copy is there, else why not ("Error Moving Pixes to Upload Folder").
-std::optional<Failure> copyintouploadfolder(const QString& uploadname, const QString& sourcepath);
+// nothing when the copy is there, else why not ("Error Moving Pixes to Upload Folder"). `folderrefused`
+// says whether the folder refused the copy (a full disk), which the next picture would meet too.
+std::optional<Failure> copyintouploadfolder(const QString& uploadname, const QString& sourcepath,
+                                            bool* folderrefused = nullptr);
 
 } // namespace bm

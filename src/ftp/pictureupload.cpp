@@ -162,28 +162,32 @@ PictureUpload uploadpostpixes()
         }
     }
     Grid& grid = postgrid();
-    bool handled = false;
+    bool changed = false;
     for (int row : postrow::Pictures) {
         const QString uploadName = grid.TextMatrix(row, kValueCol).trimmed();
         const QString localPath = grid.TextMatrix(row, kCodeCol);
         if (uploadName.isEmpty() || localPath.isEmpty())
             continue;
+        bool folderrefused = false;
         const std::optional<Failure> why =
-            ownClient ? copyintouploadfolder(uploadName, localPath) : uploadpix(uploadName, localPath);
+            ownClient ? copyintouploadfolder(uploadName, localPath, &folderrefused) : uploadpix(uploadName, localPath);
         // A picture that did not arrive stays waiting, to be sent with the next upload.
-        if (!why)
+        if (!why) {
             grid.setTextMatrix(row, kCodeCol, QString());
-        else
+            changed = true;
+        } else {
             failed(*why);
-        handled = true;
-        // A transfer that failed closed the connection: the pictures after it wait for the next
-        // upload instead of each failing again with a box of its own.
-        if (!ownClient && !posterftp().IsConnected())
+        }
+        // A transfer that failed closed the connection, and an upload folder that refused a copy
+        // refuses the next one: the pictures after it wait for the next upload instead of each
+        // failing again with a box of its own.
+        if (ownClient ? folderrefused : !posterftp().IsConnected())
             break;
     }
     ftpdisconnect();
-    // The listing's rows changed: the inventory item that holds it takes them too.
-    if (handled)
+    // The listing's rows changed: the inventory item that holds it takes them too (nothing to take
+    // when no picture arrived, and a disk that refused the pictures would refuse it again).
+    if (changed)
         upload.inventory = hooks().inventory.addtoinventory();
     return upload;
 }

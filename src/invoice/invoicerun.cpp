@@ -276,7 +276,13 @@ std::optional<Failure> InvoiceRun::commit()
         moverecordstofolder(m_shownKey, target, keys);
     m_keys.reset();
     m_numbers.reset();
-    saveFolderIfChanged(m_shownKey);
+    // The caller tells a shown folder that cannot be written, once; whatever follows it (letters
+    // forgotten as written back) must not take it for stored.
+    std::optional<Failure> unsaved;
+    if (!saveFolderIfChanged(m_shownKey, unsaved)) {
+        m_shownUnsaved = true;
+        return unsaved;
+    }
     // What could not move was told and stays in the shown folder: nothing is owed any more.
     if (m_owedWritten) {
         try {

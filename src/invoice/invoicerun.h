@@ -109,8 +109,11 @@ public:
     // record key replaced), removed from the shown folder, and both files written together; then the
     // shown folder when something of it is still unwritten, and the list of owed moves goes. A target
     // that cannot be loaded or written keeps its records in the shown folder (the seller is told).
-    // Runs once. Answers why the list of owed moves could not be emptied.
+    // Runs once. Answers why the shown folder could not be written (its moves then stay owed, for
+    // the next start to finish) or why the list of owed moves could not be emptied.
     std::optional<Failure> commit();
+    // Whether the commit left the shown folder unwritten: what the run changed in it is not stored.
+    bool shownUnsaved() const { return m_shownUnsaved; }
 
 private:
     struct Move {
@@ -131,6 +134,7 @@ private:
     bool m_stopped = false;
     bool m_ending = false;
     bool m_committed = false;
+    bool m_shownUnsaved = false;
     InvoiceRun* m_outer = nullptr;
     StopAsker m_askStop;
 };

@@ -60,6 +60,8 @@ bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel, std::optiona
     }
     if (ownRun) {
         told = ownRun->commit();
+        if (ownRun->shownUnsaved())
+            return false;
     } else {
         // Within a run the shown folder is written at each invoice, so that a program that dies on a
         // later invoice loses none the seller already left; the moves wait for the run's end, until

@@ -15,8 +15,8 @@ struct InvoicePanel;
 // status of the status list (and the seller does not keep records in the same folder), each record
 // is to go to the folder of its own new status, or to stay when that is the shown folder: the run of
 // invoices (invoicerun.h) writes those moves when it ends; outside a run the folders are written at
-// once. Answers false, with `told`, when the rows could not be stored: the window keeps its edits to
-// be written back when it goes. Within a run a failed save of the shown folder is the run's to ask
+// once. Answers false, with `told`, when the rows could not be stored (the shown folder not written
+// included): the window keeps its edits to be written back when it goes. Within a run a failed save of the shown folder is the run's to ask
 // about (InvoiceRun::savefailed), and the write-back answers true. A write-back never runs inside
 // another. `told` also says when the folders were written but the list of owed moves could not be
 // emptied.

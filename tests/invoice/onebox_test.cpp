@@ -1,5 +1,6 @@
 #include "recordskit.h"
 
+#include "buyers/sentletters.h"
 #include "core/folderstore.h"
 #include "core/storekit.h"
 #include "core/foldertree.h"
@@ -7,6 +8,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "invoice/invoicerows.h"
+#include "invoice/invoicetransfer.h"
 #include "invoice/ui/invoicecommands.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/ui/showinvoices.h"
@@ -188,6 +190,39 @@ TEST_F(InvoiceOneBox, NextOfARunWhoseSaveFailsAsksTheRunsQuestionAlone)
     EXPECT_EQ(storekit::columnTexts(*recordskit::folderOnDisk(QStringLiteral("Payment Received")), "Tracking #"),
               QStringList({"TRK", "", "TRK"}))
         << "the run's end saved both invoices";
+}
+
+// The invoice window's Close over an invoice whose letter went (kept in the journal of letters until
+// the rows are written back), on a disk that takes nothing: the folder's box alone, and the letter
+// stays in the journal, since its status was not stored.
+TEST_F(InvoiceOneBox, CloseOfAnInvoiceWhoseLetterWentIsOneBoxWhenTheFolderCannotBeWritten)
+{
+    const QStringList keys{QStringLiteral("1"), QStringLiteral("2")};
+    const auto opened = [&keys] {
+        paidSelected({"1", "2"});
+        recordsentletter({QStringLiteral("Item Shipped"), keys, QStringLiteral("ann@example.com"), QStringLiteral("Shipped"),
+                          kOwnMailRoute, EffectState::Confirmed, QDateTime(QDate(2024, 3, 5), QTime(10, 12)), false});
+        invoiceform& form = getinvoiceform();
+        form.initialize();
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            std::optional<Failure> told;
+            copyrecordtoinvoicegrid(form.items(), fromgrid(), r, g().currentfolderkey, true, QStringLiteral("test"), told);
+            ASSERT_FALSE(told);
+        }
+        form.activatestuff();
+        form.changed = true;
+    };
+    // The disk stays full after the box: whatever the command writes next meets it too.
+    FailureGuard full;
+    test::runOneBoxRow({"Close", opened, {},
+                        [&full] {
+                            full = test::failingSaves(SaveStep::Write);
+                            return full;
+                        },
+                        [] { getinvoiceform().Toolbar1_ButtonClick(QStringLiteral("Close")); }, "Error Saving Data",
+                        containing(QString()), {}});
+    full.reset();
+    EXPECT_TRUE(findsentletter(QStringLiteral("Item Shipped"), keys)) << "the letter's status was not stored";
 }
 
 } // namespace

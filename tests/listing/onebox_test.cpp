@@ -5,10 +5,14 @@
 #include "support/scripteddialoghost.h"
 
 #include "editors/ui/htmlimport.h"
+#include "ftp/ftpsettings.h"
 #include "ftp/ui/ftpsetupform.h"
+#include "listing/postercommands.h"
 #include "listing/listingtypes.h"
 #include "listing/postdefaults.h"
+#include "listing/postertable.h"
 #include "listing/storecategories.h"
+#include "listing/ui/postertoolbar.h"
 #include "listing/ui/storecatform.h"
 
 #include <QAbstractButton>
@@ -38,6 +42,7 @@ QString regularDefaults()
 
 TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
 {
+    test::FailureGuard full;
     const QString page = appFile(QStringLiteral("Post/description.html"));
     const auto poster = [] {
         initpostgrid();
@@ -91,9 +96,60 @@ TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
          },
          [] { return test::failingSaves(SaveStep::Rename); }, &showftpsetupform, "Error Saving FTP Settings",
          containing(QStringLiteral("Error #75")), {}},
+        // The page's two pictures for the seller's own FTP program: the upload folder refuses the
+        // first, and neither a second refusal nor "Files Moved" follows.
+        {"import a description whose pictures the upload folder refuses",
+         [this, page, poster] {
+             poster();
+             ftpsettings().ftpownclient = 1;
+             ftpsettings().ftpautorename = 0;
+             writeBytes(appFile(QStringLiteral("Post/a.jpg")), "picture a");
+             writeBytes(appFile(QStringLiteral("Post/b.jpg")), "picture b");
+             writeBytes(page, "<html><body><img src=\"a.jpg\"><img src=\"b.jpg\"></body></html>");
+         },
+         [page](ScriptedDialogHost& host) {
+             host.expectOpenFile(page, QStringLiteral("Import Description from HTML File"));
+         },
+         [&full] {
+             full = test::failingSaves(SaveStep::Write);
+             return full;
+         },
+         [&full] {
+             choosehtmlforpixes();
+             full.reset();
+         },
+         "Error Moving Pixes to Upload Folder", containing(QStringLiteral("Error #75")), {}},
+        // Two pictures for the seller's own FTP program: the upload folder refuses the first, and the
+        // second is not tried against it; both stay waiting.
+        {"copy two pictures into the upload folder on a refusing disk",
+         [this, poster] {
+             poster();
+             registerpostercommands();
+             ftpsettings().ftpownclient = 1;
+             for (const int row : {postrow::Image1, postrow::Image4}) {
+                 const QString name = QStringLiteral("bmk_%1.jpg").arg(row);
+                 writeBytes(appFile(QStringLiteral("Post/Pixes/") + name), "picture");
+                 postgrid().setTextMatrix(row, kValueCol, name);
+                 postgrid().setTextMatrix(row, kCodeCol, appFile(QStringLiteral("Post/Pixes/") + name));
+             }
+         },
+         {},
+         // The disk stays full after the box, as a real one does.
+         [&full] {
+             full = test::failingSaves(SaveStep::Write);
+             return full;
+         },
+         [&full] {
+             postercommands().run(QStringLiteral("Upload Pixes"));
+             full.reset();
+         },
+         "Error Moving Pixes to Upload Folder",
+         containing(QStringLiteral("Error #75")), {}},
     };
     for (const OneBoxRow& row : rows)
         runOneBoxRow(row);
+    for (const int row : {postrow::Image1, postrow::Image4})
+        EXPECT_FALSE(postgrid().TextMatrix(row, kCodeCol).isEmpty()) << "picture row " << row << " still waits";
 }
 
 class StoreCategoriesOneBox : public listing_test::StoreCategoryTest

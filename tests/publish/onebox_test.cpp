@@ -4,12 +4,16 @@
 #include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 
+#include "core/appfolders.h"
 #include "core/recordkeys.h"
+#include "ftp/ftpsettings.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/ui/inventorycommands.h"
 #include "inventory/ui/inventoryeditform.h"
+#include "listing/postertable.h"
 #include "listing/storecategories.h"
+#include "publish/ui/listingpreviewform.h"
 #include "publish/ui/inventorypostcommands.h"
 #include "publish/ui/masseditcommands.h"
 #include "publish/ui/findreplaceform.h"
@@ -232,6 +236,43 @@ TEST_F(RelistOneBox, RelistWithChangesOfTwoSelectedItemsIsOneRefusal)
     EXPECT_EQ(fromgrid().text(rowOf(unsold), u"Status"), before[0]);
     EXPECT_EQ(fromgrid().text(rowOf(sold), u"Status"), before[1]);
     EXPECT_EQ(sim->requests().size(), requests) << "nothing asked of eBay";
+}
+
+// The preview of a listing whose two pictures go to the seller's own FTP program first, on a disk
+// that stays full: the upload folder's refusal once, and the preview still shows (from memory, its
+// file unwritten).
+TEST(PreviewOneBox, PicturesTheUploadFolderRefusesAreOneBoxAndThePreviewShows)
+{
+    g().apppath = applicationfolder();
+    makefolders();
+    settings().promotead = false;
+    ftpsettings().ftpownclient = 1;
+    postgrid().setCols(kPosterCols);
+    postgrid().setRows(kPosterRows);
+    postgrid().setTextMatrix(postrow::Description, kValueCol, QStringLiteral("Brass lamp"));
+    for (const int row : {postrow::Image1, postrow::Image4}) {
+        const QString path = g().apppath + QStringLiteral("/Post/Pixes/bmk_%1.jpg").arg(row);
+        QFile picture(path);
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+        picture.write("picture");
+        postgrid().setTextMatrix(row, kValueCol, QStringLiteral("bmk_%1.jpg").arg(row));
+        postgrid().setTextMatrix(row, kCodeCol, path);
+    }
+    test::FailureGuard full;
+    test::runOneBoxRow({"preview with pictures for the seller's own FTP program on a full disk", {}, {},
+                        [&full] {
+                            full = test::failingSaves(SaveStep::Write);
+                            return full;
+                        },
+                        [&full] {
+                            previewlisting();
+                            full.reset();
+                        },
+                        "Error Moving Pixes to Upload Folder", containing(QStringLiteral("Error #75")), {}});
+    listingpreviewform* window = listingpreviewformloaded();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    window->close();
 }
 
 } // namespace

@@ -183,7 +183,7 @@ void queueform::Command9_Click()
         return;
     // A file that cannot be written keeps the buyers queued, or they would come back at the next start.
     try {
-        emptyaddressqueue(addressbookgrid());
+        emptyAddressQueue(addressbookgrid());
     } catch (const TableFileError& e) {
         showFailureBox(75, e.message(), QStringLiteral("Confirm Delete Addressbook Queue"));
         return;
