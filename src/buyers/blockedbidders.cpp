@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace bm {
 namespace blockedbidders_detail {
 
@@ -27,7 +29,7 @@ const QLatin1StringView kDateAdded("Date Added");
 const QLatin1StringView kReason("Reason");
 const QLatin1StringView kPassMarker("hidden name=pass value=");
 const char* const kSavable = "blockedlistsavable";
-// The list as it was when the disk last refused it (its file's bytes), until a save goes through.
+// The list as it was when the disk last refused it (its rows in any order), until a save goes through.
 const char* const kRefused = "blockedlistrefused";
 
 void appenduser(Grid& list, const QString& userid)
@@ -78,11 +80,29 @@ void savedownloaded(bool downloaded, std::vector<Failure>& told)
     saveconfig(told);
 }
 
+// The list's rows whatever their order: a header click sorts the window's list, and the file is
+// sorted by date whenever it is read, so a sorted list is the same list.
+QByteArray rowsInAnyOrder(const Grid& list)
+{
+    QStringList rows;
+    for (int row = 0; row < list.Rows(); ++row) {
+        // Each cell after its length: no text typed into a cell can make two lists read alike.
+        QString line;
+        for (int col = 0; col < list.Cols(); ++col) {
+            const QString cell = list.TextMatrix(row, col);
+            line += QString::number(cell.size()) + QLatin1Char(':') + cell;
+        }
+        rows << line;
+    }
+    std::sort(rows.begin() + std::min<qsizetype>(1, rows.size()), rows.end());
+    return rows.join(QLatin1Char('\n')).toUtf8();
+}
+
 // Whether the disk refuses the list as it refused it last (the seller heard it already); the list
 // is remembered as refused from here on.
 bool refusedAgain(Grid& list)
 {
-    const QByteArray refused = serializeTable(list);
+    const QByteArray refused = rowsInAnyOrder(list);
     if (list.property(kRefused).toByteArray() == refused)
         return true;
     list.setProperty(kRefused, refused);
