@@ -540,6 +540,31 @@ TEST_F(BlockedWindowOneBox, AListOnlySortedAfterASubmitTheDiskRefusedIsNotToldAg
     EXPECT_EQ(shownAfter, (QStringList{QStringLiteral("abe_sniper"), QStringLiteral("zed_sniper")})) << "the header sorted the list";
 }
 
+// The same list refused for another reason (the disk that was full is now read-only) is another
+// failure: the seller, told the disk was full, would free it and still have no list saved.
+TEST_F(BlockedWindowOneBox, TheSameListRefusedForAnotherReasonAsTheWindowClosesIsToldAgain)
+{
+    int error = 0;
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("blockedbidderform"), [&error](QDialog& d) {
+        auto& form = dynamic_cast<blockedbidderform&>(d);
+        form.list().AddItem({QStringLiteral("sniper_joe99"), QStringLiteral("Jan-02-2026"), QString()});
+        error = ENOSPC;
+        form.Toolbar1_ButtonClick(QStringLiteral("Submit"));
+        error = EROFS;
+        form.Toolbar1_ButtonClick(QStringLiteral("Close"));
+        return d.result();
+    });
+    host.expectMessage("Error Saving Blocked Bidders", containing(QStringLiteral("No space left on device")), MsgResult::Ok)
+        .expectMessage("Confirm Update Blocked Bidder List", "Send Blocked Bidder List to eBay ?", MsgResult::No)
+        .expectMessage("Error Saving Blocked Bidders", containing(QStringLiteral("Read-only file system")), MsgResult::Ok);
+    const FailureGuard failing =
+        test::whileInForce([&error] { setSaveStepFailureForTests([&error](SaveStep) { return error; }); },
+                           [] { setSaveStepFailureForTests({}); });
+    showblockedbidders();
+    EXPECT_EQ(host.pending(), 0);
+}
+
 // "Send Offers" of the second-chance window to the Nikon's underbidder, retrieved before.
 class SendOffersOneBox : public secondchancekit::SecondChanceOnEBay
 {
