@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace bm {
 namespace blockedbidders_detail {
 
@@ -27,7 +29,8 @@ const QLatin1StringView kDateAdded("Date Added");
 const QLatin1StringView kReason("Reason");
 const QLatin1StringView kPassMarker("hidden name=pass value=");
 const char* const kSavable = "blockedlistsavable";
-// The list as it was when the disk last refused it (its file's bytes), until a save goes through.
+// The list as it was when the disk last refused it (its rows in any order) and why, until a save
+// goes through.
 const char* const kRefused = "blockedlistrefused";
 
 void appenduser(Grid& list, const QString& userid)
@@ -78,11 +81,30 @@ void savedownloaded(bool downloaded, std::vector<Failure>& told)
     saveconfig(told);
 }
 
-// Whether the disk refuses the list as it refused it last (the seller heard it already); the list
-// is remembered as refused from here on.
-bool refusedAgain(Grid& list)
+// The list's rows whatever their order: a header click sorts the window's list, and the file is
+// sorted by date whenever it is read, so a sorted list is the same list.
+QByteArray rowsInAnyOrder(const Grid& list)
 {
-    const QByteArray refused = serializeTable(list);
+    QStringList rows;
+    for (int row = 0; row < list.Rows(); ++row) {
+        // Each cell after its length: no text typed into a cell can make two lists read alike.
+        QString line;
+        for (int col = 0; col < list.Cols(); ++col) {
+            const QString cell = list.TextMatrix(row, col);
+            line += QString::number(cell.size()) + QLatin1Char(':') + cell;
+        }
+        rows << line;
+    }
+    std::sort(rows.begin() + std::min<qsizetype>(1, rows.size()), rows.end());
+    return rows.join(QLatin1Char('\n')).toUtf8();
+}
+
+// Whether the disk refuses the list as it refused it last, for the same reason `why` (the seller
+// heard it already); the list is remembered as refused from here on. Another reason is another
+// failure: told, since the seller who freed the full disk would otherwise not learn what now stops it.
+bool refusedAgain(Grid& list, const QString& why)
+{
+    const QByteArray refused = rowsInAnyOrder(list) + '\n' + why.toUtf8();
     if (list.property(kRefused).toByteArray() == refused)
         return true;
     list.setProperty(kRefused, refused);
@@ -218,7 +240,7 @@ std::optional<Failure> keepBlockedBidders(Grid& list)
     } catch (const TableFileError& e) {
         // The window saves the list before its questions, after eBay took it and as it closes: on a
         // disk that stays full the same list is refused each time, which the seller heard already.
-        if (bbd::refusedAgain(list))
+        if (bbd::refusedAgain(list, e.message()))
             return std::nullopt;
         return bbd::saveFailure(e);
     }
@@ -336,7 +358,7 @@ BlockedRun downloadblockedbidders(Grid& list, bool shown)
         return run;
     } catch (const TableFileError& e) {
         // Told here: the window closing with the same list does not tell it again.
-        bbd::refusedAgain(list);
+        bbd::refusedAgain(list, e.message());
         return bbd::downloadfailed(run, e.message(), true);
     } catch (const std::exception& e) {
         return bbd::downloadfailed(run, QString::fromUtf8(e.what()));

@@ -23,7 +23,8 @@ std::optional<Failure> initblockedgrid(Grid& list);
 void saveblockedbidders(const Grid& list);
 // The same for the window (its Submit before it asks, after the send, its Close): the failure
 // answered ("Error Saving Blocked Bidders"), and the submit goes on. The list refused again as it
-// was refused last (nothing changed in it, the disk still full) answers nothing: told once.
+// was refused last (no row changed in it, only sorted maybe, and the same reason given) answers
+// nothing: told once.
 std::optional<Failure> keepBlockedBidders(Grid& list);
 // Whether the list was set up from a file it may write back.
 bool blockedlistsavable(const Grid& list);

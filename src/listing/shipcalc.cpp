@@ -5,6 +5,7 @@
 #include "listing/postvalidation.h"
 #include "listing/valuelists.h"
 #include "platform/money.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "platform/textvalues.h"
 
@@ -161,7 +162,13 @@ ShipCalcValues loadshipcalcdefaults(const ShipCalcValues& opened)
 bool saveshipcalcdefaults(const ShipCalcValues& values)
 {
     try {
-        writeFileAtomically(shipcalcdefaultsfile(), shipcalcdefaultsbytes(values));
+        // Written whole from the values the window shows, nothing of the old file in them: one that
+        // cannot be read is replaced too, not refused as a table file is (the window would drop
+        // every later save of the defaults without a word).
+        const QByteArray bytes = shipcalcdefaultsbytes(values);
+        SaveFile file(shipcalcdefaultsfile());
+        file.write(bytes.constData(), bytes.size());
+        file.commit();
         return true;
     } catch (const TableFileError&) {
         return false;

@@ -48,8 +48,8 @@ std::optional<ShipCalcValues> parseshipcalcdefaults(const QByteArray& bytes, con
 // Reads the settings file over `opened`: unchanged without a file; a file of fewer than six lines is
 // deleted and left unread.
 ShipCalcValues loadshipcalcdefaults(const ShipCalcValues& opened);
-// Writes the settings file whole, synced and renamed over the old one (writeFileAtomically); false
-// when it could not be written.
+// Writes the settings file whole, synced and renamed over the old one, its folder synced (one that
+// cannot be read is replaced too); false when it could not be written.
 bool saveshipcalcdefaults(const ShipCalcValues& values);
 
 } // namespace bm

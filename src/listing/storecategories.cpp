@@ -1,6 +1,7 @@
 #include "listing/storecategories.h"
 
 #include "core/globals.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "web/ebayvars.h"
 #include "web/pagetext.h"
@@ -129,7 +130,11 @@ bool writestorecategories(const QStringList& lines)
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
     try {
-        writeFileAtomically(storecatsfile(), bytes);
+        // eBay's whole list, nothing of the old file in it: one that cannot be read is replaced too
+        // (the choosers took it for none and sent the seller here), not refused as a table file is.
+        SaveFile file(storecatsfile());
+        file.write(bytes.constData(), bytes.size());
+        file.commit();
         return true;
     } catch (const TableFileError&) {
         return false;

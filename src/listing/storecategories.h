@@ -40,9 +40,10 @@ QStringList storecategorylines(const QStringList& entries);
 
 // The file's lines; none when it does not exist or cannot be read.
 std::optional<QStringList> readstorecategories();
-// Writes the file whole as the settings files are written (writeFileAtomically: synced, renamed over
-// the old one, its folder synced), so a power cut leaves the old list or the new one; false when it
-// could not be written (the old file, or one that cannot be read, then stays as it was).
+// Writes the file whole as the settings files are written (synced, renamed over the old one, its
+// folder synced), so a power cut leaves the old list or the new one; an old file that cannot be read
+// is replaced too (the choosers take it for none and send the seller to download the list). False
+// when it could not be written: the old file then stays as it was.
 bool writestorecategories(const QStringList& lines);
 
 // What the choosers offer: each named line with its number.

@@ -25,6 +25,7 @@
 #include "dialogs/failurebox.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/ui/invoiceform.h"
+#include "platform/gridview.h"
 #include "platform/tablefile.h"
 #include "support/controls.h"
 #include "web/ui/webwindowhooks.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -500,6 +502,67 @@ TEST_F(BlockedWindowOneBox, ADownloadTheDiskRefusesIsOneBoxAndTheWindowKeepsEBay
     EXPECT_EQ(shownAfter, (QStringList{QStringLiteral("sniper_joe99"), QStringLiteral("from_ebay")}));
     EXPECT_FALSE(QFile::exists(blockedbidderspath()));
     EXPECT_FALSE(settings().blockedlistdownloaded);
+}
+
+// Sorting the list by a column's header adds or removes no bidder: the disk refusing it again as
+// the window closes is the refusal Submit told, not a second one (the file's rows are sorted by
+// date whenever it is read, so their order is no part of the list).
+TEST_F(BlockedWindowOneBox, AListOnlySortedAfterASubmitTheDiskRefusedIsNotToldAgainAsTheWindowCloses)
+{
+    const OneBoxRow row{
+        "the refused list sorted by its user IDs, then the window closed",
+        {},
+        [this](ScriptedDialogHost& host) {
+            host.expectDialog(QStringLiteral("blockedbidderform"), [this](QDialog& d) {
+                auto& form = dynamic_cast<blockedbidderform&>(d);
+                form.list().AddItem({QStringLiteral("zed_sniper"), QStringLiteral("Jan-02-2026"), QString()});
+                form.list().AddItem({QStringLiteral("abe_sniper"), QStringLiteral("Jan-03-2026"), QString()});
+                armed = true;
+                form.Toolbar1_ButtonClick(QStringLiteral("Submit"));
+                Q_EMIT d.findChild<GridView*>(QStringLiteral("blockedgrid"))->horizontalHeader()->sectionClicked(0);
+                shownAfter = ids(form.list());
+                form.Toolbar1_ButtonClick(QStringLiteral("Close"));
+                return d.result();
+            });
+        },
+        [this] {
+            held = failingSavesOnceArmed(armed);
+            return FailureGuard();
+        },
+        [] { showblockedbidders(); },
+        "Error Saving Blocked Bidders",
+        containing(QStringLiteral("The file _blockedbidders.dat could not be saved")),
+        [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Update Blocked Bidder List", "Send Blocked Bidder List to eBay ?", MsgResult::No);
+        }};
+    test::runOneBoxRow(row);
+    held.reset();
+    EXPECT_EQ(shownAfter, (QStringList{QStringLiteral("abe_sniper"), QStringLiteral("zed_sniper")})) << "the header sorted the list";
+}
+
+// The same list refused for another reason (the disk that was full is now read-only) is another
+// failure: the seller, told the disk was full, would free it and still have no list saved.
+TEST_F(BlockedWindowOneBox, TheSameListRefusedForAnotherReasonAsTheWindowClosesIsToldAgain)
+{
+    int error = 0;
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("blockedbidderform"), [&error](QDialog& d) {
+        auto& form = dynamic_cast<blockedbidderform&>(d);
+        form.list().AddItem({QStringLiteral("sniper_joe99"), QStringLiteral("Jan-02-2026"), QString()});
+        error = ENOSPC;
+        form.Toolbar1_ButtonClick(QStringLiteral("Submit"));
+        error = EROFS;
+        form.Toolbar1_ButtonClick(QStringLiteral("Close"));
+        return d.result();
+    });
+    host.expectMessage("Error Saving Blocked Bidders", containing(QStringLiteral("No space left on device")), MsgResult::Ok)
+        .expectMessage("Confirm Update Blocked Bidder List", "Send Blocked Bidder List to eBay ?", MsgResult::No)
+        .expectMessage("Error Saving Blocked Bidders", containing(QStringLiteral("Read-only file system")), MsgResult::Ok);
+    const FailureGuard failing =
+        test::whileInForce([&error] { setSaveStepFailureForTests([&error](SaveStep) { return error; }); },
+                           [] { setSaveStepFailureForTests({}); });
+    showblockedbidders();
+    EXPECT_EQ(host.pending(), 0);
 }
 
 // "Send Offers" of the second-chance window to the Nikon's underbidder, retrieved before.

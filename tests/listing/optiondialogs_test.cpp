@@ -16,6 +16,7 @@
 #include "listing/storecategories.h"
 #include "listing/ui/posterprefsform.h"
 #include "listing/ui/scheduleform.h"
+#include "support/unreadablefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -216,6 +217,22 @@ TEST_F(ShipCalcFile, KeepsTheLastValuesAndDropsAFileCutShort)
     listing_test::writeBytes(shipcalcdefaultsfile(), "1\r\n2\r\nLetter\r\nUPS Ground\r\n12345\r\n");
     EXPECT_EQ(loadshipcalcdefaults(shipcalcdefaults()), shipcalcdefaults());
     EXPECT_FALSE(QFile::exists(shipcalcdefaultsfile())) << "a file of five lines is deleted";
+}
+
+// The defaults are written whole from the values the window shows: a file that cannot be read
+// holds nothing they are made from, and the window drops a refused save without a word, so a file
+// kept because it cannot be read would have every later save of the defaults go nowhere.
+TEST_F(ShipCalcFile, DefaultsSavedOverAFileThatCannotBeReadReplaceIt)
+{
+    listing_test::writeBytes(shipcalcdefaultsfile(), "1\r\n2\r\nLetter\r\nUPS Ground\r\n12345\r\n\r\n");
+    ShipCalcValues v = shipcalcdefaults();
+    v.pounds = QStringLiteral("4");
+    v.zip = QStringLiteral("02134");
+    {
+        test::UnreadableFile unreadable(shipcalcdefaultsfile());
+        EXPECT_TRUE(saveshipcalcdefaults(v));
+    }
+    EXPECT_EQ(loadshipcalcdefaults(shipcalcdefaults()), v);
 }
 
 TEST(ReturnPolicy, CodesOfThePeriodsAndRefunds)

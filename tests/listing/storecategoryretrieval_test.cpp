@@ -5,6 +5,8 @@
 #include "listing/storecategories.h"
 #include "listing/ui/storecatform.h"
 
+#include "support/unreadablefile.h"
+
 namespace bm::storecategoryretrieval_test {
 
 using test::ScriptedDialogHost;
@@ -130,6 +132,27 @@ TEST_F(StoreCategoryRetrieval, NamesKeepTheirOddCharactersAndNumbersBeyondNineFi
         return d.result();
     });
     EXPECT_EQ(choosestorecategory(), QStringLiteral("Quote \" and >arrow|11"));
+}
+
+// A list that cannot be read is no list to the choosers, which send the seller to Download; the
+// download is eBay's whole list, nothing of the old file goes into it, so it takes the old file's
+// place rather than refusing the one way out the seller was given.
+TEST_F(StoreCategoryRetrieval, AListThatCannotBeReadIsReplacedByTheDownloadTheChoosersAskFor)
+{
+    ASSERT_TRUE(writestorecategories({QStringLiteral("Old")}));
+    categories({{1, QStringLiteral("Pottery")}});
+    {
+        test::UnreadableFile unreadable(storecatsfile());
+        ScriptedDialogHost host;
+        host.expectMessage("Store Categories Missing", "You need to Download your eBay Store Categories First!",
+                           MsgResult::Ok);
+        EXPECT_EQ(choosestorecategory(), QString());
+        host.expectMessage("Store Categories Required", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("eBay Store Categories", "Store Categories Retrieved", MsgResult::Ok);
+        retrievestorecategories();
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(file(), QByteArray("Pottery\r\n"));
 }
 
 } // namespace bm::storecategoryretrieval_test
