@@ -82,7 +82,13 @@ void queuebuyeraddress(const QString& userid, const QString& invoicenumber, cons
     const QStringList cells{userid, invoicenumber, shipvia, email, description};
     for (int c = 0; c < cells.size(); ++c)
         grid.setTextMatrix(row, c, cells[c]);
-    savecsvaddressqueue();
+    try {
+        grid.SaveGrid(csvaddressqueuepath());
+    } catch (const TableFileError&) {
+        // A buyer shown as queued but not in the file would be gone at the next start.
+        grid.setRows(row);
+        throw;
+    }
 }
 
 int queuedaddresses()

@@ -19,7 +19,7 @@ void loadcsvaddressqueue();
 // Writes the queue; a failed write leaves the old file (no error comes out).
 void savecsvaddressqueue();
 // Adds the buyer unless the queue holds the user ID already (whole cell, letter case counts), and
-// saves.
+// saves; a save the disk refuses throws TableFileError with the buyer left out of the queue.
 void queuebuyeraddress(const QString& userid, const QString& invoicenumber, const QString& shipvia,
                        const QString& email, const QString& description);
 // The number of queued buyers.

@@ -16,6 +16,7 @@
 #include "platform/tablefile.h"
 #include "print/addressqueue.h"
 #include "print/printjobs.h"
+#include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
@@ -589,6 +590,29 @@ TEST_F(Toolbar, TheLabelKindChosenLastIsWhatPrintLabelPrints)
     EXPECT_EQ(queued("Avery"), (QStringList{"tinkerbell_42", "tinkerbell_42"}));
     EXPECT_EQ(queued("Priority"), QStringList{"tinkerbell_42"});
     EXPECT_EQ(invoiceg().labeltype, QStringLiteral("PriorityII"));
+}
+
+// A buyer the disk refuses to queue is told once and not shown as queued: the next start would not
+// have them.
+TEST_F(Toolbar, AnAddressbookLabelTheDiskRefusesIsOneBoxAndLeavesTheBuyerUnqueued)
+{
+    buyerHasAnAddress();
+    form->initialize2();
+    invoicekit::putDemoBuyer(items());
+    open();
+    addressbookgrid().Clear();
+    {
+        const auto full = test::failingSaves(SaveStep::Write);
+        ScriptedDialogHost host;
+        host.expectMessage("Confirm Add to Addressbook", "Add Buyer's Address to Addressbook Queue ?", MsgResult::Yes);
+        host.expectMessage("Confirm Add to Addressbook", containing("Error #75"), MsgResult::Ok);
+        choose("Print Label", QStringLiteral("Addressbook Label"));
+        EXPECT_EQ(host.pending(), 0);
+    }
+    EXPECT_EQ(queuedaddresses(), 0) << "shown as queued";
+    addressbookgrid().Clear();
+    loadcsvaddressqueue();
+    EXPECT_EQ(queuedaddresses(), 0);
 }
 
 TEST_F(Toolbar, ALetterWhoseTitleSaysLabelIsSentAsALetter)

@@ -29,6 +29,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/tablefile.h"
 #include "print/addressqueue.h"
 
 #include <QFocusEvent>
@@ -443,8 +444,12 @@ void invoiceform::addtoaddressbookque()
         != MsgResult::Yes)
         return;
     const int first = firstitemrow(m_items);
-    queuebuyeraddress(userid, invoicenumber, Combo2->currentText(),
-                      first > 0 ? m_items.text(first, col::Email) : QString(), addressqueuedescription(m_items));
+    try {
+        queuebuyeraddress(userid, invoicenumber, Combo2->currentText(),
+                          first > 0 ? m_items.text(first, col::Email) : QString(), addressqueuedescription(m_items));
+    } catch (const TableFileError& e) {
+        showFailureBox(75, e.message(), QStringLiteral("Confirm Add to Addressbook"));
+    }
 }
 
 void invoiceform::focusaddress()
