@@ -212,8 +212,8 @@ class SellerListMoves
 {
 public:
     // Items that ended within this much of the period's edge count as gone: the computer's clock may
-    // be a day off eBay's (a sign-in lets it), the site's hour offset shifts the dates read, and the
-    // site may cut its period at a day's start.
+    // be a day off eBay's (a sign-in that read eBay's time lets it), the site's hour offset shifts the
+    // dates read, and the site may cut its period at a day's start.
     static constexpr std::int64_t kMarginSeconds = 3 * 86400;
 
     explicit SellerListMoves(int listed)
@@ -242,7 +242,9 @@ public:
     bool movedSince(int listed)
     {
         const bool countChanged = std::exchange(m_listed, listed) != listed;
-        if (countChanged || m_unknown || !m_periodSeconds)
+        // Without eBay's time read at the sign-in the computer's clock may be any days off eBay's:
+        // nothing tells how near the period's edge the items read stand.
+        if (countChanged || m_unknown || !m_periodSeconds || !webg().siteoffsetchecked)
             return true;
         if (!m_earliestEnd)
             return false;

@@ -708,6 +708,53 @@ TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnre
     }
 }
 
+// The page before is read again whatever the computer's clock says: when eBay's time page cannot be
+// read the sign-in goes on without checking the clock, and a clock some days behind eBay's takes an
+// item about to drop off the list (its end near the edge of the list's period) for one far from it.
+// Two hours on, the item has left the list and a listing joined its end (the count as it was): the
+// first item of page 2 moved onto page 1.
+TEST_F(RefreshDriver, AnItemDroppingOffTheListIsCaughtWithTheComputersClockDaysBehindEbays)
+{
+    const auto restore = qScopeGuard([this] {
+        bm::clock().reset();
+        sim->setPageMode(QStringLiteral("/aw-cgi/eBayISAPI.dll"), sim::PageMode::Normal);
+    });
+    fromgrid().setRows(1);
+    QFile::remove(folderfilepath(kCurrent));
+    resetRefreshBook();
+    // eBay's time fixed, the computer's clock four days behind it.
+    const QDateTime ebayNow = QDateTime::currentDateTime();
+    QJsonObject scenario = QJsonDocument::fromJson(itemsWithOneAboutToDropOff(120, true)).object();
+    scenario.insert(QStringLiteral("clock"), formatDateTimeText(ebayNow));
+    sim->loadScenarioJson(QJsonDocument(scenario).toJson());
+    bm::clock().setNow(ebayNow.addDays(-4));
+    useSeller();
+    sim->clearRequests();
+    settings().sellerlistchunk = 50;
+    sim->setPageMode(QStringLiteral("/aw-cgi/eBayISAPI.dll"), sim::PageMode::Missing);
+    played.clear();
+    bool dropped = false;
+    onStatus = [&](const QString& shown) {
+        if (shown.startsWith(QLatin1String("Reading Seller List Page 2 of")) && !dropped) {
+            dropped = true;
+            sim->advanceClock(2 * 3600);
+        }
+    };
+    {
+        ScriptedDialogHost host;
+        refreshdata();
+    }
+    onStatus = nullptr;
+    ASSERT_TRUE(dropped);
+    expectClosed();
+    QSet<QString> items;
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        items.insert(cellOf(r, "Item #"));
+    EXPECT_TRUE(items.contains(QStringLiteral("2000000050")))
+        << "the item that moved onto page 1; pages read: " << pagesRead().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(items.size(), 122);
+}
+
 // An ended lot with bids whose winners table lists nobody yet is no unsold lot: its row stays as it
 // was, the seller is told the winners were not read, and once eBay lists them they are recorded.
 TEST_F(RefreshDriver, AnEndedLotWhoseWinnersAreNotListedYetIsReadAgainUntilTheyAre)
