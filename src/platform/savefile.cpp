@@ -340,7 +340,9 @@ void writeFileUnsynced(const QString& path, const std::function<void(const Write
         return TableFileError(TableFileError::Kind::Unwritable, path,
                               QLatin1String(what) + QStringLiteral(" (") + sfd::errorText(error) + QLatin1Char(')'));
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A new file gets the mode every other save gives it (the umask decides), so that a backup's copy
+    // or a staged list reads as the file it stands for would.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw failed("the file could not be created", errno);
     qint64 done = 0;
