@@ -600,7 +600,15 @@ TEST_F(Toolbar, AnAddressbookLabelTheDiskRefusesIsOneBoxAndLeavesTheBuyerUnqueue
     form->initialize2();
     invoicekit::putDemoBuyer(items());
     open();
-    addressbookgrid().Clear();
+    loadcsvaddressqueue();
+    const int before = queuedaddresses();
+    const auto queuedHere = [] {
+        for (int r = 1; r < addressbookgrid().Rows(); ++r)
+            if (addressbookgrid().TextMatrix(r, 0) == QLatin1String("tinkerbell_42"))
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(queuedHere());
     {
         const auto full = test::failingSaves(SaveStep::Write);
         ScriptedDialogHost host;
@@ -609,10 +617,12 @@ TEST_F(Toolbar, AnAddressbookLabelTheDiskRefusesIsOneBoxAndLeavesTheBuyerUnqueue
         choose("Print Label", QStringLiteral("Addressbook Label"));
         EXPECT_EQ(host.pending(), 0);
     }
-    EXPECT_EQ(queuedaddresses(), 0) << "shown as queued";
+    EXPECT_FALSE(queuedHere()) << "shown as queued";
+    EXPECT_EQ(queuedaddresses(), before);
     addressbookgrid().Clear();
     loadcsvaddressqueue();
-    EXPECT_EQ(queuedaddresses(), 0);
+    EXPECT_FALSE(queuedHere());
+    EXPECT_EQ(queuedaddresses(), before);
 }
 
 TEST_F(Toolbar, ALetterWhoseTitleSaysLabelIsSentAsALetter)
