@@ -105,7 +105,8 @@ TEST_F(InvoiceOneBox, EachCommandShowsOneBoxWhenTheFolderCannotBeWritten)
                                 MsgResult::Yes);
          },
          fullDisk, clearinvoicenumbers, "Error Saving Data", saveFails, {}},
-        // The save failed: the combined invoice still opens after the box, as it always has.
+        // The disk stays full: the combined invoice does not open after the box to be refused again
+        // as it closes (the seller's Close answers a window that opens all the same).
         {"Combine Selected Invoices", [&combiner] {
              paidSelected({"1", "2"});
              recordskit::answerInvoiceWindows(combiner, [](invoiceform&) { return "Close"; });
@@ -113,7 +114,7 @@ TEST_F(InvoiceOneBox, EachCommandShowsOneBoxWhenTheFolderCannotBeWritten)
          [](ScriptedDialogHost& host) {
              host.expectMessage("Confirm Combine Invoices", "Combine Selected Invoices into One Invoice?", MsgResult::Yes);
          },
-         fullDisk, combineinvoices, "Error Saving Data", saveFails, {}},
+         fullDisk, combineinvoices, "Error Saving Data", saveFails, {}, /*staysUntilTheEnd=*/true},
         {"Add to Existing Invoice", [] { paidSelected({"3"}); },
          [](ScriptedDialogHost& host) {
              recordskit::expectInput(host, QStringLiteral("1234"));
@@ -213,15 +214,9 @@ TEST_F(InvoiceOneBox, CloseOfAnInvoiceWhoseLetterWentIsOneBoxWhenTheFolderCannot
         form.changed = true;
     };
     // The disk stays full after the box: whatever the command writes next meets it too.
-    FailureGuard full;
-    test::runOneBoxRow({"Close", opened, {},
-                        [&full] {
-                            full = test::failingSaves(SaveStep::Write);
-                            return full;
-                        },
+    test::runOneBoxRow({"Close", opened, {}, [] { return test::failingSaves(SaveStep::Write); },
                         [] { getinvoiceform().Toolbar1_ButtonClick(QStringLiteral("Close")); }, "Error Saving Data",
-                        containing(QString()), {}});
-    full.reset();
+                        containing(QString()), {}, /*staysUntilTheEnd=*/true});
     EXPECT_TRUE(findsentletter(QStringLiteral("Item Shipped"), keys)) << "the letter's status was not stored";
 }
 

@@ -42,7 +42,6 @@ QString regularDefaults()
 
 TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
 {
-    test::FailureGuard full;
     const QString page = appFile(QStringLiteral("Post/description.html"));
     const auto poster = [] {
         initpostgrid();
@@ -110,15 +109,9 @@ TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
          [page](ScriptedDialogHost& host) {
              host.expectOpenFile(page, QStringLiteral("Import Description from HTML File"));
          },
-         [&full] {
-             full = test::failingSaves(SaveStep::Write);
-             return full;
-         },
-         [&full] {
-             choosehtmlforpixes();
-             full.reset();
-         },
-         "Error Moving Pixes to Upload Folder", containing(QStringLiteral("Error #75")), {}},
+         [] { return test::failingSaves(SaveStep::Write); }, &choosehtmlforpixes,
+         "Error Moving Pixes to Upload Folder", containing(QStringLiteral("Error #75")), {},
+         /*staysUntilTheEnd=*/true},
         // Two pictures for the seller's own FTP program: the upload folder refuses the first, and the
         // second is not tried against it; both stay waiting.
         {"copy two pictures into the upload folder on a refusing disk",
@@ -134,17 +127,9 @@ TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
              }
          },
          {},
-         // The disk stays full after the box, as a real one does.
-         [&full] {
-             full = test::failingSaves(SaveStep::Write);
-             return full;
-         },
-         [&full] {
-             postercommands().run(QStringLiteral("Upload Pixes"));
-             full.reset();
-         },
-         "Error Moving Pixes to Upload Folder",
-         containing(QStringLiteral("Error #75")), {}},
+         [] { return test::failingSaves(SaveStep::Write); },
+         [] { postercommands().run(QStringLiteral("Upload Pixes")); }, "Error Moving Pixes to Upload Folder",
+         containing(QStringLiteral("Error #75")), {}, /*staysUntilTheEnd=*/true},
     };
     for (const OneBoxRow& row : rows)
         runOneBoxRow(row);

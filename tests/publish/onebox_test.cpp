@@ -258,17 +258,10 @@ TEST(PreviewOneBox, PicturesTheUploadFolderRefusesAreOneBoxAndThePreviewShows)
         postgrid().setTextMatrix(row, kValueCol, QStringLiteral("bmk_%1.jpg").arg(row));
         postgrid().setTextMatrix(row, kCodeCol, path);
     }
-    test::FailureGuard full;
     test::runOneBoxRow({"preview with pictures for the seller's own FTP program on a full disk", {}, {},
-                        [&full] {
-                            full = test::failingSaves(SaveStep::Write);
-                            return full;
-                        },
-                        [&full] {
-                            previewlisting();
-                            full.reset();
-                        },
-                        "Error Moving Pixes to Upload Folder", containing(QStringLiteral("Error #75")), {}});
+                        [] { return test::failingSaves(SaveStep::Write); }, [] { previewlisting(); },
+                        "Error Moving Pixes to Upload Folder", containing(QStringLiteral("Error #75")), {},
+                        /*staysUntilTheEnd=*/true});
     listingpreviewform* window = listingpreviewformloaded();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());

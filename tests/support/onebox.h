@@ -52,10 +52,14 @@ struct OneBoxRow {
     TextMatch title;
     TextMatch text;
     std::function<void(ScriptedDialogHost&)> thenAsks;
+    // The failure stays in force until the command ends, as a full disk stays full: a second box the
+    // same failure causes later in the command is seen (and fails the row).
+    bool staysUntilTheEnd = false;
 };
 
-// The failure holds from the command's start until its box shows: what the command does after the
-// box (a window saving its settings as it closes) meets a disk that works again.
+// The failure holds from the command's start until its box shows (until the command ends for a row
+// that `staysUntilTheEnd`): what the command does after the box (a window saving its settings as it
+// closes) meets a disk that works again.
 inline void runOneBoxRow(const OneBoxRow& row)
 {
     SCOPED_TRACE(row.name);
@@ -65,7 +69,10 @@ inline void runOneBoxRow(const OneBoxRow& row)
     if (row.asksFirst)
         row.asksFirst(host);
     FailureGuard failure = row.fail();
-    host.expectMessage(row.title, row.text, MsgResult::Ok).whenShown([&failure] { failure.reset(); });
+    host.expectMessage(row.title, row.text, MsgResult::Ok).whenShown([&failure, &row] {
+        if (!row.staysUntilTheEnd)
+            failure.reset();
+    });
     if (row.thenAsks)
         row.thenAsks(host);
     row.command();

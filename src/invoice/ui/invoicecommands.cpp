@@ -123,8 +123,12 @@ void combineinvoices()
     }
     if (!icd::yes(QStringLiteral("Combine Selected Invoices into One Invoice?"), QStringLiteral("Confirm Combine Invoices")))
         return;
-    if (const std::optional<Failure> told = combineSelectedInvoices())
+    if (const std::optional<Failure> told = combineSelectedInvoices()) {
+        // The combined rows were not written: the invoice's window would write them again as it
+        // closes and meet the same refusal, so the command stops at its one box.
         showFailure(*told);
+        return;
+    }
     openCombinedInvoice();
 }
 

@@ -15,7 +15,8 @@ void addtoexistinginvoice();
 // clearSelectedInvoiceNumbers.
 void clearinvoicenumbers();
 // "Combine Selected Invoices into One Invoice": with records selected, all of one buyer, after a
-// confirmation, combineSelectedInvoices, and the combined invoice opens.
+// confirmation, combineSelectedInvoices, and the combined invoice opens (not when the folder could
+// not be written: its box alone).
 void combineinvoices();
 // "Create I&nvoice for Non-eBay Sale", only in the "Current & Recent" folder: a sale e-mail of
 // another marketplace copied to the clipboard goes to its reader (saleemails.h); any other clipboard
