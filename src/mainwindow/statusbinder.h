@@ -39,6 +39,11 @@ class StatusBinder : public QObject
 public:
     StatusBinder(const StatusWidgets& widgets, WindowState& state, QObject* parent = nullptr);
 
+    // While the window is busy the status line changes at most once per kBusyTextRepaintMs: a long
+    // operation's steps (each transfer's states, each page) would each repaint the window. The
+    // latest text follows when that time is up or the busy state ends; idle, every text at once.
+    static constexpr int kBusyTextRepaintMs = 200;
+
 private:
     void stopFollowing();
     void showText(const QString& text);
@@ -56,10 +61,6 @@ private:
     // kProgressRepaintMs (the bar repaints at once, in the middle of the operation); the latest value
     // follows when that time is up, and a range, visibility, colour or end of the range at once.
     static constexpr int kProgressRepaintMs = 40;
-    // While the window is busy the status line changes at most once per kBusyTextRepaintMs: a long
-    // operation's steps (each transfer's states, each page) would each repaint the window. The
-    // latest text follows when that time is up or the busy state ends; idle, every text at once.
-    static constexpr int kBusyTextRepaintMs = 200;
     QElapsedTimer m_textShownSince;
     QTimer m_textLater;
     std::optional<ProgressModel::State> m_progressShown;

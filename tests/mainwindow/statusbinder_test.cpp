@@ -4,6 +4,7 @@
 #include "core/busyscope.h"
 #include "core/windowstate.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -119,9 +120,15 @@ TEST_F(StatusBinding, WhileBusyTheStatusLineChangesAtMostAFewTimesASecondAndTheL
     int shown = 0;
     QObject::connect(&browsertext, &QLineEdit::textChanged, [&] { ++shown; });
     ws.busy.setBusy(true);
+    QElapsedTimer loop;
+    loop.start();
     for (int i = 1; i <= 100; ++i)
         ws.status.setText(QStringLiteral("Reading Seller List Page %1 of 100...").arg(i));
-    EXPECT_LT(shown, 10);
+    // At most one text for each repaint interval the loop took (it takes moments; a loaded machine
+    // may hold it longer), the first at once.
+    const qint64 intervals = loop.elapsed() / StatusBinder::kBusyTextRepaintMs;
+    EXPECT_LE(shown, 1 + intervals);
+    EXPECT_LT(shown, 100);
     const QString last = QStringLiteral("Reading Seller List Page 100 of 100...");
     EXPECT_TRUE(test::waitFor([&] { return browsertext.text() == last; }, 5000)) << "the latest text arrives";
     ws.status.setText(QStringLiteral("Connected"));

@@ -5,6 +5,7 @@
 #include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/memorysecretstore.h"
+#include "support/waitfor.h"
 
 #include "dialogs/failurebox.h"
 #include "platform/clock.h"
@@ -33,14 +34,14 @@ using sim::Site;
 
 namespace bm::ebaysignin_test {
 
-// Lets events run until `done` holds, for at most ten seconds.
+// Lets events run until `done` holds; gives up only at the bound for a hang.
 bool waitFor(const std::function<bool()>& done)
 {
     bool late = false;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&late] { late = true; });
-    timer.start(10000);
+    timer.start(test::kWaitHangMs);
     doeventsUntil([&] { return done() || late; });
     return done();
 }
