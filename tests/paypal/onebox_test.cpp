@@ -93,10 +93,12 @@ protected:
         return {
             {"the status the run adds cannot be written", [this] { arrange(false); }, {},
              [] { return test::failingSaves(SaveStep::Rename); }, process, "Processing Incomplete",
-             containing(QStringLiteral("The status \"Paid via PayPal\" could not be added")), {}},
+             containing(QStringLiteral("The status \"Paid via PayPal\" could not be added")), {},
+             /*staysUntilTheEnd=*/true},
             {"the run's journal cannot be written", [this] { arrange(true); }, {},
              [] { return test::failingSaves(SaveStep::Write); }, process, "Error Processing Payments",
-             containing(QStringLiteral("Processing stopped before every payment was looked at")), {}},
+             containing(QStringLiteral("Processing stopped before every payment was looked at")), {},
+             /*staysUntilTheEnd=*/true},
             {"a folder cannot be written", [this] { arrange(true); }, {},
              [] {
                  return test::whileInForce(
@@ -140,7 +142,7 @@ protected:
              [] { return test::failingSaves(SaveStep::Rename); }, process, "Error Saving Invoice Number",
              containing(QStringLiteral("No invoice number was given. The payments that needed a number were listed as "
                                        "\"No Invoice Number\".")),
-             {}},
+             {}, /*staysUntilTheEnd=*/true},
         };
     }
 
