@@ -261,8 +261,10 @@ IssuedInvoiceNumber getnextinvoicenumber(const StartingNumberAsker& ask)
     try {
         writeFileAtomically(path, invoicecounterbytes(number));
     } catch (const TableFileError& e) {
-        return {QString(), Failure::inFailureBox(75, e.message() + QStringLiteral(" No invoice number was given."),
-                                                 QStringLiteral("Error Saving Invoice Number"))};
+        return {QString(),
+                Failure::inFailureBox(75, e.message() + QStringLiteral(" No invoice number was given."),
+                                      QStringLiteral("Error Saving Invoice Number")),
+                true};
     }
     ind::highestknown()->highest = std::max(ind::highestknown()->highest, std::int64_t(number));
     const QString text = invoicenumbertext(number, letter);

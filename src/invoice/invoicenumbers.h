@@ -70,6 +70,7 @@ std::optional<std::int32_t> askstartingnumber(std::int64_t highest, const Starti
 struct IssuedInvoiceNumber {
     QString number;
     std::optional<Failure> told;
+    bool saveRefused = false; // `told` is the disk refusing the counter's write
 };
 
 // The next invoice number. A missing counter asks the seller for the first number through `ask`,

@@ -56,6 +56,13 @@ void tellProbe(const QString& step)
         probe()(step);
 }
 
+// A file the disk would not write, as against one that could not be read.
+bool refusedsave(const std::exception& e)
+{
+    const auto* file = dynamic_cast<const TableFileError*>(&e);
+    return file && file->kind() == TableFileError::Kind::Unwritable;
+}
+
 // The folders a run searches, in order; the others only when their status is the seller's.
 QStringList searchedStatuses(bool keepsamefolder)
 {
@@ -447,10 +454,16 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
         }
         from.removeRows(leaving);
     }
-    if (!held(change.commit(), told, finish))
+    if (!held(change.commit(), told, finish)) {
+        // A commit told of is a folder file the disk refused; one refused without a word is another
+        // change of the records under way.
+        finish.saveRefused = finish.saveRefused || finish.failure.has_value();
         return false;
-    if (std::optional<Failure> unstored = storeaddresses(addresses))
+    }
+    if (std::optional<Failure> unstored = storeaddresses(addresses)) {
         finish.said.push_back(std::move(*unstored));
+        finish.saveRefused = true;
+    }
     tellProbe(QStringLiteral("written ") + folder);
     return true;
 }
@@ -488,6 +501,7 @@ JournalFinish finishpaymentjournal()
     JournalFinish finish;
     const auto failed = [&finish](const TableFileError& e) {
         finish.failure = Failure::inErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
+        finish.saveRefused = finish.saveRefused || prd::refusedsave(e);
         return finish;
     };
     // A journal that cannot be read is not one that holds nothing: it stays for a later run.
@@ -576,10 +590,11 @@ Failure stopping(const std::optional<Failure>& below, const QString& sentence)
 
 // What carrying the journal met on the way is kept for the seller; its failure, when it stopped,
 // answered with `sentence`.
-StepFailure finishing(std::vector<Failure>& told, const QString& sentence)
+StepFailure finishing(ProcessOutcome& outcome, const QString& sentence)
 {
     JournalFinish finish = finishpaymentjournal();
-    told.insert(told.end(), finish.said.begin(), finish.said.end());
+    outcome.told.insert(outcome.told.end(), finish.said.begin(), finish.said.end());
+    outcome.saveRefused = outcome.saveRefused || finish.saveRefused;
     if (finish.finished)
         return std::nullopt;
     return stopping(finish.failure, sentence);
@@ -599,21 +614,24 @@ struct FoundRecords {
 
 // Step one: the shown folder saved, what an earlier run recorded carried into the folders first, and
 // then the searched folders read for every record a payment names.
-StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords& found, std::vector<Failure>& said)
+StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords& found, ProcessOutcome& outcome)
 {
     // The shown folder is read again by the run: what the seller changed in it is kept first.
     std::optional<Failure> told;
-    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey, told))
+    if (gridloadedwhole(fromgrid()) && !saveFolderIfChanged(g().currentfolderkey, told)) {
+        outcome.saveRefused = told.has_value();
         return stopping(told, QStringLiteral("The shown folder could not be saved, so no payment was processed."));
+    }
     // Payments an earlier run recorded and did not finish reach their records before any other.
-    if (StepFailure failed = finishing(said, QStringLiteral("The payments recorded by an earlier run could not be "
-                                                            "applied; they are applied by the next run.")))
+    if (StepFailure failed = finishing(outcome, QStringLiteral("The payments recorded by an earlier run could not be "
+                                                               "applied; they are applied by the next run.")))
         return failed;
     details.Sort(details.colIndexOf(detailcol::REF), SortOrder::StringAscending);
     if (!keepsamefolder) {
         try {
             setinitfolders();
         } catch (const TableFileError& e) {
+            outcome.saveRefused = refusedsave(e);
             return stopping(std::nullopt,
                             QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message());
         }
@@ -641,7 +659,7 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
             return stopping(told, unreadable(name));
         if (told) {
             // A damaged file kept aside: the folder starts empty and the run goes on.
-            said.push_back(std::move(*told));
+            outcome.told.push_back(std::move(*told));
             told.reset();
         }
         const Grid& records = fromgrid();
@@ -678,7 +696,7 @@ StepFailure cutshort(const QString& box)
 // journal before the next is looked at. A failure here stops the deciding only: what was recorded
 // is still carried into the folders.
 StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, FoundRecords& found,
-                           const StartingNumberAsker& ask, int& applied, std::vector<Failure>& said)
+                           const StartingNumberAsker& ask, ProcessOutcome& outcome)
 {
     const Settings& s = settings();
     PaymentOptions options;
@@ -689,11 +707,12 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
     KeysInUse& keysInUse = found.keysInUse;
     // A counter that gives no number lists each payment that needed one; the seller hears why once.
     std::optional<Failure> numberTold;
-    const auto nextinvoice = [&ask, &said, &numberTold] {
+    const auto nextinvoice = [&ask, &outcome, &numberTold] {
         IssuedInvoiceNumber issued = getnextinvoicenumber(ask);
         if (issued.told && issued.told != numberTold) {
             numberTold = issued.told;
-            said.push_back(issued.told->followedBy(
+            outcome.saveRefused = outcome.saveRefused || issued.saveRefused;
+            outcome.told.push_back(issued.told->followedBy(
                 QStringLiteral("The payments that needed a number were listed as \"No Invoice Number\".")));
         }
         return issued.number;
@@ -727,6 +746,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
         } catch (const std::exception& e) {
             // No record key could be issued: nothing more can be recorded safely.
             failure = cutshort(QString::fromUtf8(e.what()));
+            outcome.saveRefused = outcome.saveRefused || refusedsave(e);
             break;
         }
         if (d.kind == PaymentDecision::Kind::Listed) {
@@ -739,10 +759,11 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
             appendpaymentjournal(d.applied);
         } catch (const TableFileError& e) {
             failure = cutshort(e.message());
+            outcome.saveRefused = outcome.saveRefused || refusedsave(e);
             break;
         }
         tellProbe(QStringLiteral("recorded ") + ref);
-        ++applied;
+        ++outcome.applied;
         known.insert(referencekey(ref));
         for (int c : d.taken)
             found.candidates[static_cast<size_t>(c)].taken = true;
@@ -759,10 +780,10 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
 }
 
 // Step three: the journal carried into the folders, and the paid records shown.
-StepFailure applyjournal(bool keepsamefolder, std::vector<Failure>& said)
+StepFailure applyjournal(bool keepsamefolder, ProcessOutcome& outcome)
 {
-    if (StepFailure failed = finishing(said, QStringLiteral("The payments could not all be written to the folders; "
-                                                            "they are applied by the next run.")))
+    if (StepFailure failed = finishing(outcome, QStringLiteral("The payments could not all be written to the folders; "
+                                                               "they are applied by the next run.")))
         return failed;
     // The payments are in their folders: a folder that cannot be shown now is told, and the run is done.
     std::optional<Failure> told;
@@ -783,7 +804,7 @@ StepFailure applyjournal(bool keepsamefolder, std::vector<Failure>& said)
         paid.setSelectedRows(all);
     }
     if (told)
-        said.push_back(std::move(*told));
+        outcome.told.push_back(std::move(*told));
     doevents();
     return std::nullopt;
 }
@@ -806,15 +827,15 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     status(QStringLiteral("Processing Payments..."));
     doevents();
     prd::FoundRecords found;
-    if (const prd::StepFailure failed = prd::readsearchedfolders(details, keepsamefolder, found, outcome.told))
+    if (const prd::StepFailure failed = prd::readsearchedfolders(details, keepsamefolder, found, outcome))
         return stop(*failed);
-    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, ask, outcome.applied, outcome.told);
+    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, ask, outcome);
     // Deciding cut short and carrying into the folders failing are two failures: each is told.
     if (cut)
         outcome.told.push_back(*cut);
     status(QStringLiteral("Applying Payments..."));
     doevents();
-    if (const prd::StepFailure failed = prd::applyjournal(keepsamefolder, outcome.told))
+    if (const prd::StepFailure failed = prd::applyjournal(keepsamefolder, outcome))
         return stop(*failed);
     if (cut) {
         outcome.ending = ProcessOutcome::Ending::Stopped;

@@ -38,6 +38,9 @@ struct ProcessOutcome {
     Ending ending = Ending::Nothing;
     int applied = 0; // payments applied by this run
     std::vector<Failure> told;
+    // One of `told` is the disk refusing a save: a save made after the run (the window's settings as
+    // it closes) meets the same disk, and what it meets is not told a second time.
+    bool saveRefused = false;
 };
 
 // `details` the payment detail table (sorted by reference here; the rows of recorded shopping-cart
@@ -55,6 +58,7 @@ struct JournalFinish {
     bool finished = false;
     std::vector<Failure> said;
     std::optional<Failure> failure;
+    bool saveRefused = false; // what it told (said or failure) includes a save the disk refused
 };
 
 // Carries what \Data\ppp_applying.journal holds into the folders. Finished when nothing is left of

@@ -156,7 +156,9 @@ QString getitempaypaladdress(const QString& userid, const QString& itemnumber, c
     item.itemnumber = itemnumber;
     try {
         webStatus(QStringLiteral("Retrieving PayPal Transaction ID for Item # ") + itemnumber);
-        ebaysignin();
+        // eBay's own reason (down for maintenance) is the caller's one box: no page is read after it.
+        if (!ebaysignin(told) && told)
+            return QString();
         if (storeflag.isEmpty()) {
             const QString page = psd::ebaypage(psd::checkoutaddress(itemnumber, item.transid));
             item.paypalid = parsepagevalue(page, QStringLiteral("paypaltransid"));

@@ -47,8 +47,8 @@ QString getpaypaladdress(const QString& transid, std::optional<Failure>& told);
 // The buyer's PayPal address for one eBay item: the buyer's PayPal transaction id is read from the
 // item's checkout page (an empty `storeflag`) or from the item's purchase table (the buyer's row by
 // its exact user ID), then its address from PayPal. Empties curitem() first and leaves the item
-// number, user ID, eBay and PayPal transaction ids it found there. "" when nothing is found; a PayPal
-// sign-in stopped on the way is put into `told`.
+// number, user ID, eBay and PayPal transaction ids it found there. "" when nothing is found; an eBay
+// or PayPal sign-in stopped on the way is put into `told`.
 QString getitempaypaladdress(const QString& userid, const QString& itemnumber, const QString& storeflag,
                              std::optional<Failure>& told);
 

@@ -21,6 +21,7 @@
 #include "buyers/ui/feedbackforms.h"
 #include "buyers/ui/leavefeedback.h"
 #include "buyers/ui/listofitemsform.h"
+#include "core/formletters.h"
 #include "core/settings.h"
 #include "dialogs/failurebox.h"
 #include "invoice/invoiceglobals.h"
@@ -127,6 +128,13 @@ protected:
              },
              command, "Error Recording Letter",
              containing(QStringLiteral("the disk is full. The letter was not sent.")), {}},
+            {"the buyer's address has no @", [this] { recipient = QStringLiteral("tink at example.net"); }, confirm,
+             nothingMore, command, "Send Mail Problem", "Email Not Sent as either Subject or Body or Recipient is Missing",
+             {}},
+            // The body is read before the question.
+            {"the letter's body cannot be read", {}, {},
+             [] { return test::unreadable(formletterpath(QStringLiteral("Item Shipped"))); }, command,
+             "Error Processing Mail", containing(QStringLiteral("processing Email Body")), {}},
         };
     }
 
@@ -144,11 +152,12 @@ TEST_P(SendEmailOneBox, OneFailureShowsOneBox)
 
 std::string sendRowName(const ::testing::TestParamInfo<int>& row)
 {
-    static const char* const names[] = {"ServerRefusesTheBuyer", "JournalCannotBeWritten", "MayLeaveCannotBeRecorded"};
+    static const char* const names[] = {"ServerRefusesTheBuyer",      "JournalCannotBeWritten", "MayLeaveCannotBeRecorded",
+                                        "RecipientMissingIsAProblem", "BodyCannotBeRead"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SendEmailOneBox, ::testing::Range(0, 3), sendRowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SendEmailOneBox, ::testing::Range(0, 5), sendRowName);
 
 // "Leave Feedback" for the rows selected in the shown folder.
 class LeaveFeedbackOneBox : public feedbackkit::FeedbackOnEBay

@@ -20,6 +20,7 @@
 #include "support/scripteddialoghost.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -218,6 +219,51 @@ TEST_F(InvoiceOneBox, CloseOfAnInvoiceWhoseLetterWentIsOneBoxWhenTheFolderCannot
                         [] { getinvoiceform().Toolbar1_ButtonClick(QStringLiteral("Close")); }, "Error Saving Data",
                         containing(QString()), {}, /*staysUntilTheEnd=*/true});
     EXPECT_TRUE(findsentletter(QStringLiteral("Item Shipped"), keys)) << "the letter's status was not stored";
+}
+
+// The window's look-ups and its transfers of records into an invoice, each under the failure its
+// step can meet: the postal service's tracking page out of reach; a shown folder without one of the
+// record columns, from which no record can be put into an invoice.
+TEST_F(InvoiceOneBox, EachLookUpAndTransferShowsOneBox)
+{
+    const auto nothingMore = [] { return FailureGuard(); };
+    QTimer seller;
+    const std::vector<OneBoxRow> rows = {
+        {"Track Package by its caption, the postal service out of reach",
+         [] {
+             setPostalSiteForTests(QStringLiteral("http://127.0.0.1:1"));
+             invoiceform& form = getinvoiceform();
+             form.initialize();
+             invoicekit::putDemoBuyer(form.items());
+             form.activatestuff();
+             form.show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+             test::control<QLineEdit>(form, "Text1").setText(QStringLiteral("1Z999AA10123456784"));
+         },
+         {}, nothingMore,
+         [] {
+             auto& caption = test::control<QLabel>(getinvoiceform(), "Label8");
+             QTest::mouseDClick(&caption, Qt::LeftButton, {}, caption.rect().center());
+         },
+         "USPS Tracking", containing(QStringLiteral("The tracking page of 1Z999AA10123456784 could not be read")), {}},
+        // Two invoices, the first of two records: each record's transfer meets the same lack.
+        {"Show Invoices over a folder without a record column",
+         [&seller] {
+             paidSelected({"1", "2", "3"});
+             fromgrid().setText(fromgrid().FindRow(QStringLiteral("2"), 1, fromgrid().colIndexOf(u"Key")),
+                                col::InvoiceNumber, QStringLiteral("1234"));
+             fromgrid().removeCol(fromgrid().ColIndex(col::TrackingNumber));
+             recordskit::answerInvoiceWindows(seller, [](invoiceform&) { return "Next"; });
+         },
+         {}, nothingMore, showinvoices, "Error Transfering Data to Invoice Grid",
+         containing(QStringLiteral("The folder has no column \"Tracking #\"")), {}},
+    };
+    for (const OneBoxRow& row : rows) {
+        test::runOneBoxRow(row);
+        seller.stop();
+        setPostalSiteForTests(QString());
+        unloadinvoiceform();
+    }
 }
 
 } // namespace

@@ -5,12 +5,18 @@
 #include "support/scripteddialoghost.h"
 
 #include "core/hooks.h"
+#include "core/recordcolumnkeys.h"
+#include "core/recordmodel.h"
 #include "core/storetransaction.h"
+#include "invoice/invoicerows.h"
+#include "invoice/ui/invoiceform.h"
 #include "paypal/paymentdetails.h"
+#include "paypal/paypalhooks.h"
 #include "paypal/ui/paypalpaymentsform.h"
 #include "paypal/ui/pppbadform.h"
 #include "platform/tablefile.h"
 
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -93,10 +99,12 @@ protected:
         return {
             {"the status the run adds cannot be written", [this] { arrange(false); }, {},
              [] { return test::failingSaves(SaveStep::Rename); }, process, "Processing Incomplete",
-             containing(QStringLiteral("The status \"Paid via PayPal\" could not be added")), {}},
+             containing(QStringLiteral("The status \"Paid via PayPal\" could not be added")), {},
+             /*staysUntilTheEnd=*/true},
             {"the run's journal cannot be written", [this] { arrange(true); }, {},
              [] { return test::failingSaves(SaveStep::Write); }, process, "Error Processing Payments",
-             containing(QStringLiteral("Processing stopped before every payment was looked at")), {}},
+             containing(QStringLiteral("Processing stopped before every payment was looked at")), {},
+             /*staysUntilTheEnd=*/true},
             {"a folder cannot be written", [this] { arrange(true); }, {},
              [] {
                  return test::whileInForce(
@@ -140,7 +148,7 @@ protected:
              [] { return test::failingSaves(SaveStep::Rename); }, process, "Error Saving Invoice Number",
              containing(QStringLiteral("No invoice number was given. The payments that needed a number were listed as "
                                        "\"No Invoice Number\".")),
-             {}},
+             {}, /*staysUntilTheEnd=*/true},
         };
     }
 
@@ -244,6 +252,81 @@ std::string downloadRowName(const ::testing::TestParamInfo<int>& row)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DownloadOneBox, ::testing::Range(0, 3), downloadRowName);
+
+// The invoice window's "Retrieve Address from PayPal" (a double click on its address caption) asks
+// eBay for the sale's PayPal payment and PayPal for its address: under an eBay or a PayPal down for
+// maintenance it shows the one box that says so, and no "PayPal Address Unavailable" after it.
+class AddressOneBox : public paypaltest::PayPalTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void TearDown() override
+    {
+        unloadinvoiceform();
+        paypaltest::PayPalTest::TearDown();
+    }
+    // The invoice of the demo buyer's camera, paid through PayPal, shown; the seller known to eBay.
+    void arrange()
+    {
+        readyForEbay();
+        fillpaypalhooks();
+        invoiceform& form = getinvoiceform();
+        form.initialize();
+        Grid& items = form.items();
+        const int row = firstfreeitemrow(items);
+        for (const QString& key : SaleRecordKeys())
+            items.setText(row, key, QString());
+        items.setText(row, col::ItemNumber, QStringLiteral("110245770201"));
+        items.setText(row, col::UserID, QStringLiteral("camera_doc"));
+        items.setText(row, col::Qty, QStringLiteral("1"));
+        items.setText(row, col::Key, QStringLiteral("1"));
+        form.activatestuff();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+    static void retrieveByMouse()
+    {
+        auto* caption = getinvoiceform().findChild<QLabel*>(QStringLiteral("Label2"));
+        ASSERT_NE(caption, nullptr);
+        QTest::mouseDClick(caption, Qt::LeftButton, {}, caption->rect().center());
+    }
+    FailureGuard downFor(sim::Site site, const QString& path)
+    {
+        return test::whileInForce([this, site, path] { sim->setFailure(site, path, sim::PageMode::Maintenance); },
+                                  [this] { sim->clearFailures(); });
+    }
+
+    std::vector<OneBoxRow> rows()
+    {
+        const auto arranged = [this] { arrange(); };
+        const auto confirm = [](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Retrieve Address", "Retrieve Address from PayPal ?", MsgResult::Yes);
+        };
+        return {
+            {"eBay is down for maintenance at the sign-in", arranged, confirm,
+             [this] { return downFor(sim::Site::Ebay, QStringLiteral("/ws/signinanswer")); }, retrieveByMouse,
+             "eBay Unavailable", "eBay is Down for Maintenance", {}},
+            {"PayPal is down for maintenance at its sign-in", arranged, confirm,
+             [this] { return downFor(sim::Site::PayPal, QStringLiteral("/cgi-bin/login")); }, retrieveByMouse,
+             "PayPal Login Failed", "PayPal is Down for Maintenance", {}},
+        };
+    }
+};
+
+TEST_P(AddressOneBox, OneFailureShowsOneBox)
+{
+    const std::vector<OneBoxRow> table = rows();
+    ASSERT_LT(GetParam(), static_cast<int>(table.size()));
+    test::runOneBoxRow(table[static_cast<size_t>(GetParam())]);
+    EXPECT_TRUE(getinvoiceform().addresstext().trimmed().isEmpty()) << "no address came of it";
+}
+
+std::string addressRowName(const ::testing::TestParamInfo<int>& row)
+{
+    static const char* const names[] = {"EbaySignInMeetsMaintenance", "PayPalSignInMeetsMaintenance"};
+    return names[row.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AddressOneBox, ::testing::Range(0, 2), addressRowName);
 
 } // namespace
 } // namespace bm::paypal_onebox_test

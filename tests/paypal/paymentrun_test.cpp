@@ -9,6 +9,7 @@
 #include "paypal/paymentplan.h"
 #include "platform/money.h"
 #include "support/controls.h"
+#include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 
 #include <QDir>
@@ -17,6 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFileInfo>
+
+#include <functional>
+#include <string>
 
 namespace bm::paymentrun_test {
 namespace {
@@ -604,6 +608,71 @@ TEST_F(PaymentRun, AFolderThatCannotBeSavedMidRunLosesNoPaymentAndTheNextRunAppl
     EXPECT_EQ(listed().at(QStringLiteral("F1")).first, kAlreadyProcessed);
     EXPECT_EQ(listed().at(QStringLiteral("F2")).first, kAlreadyProcessed);
     EXPECT_FALSE(QFile::exists(paymentjournalpath()));
+}
+
+// The outcome marks a save the disk refused, whichever step met it, so that the window's own save
+// after the run (its settings) meets the same disk without telling it again; a failure that is no
+// refused save (a folder that cannot be read) leaves the mark off, and so does a run that went through.
+TEST_F(PaymentRun, ASaveTheDiskRefusedIsMarkedInTheOutcomeAndNoOtherFailureIs)
+{
+    const auto paidKnown = [] { brindgrid().AddItem({QString(), kPaid, QString(), QStringLiteral("paid")}); };
+    const auto folderRefused = [] {
+        return test::whileInForce(
+            [] {
+                setCommitProbe([](CommitStep step, int) {
+                    if (step == CommitStep::Switch)
+                        throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Paid_via_PayPal.dat"),
+                                             QStringLiteral("the disk is full"));
+                });
+            },
+            [] { setCommitProbe({}); });
+    };
+    const auto addressesRefused = [] {
+        brindgrid().AddItem({QString(), kPaid, QString(), QStringLiteral("paid")});
+        // A folder stands where each buyer's address file goes.
+        EXPECT_TRUE(QDir().mkpath(buyerfilepath(BuyerFile::Address, QStringLiteral("ann"))));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<test::FailureGuard()> fail;
+        bool refused;
+    } cases[] = {
+        {"nothing fails", paidKnown, [] { return test::FailureGuard(); }, false},
+        {"the status the run adds", {}, [] { return test::failingSaves(SaveStep::Rename); }, true},
+        {"the run's journal", paidKnown, [] { return test::failingSaves(SaveStep::Write); }, true},
+        {"a folder's commit", paidKnown, folderRefused, true},
+        {"the paid buyers' addresses", addressesRefused, [] { return test::FailureGuard(); }, true},
+        {"a searched folder that cannot be read", paidKnown,
+         [] { return test::unreadable(folderfilepath(key(kNotPaid))); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetStatusTable();
+        const std::vector<QStringList>& rows = defaultStatusTableRows();
+        for (size_t i = 0; i + 1 < rows.size(); ++i)
+            brindgrid().AddItem(rows[i]);
+        QFile::remove(folderfilepath(key(kPaid)));
+        QFile::remove(appliedpaymentspath());
+        QFile::remove(paymentjournalpath());
+        QDir(g().apppath + QStringLiteral("/AddressInfo")).removeRecursively();
+        QDir().mkpath(g().apppath + QStringLiteral("/AddressInfo"));
+        folder(kCurrent, {{{"Item #", "101"}, {"Invoice #", "10001"}, {"Current Bid", "5.00"}, {"Key", "1"}, {"UserID", "ann"}}});
+        folder(kNotPaid, {{{"Item #", "102"}, {"Invoice #", "10002"}, {"Current Bid", "7.00"}, {"Key", "2"}}});
+        details.setRows(1);
+        payment({{"REF", "F1"}, {"Invoice#", "10001"}, {"Amount", "5.00"}, {"Address", "Ann\r\n1 Road"}, {"Confirmed", "1"}});
+        payment({{"REF", "F2"}, {"Invoice#", "10002"}, {"Amount", "7.00"}});
+        if (c.arrange)
+            c.arrange();
+        loadfolder(g().currentfolderkey);
+        ProcessOutcome outcome;
+        {
+            const test::FailureGuard failure = c.fail();
+            outcome = processpayments(details, combines, unprocessed, [](const QString&) {}, askStartingInvoiceNumber);
+        }
+        EXPECT_EQ(outcome.told.empty(), c.name == std::string("nothing fails"));
+        EXPECT_EQ(outcome.saveRefused, c.refused);
+    }
 }
 
 // A run stopped after a cart sale's folder was written and before another folder was: the seller

@@ -80,6 +80,18 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
+    // The seller signed in to eBay as well, with both clocks agreeing (the world loaded at that time).
+    void readyForEbay()
+    {
+        readyForSignIn();
+        sim->loadScenario(QStringLiteral("demo"));
+        installServedTable();
+        settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
+        const sim::World w = sim->state();
+        settings().ebayuserid = w.sellerid;
+        settings().ebaypassword = w.password;
+        settings().ebaypasswordunknown = false;
+    }
     // The requests the PayPal site received, by path with query.
     QStringList paypalRequests() const
     {

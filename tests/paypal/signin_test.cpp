@@ -26,18 +26,6 @@ const QString kNikonAddress = QStringLiteral("Raymond Okafor\r\n77 Linden St Apt
 class PayPalSignIn : public PayPalTest
 {
 protected:
-    // The seller signed in to eBay as well, with both clocks agreeing (the world loaded at that time).
-    void readyForEbay()
-    {
-        readyForSignIn();
-        sim->loadScenario(QStringLiteral("demo"));
-        installServedTable();
-        settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
-        const sim::World w = sim->state();
-        settings().ebayuserid = w.sellerid;
-        settings().ebaypassword = w.password;
-        settings().ebaypasswordunknown = false;
-    }
     QStringList requested(const QString& path) const { return paypalRequests().filter(path); }
     // What a look-up hands its caller to show: the look-ups open no box.
     std::optional<Failure> told;

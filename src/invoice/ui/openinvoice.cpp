@@ -22,22 +22,24 @@
 
 namespace bm {
 
-void transfertoinvoicegrid(int row)
+bool transfertoinvoicegrid(int row)
 {
     std::optional<Failure> told;
     copyrecordtoinvoicegrid(getinvoiceform().items(), fromgrid(), row, g().currentfolderkey, true,
                             QStringLiteral("Error Transfering Data to Invoice Grid"), told);
     if (told)
         showFailure(*told);
+    return !told;
 }
 
-void transfertogridtoinvoicegrid(int row)
+bool transfertogridtoinvoicegrid(int row)
 {
     std::optional<Failure> told;
     copyrecordtoinvoicegrid(getinvoiceform().items(), togrid(), row, g().currentfolderkey, false,
                             QStringLiteral("Error Transfering Data to InvoiceGrid"), told);
     if (told)
         showFailure(*told);
+    return !told;
 }
 
 void searchmatchinginvoices()

@@ -8,9 +8,11 @@ namespace bm {
 // it; each does nothing while the window is not loaded where it says so.
 
 // A record of the shown folder (fromgrid), a record of togrid ("Item #" as it is) into the window's
-// item grid, and the invoice completed from the shown folder (invoicetransfer.h).
-void transfertoinvoicegrid(int row);
-void transfertogridtoinvoicegrid(int row);
+// item grid, and the invoice completed from the shown folder (invoicetransfer.h). A transfer answers
+// false when it told the seller why nothing was copied: the folder lacks a record column, so no other
+// record of it can be copied either.
+bool transfertoinvoicegrid(int row);
+bool transfertogridtoinvoicegrid(int row);
 void searchmatchinginvoices();
 
 // The window's panel into its item rows (invoiceapply.h), with the status date the seller picked in

@@ -136,6 +136,9 @@ void run(const QPointer<invoiceform>& form)
     QString groupNumber;
     bool open = false;
     bool windowGone = false;
+    // A record the folder cannot give (it lacks a record column) was told: no other record of it can
+    // be put into an invoice, so the run ends before any window opens and nothing more is said.
+    bool transferTold = false;
     size_t n = 0;
     while (n < selected.size()) {
         invoiceg().invoicedone = false;
@@ -150,7 +153,10 @@ void run(const QPointer<invoiceform>& form)
                 groupNumber = number;
                 open = true;
             }
-            transfertoinvoicegrid(row);
+            if (!transfertoinvoicegrid(row)) {
+                transferTold = true;
+                break;
+            }
             ++n;
             continue;
         }
@@ -175,9 +181,10 @@ void run(const QPointer<invoiceform>& form)
     size_t unopenedFrom = selected.size();
     if (windowGone || g().dialogcancelled)
         unopenedFrom = n;
-    else if (open && from.SelectedRows() > 0)
+    else if (open && from.SelectedRows() > 0 && !transferTold)
         turn(form);
-    const int unopened = invoices.stoppedaftersavefailure() ? 0 : unopenedinvoices(selected, unopenedFrom);
+    const int unopened =
+        invoices.stoppedaftersavefailure() || transferTold ? 0 : unopenedinvoices(selected, unopenedFrom);
     invoices.ending();
     unloadinvoiceform();
     // The moves of the run, and what the invoices changed in the shown folder, are written now.

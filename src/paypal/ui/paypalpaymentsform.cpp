@@ -30,6 +30,7 @@
 
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -261,7 +262,7 @@ void paypalpaymentsform::downloadcommand()
 
 void paypalpaymentsform::processcommand()
 {
-    runprocessor(*this);
+    m_saveRefused = runprocessor(*this);
     if (!pppbadformloaded() || getpppbadform().grid().Rows() < 2) {
         accept();
         return;
@@ -371,7 +372,12 @@ void paypalpaymentsform::setstatustext(const QString& text)
 void paypalpaymentsform::Form_Unload()
 {
     m_unloaded = true;
-    saveconfig();
+    std::vector<Failure> told;
+    saveconfig(told);
+    // After a run whose box told of a save the disk refused, the settings meet the same disk: the
+    // seller has heard it.
+    if (!m_saveRefused)
+        showFailures(told);
     Inet1->Cancel();
     windowstate().progress.setValue(0);
     m_details.Clear();

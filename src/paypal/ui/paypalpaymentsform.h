@@ -90,6 +90,7 @@ private:
     QString m_lastpayment;
     bool m_downloading = false;
     bool m_unloaded = false;
+    bool m_saveRefused = false; // the Process run told of a save the disk refused
     QLabel* m_panel1 = nullptr;
     QHash<QString, QAction*> m_buttons;
 };

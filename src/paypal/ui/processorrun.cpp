@@ -8,7 +8,7 @@
 
 namespace bm {
 
-void runprocessor(paypalpaymentsform& form)
+bool runprocessor(paypalpaymentsform& form)
 {
     pppbadform& unprocessed = getpppbadform();
     unprocessed.initialize();
@@ -16,6 +16,7 @@ void runprocessor(paypalpaymentsform& form)
         processpayments(form.details(), form.combinegrid(), unprocessed.grid(),
                         [&form](const QString& text) { form.setstatustext(text); }, askStartingInvoiceNumber);
     showFailures(outcome.told);
+    return outcome.saveRefused;
 }
 
 } // namespace bm
