@@ -704,6 +704,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
     UnprocessedList listed(unprocessed);
     std::vector<int> cartrows;
     StepFailure failure;
+    PaymentJournalAppender journal;
     for (int r = 1; r < details.Rows();) {
         const QString ref = details.text(r, detailcol::REF);
         std::vector<int> rows{r};
@@ -736,7 +737,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
         if (d.kind != PaymentDecision::Kind::Applied)
             continue;
         try {
-            appendpaymentjournal(d.applied);
+            journal.append(d.applied);
         } catch (const TableFileError& e) {
             failure = cutshort(e.message());
             break;
