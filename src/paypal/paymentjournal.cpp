@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <memory>
 #include <optional>
 
 namespace bm {
@@ -126,6 +127,22 @@ QString paymentjournalpath()
 void appendpaymentjournal(const AppliedPayment& payment)
 {
     pjd::journal().record(payment, AppendFile::Sync::WithNext);
+}
+
+struct PaymentJournalAppender::Open {
+    EffectJournal<pjd::Codec> journal{paymentjournalpath()};
+};
+
+PaymentJournalAppender::PaymentJournalAppender()
+    : m_open(std::make_unique<Open>())
+{
+}
+
+PaymentJournalAppender::~PaymentJournalAppender() = default;
+
+void PaymentJournalAppender::append(const AppliedPayment& payment)
+{
+    m_open->journal.record(payment, AppendFile::Sync::WithNext);
 }
 
 void syncpaymentjournal()

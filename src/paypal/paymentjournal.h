@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace bm {
@@ -45,6 +46,23 @@ QString paymentjournalpath();
 // decided (it outlives a kill of the program at once) and syncs the journal once before the first
 // folder is written: a power cut before that sync loses only payments that changed no record yet.
 void appendpaymentjournal(const AppliedPayment& payment);
+// A run's appends, each as appendpaymentjournal's, through the journal opened once for the run
+// rather than once a payment (an open, a look at its last byte and a close each). Nothing of the
+// journal is synced by its end: syncpaymentjournal does that before the first folder is written.
+class PaymentJournalAppender
+{
+public:
+    PaymentJournalAppender();
+    ~PaymentJournalAppender();
+    PaymentJournalAppender(const PaymentJournalAppender&) = delete;
+    PaymentJournalAppender& operator=(const PaymentJournalAppender&) = delete;
+    // Throws TableFileError(Unwritable).
+    void append(const AppliedPayment& payment);
+
+private:
+    struct Open;
+    std::unique_ptr<Open> m_open;
+};
 // The journal's appends on the disk; throws TableFileError(Unwritable).
 void syncpaymentjournal();
 // The payments the journal holds, in order; a last line cut short by a stop is no payment. Throws

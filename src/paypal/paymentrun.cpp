@@ -723,6 +723,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
     UnprocessedList listed(unprocessed);
     std::vector<int> cartrows;
     StepFailure failure;
+    PaymentJournalAppender journal;
     for (int r = 1; r < details.Rows();) {
         const QString ref = details.text(r, detailcol::REF);
         std::vector<int> rows{r};
@@ -756,7 +757,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
         if (d.kind != PaymentDecision::Kind::Applied)
             continue;
         try {
-            appendpaymentjournal(d.applied);
+            journal.append(d.applied);
         } catch (const TableFileError& e) {
             failure = cutshort(e.message());
             outcome.saveRefused = outcome.saveRefused || refusedsave(e);

@@ -895,13 +895,55 @@ TEST_F(PaymentRun, AJournalWrittenBeforeIsReadAndTheSamePaymentsAreWrittenToItsB
                           true, QStringLiteral("Bob.C"), QStringLiteral("Bob C")};
     const std::vector<AppliedPayment> payments{{QStringLiteral("5TY12345AB"), {keyed, unkeyed}, {}},
                                                {QStringLiteral("7QZ98765CD"), {}, {added}}};
-    removepaymentjournal();
-    for (const AppliedPayment& p : payments)
-        appendpaymentjournal(p);
-    syncpaymentjournal();
-    EXPECT_EQ(fileBytes(paymentjournalpath()), earlier);
+    // Each payment by an open of its own, or all through the one open a run holds.
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "one open for the run" : "an open a payment");
+        removepaymentjournal();
+        if (held) {
+            PaymentJournalAppender journal;
+            for (const AppliedPayment& p : payments)
+                journal.append(p);
+        } else {
+            for (const AppliedPayment& p : payments)
+                appendpaymentjournal(p);
+        }
+        syncpaymentjournal();
+        EXPECT_EQ(fileBytes(paymentjournalpath()), earlier);
+    }
     writeFileAtomically(paymentjournalpath(), earlier + earlier.left(40));   // and a line a kill cut short
     EXPECT_EQ(readpaymentjournal(), payments);
+}
+
+// How many of this program's open files are `path`.
+int openDescriptorsOf(const QString& path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!wanted.isEmpty() && fd.symLinkTarget() == wanted)
+            ++count;
+    }
+    return count;
+}
+
+// A run opens its journal once and holds it from one payment to the next: opened and closed a
+// payment, a thousand payments cost a thousand opens.
+TEST_F(PaymentRun, ARunHoldsItsJournalOpenFromOnePaymentToTheNext)
+{
+    folder(kCurrent, {{{"Item #", "31"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Key", "1"}},
+                      {{"Item #", "32"}, {"UserID", "carl"}, {"Current Bid", "30.00"}, {"Key", "2"}}});
+    payment({{"REF", "H1"}, {"Item#", "31"}, {"UserID", "bob"}, {"Price", "20.00"}, {"Amount", "20.00"}});
+    payment({{"REF", "H2"}, {"Item#", "32"}, {"UserID", "carl"}, {"Price", "30.00"}, {"Amount", "30.00"}});
+    std::vector<int> open;
+    setPaymentRunProbe([&open](const QString& step) {
+        if (step.startsWith(QStringLiteral("recorded ")))
+            open.push_back(openDescriptorsOf(paymentjournalpath()));
+    });
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    setPaymentRunProbe({});
+    EXPECT_EQ(open, (std::vector<int>{1, 1}));
+    EXPECT_EQ(records(kPaid).size(), 2u);
+    EXPECT_FALSE(QFile::exists(paymentjournalpath()));
 }
 
 // A journal that is there but cannot be read is not taken for one holding nothing: it stays for the
