@@ -238,6 +238,12 @@ void loadicons(ImageList& treePictures, ImageList& gridPictures)
         if (!image.load(isd::iconsFolder() + QLatin1Char('/') + file) || image.isNull()) {
             showErrorBox(0, QStringLiteral("The picture ") + file + QStringLiteral(" cannot be read"),
                          QStringLiteral("Error Initializing Imagelist"));
+            // The loading ends here, but the tree cannot be built without the program's own pictures:
+            // those not loaded are drawn, or the start would end on their absence after this box.
+            for (const QString& key : own) {
+                if (!treePictures.contains(key))
+                    treePictures.add(key, drawTreeIcon(key));
+            }
             return;
         }
         treePictures.add(iconkeyoffile(file), QPixmap::fromImage(image));

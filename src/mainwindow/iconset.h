@@ -36,7 +36,8 @@ QString iconkeyoffile(const QString& fileName);
 // ImageList1 from the *.ico files of \Icons\, at most 51, each under its file's key (a file added
 // later joins at the next start): the program's own set first, then the others in alphabetical
 // order; a file that cannot be read ends the loading with the error box "Error Initializing
-// Imagelist". ImageList2 from the drawn pictures.
+// Imagelist", the program's own pictures not loaded then drawn (the start goes on). ImageList2 from
+// the drawn pictures.
 void loadicons(ImageList& treePictures, ImageList& gridPictures);
 // ImageList3 from the drawn pictures.
 void loadotherwindowicons(ImageList& pictures);

@@ -375,9 +375,13 @@ void quickavery_Click()
 
 void backdata_Click()
 {
-    // A folder whose load failed holds nothing to save: the seller heard of it at the load.
-    if (std::optional<Failure> told; gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey, told) && told)
+    // A folder whose load failed holds nothing to save: the seller heard of it at the load. A save
+    // refused ends the command: the backup would hold the folder without the change just told as
+    // not saved, and the disk that refused it would refuse the copies too.
+    if (std::optional<Failure> told; gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey, told) && told) {
         showFailure(*told);
+        return;
+    }
     // The backup copies the folder files: each with every change saved of it.
     try {
         checkpointFolderFiles();

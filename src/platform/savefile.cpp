@@ -234,9 +234,11 @@ SaveFile::SaveFile(const QString& path)
         m_tempPath.clear();
         throw TableFileError(TableFileError::Kind::Unwritable, path, sfd::errorText(error));
     }
-    // The new file takes the old one's permissions, so a save never widens who may read it.
+    // The new file takes the old one's permissions, so a save never widens who may read it; but
+    // its owner may always read it: a save over a file whose owner's read was taken away would
+    // otherwise leave the program a file it cannot read back, as unreadable as the one replaced.
     if (replacing)
-        ::fchmod(m_fd, old.st_mode & 07777);
+        ::fchmod(m_fd, (old.st_mode & 07777) | S_IRUSR);
 }
 
 SaveFile::~SaveFile()

@@ -15,7 +15,8 @@ namespace bm {
 // new name survives a power cut too. Any failed step deletes the temporary file and throws
 // TableFileError(Unwritable) naming the target: the old file is then untouched, and a save is never
 // reported as done unless every step succeeded. A target that is a symbolic link stays one: the
-// file it points to is the one replaced.
+// file it points to is the one replaced. The new file has the old one's permissions, with its
+// owner's read added.
 //
 // The temporary name is the target's name, ".bmsave-" and six random ASCII letters and digits (see
 // isLeftoverSaveFileName), the target's name shortened where the folder's longest name would not

@@ -523,6 +523,11 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes)
     tablefile_detail::saveAtomically(path, [&](auto& put) { put(bytes.constData(), bytes.size()); });
 }
 
+void replaceFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    tablefile_detail::saveAtomically(path, [&](auto& put) { put(bytes.constData(), bytes.size()); });
+}
+
 void copyFileAtomically(const QString& path, const QString& source)
 {
     tablefile_detail::saveAtomically(path, [&](auto& put) { tablefile_detail::copyPieces(source, put); });

@@ -169,6 +169,10 @@ QByteArray readFileStart(const QString& path, qint64 maxBytes);
 // Writes bytes to a file atomically (same guarantee as saveTableFile, an existing file that cannot
 // be read left as it is too); throws TableFileError(Unwritable).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
+// The same for a file written whole from what the program holds, nothing of the old file in it (a
+// report's page): an existing file that cannot be read is replaced too, where writeFileAtomically
+// would leave it and refuse every later save of it.
+void replaceFileAtomically(const QString& path, const QByteArray& bytes);
 // The same for a small file that is saved again and again with what it holds already (settings,
 // column layouts): when the file holds exactly these bytes nothing is written or synced. Answers
 // whether it wrote; throws like writeFileAtomically.

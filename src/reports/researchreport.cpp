@@ -267,8 +267,10 @@ bool writereportfiles(const QString& pagepath, const QByteArray& page, const QSt
                       const std::vector<QStringList>* csvRows, std::vector<Failure>& told)
 {
     try {
-        // The byte-order mark tells the browser the page is UTF-8 without a line of its own.
-        writeFileAtomically(pagepath, QByteArray("\xEF\xBB\xBF") + page);
+        // The byte-order mark tells the browser the page is UTF-8 without a line of its own. The
+        // page and its CSV file are written whole: an older one that cannot be read is replaced, or
+        // no report of this kind could ever be written again.
+        replaceFileAtomically(pagepath, QByteArray("\xEF\xBB\xBF") + page);
     } catch (const TableFileError& e) {
         // The CSV file goes beside the page, on the disk that just refused it: not tried, so the
         // seller hears of one refusal, and the older page and CSV file stay a pair of one report.
@@ -288,7 +290,7 @@ bool writereportfiles(const QString& pagepath, const QByteArray& page, const QSt
             csv.AddItem(row);
     }
     try {
-        writeFileAtomically(csvpath, serializeCommaText(csv));
+        replaceFileAtomically(csvpath, serializeCommaText(csv));
     } catch (const TableFileError& e) {
         told.push_back(rrd::unwrittenReport(e));
     }

@@ -60,7 +60,8 @@ QString researchcsvpath();
 bool writeresearchfiles(const ResearchOutput& output, bool withCsv, std::vector<Failure>& told);
 
 // Any report's page (UTF-8 with a byte-order mark) and, when rows are given, its CSV file (RFC 4180,
-// one row a line), each written atomically; a file that cannot be is answered in `told`, naming it.
+// one row a line), each written atomically over the older one (one that cannot be read too); a file
+// that cannot be written is answered in `told`, naming it.
 // The CSV file is written only after its page: a disk that refused the page is told once, and the
 // page and CSV file left from before stay those of one report. Answers whether the page was written now.
 bool writereportfiles(const QString& pagepath, const QByteArray& page, const QString& csvpath,

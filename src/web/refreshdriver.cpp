@@ -770,10 +770,11 @@ void finishrefresh()
     closingStep([&r] { runHanded(r.followUps.applyRelistData); });
     // A folder the preparation could not save (or load) was reported once; nothing was merged into it.
     // A save that fails was reported by the save; the refresh then ends as failed.
+    bool folderRefused = false;
     if (!r.unprepared)
-        closingStep([&gl, &r] {
+        closingStep([&gl, &r, &folderRefused] {
             if (!savefolder(gl.currentfolderkey))
-                r.saveFailed = true;
+                r.saveFailed = folderRefused = true;
         });
     closingStep([] {
         ProgressModel& progress = windowstate().progress;
@@ -784,11 +785,13 @@ void finishrefresh()
     closingStep([] { autosortgrid(); });
     // The lists say which sales are recorded: one that is not written while the folder is would have
     // the next refresh record its sales again (or, lost, miss them), so the seller must know.
-    closingStep([&r] {
+    // Both refused is one save refused for the seller: the folder's box said what was not saved, and
+    // the lists, written again at the next refresh, are not told after it.
+    closingStep([&r, folderRefused] {
         std::optional<Failure> listsTold;
         if (!saveitemlists(listsTold))
             r.saveFailed = true;
-        if (listsTold)
+        if (listsTold && !folderRefused)
             refreshdriver_detail::tell(std::move(*listsTold));
     });
     // The automatic refresh keeps its GRID view from one refresh to the next; a Stop or the update

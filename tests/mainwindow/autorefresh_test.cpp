@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "mainwindow/commandsbinder.h"
+#include "mainwindow/demoseller.h"
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/treecommands.h"
 #include "mainwindow/workarea.h"
@@ -50,27 +51,7 @@ protected:
         LoadedWindow::SetUp();
         sim = std::make_unique<sim::Server>();
         ASSERT_TRUE(sim->start());
-        sim->loadScenario(QStringLiteral("demo"));
-        setSiteAddressesForTests(WebSites{sim->baseUrl(), sim->siteUrl(sim::Site::Ebay),
-                                          sim->siteUrl(sim::Site::PayPal), sim->siteUrl(sim::Site::Postal),
-                                          sim->siteUrl(sim::Site::Ups)});
-        // The program's clock is the world's, so the demo's listings are as recent to it as to eBay.
-        const sim::World w = sim->state();
-        const QTimeZone utc(QByteArrayLiteral("UTC"));
-        const QDateTime now = w.now().toTimeZone(utc);
-        bm::clock().setLocalZone(utc);
-        bm::clock().setNow(now);
-        sim->setEbayTime(QDateTime(now.date(), now.time(), Qt::UTC));
-        writeFileAtomically(ebayvarsPath(), sim->ebayvarsBytes());
-        loadebayvars();
-        settings().ebayvarsstamp = QStringLiteral("Mar-04-2026 08:00:00");
-        sim->setStamp(settings().ebayvarsstamp);
-        settings().updatecheckdate = QLocale::c().toString(now.date(), QStringLiteral("MMM-dd-yyyy"));
-        settings().ebayuserid = w.sellerid;
-        settings().ebaypassword = w.password;
-        settings().ebaypasswordunknown = false;
-        settings().refreshprefsset = true;
-        settings().defaultsset = true;
+        test::pointAtDemoSeller(*sim);
         settings().refreshperiod = QStringLiteral("30");
         settings().soundenabled = true;
         QDir().mkpath(g().apppath + QStringLiteral("/Sounds"));

@@ -6,17 +6,20 @@
 #include "archive/archivetree.h"
 #include "archive/archiveview.h"
 #include "archive/addressbackup.h"
+#include "archive/backup.h"
 #include "buyers/mailroutes.h"
 #include "core/appfolders.h"
 #include "core/folderstore.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
+#include "core/helpers.h"
 #include "core/refreshbook.h"
 #include "core/settings.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "mainwindow/bookmarks.h"
+#include "mainwindow/demoseller.h"
 #include "mainwindow/folderswitch.h"
 #include "mainwindow/menucommands.h"
 #include "mainwindow/recordcommands.h"
@@ -25,10 +28,15 @@
 #include "mainwindow/treecommands.h"
 #include "paypal/paymentjournal.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/eventloop.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
+#include "sim/server.h"
 #include "support/desktopopener.h"
+#include "web/refreshdriver.h"
+#include "web/siteaddresses.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -37,6 +45,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -520,6 +529,219 @@ TEST_F(ExitOneBox, EachSaveOfTheCloseThatTheDiskRefusesShowsOneBox)
     for (const OneBoxRow& row : rows()) {
         test::runOneBoxRow(row);
         startAgain();
+    }
+}
+
+// ---- Stop, Back Up Data, the help pages, and the start's bookmarks and pictures ----
+
+// Stop pressed while a refresh reads the seller's list, the disk full from then on: the refresh
+// ends through its closing steps, and the save they meet refused is told once.
+class StopOneBox : public LoadedWindow
+{
+protected:
+    void SetUp() override
+    {
+        LoadedWindow::SetUp();
+        ASSERT_TRUE(site.start());
+        test::pointAtDemoSeller(site);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        setYieldProbe({});
+        disk.reset();
+        window.reset();
+        site.stop();
+        setSiteAddressesForTests(WebSites{});
+        LoadedWindow::TearDown();
+    }
+    void clickButton(const QString& key) const
+    {
+        auto* bar = window->findChild<QToolBar*>(QStringLiteral("Toolbar1"));
+        ASSERT_NE(bar, nullptr);
+        QWidget* button = bar->widgetForAction(window->commandsBinder().toolbarAction(key));
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Refresh Data clicked, and Stop clicked in the refresh's yield once it has taken records.
+    void refreshThenStop()
+    {
+        bool stopped = false;
+        setYieldProbe([this, &stopped] {
+            if (stopped || !refreshrunning()
+                || !windowstate().status.text().endsWith(QLatin1String("Auctions Processed")))
+                return;
+            stopped = true;
+            disk = test::failingSaves(SaveStep::Write);
+            clickButton(commandkeys::Stop);
+        });
+        clickButton(commandkeys::RefreshData);
+        setYieldProbe({});
+        disk.reset();
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(refreshrunning());
+    }
+
+    sim::Server site;
+    FailureGuard disk;   // the full disk armed at Stop, in force until the command ends
+};
+
+TEST_F(StopOneBox, StopDuringARefreshOnAFullDiskShowsOneBox)
+{
+    test::runOneBoxRow({"Stop while the seller's list is read, the disk full from then on", {}, {},
+                        [] { return FailureGuard(); }, [this] { refreshThenStop(); }, "Error Saving Data",
+                        test::TextMatch(), {}, true});
+}
+
+// Back Up Data from the File menu, on a disk that refuses the shown folder's save or the backup's
+// copies, or over another folder's file the backup cannot read: one box. A refused save ends the command:
+// a backup then would hold the folder without the change the seller just heard was not saved.
+class BackupMenuOneBox : public WindowCommandsOneBox
+{
+protected:
+    void SetUp() override
+    {
+        WindowCommandsOneBox::SetUp();
+        oneSavedRecord();
+    }
+    void TearDown() override
+    {
+        disk.reset();
+        WindowCommandsOneBox::TearDown();
+    }
+    // The backup's question, answered Yes; the disk fills as the backup starts when `thenFull`.
+    std::function<void(ScriptedDialogHost&)> backupAnsweredYes(bool thenFull)
+    {
+        return [this, thenFull](ScriptedDialogHost& host) {
+            host.expectMessage("Confirm Backup Data", containing(QStringLiteral("Overwriting Existing Backup ?")),
+                               MsgResult::Yes)
+                .whenShown([this, thenFull] {
+                    if (thenFull)
+                        disk = test::failingSaves(SaveStep::Write);
+                });
+        };
+    }
+
+    std::vector<OneBoxRow> rows()
+    {
+        const auto backUp = [this] {
+            chooseByMouse("backdata");
+            disk.reset();
+        };
+        const auto none = [] { return FailureGuard(); };
+        return {
+            {"a change to the shown folder, and the disk takes nothing",
+             [] { fromgrid().setText(1, col::ItemNumber, QStringLiteral("2002")); }, {},
+             [] { return test::failingSaves(SaveStep::Write); }, backUp, "Error Saving Data", test::TextMatch(),
+             {}, true},
+            {"the disk fills as the backup copies", {}, backupAnsweredYes(true), none, backUp, kBackupErrorTitle,
+             containing(QStringLiteral("No space left on device")), {}, true},
+            {"a folder file the backup cannot read", {}, backupAnsweredYes(false),
+             [this] { return test::unreadable(folderfilepath(other)); }, backUp, kBackupErrorTitle,
+             containing(QStringLiteral("Permission denied")), {}, true},
+        };
+    }
+
+    FailureGuard disk;   // the full disk armed during a command, in force until it ends
+};
+
+TEST_F(BackupMenuOneBox, EachFailureOfBackUpDataShowsOneBox)
+{
+    for (const OneBoxRow& row : rows())
+        test::runOneBoxRow(row);
+}
+
+// The help pages the desktop's browser refuses to open: the window's own browser pane shows them
+// instead, so the seller reads the page and no box is due.
+class HelpPages : public LoadedWindow
+{
+protected:
+    void SetUp() override
+    {
+        LoadedWindow::SetUp();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override
+    {
+        test::installRecordingOpener();
+        LoadedWindow::TearDown();
+    }
+};
+
+TEST_F(HelpPages, AHelpPageTheDesktopRefusesIsShownInThePaneWithoutABox)
+{
+    const struct {
+        const char* name;
+        std::function<void()> command;
+        const char* page;
+    } cases[] = {
+        {"the File Exchange help from the menu", [] { wsvhelp_Click(); }, "/Help/writecsv.htm"},
+        {"the posting help in the folder tree", [] { treeview_NodeClick(QStringLiteral("AP-Help")); },
+         "/Help/createauction.htm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setUrlOpener([](const QUrl&) { return false; });
+        test::PaneNavigations pane;
+        {
+            ScriptedDialogHost host;   // any box fails the case
+            c.command();
+        }
+        test::installRecordingOpener();
+        EXPECT_EQ(pane.asked(), QStringList{vendorsite() + QLatin1String(c.page)});
+        EXPECT_EQ(test::shownView(), QStringLiteral("BROWSER"));
+    }
+}
+
+// The program started again over a bookmark file or a picture of the Icons folder it cannot read:
+// the start tells it once and goes on to the window.
+class StartFilesOneBox : public LoadedWindow
+{
+protected:
+    void startAgain()
+    {
+        window = std::make_unique<mainform>();
+        EXPECT_TRUE(window->Form_Load());
+        unreadableFile.reset();
+    }
+    FailureGuard unreadableThroughTheStart(const QString& path)
+    {
+        unreadableFile = test::unreadable(path);
+        return FailureGuard();
+    }
+
+    std::vector<OneBoxRow> rows()
+    {
+        // The window closed as the seller does; the next start finds the same application folder.
+        const auto stopped = [this] {
+            const QString app = g().apppath;
+            close();
+            g().apppath = app;
+        };
+        return {
+            {"the bookmark file cannot be read", stopped, {},
+             [this] { return unreadableThroughTheStart(g().apppath + QStringLiteral("/Data/bookmark.dat")); },
+             [this] { startAgain(); }, "Error Reading Bookmarks", containing(QStringLiteral("Permission denied")), {},
+             true},
+            {"a picture of the Icons folder cannot be read", stopped, {},
+             [this] { return unreadableThroughTheStart(g().apppath + QStringLiteral("/Icons/paid.ico")); },
+             [this] { startAgain(); }, "Error Initializing Imagelist", containing(QStringLiteral("paid.ico")), {},
+             true},
+        };
+    }
+
+    FailureGuard unreadableFile;
+};
+
+TEST_F(StartFilesOneBox, AStartFileThatCannotBeReadIsToldOnceAndTheStartGoesOn)
+{
+    for (const OneBoxRow& row : rows()) {
+        const QString app = g().apppath;
+        test::runOneBoxRow(row);
+        EXPECT_TRUE(window->isVisible()) << row.name;
+        EXPECT_EQ(g().apppath, app) << row.name;
     }
 }
 

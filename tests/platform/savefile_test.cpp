@@ -4,6 +4,7 @@
 #include "platform/tablefile.h"
 #include "gridtestutil.h"
 #include "support/testenv.h"
+#include "support/unreadablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,6 +136,28 @@ TEST(SaveFile, ASaveKeepsTheOldFilesPermissionsAndSyncsBeforeRenaming)
     EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                                             | QFileDevice::WriteUser);
     EXPECT_EQ(filesInDataHome(), QStringList{QStringLiteral("brind.cfg")});
+}
+
+// A file the program cannot read (its owner's read taken away): writeFileAtomically leaves it and
+// refuses; replaceFileAtomically, for a file written whole, replaces it with one that keeps the old
+// permissions with the owner's read added, so that the program can read back what it wrote.
+TEST(SaveFile, AFileThatCannotBeReadIsReplacedWholeByOneItsOwnerCanRead)
+{
+    const QString path = pathIn(QStringLiteral("Research_Report.htm"));
+    for (const mode_t mode : {mode_t(0), mode_t(S_IRGRP)}) {
+        SCOPED_TRACE(mode);
+        writeBytes(path, "old");
+        bm::test::UnreadableFile unreadable(path);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        EXPECT_THROW(bm::writeFileAtomically(path, "new"), TableFileError);
+        EXPECT_TRUE(bm::whyFileCannotBeRead(path).has_value()) << "left as it was";
+        bm::replaceFileAtomically(path, "new");
+        EXPECT_EQ(bm::readWholeFile(path), QByteArray("new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode | S_IRUSR);
+        EXPECT_EQ(filesInDataHome(), QStringList{QStringLiteral("Research_Report.htm")});
+    }
 }
 
 // Only the names a save's temporary file can have go; names a person gives a copy never match.

@@ -5,12 +5,14 @@
 #include "inventory/inventorygrid.h"
 #include "listing/postertable.h"
 #include "listing/postfile.h"
+#include "platform/tablefile.h"
 #include "reports/inventoryreport.h"
 #include "reports/ui/inventoryreportform.h"
 #include "support/controls.h"
 #include "support/desktopopener.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 #include "support/valueprinters.h"
 
 #include <QCheckBox>
@@ -302,6 +304,24 @@ TEST_F(InventoryReportRun, NothingIsWrittenWithoutASelectionOrWhileTheInventoryI
     EXPECT_FALSE(QFile::exists(inventorypagepath()));
     EXPECT_FALSE(QFile::exists(inventorycsvpath()));
     EXPECT_TRUE(test::openedUrls().empty());
+}
+
+// An older page and CSV file the program cannot read are replaced by the new report, which it can
+// read back: the report of the inventory is not refused now and at every later run.
+TEST_F(InventoryReportRun, AnOlderPageAndCsvFileThatCannotBeReadAreReplacedByTheNewReport)
+{
+    windowstate().workarea.show(WorkAreaGrid::Inventory);
+    inventorygrid().setSelectedRows({listedItem(QStringLiteral("vase"), QStringLiteral("Store"), QString())});
+    storekit::writeBytes(inventorypagepath(), "old page");
+    storekit::writeBytes(inventorycsvpath(), "old,csv\r\n");
+    test::UnreadableFile oldPage(inventorypagepath());
+    test::UnreadableFile oldCsv(inventorycsvpath());
+    EXPECT_EQ(writeinventoryreport({"Title"}, false, untold), InventoryReportWritten::WithPage);
+    // Read while the program still cannot pass over a file's permissions.
+    const auto rows = pageRows(readWholeFile(inventorypagepath()));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(texts(rows[1]), QStringList{"vase"});
+    EXPECT_EQ(parseCommaText(readWholeFile(inventorycsvpath())), (std::vector<QStringList>{{"Title"}, {"vase"}}));
 }
 
 TEST_F(InventoryReportRun, AnUnreadableListingOrAPageThatCannotBeWrittenIsToldAndTheOldPageIsNotOpened)

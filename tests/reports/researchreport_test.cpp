@@ -2,9 +2,11 @@
 
 #include "reports/reportgrid.h"
 #include "reports/researchreport.h"
+#include "platform/tablefile.h"
 #include "support/desktopopener.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
+#include "support/unreadablefile.h"
 #include "support/valueprinters.h"
 
 #include <QFile>
@@ -244,6 +246,26 @@ TEST_F(ResearchFiles, APageThatCannotBeWrittenIsToldAndTheOlderOneIsNotOpenedAsN
     EXPECT_EQ(told[0].icon, MsgIcon::Critical);
     EXPECT_TRUE(told[0].text.contains(QLatin1String("Research_Report.htm"))) << told[0].text.toStdString();
     EXPECT_EQ(storekit::fileBytes(researchpagepath()), QByteArray("old page"));
+}
+
+// A page and CSV file an earlier report left that the program cannot read (their owner's read taken
+// away) are the report's own output: the next report replaces both, silently, with files it can read
+// back, instead of refusing this report and every later one.
+TEST_F(ResearchFiles, AnOlderPageAndCsvFileThatCannotBeReadAreReplacedByTheNewReport)
+{
+    storekit::writeBytes(researchpagepath(), "old page");
+    storekit::writeBytes(researchcsvpath(), "old,csv\r\n");
+    auto grid = results({{{"Description", "Blue lamp"}}});
+    const ResearchOutput out = buildresearchreport(input(*grid, {QStringLiteral("Description")}));
+    test::ScriptedDialogHost host;   // nothing shown: the report's window shows what comes back
+    test::UnreadableFile oldPage(researchpagepath());
+    test::UnreadableFile oldCsv(researchcsvpath());
+    std::vector<Failure> told;
+    EXPECT_TRUE(writeresearchfiles(out, true, told));
+    EXPECT_TRUE(told.empty()) << told.front().text.toStdString();
+    // Read while the program still cannot pass over a file's permissions.
+    EXPECT_EQ(readWholeFile(researchpagepath()), QByteArray("\xEF\xBB\xBF") + out.page);
+    EXPECT_EQ(parseCommaText(readWholeFile(researchcsvpath())), out.csvRows);
 }
 
 } // namespace bm::researchreport_test
