@@ -633,6 +633,63 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
     }
 }
 
+void noteRanks(const UsedKeys& key, std::uint32_t count, int first, const SortWork& work, SortKeys& keys)
+{
+    const std::vector<std::uint32_t>& order = work.order;
+    keys.ranks.resize(keys.entries.size());
+    keys.rankCount = 0;
+    keys.rankedFrom = first;
+    if (count == 0)
+        return;
+    // Walked going up, so that places count up whichever way the rows were put; equal keys lie
+    // side by side in either.
+    const bool down = key.descending;
+    const auto rowAt = [&](std::uint32_t i) { return order[down ? count - 1 - i : i]; };
+    constexpr std::uint32_t kFetchAhead = 16;
+    std::uint32_t place = 0;
+    const SortEntry* previous = &key.at(rowAt(0));
+    keys.ranks[key.slotOf(rowAt(0))] = 0;
+    for (std::uint32_t i = 1; i < count; ++i) {
+        if (i + kFetchAhead < count)
+            __builtin_prefetch(&key.at(rowAt(i + kFetchAhead)));
+        const std::uint32_t row = rowAt(i);
+        const SortEntry& e = key.at(row);
+        // Texts whose first thirty-two bytes (or their count) differ differ: only the others are
+        // compared whole, which reads them in their rows' lines.
+        const bool differ = e.kind == 2 && previous->kind == 2
+                            && (e.prefix2Hi != previous->prefix2Hi || e.prefix2Lo != previous->prefix2Lo
+                                || e.encodedSize != previous->encodedSize);
+        if (differ || compareSortEntries(*previous, e, keys) != 0)
+            ++place;
+        keys.ranks[key.slotOf(row)] = place;
+        previous = &e;
+    }
+    keys.rankCount = place + 1;
+}
+
+void orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work)
+{
+    const std::vector<std::uint32_t>& ranks = key.keys->ranks;
+    const std::uint32_t places = key.keys->rankCount;
+    std::vector<std::uint32_t>& starts = work.rankStarts;
+    std::vector<std::uint32_t>& rowRanks = work.rowRanks;
+    starts.assign(static_cast<size_t>(places) + 1, 0);
+    rowRanks.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t rank = ranks[key.slotOf(i)];
+        const std::uint32_t place = key.descending ? places - 1 - rank : rank;
+        rowRanks[i] = place;
+        ++starts[place + 1];
+    }
+    for (std::uint32_t p = 1; p <= places; ++p)
+        starts[p] += starts[p - 1];
+    // Rows taken in their order: equal keys keep it, as the stable sort does.
+    std::vector<std::uint32_t>& order = work.order;
+    order.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        order[starts[rowRanks[i]]++] = i;
+}
+
 } // namespace grid_detail
 
 namespace grd = grid_detail;
@@ -666,7 +723,19 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         m_sortWork = std::make_unique<grd::SortWork>();
     std::vector<std::unique_ptr<grd::SortKeys>> made(keys.size());
     const std::vector<grd::UsedKeys> used = prepareSortKeys(first, last, keys, made);
-    grd::orderRows(used, static_cast<std::uint32_t>(last - first + 1), *m_sortWork);
+    const auto count = static_cast<std::uint32_t>(last - first + 1);
+    // A sort by one kept column alone: the second and later ones order the rows by the places the
+    // first noted (a seller clicking a header again, or going back to a column sorted before).
+    grd::SortKeys* const kept = used.size() == 1 && !m_sortKeys.empty() && used.front().keys == m_sortKeys.back().get()
+                                    ? m_sortKeys.back().get()
+                                    : nullptr;
+    if (kept && kept->rankedFrom == first) {
+        grd::orderRowsByRanks(used.front(), count, *m_sortWork);
+    } else {
+        grd::orderRows(used, count, *m_sortWork);
+        if (kept)
+            grd::noteRanks(used.front(), count, first, *m_sortWork, *kept);
+    }
     applySortOrder(first, m_sortWork->order);
 }
 
