@@ -133,6 +133,11 @@ struct SortWork {
     std::vector<SortEntry> spareEntries;
     std::vector<std::uint64_t> sparePacked;
     bool slotsInOrder = true;         // slots[r] == r: the kept keys are in the rows' order
+    // What the last orderRows sorted (and left in its order): `packed`, `numbers`, `texts` (the
+    // first thirty-two bytes, runs tying on them then put in order in `order` alone) or the rows
+    // compared by their entries.
+    enum OrderedBy : std::uint8_t { ByPacked, ByNumbers, ByTexts, ByEntries };
+    OrderedBy orderedBy = ByEntries;
 };
 
 // One sort key as a sort reads it: its entries by row from the first row sorted, or through the
