@@ -10,7 +10,8 @@
 
 // The grid's sort engine: the keys a sort prepares from the cells, keeps between sorts and orders
 // the rows by. A sort goes in three steps: Grid::prepareSortKeys (the keys each sort key reads,
-// kept or made now), grid_detail::orderRows (the rows' new order from those keys alone) and
+// kept or made now), grid_detail::orderRows (the rows' new order from those keys alone; by one kept
+// column sorted before, grid_detail::orderRowsByRanks from the places its first sort noted) and
 // Grid::applySortOrder (the rows, and the kept keys' slots, put in that order).
 namespace bm::grid_detail {
 
