@@ -4,6 +4,7 @@
 #include "platform/textvalues.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -247,9 +248,10 @@ std::uint32_t encodedBytesAt(const SortEntry& e, std::uint32_t offset, unsigned 
 
 std::uint64_t bigEndianWord(const unsigned char* bytes)
 {
-    std::uint64_t word = 0;
-    for (int i = 0; i < 8; ++i)
-        word = (word << 8) | bytes[i];
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        word = __builtin_bswap64(word);
     return word;
 }
 
@@ -257,7 +259,18 @@ std::uint64_t bigEndianWord(const unsigned char* bytes)
 void setPrefix(SortEntry& e)
 {
     unsigned char bytes[32] = {};
-    e.encodedSize = static_cast<std::uint8_t>(encodedBytesAt(e, 0, bytes, 32));
+    if (e.textForm == TextAscii || e.textForm == TextAsciiFolded) {
+        // Most keys: plain ASCII, its own encoding, copied and folded in one short loop.
+        const std::uint32_t n = std::min<std::uint32_t>(e.textSize, 32);
+        std::memcpy(bytes, e.text, n);
+        if (e.textForm == TextAsciiFolded) {
+            for (std::uint32_t i = 0; i < 32; ++i)
+                bytes[i] = static_cast<unsigned char>(bytes[i] + (static_cast<unsigned>(bytes[i] - 'A') < 26u ? 'a' - 'A' : 0));
+        }
+        e.encodedSize = static_cast<std::uint8_t>(std::min<std::uint32_t>(e.textSize, 33));
+    } else {
+        e.encodedSize = static_cast<std::uint8_t>(encodedBytesAt(e, 0, bytes, 32));
+    }
     e.prefixHi = bigEndianWord(bytes);
     e.prefixLo = bigEndianWord(bytes + 8);
     e.prefix2Hi = bigEndianWord(bytes + 16);
@@ -292,6 +305,9 @@ void addSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::ve
     if (cell.ascii) {
         e.text = cell.ascii;
         e.textForm = isCaseSensitiveOrder(order) ? TextAscii : TextAsciiFolded;
+        // Now, while the row's line is in the processor's cache: a pass after the last row would
+        // wait for each line again.
+        setPrefix(e);
     } else if (cell.textSize > 0) {
         e.textAt = cell.textAt;
         e.textForm = TextUnits;
@@ -299,14 +315,15 @@ void addSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::ve
     keys.entries.push_back(e);
 }
 
-// Points the UTF-16 texts at their buffer, once it holds them all, and sets the prefixes.
+// Points the UTF-16 texts at their buffer, once it holds them all, and sets their prefixes (an
+// ASCII text's were set as its entry was made).
 void finishSortKeys(SortKeys& keys)
 {
     for (SortEntry& e : keys.entries) {
-        if (e.textForm == TextUnits)
+        if (e.textForm == TextUnits) {
             e.text = keys.texts.units.data() + e.textAt;
-        if (e.textForm != TextNone)
             setPrefix(e);
+        }
     }
 }
 
@@ -520,8 +537,11 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
     };
     std::vector<std::uint32_t>& order = work.order;
     order.resize(count);
-    if (used.size() == 1 && orderRowsPacked(used.front(), count, work))
+    work.orderedBy = SortWork::ByEntries;
+    if (used.size() == 1 && orderRowsPacked(used.front(), count, work)) {
+        work.orderedBy = SortWork::ByPacked;
         return;
+    }
     std::iota(order.begin(), order.end(), 0u);
     if (!used.empty()) {
         const bool down = used.front().descending;
@@ -572,6 +592,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
         // texts. Their sorts order a small array of just that (one compare in most steps); only
         // ties look further.
         if (numbersOnly) {
+            work.orderedBy = SortWork::ByNumbers;
             using Item = SortWork::NumberItem;
             std::vector<Item>& items = work.numbers;
             items.resize(count);
@@ -587,6 +608,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
             for (std::uint32_t i = 0; i < count; ++i)
                 order[i] = items[i].index;
         } else if (textsOnly) {
+            work.orderedBy = SortWork::ByTexts;
             using Item = TextItem;
             std::vector<Item>& items = textItems;
             const auto before = [down](const Item& a, const Item& b) {
@@ -633,6 +655,116 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
     }
 }
 
+void noteRanks(const UsedKeys& key, std::uint32_t count, int first, const SortWork& work, SortKeys& keys)
+{
+    const std::vector<std::uint32_t>& order = work.order;
+    std::vector<std::uint32_t>& ranks = keys.ranks;
+    ranks.resize(keys.entries.size());
+    keys.rankCount = 0;
+    keys.rankedFrom = first;
+    if (count == 0)
+        return;
+    // Equal keys lie side by side in the order the sort left: each row's place is counted along
+    // it, from what the sort ordered (read in turn) where that tells equal keys apart, and from the
+    // entries (read far apart) only where it does not.
+    std::uint32_t place = 0;
+    const auto entriesEqual = [&](std::uint32_t a, std::uint32_t b) {
+        const SortEntry& x = key.at(a);
+        const SortEntry& y = key.at(b);
+        // Texts whose first thirty-two bytes (or their count) differ differ: only the others are
+        // compared whole, which reads them in their rows' lines.
+        if (x.kind == 2 && y.kind == 2
+            && (x.prefix2Hi != y.prefix2Hi || x.prefix2Lo != y.prefix2Lo || x.encodedSize != y.encodedSize))
+            return false;
+        return compareSortEntries(x, y, keys) == 0;
+    };
+    switch (work.orderedBy) {
+    case SortWork::ByPacked: {
+        const std::uint64_t mask = (std::uint64_t(1) << kPlaceBits) - 1;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            place += i > 0 && (work.packed[i] >> kPlaceBits) != (work.packed[i - 1] >> kPlaceBits);
+            ranks[key.slotOf(static_cast<std::uint32_t>(work.packed[i] & mask))] = place;
+        }
+        break;
+    }
+    case SortWork::ByNumbers:
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const SortWork::NumberItem& n = work.numbers[i];
+            place += i > 0 && (n.kind != work.numbers[i - 1].kind || n.whole != work.numbers[i - 1].whole);
+            ranks[key.slotOf(n.index)] = place;
+        }
+        break;
+    case SortWork::ByTexts: {
+        // The items stay in the order of the first thirty-two bytes; the rows of a run tying on
+        // them and longer were put in order afterwards, and are told apart by their whole texts.
+        const std::vector<SortWork::TextItem>& items = work.texts;
+        const auto same32 = [&](const SortWork::TextItem& a, const SortWork::TextItem& b) {
+            return a.kind == b.kind && a.hi == b.hi && a.lo == b.lo && a.hi2 == b.hi2 && a.lo2 == b.lo2 && a.size == b.size;
+        };
+        for (std::uint32_t i = 0; i < count;) {
+            std::uint32_t j = i + 1;
+            while (j < count && same32(items[i], items[j]))
+                ++j;
+            place += i > 0;
+            ranks[key.slotOf(order[i])] = place;
+            for (std::uint32_t k = i + 1; k < j; ++k) {
+                if (items[i].size > 32) {
+                    if (k + 8 < j)
+                        __builtin_prefetch(&key.at(order[k + 8]));
+                    place += !entriesEqual(order[k - 1], order[k]);
+                }
+                ranks[key.slotOf(order[k])] = place;
+            }
+            i = j;
+        }
+        break;
+    }
+    case SortWork::ByEntries: {
+        constexpr std::uint32_t kFetchAhead = 16;
+        ranks[key.slotOf(order[0])] = 0;
+        for (std::uint32_t i = 1; i < count; ++i) {
+            if (i + kFetchAhead < count)
+                __builtin_prefetch(&key.at(order[i + kFetchAhead]));
+            place += !entriesEqual(order[i - 1], order[i]);
+            ranks[key.slotOf(order[i])] = place;
+        }
+        break;
+    }
+    }
+    keys.rankCount = place + 1;
+    // Counted along the order the sort left: going down, the places are turned about so that they
+    // count up with the keys.
+    if (key.descending) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t& rank = ranks[key.slotOf(i)];
+            rank = place - rank;
+        }
+    }
+}
+
+void orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work)
+{
+    const std::vector<std::uint32_t>& ranks = key.keys->ranks;
+    const std::uint32_t places = key.keys->rankCount;
+    std::vector<std::uint32_t>& starts = work.rankStarts;
+    std::vector<std::uint32_t>& rowRanks = work.rowRanks;
+    starts.assign(static_cast<size_t>(places) + 1, 0);
+    rowRanks.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t rank = ranks[key.slotOf(i)];
+        const std::uint32_t place = key.descending ? places - 1 - rank : rank;
+        rowRanks[i] = place;
+        ++starts[place + 1];
+    }
+    for (std::uint32_t p = 1; p <= places; ++p)
+        starts[p] += starts[p - 1];
+    // Rows taken in their order: equal keys keep it, as the stable sort does.
+    std::vector<std::uint32_t>& order = work.order;
+    order.resize(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        order[starts[rowRanks[i]]++] = i;
+}
+
 } // namespace grid_detail
 
 namespace grd = grid_detail;
@@ -666,7 +798,19 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         m_sortWork = std::make_unique<grd::SortWork>();
     std::vector<std::unique_ptr<grd::SortKeys>> made(keys.size());
     const std::vector<grd::UsedKeys> used = prepareSortKeys(first, last, keys, made);
-    grd::orderRows(used, static_cast<std::uint32_t>(last - first + 1), *m_sortWork);
+    const auto count = static_cast<std::uint32_t>(last - first + 1);
+    // A sort by one kept column alone: the second and later ones order the rows by the places the
+    // first noted (a seller clicking a header again, or going back to a column sorted before).
+    grd::SortKeys* const kept = used.size() == 1 && !m_sortKeys.empty() && used.front().keys == m_sortKeys.back().get()
+                                    ? m_sortKeys.back().get()
+                                    : nullptr;
+    if (kept && kept->rankedFrom == first) {
+        grd::orderRowsByRanks(used.front(), count, *m_sortWork);
+    } else {
+        grd::orderRows(used, count, *m_sortWork);
+        if (kept)
+            grd::noteRanks(used.front(), count, first, *m_sortWork, *kept);
+    }
     applySortOrder(first, m_sortWork->order);
 }
 

@@ -10,7 +10,8 @@
 
 // The grid's sort engine: the keys a sort prepares from the cells, keeps between sorts and orders
 // the rows by. A sort goes in three steps: Grid::prepareSortKeys (the keys each sort key reads,
-// kept or made now), grid_detail::orderRows (the rows' new order from those keys alone) and
+// kept or made now), grid_detail::orderRows (the rows' new order from those keys alone; by one kept
+// column sorted before, grid_detail::orderRowsByRanks from the places its first sort noted) and
 // Grid::applySortOrder (the rows, and the kept keys' slots, put in that order).
 namespace bm::grid_detail {
 
@@ -69,13 +70,20 @@ struct SortKeys {
     static constexpr std::uint64_t kPackedNone = ~std::uint64_t(0);
     std::vector<std::uint64_t> packed;
     bool anyNumber = true;   // false: every entry is empty or a text, whatever rows a sort takes
+    // Each entry's place among the column's distinct keys going up (equal keys share one), at the
+    // entries' slots, noted by the first sort of the rows from `rankedFrom` on by these keys alone
+    // (empty until then): a sort again by them alone puts the rows in order by these places in two
+    // passes, comparing nothing. Kept keys change only with their cells, which drops them.
+    std::vector<std::uint32_t> ranks;
+    std::uint32_t rankCount = 0;
+    int rankedFrom = -1;
 
     // What the keys hold in memory (a plain ASCII cell's text is read in its row's line).
     std::size_t bytes() const
     {
         std::size_t held = sizeof(SortKeys) + entries.capacity() * sizeof(SortEntry)
                            + texts.units.capacity() * sizeof(char16_t) + limits.capacity() * sizeof(QString)
-                           + packed.capacity() * sizeof(std::uint64_t);
+                           + packed.capacity() * sizeof(std::uint64_t) + ranks.capacity() * sizeof(std::uint32_t);
         for (const QString& limit : limits)
             held += static_cast<std::size_t>(limit.capacity()) * sizeof(char16_t);
         return held;
@@ -119,11 +127,18 @@ struct SortWork {
     std::vector<SortEntry> entries;   // the first key's entries of the rows sorted, in their order
     std::vector<std::uint32_t> slots; // while keys are kept: each row's entry in them
     std::vector<std::uint32_t> movedSlots; // a sort's slots gathered into the rows' new order
+    std::vector<std::uint32_t> rankStarts; // a sort by ranks: where each place's rows begin
+    std::vector<std::uint32_t> rowRanks;   // a sort by ranks: each row's place, in the rows' order
     // The entries and packed values of a column's keys dropped while others stay kept (a cell of
     // it written): the next keys prepared fill this memory instead of taking fresh memory.
     std::vector<SortEntry> spareEntries;
     std::vector<std::uint64_t> sparePacked;
     bool slotsInOrder = true;         // slots[r] == r: the kept keys are in the rows' order
+    // What the last orderRows sorted (and left in its order): `packed`, `numbers`, `texts` (the
+    // first thirty-two bytes, runs tying on them then put in order in `order` alone) or the rows
+    // compared by their entries.
+    enum OrderedBy : std::uint8_t { ByPacked, ByNumbers, ByTexts, ByEntries };
+    OrderedBy orderedBy = ByEntries;
 };
 
 // One sort key as a sort reads it: its entries by row from the first row sorted, or through the
@@ -151,5 +166,13 @@ struct UsedKeys {
 // the rows' order: the sort is stable) into work.order: work.order[i] is the row (counted from the
 // first row sorted) that goes to place i. Reads only the keys; the grid is not touched.
 void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work);
+
+// Notes in `keys` (the keys `key` reads) each sorted row's place among the distinct keys, from
+// work.order as orderRows left it for `count` rows by `key` alone, the first of them row `first`.
+void noteRanks(const UsedKeys& key, std::uint32_t count, int first, const SortWork& work, SortKeys& keys);
+
+// orderRows by one key whose ranks were noted (SortKeys::ranks) for the same first row: the same
+// order, equal keys in the rows' order, by a counting sort of the places.
+void orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work);
 
 } // namespace bm::grid_detail

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <exception>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -153,6 +155,125 @@ private:
     std::atomic<bool> m_abandoned = false;   // the save failed: the digest is not wanted
     std::exception_ptr m_failure;
     std::thread m_worker;       // last: started once the rest is made
+};
+
+// The SHA-256 of a file being read into one block, worked out on a thread of its own that follows
+// the read a piece behind: the hash (slower than the read and the parse together) starts with the
+// file's first piece instead of after its last. Where no thread can be started, the block is hashed
+// when the digest is asked for.
+class HashRead
+{
+public:
+    HashRead()
+        : m_state(std::make_shared<State>())
+    {
+        m_hex = std::async(std::launch::async | std::launch::deferred, [state = m_state] { return state->run(); }).share();
+        m_following = m_hex.wait_for(std::chrono::seconds(0)) != std::future_status::deferred;
+    }
+    ~HashRead()
+    {
+        // The read failed before its end: the digest is not wanted, and the worker must be done
+        // with the block before the block goes.
+        if (m_finished)
+            return;
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->done = m_state->abandoned = true;
+        }
+        m_state->more.notify_all();
+        if (m_following)
+            m_hex.wait();
+    }
+    HashRead(const HashRead&) = delete;
+    HashRead& operator=(const HashRead&) = delete;
+
+    // The block's first `have` bytes are read (the block at `data`).
+    void read(const char* data, qsizetype have)
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->data = data;
+            m_state->published = have;
+        }
+        m_state->more.notify_all();
+    }
+    // The block is about to move: waits until the worker no longer reads it.
+    void growing()
+    {
+        if (!m_following)
+            return;
+        std::unique_lock lock(m_state->mutex);
+        m_state->more.wait(lock, [&] { return m_state->hashed == m_state->published || m_state->failed; });
+    }
+    // Every byte is read: the digest (hex), worked out by the worker from the block, which must stay
+    // until it is given.
+    std::shared_future<QByteArray> finish()
+    {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->done = true;
+        }
+        m_state->more.notify_all();
+        m_finished = true;
+        return m_hex;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable more;
+        const char* data = nullptr;
+        qsizetype published = 0;
+        qsizetype hashed = 0;
+        bool done = false;
+        bool abandoned = false;
+        bool failed = false;
+        Sha256 hash;
+
+        QByteArray run()
+        {
+            try {
+                for (;;) {
+                    const char* from = nullptr;
+                    qsizetype at = 0, until = 0;
+                    {
+                        std::unique_lock lock(mutex);
+                        more.wait(lock, [&] { return published > hashed || done; });
+                        if (abandoned)
+                            return {};
+                        if (published == hashed)
+                            return hash.hex();
+                        from = data;
+                        at = hashed;
+                        until = published;
+                    }
+                    hash.add(QByteArrayView(from + at, until - at));
+                    {
+                        std::lock_guard lock(mutex);
+                        hashed = until;
+                    }
+                    more.notify_all();
+                }
+            } catch (...) {
+                {
+                    std::lock_guard lock(mutex);
+                    failed = true;
+                }
+                more.notify_all();
+                throw;
+            }
+        }
+    };
+    std::shared_ptr<State> m_state;   // shared with the worker, which may outlive the read
+    std::shared_future<QByteArray> m_hex;
+    bool m_following = false;         // a worker runs beside the read
+    bool m_finished = false;
+};
+
+// A read whose pieces nobody follows.
+struct ReadNotFollowed {
+    void read(const char*, qsizetype) {}
+    void growing() {}
 };
 
 bool parseTableInt(QByteArrayView text, int& out)
@@ -348,8 +469,9 @@ QByteArray serializeTable(const Grid& grid)
 namespace tablefile_detail {
 // Reads the whole file into one block, `chunkBytes` at a time.
 // The file's bytes read into one block, handed to `use` with their count.
-template <typename Use>
-auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use)
+// `follow` is told of each piece read (`read`) and before the block moves (`growing`).
+template <typename Use, typename Follow>
+auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use, Follow& follow)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -360,16 +482,26 @@ auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use)
     qsizetype have = 0;
     chunkBytes = std::max<qsizetype>(chunkBytes, 1);
     for (;;) {
-        if (have == block.capacity())
+        if (have == block.capacity()) {
+            follow.growing();
             block.grow(std::max<qsizetype>(2 * have, 4096));   // a file that grew since its size was asked
+        }
         const qint64 n = file.read(block.data() + have, std::min(chunkBytes, block.capacity() - have));
         if (n < 0)
             throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
         if (n == 0)
             break;
         have += n;
+        follow.read(block.data(), have);
     }
     return use(block, have);
+}
+
+template <typename Use>
+auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use)
+{
+    ReadNotFollowed none;
+    return withFileBlock(path, chunkBytes, std::forward<Use>(use), none);
 }
 
 TableData readTableFromFile(const QString& path, qsizetype chunkBytes, TableScan scan)
@@ -790,10 +922,13 @@ void PendingDigest::settle()
 
 TableData readTableFile(const QString& path, PendingDigest& sha256)
 {
-    return tablefile_detail::withFileBlock(path, std::numeric_limits<qsizetype>::max(), [&](RowBlock& block, qsizetype have) {
-        // The reader only reads the block, so the digest is worked out beside it; whatever the
-        // reader throws, it is waited for before the block goes.
-        std::shared_future<QByteArray> digest = sha256hexBeside(QByteArrayView(block.data(), have)).share();
+    // Read a few megabytes at a time, each piece hashed while the next is read; the reader only
+    // reads the block, so the hash goes on beside it. Whatever the reader throws, the digest is
+    // waited for before the block goes.
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    tablefile_detail::HashRead hash;
+    return tablefile_detail::withFileBlock(path, kPiece, [&](RowBlock& block, qsizetype have) {
+        std::shared_future<QByteArray> digest = hash.finish();
         TableData table;
         try {
             table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
@@ -803,7 +938,7 @@ TableData readTableFile(const QString& path, PendingDigest& sha256)
         }
         sha256 = PendingDigest(std::move(digest), block.slice(0, have));
         return table;
-    });
+    }, hash);
 }
 
 TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan scan)

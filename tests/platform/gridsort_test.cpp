@@ -355,6 +355,61 @@ TEST(GridSort, ColumnsSortedInTurnWithEditsBetweenEachSortRightWithTheirKeysKept
     EXPECT_EQ(bm::test::gridTexts(grid), rows);
 }
 
+TEST(GridSort, ASortAgainByOneKeptColumnOrdersAsAFirstSortOfTheSameRowsDoes)
+{
+    // Each column of many equal keys (equal only without regard to case, "0.1" and "0.10",
+    // titles alike in their first thirty-two bytes, empty cells, numbers past 2^39 and past 64
+    // bits) is sorted once, the rows then put in another order by the row number column, and the
+    // column sorted again each way: the order must be that of a grid sorting the same rows for the
+    // first time, equal keys in the rows' order. Also from row 0, the header row then taking part.
+    const QString title = QStringLiteral("Vintage Sterling Silver Brooch Pin ");
+    const std::vector<QStringList> kinds[] = {
+        {{"b"}, {"B"}, {"a"}, {""}, {"A"}, {"b"}, {"c"}, {""}, {"a"}},
+        {{"0.1"}, {"0.10"}, {"x"}, {"2"}, {""}, {"0.1"}, {"X"}, {"2.0"}, {"-3"}},
+        {{title + "b"}, {title + "B"}, {title + "a"}, {title}, {title + "b"}, {title + "ab"}, {title}},
+        {{"Mar-01-2005 10:00:00"}, {"Jan-01-2005"}, {""}, {"Mar-01-2005 10:00:00"}, {"Jan-01-2005"}},
+        {{"$1.50"}, {"$1.5"}, {"$999999999999.00"}, {""}, {"$0.25"}, {"$99999999999999999999"}, {"$1.50"}},
+    };
+    const ColDataType types[] = {ColDataType::Text, ColDataType::Text, ColDataType::Text, ColDataType::Date,
+                                 ColDataType::Currency};
+    const auto made = [](const std::vector<QStringList>& rows, ColDataType type) {
+        auto grid = std::make_unique<Grid>();
+        fillGrid(*grid, rows);
+        grid->setFixedRows(1);
+        grid->setColDataType(0, type);
+        grid->setColDataType(1, ColDataType::WholeNumber);
+        return grid;
+    };
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        std::vector<QStringList> rows{{"Key", "0"}};
+        for (int copy = 0; copy < 3; ++copy) {
+            for (const QStringList& cell : kinds[k])
+                rows.push_back({cell[0], QString::number(static_cast<int>(rows.size() * 7 % 23))});
+        }
+        for (const int first : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "kind " << k << ", from row " << first);
+            const auto grid = made(rows, types[k]);
+            grid->Sort(first, grid->Rows() - 1, 0, SortOrder::GenericAscending);
+            for (const SortOrder order : {SortOrder::GenericDescending, SortOrder::GenericAscending,
+                                          SortOrder::StringNoCaseDescending}) {
+                grid->Sort(first, grid->Rows() - 1, 1, SortOrder::GenericDescending);
+                const auto fresh = made(bm::test::gridTexts(*grid), types[k]);
+                grid->Sort(first, grid->Rows() - 1, 0, order);
+                fresh->Sort(first, fresh->Rows() - 1, 0, order);
+                ASSERT_EQ(bm::test::gridTexts(*grid), bm::test::gridTexts(*fresh)) << static_cast<int>(order);
+            }
+        }
+    }
+    // Sorted from row 1, then from row 0: the header row, sorted for the first time, takes its place.
+    const auto grid = made({{"Key", "0"}, {"c", "1"}, {"a", "2"}, {"b", "3"}}, ColDataType::Text);
+    grid->Sort(1, 3, 0, SortOrder::GenericAscending);
+    grid->Sort(1, 3, 1, SortOrder::GenericAscending);
+    grid->Sort(0, 3, 0, SortOrder::GenericDescending);
+    EXPECT_EQ(columnTexts(*grid, 0), (QStringList{"Key", "c", "b", "a"}));
+    grid->Sort(1, 3, 0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(*grid, 0), (QStringList{"Key", "a", "b", "c"}));
+}
+
 // Sorts with the grid's rows changing between them (cells edited, rows removed and inserted, the
 // rows shrunk, a load of other rows as a folder switch brings): each order equals a stable sort of
 // the same rows, whatever memory the sort kept from the sorts before; also for no rows and one.

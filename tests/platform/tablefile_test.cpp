@@ -12,6 +12,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
+#include <thread>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -142,6 +146,61 @@ TEST(TableFile, ASaveHashingWhatItWritesNamesTheDigestOfTheFilesBytes)
         grid->SaveGrid(path, digest);
         EXPECT_EQ(digest, bm::sha256hex(fileBytes(path)));
     }
+}
+
+// A load that hashes what it reads names the digest of the file's bytes, whether it is waited for
+// at once or handed over unfinished, for a file of a few rows and one of several of the read's
+// pieces; a file damaged past its first piece, or missing, is refused without waiting on a hash
+// that never ends; and a file whose size cannot be told beforehand (a pipe, read into a block that
+// grows as it comes) gets its digest too.
+TEST(TableFile, ALoadHashingWhatItReadsNamesTheDigestOfTheFilesBytes)
+{
+    Grid small;
+    fillGrid(small, kHostileRows);
+    Grid large;
+    fillGrid(large, kHostileRows);
+    large.AddItem({QString((qsizetype(9) << 20) + 7, QLatin1Char('w')), QString(), QString(), QStringLiteral("9")});
+    for (const Grid* grid : {&small, &large}) {
+        const QString path = pathIn(QStringLiteral("read hashed.dat"));
+        grid->SaveGrid(path);
+        const QByteArray expected = bm::sha256hex(fileBytes(path));
+        QByteArray digest;
+        Grid loaded;
+        loaded.LoadGrid(path, digest);
+        EXPECT_EQ(digest, expected);
+        EXPECT_EQ(gridTexts(loaded), gridTexts(*grid));
+        bm::PendingDigest pending;
+        const bm::TableData table = bm::readTableFile(path, pending);
+        EXPECT_EQ(table.rows, grid->Rows());
+        EXPECT_EQ(pending.get(), expected);
+    }
+
+    const QString damaged = pathIn(QStringLiteral("damaged hashed.dat"));
+    large.SaveGrid(damaged);
+    writeBytes(damaged, fileBytes(damaged) + "more\n");
+    for (const QString& path : {damaged, pathIn(QStringLiteral("missing.dat"))}) {
+        QByteArray digest;
+        EXPECT_THROW(bm::readTableFile(path, digest), TableFileError) << path.toStdString();
+        EXPECT_TRUE(digest.isEmpty());
+    }
+
+    const QString pipe = pathIn(QStringLiteral("table.pipe"));
+    const QString saved = pathIn(QStringLiteral("piped.dat"));
+    large.SaveGrid(saved);
+    const QByteArray bytes = fileBytes(saved);
+    QFile::remove(pipe);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile out(pipe);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(bytes);
+    });
+    QByteArray digest;
+    Grid piped;
+    piped.LoadGrid(pipe, digest);
+    writer.join();
+    EXPECT_EQ(digest, bm::sha256hex(bytes));
+    EXPECT_EQ(gridTexts(piped), gridTexts(large));
 }
 
 // A save hashing what it writes that the disk refuses part way (the hash reads the file back beside
