@@ -375,9 +375,14 @@ bool gridloadedwhole(const Grid& grid)
 
 bool samefolderfile(const QString& folderKeyA, const QString& folderKeyB)
 {
-    const QString a = fsd::folderFileOf(folderKeyA, nullptr);
-    const QString b = fsd::folderFileOf(folderKeyB, nullptr);
-    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+    // Both files are "Data/<name>.dat" under the same folder, and the disk's spelling of a name
+    // differs from it in letter case only: the names decide, without a look at the disk (asked
+    // for every record of an invoice run and of a move, a look that lists the folder when the
+    // file is not there yet).
+    const QString a = statusnameofkey(folderKeyA);
+    const QString b = statusnameofkey(folderKeyB);
+    return statusnameallowed(a, {}, nullptr) && statusnameallowed(b, {}, nullptr)
+           && safefilename(a).compare(safefilename(b), Qt::CaseInsensitive) == 0;
 }
 
 QString folderstatustext(const QString& status, int records)
