@@ -10,7 +10,8 @@
 //   a start after a crash that left a move of a tenth of "Current & Recent" in the change journal /
 //     the same start from the same files without that journal (1.2x);
 //   the first invoice Next after a search / the Nexts after it (1.5x: the first saves what the
-//     others save; a single figure against their median, each a synced save);
+//     others save; a single figure against their median, each a synced save; each pressed on an
+//     invoice already drawn, as a seller presses it);
 //   a refresh of 2,000 items against the simulator (pages served as first rendered) / its transfers
 //     alone, the window busy as during the refresh (3x);
 //   a backup / copying the files it copies, each synced once, as any copy that must survive a power
@@ -177,11 +178,10 @@ QWidget* gridViewport(bm::mainform& window)
     return view ? view->viewport() : nullptr;
 }
 
-// Runs the events until the record grid has painted what is shown now (a repaint asked for first).
+// Runs the events until the widget has painted what is shown now (a repaint asked for first).
 // False when no paint comes (a window not shown): after a minute, the hang a benchmark must not wait out.
-bool untilGridPainted(bm::mainform& window)
+bool untilPainted(QWidget* viewport)
 {
-    QWidget* viewport = gridViewport(window);
     if (!viewport)
         return false;
     PaintCount count;
@@ -193,6 +193,12 @@ bool untilGridPainted(bm::mainform& window)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     viewport->removeEventFilter(&count);
     return count.paints > 0;
+}
+
+// untilPainted for the record grid.
+bool untilGridPainted(bm::mainform& window)
+{
+    return untilPainted(gridViewport(window));
 }
 
 // A folder file put back as first written, with nothing of an earlier run left in the change
@@ -470,6 +476,10 @@ void BM_FirstInvoiceNextAfterASearch(benchmark::State& state)
             form.findChild<QComboBox*>(QStringLiteral("Combo3"))->setEditText(QStringLiteral("Payment Received"));
             form.changed = true;
             waiting = true;
+            // The seller presses Next on an invoice already on the screen: the invoice's own drawing
+            // (its first, the largest, comes when the window opens) belongs to its opening, not to
+            // the Next, which is timed from here.
+            untilPainted(&form);
             QElapsedTimer timer;
             timer.start();
             for (QAction* action : form.findChild<QToolBar*>(QStringLiteral("Toolbar1"))->actions()) {
