@@ -10,18 +10,20 @@
 //   a start after a crash that left a move of a tenth of "Current & Recent" in the change journal /
 //     the same start from the same files without that journal (1.2x);
 //   the first invoice Next after a search / the Nexts after it (1.5x: the first saves what the
-//     others save; a single figure against their median, each a synced save);
+//     others save; a single figure against their median, each a synced save; each pressed on an
+//     invoice already drawn, as a seller presses it);
 //   a refresh of 2,000 items against the simulator (pages served as first rendered) / its transfers
-//     alone, the window busy as during the refresh (3x);
+//     alone, the window busy as during the refresh, then one paint of the grid (3x);
 //   a backup / copying the files it copies, each synced once, as any copy that must survive a power
-//     cut is (1.5x).
-// The floors of the switch and the search hold one paint of the grid of the same window, started and
-// shown as the waits' are, timed as the waits time theirs (a repaint asked for, the events run until
-// it comes): every wait ends with that paint, and the window's paint is not the folder's work (the
-// window composites its browser pane, so each flush uploads the whole window, 10-40 ms here under a
-// virtual display, whatever the grid shows); a floor without it set a wait that must paint against
-// work that paints nothing. It is one paint only: any other paint a wait makes counts against it.
-// Measurement only: the program's work is what other benchmarks take apart.
+//     cut is, then one paint of the grid (1.5x).
+// The floors of the switch, the search, the refresh and the backup hold one paint of the grid of the
+// same window, started and shown as the waits' are, timed as the waits time theirs (a repaint asked
+// for, the events run until it comes): every one of those waits ends with that paint, and the
+// window's paint is not the work the floor stands for (the window composites its browser pane, so
+// each flush uploads the whole window, 10-40 ms here under a virtual display, whatever the grid
+// shows); a floor without it set a wait that must paint against work that paints nothing. It is
+// one paint only: any other paint a wait makes counts against it. The start and the invoice Nexts
+// paint on both sides already. Measurement only: the program's work is what other benchmarks take apart.
 
 #include "benchsetup.h"
 #include "benchsim.h"
@@ -177,11 +179,10 @@ QWidget* gridViewport(bm::mainform& window)
     return view ? view->viewport() : nullptr;
 }
 
-// Runs the events until the record grid has painted what is shown now (a repaint asked for first).
+// Runs the events until the widget has painted what is shown now (a repaint asked for first).
 // False when no paint comes (a window not shown): after a minute, the hang a benchmark must not wait out.
-bool untilGridPainted(bm::mainform& window)
+bool untilPainted(QWidget* viewport)
 {
-    QWidget* viewport = gridViewport(window);
     if (!viewport)
         return false;
     PaintCount count;
@@ -193,6 +194,12 @@ bool untilGridPainted(bm::mainform& window)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     viewport->removeEventFilter(&count);
     return count.paints > 0;
+}
+
+// untilPainted for the record grid.
+bool untilGridPainted(bm::mainform& window)
+{
+    return untilPainted(gridViewport(window));
 }
 
 // A folder file put back as first written, with nothing of an earlier run left in the change
@@ -470,6 +477,10 @@ void BM_FirstInvoiceNextAfterASearch(benchmark::State& state)
             form.findChild<QComboBox*>(QStringLiteral("Combo3"))->setEditText(QStringLiteral("Payment Received"));
             form.changed = true;
             waiting = true;
+            // The seller presses Next on an invoice already on the screen: the invoice's own drawing
+            // (its first, the largest, comes when the window opens) belongs to its opening, not to
+            // the Next, which is timed from here.
+            untilPainted(&form);
             QElapsedTimer timer;
             timer.start();
             for (QAction* action : form.findChild<QToolBar*>(QStringLiteral("Toolbar1"))->actions()) {
@@ -602,20 +613,28 @@ void BM_RefreshOf2000Items(benchmark::State& state)
 // The pages the refresh reads (20 full pages of 100 and the empty 21st), fetched and normalised,
 // with the window busy as a refresh keeps it: the transfers' states reach the status line as they
 // do during a refresh (a few a second), not each as its own repaint of the window, which is the
-// window's work and not the transfers'.
+// window's work and not the transfers'. Then, the window no longer busy, the one paint of the grid
+// the refresh's wait ends with (see the head comment).
 void BM_RefreshTransfersAlone(benchmark::State& state)
 {
     auto window = programForRefresh(state);
     if (!window)
         return;
     for (auto _ : state) {
-        const bm::BusyScope busy;
         QElapsedTimer timer;
         timer.start();
         qsizetype bytes = 0;
-        for (int page = 1; page <= kListItems / kRowsPerPage + 1; ++page)
-            bytes += bm::normalizehtml(bm::inetGetText(*bm::getnetform().Inet12, pageAddress(page))).size();
+        {
+            const bm::BusyScope busy;
+            for (int page = 1; page <= kListItems / kRowsPerPage + 1; ++page)
+                bytes += bm::normalizehtml(bm::inetGetText(*bm::getnetform().Inet12, pageAddress(page))).size();
+        }
+        const bool painted = untilGridPainted(*window);
         state.SetIterationTime(secondsOf(timer));
+        if (!painted) {
+            fail(state, QStringLiteral("the grid was not painted"));
+            break;
+        }
         benchmark::DoNotOptimize(bytes);
     }
     window.reset();
@@ -647,9 +666,15 @@ void BM_Backup(benchmark::State& state)
 }
 
 // The files the backup copies (every folder and data file of \Data), each read a megabyte at a time
-// into a new file that is synced, then the folder synced: a copy that survives a power cut.
+// into a new file that is synced, then the folder synced: a copy that survives a power cut. Then the
+// one paint of the grid the backup's wait ends with (see the head comment).
 void BM_CopyTheFiles(benchmark::State& state)
 {
+    auto window = startedProgram();
+    if (!window) {
+        fail(state, QStringLiteral("the program did not start"));
+        return;
+    }
     const QString data = seller().data.app + QStringLiteral("/Data");
     const QString copies = seller().data.app + QStringLiteral("/floor-copies");
     QDir().mkpath(copies);
@@ -668,9 +693,15 @@ void BM_CopyTheFiles(benchmark::State& state)
             ::fdatasync(out.handle());
         }
         bm::syncFolder(copies);
+        const bool painted = untilGridPainted(*window);
         state.SetIterationTime(secondsOf(timer));
+        if (!painted) {
+            fail(state, QStringLiteral("the grid was not painted"));
+            break;
+        }
     }
     QDir(copies).removeRecursively();
+    window.reset();
 }
 
 // Each wait beside its floor, both in the same run; manual times, each from the handler's call to
@@ -708,9 +739,10 @@ int main(int argc, char** argv)
                     first * 1e3, firstNexts.size(), others * 1e3, otherNexts.size());
         bm::bench::goalLine("wait", "the first invoice Next after a search (to the grid's paint) / the Nexts after it",
                             first > 0 && others > 0 ? first / others : -1.0, 1.5);
-        bm::bench::goalLine("wait", "a refresh of 2,000 items (to the grid's paint) / its transfers alone",
+        bm::bench::goalLine("wait", "a refresh of 2,000 items (to the grid's paint) / its transfers alone, one paint",
                             reporter.ratio("BM_RefreshOf2000Items", "BM_RefreshTransfersAlone"), 3.0);
-        bm::bench::goalLine("wait", "a backup (to the grid's paint) / copying the files it copies, each synced",
+        bm::bench::goalLine("wait",
+                            "a backup (to the grid's paint) / copying the files it copies, each synced, one paint",
                             reporter.ratio("BM_Backup", "BM_CopyTheFiles"), 1.5);
         madeSimulator().reset();
     });

@@ -416,10 +416,21 @@ void noteFolderFileWritten(const QString& path, const QByteArray& sha256)
         fjd::state().loaded.insert(path, {written, PendingDigest(sha256)});
 }
 
-void noteFolderFileRead(const QString& path, const FileStamp& read, const PendingDigest& sha256)
+namespace folderjournal_detail {
+
+void keepLoadedDigest(const QString& path, const FileStamp& stamp, PendingDigest&& sha256)
+{
+    // Emplaced: a digest already kept for the path is replaced by assignment, which waits for that
+    // older one (its block goes), never for this one.
+    state().loaded.emplace(path, stamp, std::move(sha256));
+}
+
+} // namespace folderjournal_detail
+
+void noteFolderFileRead(const QString& path, const FileStamp& read, PendingDigest sha256)
 {
     if (read.exists)
-        fjd::state().loaded.insert(path, {read, sha256});
+        fjd::keepLoadedDigest(path, read, std::move(sha256));
 }
 
 void settleReadDigests()

@@ -97,8 +97,9 @@ QByteArray writtenFolderFileDigest(const QString& path);
 // the file without reading it again.
 void noteFolderFileWritten(const QString& path, const QByteArray& sha256);
 // A folder file the store has just read whole, unchanged while it was read (`read`: its stamp then):
-// its digest, kept as noteFolderFileWritten keeps one, still being worked out.
-void noteFolderFileRead(const QString& path, const FileStamp& read, const PendingDigest& sha256);
+// its digest, kept as noteFolderFileWritten keeps one, still being worked out: handed over, for a
+// copy left behind would wait for the worker when it goes.
+void noteFolderFileRead(const QString& path, const FileStamp& read, PendingDigest sha256);
 // The digests of reads still being worked out waited for, and the blocks they were worked out from
 // let go: called before a folder's read, so that the read may take the memory of the folder let go
 // before it (each of them long done by then: a folder's paint takes longer).

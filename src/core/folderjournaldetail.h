@@ -133,6 +133,9 @@ struct Applied {
 // The journal's state and its writing.
 quint64& generation();
 State& state();
+// Keeps the digest of a load in `loaded`, moved in: QHash::insert copies its value, and the copy's
+// temporary going would wait for the worker, so that the load waited for the digest after all.
+void keepLoadedDigest(const QString& path, const FileStamp& stamp, PendingDigest&& sha256);
 qint64& minimum();
 void step(JournalStep s);
 QString relativeOf(const QString& path);

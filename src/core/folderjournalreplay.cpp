@@ -388,7 +388,7 @@ void loadFolderFileToSave(Grid& grid, const QString& path)
     grid.LoadGrid(path, digest);
     // The digest names the grid's file only if no one wrote the file while it was read.
     if (grid.fileState().stamp == before)
-        s.loaded.insert(path, {before, std::move(digest)});
+        fjd::keepLoadedDigest(path, before, std::move(digest));
 }
 
 TableData loadfolderforreport(const QString& path)

@@ -655,7 +655,7 @@ HeldFolder holdFolderFromFile(const QString& folderKey)
             PendingDigest digest;
             rows->table = readTableFile(path, digest);
             if (fileStamp(path) == rows->file)
-                noteFolderFileRead(path, rows->file, digest);
+                noteFolderFileRead(path, rows->file, std::move(digest));
         }
     } catch (const TableFileError&) {
         return held;

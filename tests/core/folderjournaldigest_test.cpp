@@ -4,6 +4,12 @@
 
 #include "folderjournalkit.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
 namespace bm::folderjournal_test {
 namespace {
 
@@ -77,6 +83,56 @@ TEST_F(FolderJournal, TheFirstJournaledSaveAfterTheStoreReadOrWroteTheFileWholeN
         QFile::remove(current);
         saveTableFile(current, fromgrid());
     }
+}
+
+// A read's digest is handed to the journal unfinished: neither keeping it nor replacing it with a
+// later read's waits for the thread working it out (a search's walk, a switch and the start would
+// otherwise wait for each file's SHA-256 after all). Here the workers are promises nothing fulfils
+// until the test does; a watchdog fulfils one only if the test hangs on it.
+TEST_F(FolderJournal, AReadsDigestIsKeptUnfinishedUntilTheSaveThatNeedsItAsks)
+{
+    ASSERT_TRUE(loadfolder(kCurrent));
+    const QString current = fjRawPath(kCurrent);
+    const FileStamp stamp = fileStamp(current);
+    std::promise<QByteArray> first;
+    std::promise<QByteArray> second;
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool hung = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (cv.wait_for(lock, std::chrono::seconds(20), [&] { return done; }))
+            return;
+        hung = true;
+        first.set_value("hung");
+        second.set_value("hung");   // the lock held: the test's fulfil then gives none
+    });
+    // The test's own answers, given only while the watchdog has not given them.
+    const auto fulfil = [&](std::promise<QByteArray>& worker, const char* digest) {
+        const std::lock_guard lock(m);
+        if (!hung)
+            worker.set_value(digest);
+    };
+    const auto release = [&] {
+        {
+            const std::lock_guard lock(m);
+            done = true;
+        }
+        cv.notify_one();
+        watchdog.join();
+    };
+    noteFolderFileRead(current, stamp, PendingDigest(first.get_future().share(), RowBytes()));
+    // A later read of the same file: the first digest is waited for as it is replaced (done by then,
+    // as a read takes longer than its hash), the new one is not.
+    fulfil(first, "first");
+    noteFolderFileRead(current, stamp, PendingDigest(second.get_future().share(), RowBytes()));
+    fulfil(second, "second");
+    release();
+    const bool keptUnfinished = !hung;   // the watchdog has ended
+    EXPECT_TRUE(keptUnfinished) << "keeping or replacing a digest waited for its worker";
+    EXPECT_EQ(writtenFolderFileDigest(current), QByteArray("second")) << "the save asks for the later read's";
+    fjForget();
 }
 
 } // namespace

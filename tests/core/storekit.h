@@ -272,6 +272,14 @@ inline bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
     return false;
 }
 
+// Before a fork: a folder's load hands its file's digest over still being worked out on a thread of
+// this process, which the child does not have; a save in the child that asks for the digest would
+// wait for it for ever. Worked out first, as the program's own threads would in time.
+inline void settleDigestsBeforeFork()
+{
+    settleReadDigests();
+}
+
 // Runs `child` in a forked process, given the pipe it reports the commit steps to (see
 // killAtCommitStep; it ends with _exit, or 0 when it returns), and kills and reaps it as
 // killAndReap does. False when the process could not be started, failed or hung.
@@ -280,6 +288,7 @@ inline bool runKilledChild(const std::function<void(int steps)>& child, int step
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return false;
+    settleDigestsBeforeFork();
     const pid_t pid = fork();
     if (pid < 0)
         return false;
@@ -319,6 +328,7 @@ inline int stepsOfWholeChild(const std::function<void(int steps)>& child)
     int ends[2];
     if (pipe(ends) != 0)
         return -1;
+    settleDigestsBeforeFork();
     const pid_t pid = fork();
     if (pid < 0)
         return -1;
