@@ -345,8 +345,8 @@ bool postauction(const PostReview& review, const UnsentPicturesAsk& askUnsent, c
                 if (p.postconfirmed) {
                     listingg().prepostsessionid.clear();
                     posted = postpart7(session);
-                    if (posted) {
-                        scheduledpostresult();
+                    // A record that could not be stored was told with the item posted: no second box.
+                    if (posted && scheduledpostresult()) {
                         if (listingg().schedstartday.isEmpty())
                             pst::tellPoster(Failure::inMessageBox(
                                 p.posttitle + QStringLiteral(" Posted !") + pst::unrecordednote(QStringLiteral("\n\n")),
@@ -389,7 +389,7 @@ bool postauction(const PostReview& review, const UnsentPicturesAsk& askUnsent, c
     }
 }
 
-void scheduledpostresult()
+bool scheduledpostresult()
 {
     QString& page = webg().inetresponse;
     page = normalizehtml(page);
@@ -401,13 +401,19 @@ void scheduledpostresult()
                                                   QStringLiteral("Scheduled Post Successful"), MsgIcon::Information));
         else
             windowstate().status.setText(QStringLiteral("Scheduled Item Starts at ") + start);
-        return;
+        return true;
     }
     postingg().postitemnumber = parsepagevalue(page, QStringLiteral("post_itemnumber")).trimmed();
+    if (postingg().postitemnumber.isEmpty()) {
+        pst::notelisted(QString(), {});
+        return true;
+    }
     // A batch's record is written down by addpostedrecord with its cells; without one, the item
     // alone.
-    if (postingg().postitemnumber.isEmpty() || !addpostedrecord())
-        pst::notelisted(postingg().postitemnumber, {});
+    if (addpostedrecord())
+        return true;
+    pst::notelisted(postingg().postitemnumber, {});
+    return false;
 }
 
 namespace {
@@ -433,22 +439,29 @@ bool addpostedrecord()
     // next refresh adds.
     Grid* unfinished = nullptr;
     int unfinishedRow = -1;
+    // What the store met, told once as the run's with the item posted after it.
+    std::optional<Failure> unsaved;
+    const auto notStored = [&unsaved, &p] {
+        if (unsaved)
+            postingg().told.push_back(unsaved->followedBy(p.posttitle + QStringLiteral(" Posted !")));
+        return false;
+    };
     try {
         if (g().currentfolderkey != pst::kCurrentFolder) {
             // A folder whose load failed holds nothing to keep (its load told it).
-            if (gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey))
-                return false;
+            if (gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey, unsaved))
+                return notStored();
             g().currentfolderkey = pst::kCurrentFolder;
             selectfoldernode();
-            if (!loadfolder(pst::kCurrentFolder))
-                return false;
+            if (!loadfolder(pst::kCurrentFolder, unsaved))
+                return notStored();
         }
         Grid& grid = fromgrid();
         std::optional<FolderChange> change;
         if (recordssavedatend == 0) {
-            change.emplace(QStringLiteral("Record the posted item"));
+            change.emplace(QStringLiteral("Record the posted item"), unsaved);
             if (!change->enlist(grid, pst::kCurrentFolder))
-                return false;
+                return notStored();
         }
         const QString format = listingg().postformat;
         const bool storeformat = format == QLatin1String("Store") || format == QLatin1String("Fixed Price");
@@ -489,7 +502,7 @@ bool addpostedrecord()
             pst::notelisted(p.postitemnumber, std::move(cells));
             return true;
         }
-        return change->commit();
+        return change->commit() || notStored();
     } catch (const std::exception& error) {
         if (unfinished)
             unfinished->RemoveItem(unfinishedRow);

@@ -87,10 +87,12 @@ void getpostitemvalues();
 // The text without the "javafilter" strings of the eBay variables table; the argument changes too.
 QString applyjavafilter(QString& text);
 // After a successful step 7: the scheduled start or the new item number out of `inetresponse`, and
-// for a number the running sale recorded in "Current & Recent".
-void scheduledpostresult();
+// for a number the running sale recorded in "Current & Recent". False when that record could not be
+// stored: its failure in `told` says the item was posted, and no "Posted !" is told after it.
+bool scheduledpostresult();
 // Adds the item just posted to "Current & Recent" as a running sale and saves that folder. False
-// (the seller told by the save, or in `told`) when the record could not be stored.
+// when the record could not be stored: what the seller must be told is in `told`, saying that the
+// item was posted (a folder the store refused, followed by "<title> Posted !").
 bool addpostedrecord();
 
 // While one lives, addpostedrecord adds each record to "Current & Recent" without saving the

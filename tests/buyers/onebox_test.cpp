@@ -226,6 +226,58 @@ TEST(MailSetUpOneBox, SettingsThatCannotBeSavedAreOneBox)
     EXPECT_FALSE(settings().emailsetupdone);
 }
 
+// The mail set-up's buttons besides OK, clicked in the open window: the two tests, of the seller's
+// own mail (Test MAPI, to the address the seller types) and of eBay's member mail to the seller, and
+// Help. Each failure is one box.
+class MailSetUpTestsOneBox : public letterkit::MemberLetterTest
+{
+protected:
+    static void click(const char* button)
+    {
+        emailsetupform form;
+        test::control<QPushButton>(form, button).click();
+    }
+};
+
+TEST_F(MailSetUpTestsOneBox, EachButtonShowsOneBoxForItsFailure)
+{
+    const auto typeAddress = [](ScriptedDialogHost& host) {
+        host.expectDialog("inputform", [](QDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("MAPI TEST"));
+            test::control<QLineEdit>(d, "Text1").setText(QStringLiteral("refused@example.net"));
+            test::control<QPushButton>(d, "Command1").click();
+            return d.result();
+        });
+    };
+    const auto memberMailDown = [this] {
+        const QString path = QStringLiteral("/ws/membermail");
+        return test::whileInForce([this, path] { sim->setFailure(sim::Site::Ebay, path, sim::PageMode::Down); },
+                                  [this, path] { sim->setFailure(sim::Site::Ebay, path, sim::PageMode::Normal); });
+    };
+    const auto desktopRefuses = [] {
+        return test::whileInForce([] { setUrlOpener([](const QUrl&) { return false; }); },
+                                  [] { test::installRecordingOpener(); });
+    };
+    const std::vector<OneBoxRow> rows = {
+        {"Test MAPI: the mail server refuses the address typed", {}, typeAddress, nothingMore, [] { click("Command1"); },
+         "Problem Sending MAPI Email", containing(QStringLiteral("550")), {}},
+        {"Test eBay Mail: eBay's member-mail page is down", {}, {}, memberMailDown, [] { click("Command4"); },
+         "Error Sending Email", "Unable to Send Email via eBay System.", {}},
+        {"Test eBay Mail: the mail log cannot be written",
+         [] {
+             QDir().mkpath(QFileInfo(emaillogpath()).absolutePath());
+             writeFileAtomically(emaillogpath(), "Mar-01-2024 10:00:00  ann  Earlier\r\n");
+         },
+         {}, [] { return test::unreadable(emaillogpath()); }, [] { click("Command4"); }, "Error Writing eBay Mail Log",
+         containing(QStringLiteral("via eBay Mail System")), {}},
+        {"Help: the desktop cannot show the page", {}, {}, desktopRefuses, [] { click("Command5"); }, "Could Not Open Page",
+         containing(QStringLiteral("/Help/emails.htm")), {}},
+    };
+    for (const OneBoxRow& row : rows)
+        test::runOneBoxRow(row);
+    EXPECT_TRUE(smtp.messages().empty()) << "the refused test mail did not go";
+}
+
 // The buyers' one-step commands under a disk that takes nothing or a file that cannot be read: the
 // buyer's windows, the blocked list, the feedback comments, the list-of-items line, the mailing
 // list and the address files' backup.

@@ -137,6 +137,34 @@ TEST_F(PosterOneBox, EachFileCommandShowsOneBoxForItsFailure)
         EXPECT_FALSE(postgrid().TextMatrix(row, kCodeCol).isEmpty()) << "picture row " << row << " still waits";
 }
 
+// A conversion to the type the listing already is: its one box, nothing asked and nothing changed.
+// (The conversion reads the hidden-rows list, whose failures are passed over: it writes nothing.)
+TEST_F(PosterOneBox, AConversionToTheTypeTheListingIsIsOneRefusal)
+{
+    const struct {
+        const char* key;
+        const char* code;
+        const char* text;
+    } types[] = {{"Convertstore", "7", "This is already a Store Item"},
+                 {"Convertreg", "0", "This is already a Regular Auction"},
+                 {"Convertfixed", "9", "This is already a Fixed Price Item"}};
+    for (const auto& type : types) {
+        const auto listing = [&type] {
+            initpostgrid();
+            createpostdefaults();
+            listingg().auctiontype = QStringLiteral("Regular");
+            postgrid().setTextMatrix(postrow::AuctionType, kCodeCol, QString::fromLatin1(type.code));
+            postgrid().setTextMatrix(postrow::StartingBid, kValueCol, QStringLiteral("5.00"));
+            postgrid().setTextMatrix(postrow::BuyItNow, kValueCol, QStringLiteral("9.00"));
+        };
+        test::runOneBoxRow({type.key, listing, {}, [] { return test::FailureGuard(); },
+                      [&type] { postercommands().run(QString::fromLatin1(type.key)); }, "Oooops", type.text, {}});
+        EXPECT_EQ(postgrid().TextMatrix(postrow::StartingBid, kValueCol), QStringLiteral("5.00"));
+        EXPECT_EQ(postgrid().TextMatrix(postrow::BuyItNow, kValueCol), QStringLiteral("9.00"));
+        EXPECT_EQ(listingg().auctiontype, QStringLiteral("Regular"));
+    }
+}
+
 class StoreCategoriesOneBox : public listing_test::StoreCategoryTest
 {
 };

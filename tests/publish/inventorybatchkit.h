@@ -18,8 +18,6 @@
 
 namespace bm::publish_test {
 
-inline const QString kCurrent = QStringLiteral("ST-Current & Recent");
-
 // Inventory items posted in a batch to the simulated eBay.
 class InventoryBatch : public webtest::WebTest
 {

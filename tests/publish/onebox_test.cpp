@@ -1,6 +1,8 @@
 #include "inventorybatchkit.h"
+#include "posterpostkit.h"
 #include "relistkit.h"
 
+#include "support/filesizelimit.h"
 #include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 
@@ -266,6 +268,51 @@ TEST(PreviewOneBox, PicturesTheUploadFolderRefusesAreOneBoxAndThePreviewShows)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     window->close();
+}
+
+// The poster's own Post, clicked as the seller clicks it (no preview question): each failure of
+// the run is one box, and the item eBay listed is listed once.
+class PostOneBox : public publish_test::PostFromPoster
+{
+protected:
+    void SetUp() override
+    {
+        PostFromPoster::SetUp();
+        QFile option(g().apppath + QStringLiteral("/Config/nopreviewoption.cfg"));
+        ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    }
+};
+
+TEST_F(PostOneBox, EachFailureOfThePostIsOneBox)
+{
+    const auto confirmed = [](ScriptedDialogHost& host) {
+        host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
+            d.show();
+            clickConfirmPost(d);
+            return d.result();
+        });
+        host.expectMessage("Confirm Post", "Post Item to eBay?", MsgResult::Yes);
+    };
+    // eBay listed the item each time; its record cannot be stored, and that box says it was posted,
+    // with no "Posted !" after it.
+    const std::vector<OneBoxRow> rows = {
+        // The record's key cannot be counted.
+        {"a disk that stays full", [] { listing({}); }, confirmed, [] { return test::failingSaves(SaveStep::Write); },
+         [this] { clickPost(); }, "Auction Posted",
+         containing(QStringLiteral("was posted to eBay but could not be recorded in \"Current & Recent\"")), {},
+         /*staysUntilTheEnd=*/true},
+        // The key is counted; "Current & Recent" cannot be written.
+        {"a disk that takes the key counter only", [] { listing({}); }, confirmed,
+         [] { return test::FailureGuard(std::make_shared<test::FileSizeLimit>(64)); }, [this] { clickPost(); },
+         "Error Saving Data", containing(QStringLiteral(" Brass Ship Lantern Posted !")), {}, /*staysUntilTheEnd=*/true},
+    };
+    for (const OneBoxRow& row : rows) {
+        const size_t listed = listedWithTitle(QStringLiteral("Brass Ship Lantern"));
+        test::runOneBoxRow(row);
+        EXPECT_EQ(listedWithTitle(QStringLiteral("Brass Ship Lantern")), listed + 1) << "listed once";
+        EXPECT_EQ(fromgrid().Rows(), 1) << "no record kept in memory beside the file";
+        EXPECT_TRUE(test::control<QWidget>(*window, "postgrid").isEnabled());
+    }
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 
 namespace bm::publish_test {
 
+inline const QString kCurrent = QStringLiteral("ST-Current & Recent");
+
 inline void resetPublishForTests()
 {
     listing_test::resetListingForTests();
