@@ -109,6 +109,34 @@ TEST_F(BatchOneBox, EachInventoryCommandShowsOneBoxForARefusedSave)
     }
 }
 
+// The last folder shown stays behind the inventory: each item's record saves it first, and the disk
+// refuses that as it refuses the inventory's marks. One refusal, one box, whatever the items.
+TEST_F(BatchOneBox, PostSelectedWithAnotherFolderBehindTheInventoryShowsOneBoxForARefusedSave)
+{
+    const OneBoxRow row = {"post selected items with another folder behind the inventory",
+                           [] {
+                               addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+                               addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"));
+                               ASSERT_TRUE(saveinventorygrid());
+                               selectAll();
+                               g().currentfolderkey = QStringLiteral("ST-Shipped");
+                               ASSERT_TRUE(loadfolder(g().currentfolderkey));
+                           },
+                           [](ScriptedDialogHost& host) {
+                               host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+                           },
+                           refusedSaves,
+                           &postselecteditems,
+                           "Error Saving Inventory Grid",
+                           containing(QStringLiteral("Error #")),
+                           {}};
+    const RecordKeyBlock keys;
+    ASSERT_GT(getnextkey(), 0);
+    const size_t listed = sim->state().items.size();
+    runOneBoxRow(row);
+    EXPECT_EQ(listedTitles(listed), (QStringList{"Alpha Lantern", "Beta Lantern"}));
+}
+
 // The mass edits rewrite the selected listings and their records in one store change: a store that
 // refuses it shows its one box, with no "Done!" or count after it.
 TEST_F(BatchOneBox, EachMassEditShowsOneBoxForARefusedListingSave)
