@@ -455,6 +455,10 @@ bool addpostedrecord()
             selectfoldernode();
             if (!loadfolder(pst::kCurrentFolder, unsaved))
                 return notStored();
+            // A damaged file kept aside: the folder started again takes the record, and the seller
+            // hears of the file before the item posted.
+            if (unsaved)
+                postingg().told.push_back(*std::exchange(unsaved, std::nullopt));
         }
         Grid& grid = fromgrid();
         std::optional<FolderChange> change;
