@@ -645,6 +645,13 @@ TEST_F(PaymentRun, ASaveTheDiskRefusedIsMarkedInTheOutcomeAndNoOtherFailureIs)
         {"the paid buyers' addresses", addressesRefused, [] { return test::FailureGuard(); }, true},
         {"a searched folder that cannot be read", paidKnown,
          [] { return test::unreadable(folderfilepath(key(kNotPaid))); }, false},
+        // The address file is there and cannot be read: the disk refused nothing.
+        {"the paid buyers' address file cannot be read",
+         [&paidKnown] {
+             paidKnown();
+             storeaddress(QStringLiteral("ann"), QStringLiteral("Ann\r\nOld Road"));
+         },
+         [] { return test::unreadable(buyerfilepath(BuyerFile::Address, QStringLiteral("ann"))); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
