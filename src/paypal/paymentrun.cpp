@@ -57,7 +57,7 @@ void tellProbe(const QString& step)
 }
 
 // A file the disk would not write, as against one that could not be read.
-bool refusedsave(const std::exception& e)
+bool refusedSave(const std::exception& e)
 {
     const auto* file = dynamic_cast<const TableFileError*>(&e);
     return file && file->kind() == TableFileError::Kind::Unwritable;
@@ -501,7 +501,7 @@ JournalFinish finishpaymentjournal()
     JournalFinish finish;
     const auto failed = [&finish](const TableFileError& e) {
         finish.failure = Failure::inErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
-        finish.saveRefused = finish.saveRefused || prd::refusedsave(e);
+        finish.saveRefused = finish.saveRefused || prd::refusedSave(e);
         return finish;
     };
     // A journal that cannot be read is not one that holds nothing: it stays for a later run.
@@ -631,7 +631,7 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
         try {
             setinitfolders();
         } catch (const TableFileError& e) {
-            outcome.saveRefused = refusedsave(e);
+            outcome.saveRefused = refusedSave(e);
             return stopping(std::nullopt,
                             QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message());
         }
@@ -746,7 +746,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
         } catch (const std::exception& e) {
             // No record key could be issued: nothing more can be recorded safely.
             failure = cutshort(QString::fromUtf8(e.what()));
-            outcome.saveRefused = outcome.saveRefused || refusedsave(e);
+            outcome.saveRefused = outcome.saveRefused || refusedSave(e);
             break;
         }
         if (d.kind == PaymentDecision::Kind::Listed) {
@@ -759,7 +759,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
             appendpaymentjournal(d.applied);
         } catch (const TableFileError& e) {
             failure = cutshort(e.message());
-            outcome.saveRefused = outcome.saveRefused || refusedsave(e);
+            outcome.saveRefused = outcome.saveRefused || refusedSave(e);
             break;
         }
         tellProbe(QStringLiteral("recorded ") + ref);
