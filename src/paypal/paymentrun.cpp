@@ -22,6 +22,7 @@
 #include "paypal/paymentplan.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/recordfile.h"
 #include "platform/savefile.h"
 #include "platform/sha256.h"
 #include "platform/tablefile.h"
@@ -297,19 +298,26 @@ struct Address {
 };
 
 // The paid buyers' addresses, after their records: a disk that takes none of them is told once for
-// the run, not once per buyer.
-std::optional<Failure> storeaddresses(const std::vector<Address>& addresses)
+// the run, not once per buyer. `writeRefused` is set when the disk refused an address file's write;
+// a file that could not be read refused nothing.
+std::optional<Failure> storeaddresses(const std::vector<Address>& addresses, bool& writeRefused)
 {
     int unstored = 0;
     QString why;
+    const auto unstoredBecause = [&](const std::exception& e) {
+        if (unstored++ == 0)
+            why = QString::fromUtf8(e.what());
+    };
     for (const Address& a : addresses) {
         if (a.buyer.trimmed().isEmpty() || a.address.trimmed().isEmpty())
             continue;
         try {
             storeaddress(a.buyer, a.address);
+        } catch (const RecordFileError& e) {
+            writeRefused = writeRefused || e.writeRefused();
+            unstoredBecause(e);
         } catch (const std::exception& e) {
-            if (unstored++ == 0)
-                why = QString::fromUtf8(e.what());
+            unstoredBecause(e);
         }
     }
     if (unstored == 0)
@@ -460,10 +468,8 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
         finish.saveRefused = finish.saveRefused || finish.failure.has_value();
         return false;
     }
-    if (std::optional<Failure> unstored = storeaddresses(addresses)) {
+    if (std::optional<Failure> unstored = storeaddresses(addresses, finish.saveRefused))
         finish.said.push_back(std::move(*unstored));
-        finish.saveRefused = true;
-    }
     tellProbe(QStringLiteral("written ") + folder);
     return true;
 }
