@@ -22,6 +22,7 @@
 #include "paypal/paymentplan.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/recordfile.h"
 #include "platform/savefile.h"
 #include "platform/sha256.h"
 #include "platform/tablefile.h"
@@ -57,7 +58,7 @@ void tellProbe(const QString& step)
 }
 
 // A file the disk would not write, as against one that could not be read.
-bool refusedsave(const std::exception& e)
+bool refusedSave(const std::exception& e)
 {
     const auto* file = dynamic_cast<const TableFileError*>(&e);
     return file && file->kind() == TableFileError::Kind::Unwritable;
@@ -297,19 +298,26 @@ struct Address {
 };
 
 // The paid buyers' addresses, after their records: a disk that takes none of them is told once for
-// the run, not once per buyer.
-std::optional<Failure> storeaddresses(const std::vector<Address>& addresses)
+// the run, not once per buyer. `writeRefused` is set when the disk refused an address file's write;
+// a file that could not be read refused nothing.
+std::optional<Failure> storeaddresses(const std::vector<Address>& addresses, bool& writeRefused)
 {
     int unstored = 0;
     QString why;
+    const auto unstoredBecause = [&](const std::exception& e) {
+        if (unstored++ == 0)
+            why = QString::fromUtf8(e.what());
+    };
     for (const Address& a : addresses) {
         if (a.buyer.trimmed().isEmpty() || a.address.trimmed().isEmpty())
             continue;
         try {
             storeaddress(a.buyer, a.address);
+        } catch (const RecordFileError& e) {
+            writeRefused = writeRefused || e.writeRefused();
+            unstoredBecause(e);
         } catch (const std::exception& e) {
-            if (unstored++ == 0)
-                why = QString::fromUtf8(e.what());
+            unstoredBecause(e);
         }
     }
     if (unstored == 0)
@@ -460,10 +468,8 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
         finish.saveRefused = finish.saveRefused || finish.failure.has_value();
         return false;
     }
-    if (std::optional<Failure> unstored = storeaddresses(addresses)) {
+    if (std::optional<Failure> unstored = storeaddresses(addresses, finish.saveRefused))
         finish.said.push_back(std::move(*unstored));
-        finish.saveRefused = true;
-    }
     tellProbe(QStringLiteral("written ") + folder);
     return true;
 }
@@ -501,7 +507,7 @@ JournalFinish finishpaymentjournal()
     JournalFinish finish;
     const auto failed = [&finish](const TableFileError& e) {
         finish.failure = Failure::inErrorBox(75, e.message(), QStringLiteral("Error Saving Data"));
-        finish.saveRefused = finish.saveRefused || prd::refusedsave(e);
+        finish.saveRefused = finish.saveRefused || prd::refusedSave(e);
         return finish;
     };
     // A journal that cannot be read is not one that holds nothing: it stays for a later run.
@@ -631,7 +637,7 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
         try {
             setinitfolders();
         } catch (const TableFileError& e) {
-            outcome.saveRefused = refusedsave(e);
+            outcome.saveRefused = refusedSave(e);
             return stopping(std::nullopt,
                             QStringLiteral("The status \"Paid via PayPal\" could not be added: ") + e.message());
         }
@@ -747,7 +753,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
         } catch (const std::exception& e) {
             // No record key could be issued: nothing more can be recorded safely.
             failure = cutshort(QString::fromUtf8(e.what()));
-            outcome.saveRefused = outcome.saveRefused || refusedsave(e);
+            outcome.saveRefused = outcome.saveRefused || refusedSave(e);
             break;
         }
         if (d.kind == PaymentDecision::Kind::Listed) {
@@ -760,7 +766,7 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
             journal.append(d.applied);
         } catch (const TableFileError& e) {
             failure = cutshort(e.message());
-            outcome.saveRefused = outcome.saveRefused || refusedsave(e);
+            outcome.saveRefused = outcome.saveRefused || refusedSave(e);
             break;
         }
         tellProbe(QStringLiteral("recorded ") + ref);

@@ -27,10 +27,11 @@ void growTo(QByteArray& record, qsizetype size)
 
 } // namespace recordfile_detail
 
-RecordFileError::RecordFileError(const QString& fileName, const QString& detail)
+RecordFileError::RecordFileError(const QString& fileName, const QString& detail, bool writeRefused)
     : std::runtime_error((fileName + QStringLiteral(": ") + detail).toStdString())
     , m_fileName(fileName)
     , m_detail(detail)
+    , m_writeRefused(writeRefused)
 {
 }
 
@@ -45,7 +46,7 @@ RecordFile::RecordFile(const QString& path, int recordLength, ShortLastRecord ta
     try {
         m_bytes = readWholeFile(path);
     } catch (const TableFileError& e) {
-        throw RecordFileError(path, e.detail());
+        throw RecordFileError(path, e.detail(), false);
     }
     if (tail == ShortLastRecord::Padded && m_bytes.size() % m_length != 0)
         recordfile_detail::growTo(m_bytes, (m_bytes.size() / m_length + 1) * m_length);
@@ -95,7 +96,7 @@ void RecordFile::writeAll(const QByteArray& bytes)
     try {
         writeFileAtomically(m_path, bytes);
     } catch (const TableFileError& e) {
-        throw RecordFileError(m_path, e.detail());
+        throw RecordFileError(m_path, e.detail(), e.kind() == TableFileError::Kind::Unwritable);
     }
 }
 

@@ -14,14 +14,18 @@ namespace bm {
 class RecordFileError : public std::runtime_error
 {
 public:
-    RecordFileError(const QString& fileName, const QString& detail);
+    RecordFileError(const QString& fileName, const QString& detail, bool writeRefused);
 
     const QString& fileName() const { return m_fileName; }
     const QString& detail() const { return m_detail; }
+    // The disk refused the file's write (full, read-only); false for a file that could not be read,
+    // before a write or at it (a write never goes over a file it cannot read).
+    bool writeRefused() const { return m_writeRefused; }
 
 private:
     QString m_fileName;
     QString m_detail;
+    bool m_writeRefused;
 };
 
 // What the bytes after the last whole record are. This version's puts are atomic, so such bytes

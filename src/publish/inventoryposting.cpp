@@ -461,8 +461,9 @@ PostRun postSelected(const PostCurrencyAsk& askCurrency)
         busy.setExitStatusText(QStringLiteral("%1 of %2  Selected Items Posted !").arg(posted).arg(n));
         ipd::handOnItemsTold(told);
         // The records of the items posted were not saved: the journal that holds them finishes
-        // them at the next start.
-        if (unsaved)
+        // them at the next start. A disk that refused an item's record refuses these saves too, and
+        // that item's box said so.
+        if (unsaved && !savedatend.recordSaveRefused())
             told.push_back(*unsaved);
         if (outofstock > 0)
             told.push_back(Failure::inMessageBox(QStringLiteral("Out of Stock for %1 Selected Item(s)").arg(outofstock),

@@ -27,6 +27,7 @@
 #include <QColor>
 #include <QFile>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -416,19 +417,31 @@ bool scheduledpostresult()
     return false;
 }
 
-namespace {
+namespace posting_detail {
 // How many PostedRecordsSavedAtEnd live: a run inside a batch ends without undoing the batch's.
 int recordssavedatend = 0;
-}
+// What the batch under way told of its items' records: the same failure met again by a later item
+// is not told again (that item's record waits in the batch's journal as the first one's does).
+std::vector<Failure> recordfailurestold;
+bool recordsaverefused = false;
+} // namespace posting_detail
 
 PostedRecordsSavedAtEnd::PostedRecordsSavedAtEnd()
 {
-    ++recordssavedatend;
+    if (pst::recordssavedatend++ == 0) {
+        pst::recordfailurestold.clear();
+        pst::recordsaverefused = false;
+    }
 }
 
 PostedRecordsSavedAtEnd::~PostedRecordsSavedAtEnd()
 {
-    --recordssavedatend;
+    --pst::recordssavedatend;
+}
+
+bool PostedRecordsSavedAtEnd::recordSaveRefused() const
+{
+    return pst::recordsaverefused;
 }
 
 bool addpostedrecord()
@@ -441,27 +454,39 @@ bool addpostedrecord()
     int unfinishedRow = -1;
     // What the store met, told once as the run's with the item posted after it.
     std::optional<Failure> unsaved;
-    const auto notStored = [&unsaved, &p] {
-        if (unsaved)
-            postingg().told.push_back(unsaved->followedBy(p.posttitle + QStringLiteral(" Posted !")));
+    const auto notStored = [&unsaved, &p](bool saving) {
+        if (!unsaved)
+            return false;
+        if (pst::recordssavedatend > 0) {
+            std::vector<Failure>& earlier = pst::recordfailurestold;
+            if (std::find(earlier.cbegin(), earlier.cend(), *unsaved) != earlier.cend())
+                return false;
+            earlier.push_back(*unsaved);
+            pst::recordsaverefused = pst::recordsaverefused || saving;
+        }
+        postingg().told.push_back(unsaved->followedBy(p.posttitle + QStringLiteral(" Posted !")));
         return false;
     };
     try {
         if (g().currentfolderkey != pst::kCurrentFolder) {
             // A folder whose load failed holds nothing to keep (its load told it).
             if (gridloadedwhole(fromgrid()) && !savefolder(g().currentfolderkey, unsaved))
-                return notStored();
+                return notStored(true);
             g().currentfolderkey = pst::kCurrentFolder;
             selectfoldernode();
             if (!loadfolder(pst::kCurrentFolder, unsaved))
-                return notStored();
+                return notStored(false);
+            // A damaged file kept aside: the folder started again takes the record, and the seller
+            // hears of the file before the item posted.
+            if (unsaved)
+                postingg().told.push_back(*std::exchange(unsaved, std::nullopt));
         }
         Grid& grid = fromgrid();
         std::optional<FolderChange> change;
-        if (recordssavedatend == 0) {
+        if (pst::recordssavedatend == 0) {
             change.emplace(QStringLiteral("Record the posted item"), unsaved);
             if (!change->enlist(grid, pst::kCurrentFolder))
-                return notStored();
+                return notStored(false);
         }
         const QString format = listingg().postformat;
         const bool storeformat = format == QLatin1String("Store") || format == QLatin1String("Fixed Price");
@@ -502,7 +527,7 @@ bool addpostedrecord()
             pst::notelisted(p.postitemnumber, std::move(cells));
             return true;
         }
-        return change->commit() || notStored();
+        return change->commit() || notStored(true);
     } catch (const std::exception& error) {
         if (unfinished)
             unfinished->RemoveItem(unfinishedRow);

@@ -107,6 +107,11 @@ public:
     ~PostedRecordsSavedAtEnd();
     PostedRecordsSavedAtEnd(const PostedRecordsSavedAtEnd&) = delete;
     PostedRecordsSavedAtEnd& operator=(const PostedRecordsSavedAtEnd&) = delete;
+
+    // Whether an item's record met a save the disk refused (the folder shown before "Current &
+    // Recent"), told with that item: the batch's own saves at its end meet the same disk. A failure
+    // an item met again is told only with the first item.
+    bool recordSaveRefused() const;
 };
 
 // Whether a running item of "Current & Recent" carries this title (letter case ignored).

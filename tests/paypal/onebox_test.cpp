@@ -1,6 +1,7 @@
 #include "paypalkit.h"
 #include "processkit.h"
 
+#include "support/memorysecretstore.h"
 #include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 
@@ -14,6 +15,7 @@
 #include "paypal/paypalhooks.h"
 #include "paypal/ui/paypalpaymentsform.h"
 #include "paypal/ui/pppbadform.h"
+#include "platform/secrets.h"
 #include "platform/tablefile.h"
 
 #include <QLabel>
@@ -176,6 +178,47 @@ std::string processRowName(const ::testing::TestParamInfo<int>& row)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ProcessOneBox, ::testing::Range(0, 6), processRowName);
+
+// A desktop secret store that does not answer: it takes no password.
+class SilentSecretStore final : public SecretStore
+{
+public:
+    std::optional<QString> read(const QString&) override { return std::nullopt; }
+    bool write(const QString&, const QString&) override { return false; }
+    bool remove(const QString&) override { return false; }
+    Lookup lookup(const QString&) override { return {Found::NoAnswer, QString()}; }
+};
+
+class ProcessClose : public ProcessOneBox
+{
+protected:
+    void TearDown() override
+    {
+        installSecretStore(&test::memorySecrets());
+        ProcessOneBox::TearDown();
+    }
+};
+
+// The disk refused the run's journal and the seller heard it; the PayPal password typed this
+// session is then refused by the secret store as the window closes: that is another failure (the
+// next start fills in the old password), and it is told.
+TEST_F(ProcessClose, WhatTheSecretStoreRefusesAtTheCloseIsToldAfterARunTheDiskRefused)
+{
+    arrange(true);
+    SilentSecretStore silent;
+    installSecretStore(&silent);
+    settings().paypalpasswordunknown = false;
+    settings().paypalpassword = QStringLiteral("typed this session");
+    ScriptedDialogHost host;
+    FailureGuard full = test::failingSaves(SaveStep::Write);
+    host.expectMessage("Error Processing Payments", containing(QStringLiteral("Processing stopped")), MsgResult::Ok)
+        .whenShown([&full] { full.reset(); });
+    host.expectMessage("Password Storage", containing(QStringLiteral("The PayPal password could not be saved in")),
+                       MsgResult::Ok);
+    processByMouse();
+    full.reset();
+    EXPECT_EQ(host.pending(), 0) << "the password the store refused was not told";
+}
 
 // Download under a PayPal that refuses or a disk that takes nothing.
 class DownloadOneBox : public paypaltest::PayPalTest, public ::testing::WithParamInterface<int>

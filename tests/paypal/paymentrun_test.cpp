@@ -627,24 +627,48 @@ TEST_F(PaymentRun, ASaveTheDiskRefusedIsMarkedInTheOutcomeAndNoOtherFailureIs)
             },
             [] { setCommitProbe({}); });
     };
+    // The disk refuses the whole-file saves between a folder's commit and the run's next step, which
+    // are the paid buyers' address files alone.
     const auto addressesRefused = [] {
-        brindgrid().AddItem({QString(), kPaid, QString(), QStringLiteral("paid")});
-        // A folder stands where each buyer's address file goes.
-        EXPECT_TRUE(QDir().mkpath(buyerfilepath(BuyerFile::Address, QStringLiteral("ann"))));
+        return test::whileInForce(
+            [] {
+                setCommitProbe([](CommitStep step, int) {
+                    if (step == CommitStep::Done)
+                        setSaveStepFailureForTests([](SaveStep s) { return s == SaveStep::Rename ? ENOSPC : 0; });
+                });
+                setPaymentRunProbe([](const QString& step) {
+                    if (step.startsWith(QStringLiteral("written ")))
+                        setSaveStepFailureForTests({});
+                });
+            },
+            [] {
+                setCommitProbe({});
+                setPaymentRunProbe({});
+                setSaveStepFailureForTests({});
+            });
     };
     const struct {
         const char* name;
         std::function<void()> arrange;
         std::function<test::FailureGuard()> fail;
         bool refused;
+        const char* onlyTold = nullptr; // the one failure the run met, where the row's fault is its only one
     } cases[] = {
         {"nothing fails", paidKnown, [] { return test::FailureGuard(); }, false},
         {"the status the run adds", {}, [] { return test::failingSaves(SaveStep::Rename); }, true},
         {"the run's journal", paidKnown, [] { return test::failingSaves(SaveStep::Write); }, true},
         {"a folder's commit", paidKnown, folderRefused, true},
-        {"the paid buyers' addresses", addressesRefused, [] { return test::FailureGuard(); }, true},
+        {"the paid buyers' addresses", paidKnown, addressesRefused, true, "Error WriteAddress"},
         {"a searched folder that cannot be read", paidKnown,
          [] { return test::unreadable(folderfilepath(key(kNotPaid))); }, false},
+        // The address file is there and cannot be read: the disk refused nothing.
+        {"the paid buyers' address file cannot be read",
+         [&paidKnown] {
+             paidKnown();
+             storeaddress(QStringLiteral("ann"), QStringLiteral("Ann\r\nOld Road"));
+         },
+         [] { return test::unreadable(buyerfilepath(BuyerFile::Address, QStringLiteral("ann"))); }, false,
+         "Error WriteAddress"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -672,6 +696,10 @@ TEST_F(PaymentRun, ASaveTheDiskRefusedIsMarkedInTheOutcomeAndNoOtherFailureIs)
         }
         EXPECT_EQ(outcome.told.empty(), c.name == std::string("nothing fails"));
         EXPECT_EQ(outcome.saveRefused, c.refused);
+        if (c.onlyTold) {
+            ASSERT_EQ(outcome.told.size(), 1u);
+            EXPECT_EQ(outcome.told[0].title, QString::fromUtf8(c.onlyTold));
+        }
     }
 }
 

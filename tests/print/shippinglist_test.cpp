@@ -155,5 +155,22 @@ TEST_F(ShippingList, TextBeyondLatinComesOutAsTypedBecauseTheFileSaysItsEncoding
     EXPECT_TRUE(QString::fromUtf8(bytes).contains(description.toHtmlEscaped()));
 }
 
+// A folder that lacks a record column gives no record to the invoice window: that is told once,
+// and no list of empty invoices is written, opened or called done.
+TEST_F(ShippingList, AFolderLackingARecordColumnIsToldOnceAndMakesNoList)
+{
+    fromgrid().removeCol(fromgrid().ColIndex(col::TrackingNumber));
+    fromgrid().setSelectedRows({1, 2});
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Create Shipping List", "Create Shipping List for 1 Selected Invoices?", MsgResult::Yes);
+    host.expectMessage("Error Transfering Data to Invoice Grid", test::containing(QStringLiteral("has no column")),
+                       MsgResult::Ok);
+    createshippinglist();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_TRUE(listFile().isEmpty());
+    EXPECT_TRUE(test::openedUrls().empty());
+    EXPECT_NE(windowstate().status.text(), QStringLiteral("Done"));
+}
+
 } // namespace
 } // namespace bm::shippinglist_test

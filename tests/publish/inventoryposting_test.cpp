@@ -5,6 +5,7 @@
 #include "inventory/inventoryhooks.h"
 #include "listing/postermodel.h"
 #include "listing/ui/postform.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "publish/inventoryposting.h"
 #include "publish/listedjournal.h"
@@ -80,6 +81,27 @@ TEST_F(InventoryBatch, FailingItemsInTheMiddleAreMarkedAndTheOthersListed)
     EXPECT_EQ(invcell(saved, beta, invcol::PostNumber), QStringLiteral("-1"));
     EXPECT_FALSE(webg().postinginprogress);
     EXPECT_EQ(listingg().editinventoryrow, 0);
+}
+
+// "Current & Recent" damaged on the disk while another folder is behind the inventory: the first
+// record's load keeps the damaged file aside and goes on; the batch hands that on at its end, and
+// both items run in the folder started again.
+TEST_F(InventoryBatch, ADamagedCurrentAndRecentIsToldAtTheEndAndTheItemsAreRecordedInItsNewFile)
+{
+    addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+    addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"));
+    selectAll();
+    g().currentfolderkey = QStringLiteral("ST-Shipped");
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    writeFileAtomically(folderfilepath(kCurrent), QByteArray("this is not a folder file\n"));
+    ScriptedDialogHost host;
+    host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+    host.expectMessage("Error Loading Data :(", test::containing(QStringLiteral("kept as ")), MsgResult::Ok);
+    postselecteditems();
+    EXPECT_EQ(host.pending(), 0) << "the damaged folder kept aside was not told";
+    EXPECT_EQ(statusLine(), QStringLiteral("2 of 2  Selected Items Posted !"));
+    ASSERT_TRUE(loadtogrid(kCurrent));
+    EXPECT_EQ(togrid().Rows(), 3);
 }
 
 // Pre-posting takes each item up to eBay's review and keeps the session; posting then sends only

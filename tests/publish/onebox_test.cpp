@@ -15,6 +15,7 @@
 #include "inventory/ui/inventoryeditform.h"
 #include "listing/postertable.h"
 #include "listing/storecategories.h"
+#include "publish/listedjournal.h"
 #include "publish/ui/listingpreviewform.h"
 #include "publish/ui/inventorypostcommands.h"
 #include "publish/ui/masseditcommands.h"
@@ -107,6 +108,42 @@ TEST_F(BatchOneBox, EachInventoryCommandShowsOneBoxForARefusedSave)
         inventorygrid().setRows(1);
         runOneBoxRow(row);
     }
+}
+
+// The last folder shown stays behind the inventory: each item's record saves it first, and the disk
+// refuses that as it refuses the inventory's marks. One refusal, one box, whatever the items: the
+// first item's, and every item posted waits in the batch's journal for its record.
+TEST_F(BatchOneBox, PostSelectedWithAnotherFolderBehindTheInventoryShowsOneBoxForARefusedSave)
+{
+    const OneBoxRow row = {"post selected items with another folder behind the inventory",
+                           [] {
+                               addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+                               addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"));
+                               ASSERT_TRUE(saveinventorygrid());
+                               selectAll();
+                               g().currentfolderkey = QStringLiteral("ST-Shipped");
+                               ASSERT_TRUE(loadfolder(g().currentfolderkey));
+                           },
+                           [](ScriptedDialogHost& host) {
+                               host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+                           },
+                           refusedSaves,
+                           &postselecteditems,
+                           "Error Saving Data",
+                           containing(QStringLiteral(" Alpha Lantern Posted !")),
+                           {},
+                           true};
+    const RecordKeyBlock keys;
+    ASSERT_GT(getnextkey(), 0);
+    const size_t listed = sim->state().items.size();
+    runOneBoxRow(row);
+    EXPECT_EQ(listedTitles(listed), (QStringList{"Alpha Lantern", "Beta Lantern"}));
+    QStringList waiting;
+    for (const ListedEntry& entry : readlistedjournal()) {
+        if (entry.state == EffectState::Confirmed && !entry.itemnumber.isEmpty())
+            waiting << entry.title;
+    }
+    EXPECT_EQ(waiting, (QStringList{"Alpha Lantern", "Beta Lantern"}));
 }
 
 // The mass edits rewrite the selected listings and their records in one store change: a store that

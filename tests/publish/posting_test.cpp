@@ -5,6 +5,7 @@
 
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "listing/postercommands.h"
 #include "listing/ui/postform.h"
@@ -600,6 +601,37 @@ TEST_F(PostFromPoster, ThePostedRecordTakesVendorAndStockNumberFromTheListingPos
         EXPECT_EQ(cell(records, "Vendor ID"), c.vendor);
         EXPECT_EQ(cell(records, "Stock ID"), c.stock);
     }
+}
+
+// "Current & Recent" damaged on the disk while another folder is shown: the load that takes the
+// posted item keeps the damaged file aside and goes on in the folder started again. The seller hears
+// that first, then that the item was posted, and the record is in the folder's file.
+TEST_F(PostFromPoster, ADamagedCurrentAndRecentIsToldAndThePostedItemIsRecordedInItsNewFile)
+{
+    QFile option(g().apppath + QStringLiteral("/Config/nopreviewoption.cfg"));
+    ASSERT_TRUE(option.open(QIODevice::WriteOnly));
+    option.close();
+    listing({});
+    const QString shipped = QStringLiteral("ST-Shipped");
+    g().currentfolderkey = shipped;
+    ASSERT_TRUE(loadfolder(shipped));
+    writeFileAtomically(folderfilepath(kCurrent), QByteArray("this is not a folder file\n"));
+    ScriptedDialogHost host;
+    host.expectDialog(QStringLiteral("postconfirmform"), [](QDialog& d) {
+        d.show();
+        clickConfirmPost(d);
+        return d.result();
+    });
+    host.expectMessage("Confirm Post", "Post Item to eBay?", MsgResult::Yes);
+    host.expectMessage("Error Loading Data :(", test::containing(QStringLiteral("kept as ")), MsgResult::Ok);
+    host.expectMessage("Auction Posted", "Brass Ship Lantern Posted !", MsgResult::Ok);
+    clickPost();
+    EXPECT_EQ(host.pending(), 0) << "the damaged folder kept aside was not told";
+    EXPECT_EQ(listedWithTitle(QStringLiteral("Brass Ship Lantern")), 1u);
+    EXPECT_EQ(g().currentfolderkey, kCurrent);
+    ASSERT_TRUE(loadtogrid(kCurrent));
+    ASSERT_EQ(togrid().Rows(), 2);
+    EXPECT_EQ(togrid().text(1, QStringLiteral("Description")), QStringLiteral("Brass Ship Lantern"));
 }
 
 TEST_F(PostFromPoster, WithoutThePreviewQuestionAMatchingRunningTitleIsOnlyANotice)

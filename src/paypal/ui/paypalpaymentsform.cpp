@@ -373,11 +373,13 @@ void paypalpaymentsform::Form_Unload()
 {
     m_unloaded = true;
     std::vector<Failure> told;
-    saveconfig(told);
-    // After a run whose box told of a save the disk refused, the settings meet the same disk: the
-    // seller has heard it.
-    if (!m_saveRefused)
-        showFailures(told);
+    const bool saved = saveconfig(told);
+    // After a run whose box told of a save the disk refused, the settings file meets the same disk:
+    // the seller has heard it. Its write is told last; a password the secret store refused is
+    // another failure, told all the same.
+    if (m_saveRefused && !saved && !told.empty())
+        told.pop_back();
+    showFailures(told);
     Inet1->Cancel();
     windowstate().progress.setValue(0);
     m_details.Clear();

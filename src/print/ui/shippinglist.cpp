@@ -173,14 +173,17 @@ QString shippinglisthtml(const std::vector<ShippingListInvoice>& invoices, const
     return page + QStringLiteral("</TABLE></BODY></HTML>\r\n");
 }
 
-bool shippinglistinvoice(const QString& number)
+bool shippinglistinvoice(const QString& number, bool& told)
 {
     const Grid& folder = fromgrid();
     const int col = folder.colIndexOf(col::InvoiceNumber);
     bool found = false;
     for (int r = 1; col >= 0 && r < folder.Rows(); ++r) {
         if (folder.TextMatrix(r, col).compare(number, Qt::CaseInsensitive) == 0) {
-            transfertoinvoicegrid(r);
+            if (!transfertoinvoicegrid(r)) {
+                told = true;
+                return false;
+            }
             found = true;
         }
     }
@@ -232,32 +235,37 @@ void createshippinglist()
     ws.progress.setVisible(true);
     ws.progress.setMaximum(static_cast<int>(numbers.size()));
     std::vector<ShippingListInvoice> invoices;
+    // A record the folder could not give was told: no invoice of that folder can be listed whole.
+    bool told = false;
     try {
-        for (int i = 0; i < numbers.size(); ++i) {
+        for (int i = 0; i < numbers.size() && !told; ++i) {
             ws.progress.setValue(i + 1);
             getinvoiceform().initialize();
-            if (shippinglistinvoice(numbers[i]))
+            if (shippinglistinvoice(numbers[i], told))
                 invoices.push_back(sld::fromwindow(numbers[i]));
             getinvoiceform().changed = false;
         }
-        const QDateTime now = clock().now();
-        const QString folder = g().apppath + QStringLiteral("/Reports/Shipping");
-        QDir().mkpath(folder);
-        const QString path = folder + QLatin1Char('/') + formatDateText(now.date())
-                             + QStringLiteral("-%1.htm").arg(now.toString(QStringLiteral("hhmm")));
-        // UTF-8 with its byte-order mark: the page has no charset of its own, and buyers' names and
-        // descriptions beyond Latin are to show as typed.
-        const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + shippinglisthtml(invoices, formatDateText(now.date())).toUtf8();
-        SaveFile file(path);
-        file.write(bytes.constData(), bytes.size());
-        file.commit();
-        shellx(path, QStringLiteral("open"));
+        if (!told) {
+            const QDateTime now = clock().now();
+            const QString folder = g().apppath + QStringLiteral("/Reports/Shipping");
+            QDir().mkpath(folder);
+            const QString path = folder + QLatin1Char('/') + formatDateText(now.date())
+                                 + QStringLiteral("-%1.htm").arg(now.toString(QStringLiteral("hhmm")));
+            // UTF-8 with its byte-order mark: the page has no charset of its own, and buyers' names
+            // and descriptions beyond Latin are to show as typed.
+            const QByteArray bytes =
+                QByteArrayLiteral("\xEF\xBB\xBF") + shippinglisthtml(invoices, formatDateText(now.date())).toUtf8();
+            SaveFile file(path);
+            file.write(bytes.constData(), bytes.size());
+            file.commit();
+            shellx(path, QStringLiteral("open"));
+        }
     } catch (const TableFileError& e) {
         showFailureBox(75, e.message(), title);
     } catch (const std::exception& e) {
         showFailureBox(5, QString::fromStdString(e.what()), title);
     }
-    busy.setExitStatusText(QStringLiteral("Done"));
+    busy.setExitStatusText(told ? QString() : QStringLiteral("Done"));
     ws.progress.setValue(0);
     if (invoiceformloaded()) {
         getinvoiceform().changed = false;

@@ -41,8 +41,9 @@ struct ShippingListInvoice {
 QString shippinglisthtml(const std::vector<ShippingListInvoice>& invoices, const QString& date);
 
 // Fills the invoice window with the shown folder's records of that number (whole cell, letter case
-// ignored); false when the folder holds none.
-bool shippinglistinvoice(const QString& number);
+// ignored); false when the folder holds none, or when a record could not be copied: `told` is then
+// set, the seller told why (the folder lacks a record column, so none of its invoices can be listed).
+bool shippinglistinvoice(const QString& number, bool& told);
 
 // The main window's "&Create Shipping List".
 void createshippinglist();
