@@ -14,7 +14,7 @@ namespace sha256_detail {
 
 // The algorithm looked up once: started from EVP_sha256() each digest looks it up in the
 // provider's tables again, which cost more than hashing the few hundred bytes of a journal note.
-const EVP_MD* algorithm()
+const EVP_MD* fetchedAlgorithm()
 {
     static const EVP_MD* const fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
     return fetched ? fetched : EVP_sha256();
@@ -26,7 +26,7 @@ Sha256::Sha256()
     : m_context(new Context)
 {
     m_context->md = EVP_MD_CTX_new();
-    if (!m_context->md || EVP_DigestInit_ex(m_context->md, sha256_detail::algorithm(), nullptr) != 1) {
+    if (!m_context->md || EVP_DigestInit_ex(m_context->md, sha256_detail::fetchedAlgorithm(), nullptr) != 1) {
         EVP_MD_CTX_free(m_context->md);
         delete m_context;
         throw std::runtime_error("the SHA-256 digest could not be started");
