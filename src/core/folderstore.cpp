@@ -258,7 +258,9 @@ bool refuseUnloadedGrid(const Grid& grid, const Teller* teller)
     return true;
 }
 
-bool saveGridTo(Grid& grid, const QString& folderKey, const Teller* teller = nullptr)
+enum class YieldFirst { No, BeforeWholeSave };
+
+bool saveGridTo(Grid& grid, const QString& folderKey, const Teller* teller = nullptr, YieldFirst yield = YieldFirst::No)
 {
     if (refuseUnloadedGrid(grid, teller))
         return false;
@@ -271,6 +273,10 @@ bool saveGridTo(Grid& grid, const QString& folderKey, const Teller* teller = nul
     // A few rows of a large folder are saved by their journal entry; anything else whole.
     if (journalFolderChanges({{&grid, path}}))
         return true;
+    // A whole save of a large folder is long enough for the window to want a paint first; a
+    // journal entry (a few ms) is not, and a paint there would cost more than the save itself.
+    if (yield == YieldFirst::BeforeWholeSave)
+        doevents();
     try {
         saveGridToFolderFile(grid, path);
     } catch (const TableFileError& e) {
@@ -410,8 +416,7 @@ bool saveShownFolder(const QString& folderKey, IfUnchanged ifUnchanged, const Te
         return true;   // a grid without a key row is never written
     // A refused name gives no path, which no grid holds: saveGridTo then tells the seller.
     if (ifUnchanged == IfUnchanged::Write || !grid.holdsUnchanged(folderFileOf(folderKey, nullptr))) {
-        doevents();
-        if (!saveGridTo(grid, folderKey, teller))
+        if (!saveGridTo(grid, folderKey, teller, YieldFirst::BeforeWholeSave))
             return false;
     }
     setnodecaption(folderKey, grid.Rows() - 1);

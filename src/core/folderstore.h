@@ -70,6 +70,8 @@ bool gridloadedwhole(const Grid& grid);
 // until a later load of that grid succeeds.
 // A damaged folder file is kept aside as "<file>.damaged-<mmm-dd-yyyy>" (plus "-2", "-3"... when
 // taken), the seller is told, and the folder starts empty; that load answers true.
+// A save that writes the folder's file whole lets the events run once before it writes (the
+// window repaints); one that goes to the change journal lets none run.
 bool savefolder(QString folderKey);
 // The same, for a switch to another folder, each folder of a search's walk and the close: a shown
 // folder that holds its file unchanged since it was loaded or last saved (Grid::holdsUnchanged, the

@@ -2,6 +2,8 @@
 
 #include "folderjournalkit.h"
 
+#include "platform/eventloop.h"
+
 namespace bm::folderjournal_test {
 namespace {
 
@@ -54,6 +56,31 @@ TEST_F(FolderJournal, WhatOnlyTheWholeFileCanSayIsSavedWhole)
     ASSERT_TRUE(savefolder(kCurrent));
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), serializeTable(fromgrid()));
     EXPECT_EQ(appends, 0);
+}
+
+// A journaled save is over in a few ms and lets no event run (a yield there repaints the whole
+// window, longer than the save); a whole save lets them run once before it writes.
+TEST_F(FolderJournal, OnlyAWholeSaveLetsTheEventsRunBeforeItWrites)
+{
+    const struct { const char* what; int minimum; int appends; int yields; } cases[] = {
+        {"journaled", 0, 1, 0},
+        {"whole (below the size a journal pays from)", -1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        setFolderJournalMinimumForTests(c.minimum);
+        appends = 0;
+        fromgrid().setText(2, QStringLiteral("Status"), QString::fromUtf8(c.what));
+        int yields = 0;
+        setYieldProbe([&yields] { ++yields; });
+        const bool saved = savefolder(kCurrent);
+        setYieldProbe({});
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(appends, c.appends);
+        EXPECT_EQ(yields, c.yields);
+        EXPECT_EQ(cell(*storekit::readFolderFile(folderfilepath(kCurrent)), 2, "Status"), QString::fromUtf8(c.what));
+    }
 }
 
 TEST_F(FolderJournal, AJournalThatCannotBeWrittenLeavesTheSaveToTheWholeFile)
