@@ -786,12 +786,13 @@ void finishrefresh()
     // The lists say which sales are recorded: one that is not written while the folder is would have
     // the next refresh record its sales again (or, lost, miss them), so the seller must know.
     // Both refused is one save refused for the seller: the folder's box said what was not saved, and
-    // the lists, written again at the next refresh, are not told after it.
+    // the lists, written again at the next refresh, are not told after it. So for a refresh whose
+    // preparation failed (told then): it recorded nothing, and its disk refuses the lists too.
     closingStep([&r, folderRefused] {
         std::optional<Failure> listsTold;
         if (!saveitemlists(listsTold))
             r.saveFailed = true;
-        if (listsTold && !folderRefused)
+        if (listsTold && !folderRefused && !r.unprepared)
             refreshdriver_detail::tell(std::move(*listsTold));
     });
     // The automatic refresh keeps its GRID view from one refresh to the next; a Stop or the update
