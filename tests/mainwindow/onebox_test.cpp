@@ -609,6 +609,18 @@ TEST_F(StopOneBox, ARefreshOverAnotherFolderOnAFullDiskShowsOneBox)
     EXPECT_FALSE(refreshrunning());
 }
 
+// Refresh Data clicked over Current & Recent on a disk full from the start: the undo copies, each
+// new sale's record key and the closing saves all meet the same full disk, which is one failure.
+TEST_F(StopOneBox, ARefreshOverCurrentAndRecentOnAFullDiskShowsOneBox)
+{
+    ASSERT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+    test::runOneBoxRow({"Refresh Data over Current & Recent, the disk full from the start", {}, {},
+                        [] { return test::failingSaves(SaveStep::Write); },
+                        [this] { clickButton(commandkeys::RefreshData); }, "Error Backing Up Data",
+                        containing(QStringLiteral("No space left on device")), {}, true});
+    EXPECT_FALSE(refreshrunning());
+}
+
 // Back Up Data from the File menu, on a disk that refuses the shown folder's save or the backup's
 // copies, or over another folder's file the backup cannot read: one box. A refused save ends the command:
 // a backup then would hold the folder without the change the seller just heard was not saved.
