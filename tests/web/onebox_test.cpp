@@ -141,6 +141,16 @@ protected:
              [] { addTypedAuctions(QStringLiteral("110245780101, 110245770201")); },
              "Error Manually Adding Item",
              containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")), {}},
+            // The same for every new record a refresh reads: told once, the records after it left for
+            // the next refresh. The key counter refused by the disk, or not rebuilt.
+            {"Refresh Data, no record key can be issued",
+             [] { storekit::damageKeyCounter(folderfilepath(kCompleted)); }, {},
+             [] { return test::unreadable(folderfilepath(kCompleted)); }, refresh, "Error Refreshing Seller List",
+             containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")),
+             {}},
+            {"Refresh Data, the disk refuses the key counter", {}, {},
+             [] { return refusedSaveOf(QStringLiteral("Index.dat")); }, refresh, "Error Refreshing Seller List",
+             containing(QStringLiteral("Index.dat")), {}, true},
             // eBay took the cancel, or the end: the folder that cannot record it is the one box, with
             // the count after it.
             {"Cancel Selected Bids, the folder cannot be saved", [] { selectLeadingBid(); }, confirmCancel, diskFull,
@@ -190,12 +200,13 @@ std::string rowName(const ::testing::TestParamInfo<int>& row)
                                         "ManualAddMeetsUpdateNotice",      "ManualAddMeetsMaintenance",
                                         "RefreshSelectedMeetsMaintenance", "EndSelectedMeetsMaintenance",
                                         "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey",
+                                        "RefreshGetsNoKey", "RefreshKeyCounterRefused",
                                         "CancelSelectedFolderUnsaved", "EndSelectedFolderUnsaved", "ManualAddOnAFullDisk",
                                         "ManualAddFolderRefusesTheItem", "EndSelectedEndedListUnsaved"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 13), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 15), rowName);
 
 } // namespace
 } // namespace bm::web_onebox_test
