@@ -92,6 +92,24 @@ protected:
             });
     }
 
+    // Every save refused (the disk full) from the first key counter written after the undo copies.
+    static FailureGuard fullAfterUndoCopies()
+    {
+        auto full = std::make_shared<bool>(false);
+        return test::whileInForce(
+            [full] {
+                setFileOperationRecorderForTests([full](FileOperation operation, const QString& path) {
+                    if (operation == FileOperation::SyncFile && QFileInfo(path).fileName().startsWith(QLatin1String("Index.dat")))
+                        *full = true;
+                });
+                setSaveStepFailureForTests([full](SaveStep) { return *full ? ENOSPC : 0; });
+            },
+            [] {
+                setSaveStepFailureForTests({});
+                setFileOperationRecorderForTests({});
+            });
+    }
+
     std::vector<OneBoxRow> rows()
     {
         const auto refresh = [] { refreshdata(); };
@@ -148,9 +166,10 @@ protected:
              [] { return test::unreadable(folderfilepath(kCompleted)); }, refresh, "Error Refreshing Seller List",
              containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")),
              {}},
-            {"Refresh Data, the disk refuses the key counter", {}, {},
-             [] { return refusedSaveOf(QStringLiteral("Index.dat")); }, refresh, "Error Refreshing Seller List",
-             containing(QStringLiteral("Index.dat")), {}, true},
+            // The undo copies made, the disk full: the key counter is the first file refused, and
+            // the folder and the item lists saved after it are not told again.
+            {"Refresh Data, the disk full once the undo copies are made", {}, {}, [] { return fullAfterUndoCopies(); },
+             refresh, "Error Refreshing Seller List", containing(QStringLiteral("Index.dat")), {}, true},
             // eBay took the cancel, or the end: the folder that cannot record it is the one box, with
             // the count after it.
             {"Cancel Selected Bids, the folder cannot be saved", [] { selectLeadingBid(); }, confirmCancel, diskFull,
@@ -200,7 +219,7 @@ std::string rowName(const ::testing::TestParamInfo<int>& row)
                                         "ManualAddMeetsUpdateNotice",      "ManualAddMeetsMaintenance",
                                         "RefreshSelectedMeetsMaintenance", "EndSelectedMeetsMaintenance",
                                         "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey",
-                                        "RefreshGetsNoKey", "RefreshKeyCounterRefused",
+                                        "RefreshGetsNoKey", "RefreshOnADiskFullAfterTheUndoCopies",
                                         "CancelSelectedFolderUnsaved", "EndSelectedFolderUnsaved", "ManualAddOnAFullDisk",
                                         "ManualAddFolderRefusesTheItem", "EndSelectedEndedListUnsaved"};
     return names[row.param];
