@@ -771,7 +771,7 @@ void finishrefresh()
     // A record key that could not be issued stopped the recording of sales (the rows after it wait
     // for the next refresh): told once here. The folder's save and the lists' after it meet the same
     // counter's disk: their refusal is not told again, and the refresh ends as failed.
-    std::optional<Failure> keyRefused = takerecordkeyrefusal();
+    std::optional<Failure> keyRefused = takeRecordKeyRefusal();
     if (keyRefused) {
         r.saveFailed = true;
         refreshdriver_detail::tell(*keyRefused);

@@ -231,7 +231,7 @@ std::vector<Failure> refreshSelected()
         beginsellerlistmerge();
         for (auto& [itemText, key] : entries) {
             // A record key that could not be issued would be refused to every sale after it.
-            if (tellrecordkeyrefusal(told)) {
+            if (tellRecordKeyRefusal(told)) {
                 keyRefused = true;
                 break;
             }
@@ -284,7 +284,7 @@ std::vector<Failure> refreshSelected()
         // A save that failed told the seller why; the status line must not then say that all went well.
         // After a record key that could not be issued, the same counter's disk refusing the save is
         // that one failure, told already.
-        keyRefused = tellrecordkeyrefusal(told) || keyRefused;
+        keyRefused = tellRecordKeyRefusal(told) || keyRefused;
         if (keyRefused)
             g().dialogcancelled = false; // the readers' stop, not the seller's
         std::vector<Failure> sameDisk;
@@ -296,7 +296,7 @@ std::vector<Failure> refreshSelected()
     } catch (const EbayVarsStop&) {
         savefolderanditemlists(told);
     } catch (const RecordKeyRefused&) {
-        tellrecordkeyrefusal(told);
+        tellRecordKeyRefusal(told);
         g().dialogcancelled = false;
         std::vector<Failure> sameDisk;
         savefolderanditemlists(sameDisk);

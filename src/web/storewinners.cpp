@@ -486,7 +486,7 @@ std::optional<Failure>& keyRefusal()
 
 } // namespace storewinners_detail
 
-QString recordkeyforrow(const QString& title)
+QString recordKeyForRow(const QString& title)
 {
     std::optional<Failure>& refusal = storewinners_detail::keyRefusal();
     try {
@@ -502,14 +502,14 @@ QString recordkeyforrow(const QString& title)
     throw RecordKeyRefused();
 }
 
-std::optional<Failure> takerecordkeyrefusal()
+std::optional<Failure> takeRecordKeyRefusal()
 {
     return std::exchange(storewinners_detail::keyRefusal(), std::nullopt);
 }
 
-bool tellrecordkeyrefusal(std::vector<Failure>& told)
+bool tellRecordKeyRefusal(std::vector<Failure>& told)
 {
-    std::optional<Failure> refusal = takerecordkeyrefusal();
+    std::optional<Failure> refusal = takeRecordKeyRefusal();
     if (refusal)
         told.push_back(std::move(*refusal));
     return refusal.has_value();
@@ -535,7 +535,7 @@ void addstorewinner(bool& isnew)
     try {
         // The record key first: a sale that cannot have one is neither listed nor given a row, so
         // the next refresh records it.
-        const QString key = recordkeyforrow(QStringLiteral("Error AddStoreWinner"));
+        const QString key = recordKeyForRow(QStringLiteral("Error AddStoreWinner"));
         Grid& list = newstorewinnersgrid();
         const int entry = isnew ? list.Rows() : -1;
         if (isnew) {
@@ -667,7 +667,7 @@ void markunsolditem()
         }
     }
     if (row < 0) {
-        const QString key = recordkeyforrow(QStringLiteral("Error Refreshing Seller List"));
+        const QString key = recordKeyForRow(QStringLiteral("Error Refreshing Seller List"));
         from.setRows(from.Rows() + 1);
         row = from.Rows() - 1;
         itemrowschanged();
@@ -725,7 +725,7 @@ void adddutchwinnerrow()
 {
     const CurItem& item = curitem();
     Grid& from = fromgrid();
-    const QString key = recordkeyforrow(QStringLiteral("Error Refreshing Seller List"));
+    const QString key = recordKeyForRow(QStringLiteral("Error Refreshing Seller List"));
     from.setRows(from.Rows() + 1);
     const int row = from.Rows() - 1;
     itemrowschanged();
