@@ -287,20 +287,28 @@ bool backupbeforerefresh(std::optional<Failure>& told, bool* copyFailed)
     if (unsaved && !savefolder(g().currentfolderkey, told))
         return false;
     windowstate().status.setText(QStringLiteral("Backing Up Current & Recent Data..."));
-    // Without its undo copy this refresh could not be taken back: the seller must know.
+    // Without its undo copy this refresh could not be taken back: the seller must know. A copy the
+    // disk refuses (full, a file in the way) ends the refresh here: it would change the seller's
+    // records with no way back, and its own saves would meet the same disk. A store busy with
+    // another operation refuses nothing on the disk: that refresh goes on without a copy of its own.
     QString failed;
+    bool diskRefused = false;
     try {
         refreshbook_detail::makeUndoCopies();
     } catch (const TableFileError& e) {
         failed = e.message();
+        diskRefused = true;
     } catch (const StoreTransactionError& e) {
         failed = e.message();
+        diskRefused = true;
     } catch (const StoreBusyError& e) {
         failed = e.message();
     }
     if (!failed.isEmpty()) {
         told = Failure::inErrorBox(75, failed + QStringLiteral(" The undo copies of the previous refresh were kept."),
                                    QStringLiteral("Error Backing Up Data"));
+        if (diskRefused)
+            return false;
         if (copyFailed)
             *copyFailed = true;
         return true;

@@ -33,9 +33,10 @@ QDate ebaydate();
 // previous refresh stay as they were, all of them.
 // "Current & Recent", when shown with records its file does not hold yet (items just added by hand),
 // is saved first: the copies are to be what the seller had when the refresh began. False when that
-// save failed (the seller was told): no copy was made, and the refresh is not to go on.
-// `copyFailed` (when given) tells whether the set could not be made: the refresh then goes on
-// without a copy of its own, and must not end as one that can be taken back.
+// save failed, or when the disk refused the copies (the seller was told either way): the refresh is
+// not to go on. `copyFailed` (when given) tells whether the set could not be made for another reason
+// (the store busy): the refresh then goes on without a copy of its own, and must not end as one
+// that can be taken back.
 // The form with `told` puts what the seller must be told there (the save's failure, or the copies
 // not made) instead of showing it; the form without it shows it (for callers still to move).
 bool backupbeforerefresh(std::optional<Failure>& told, bool* copyFailed = nullptr);

@@ -331,6 +331,10 @@ std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTel
             } else if (item.dutch == QLatin1String("1") && (!read || dutchwinnersadded() < 0)) {
                 diskRefused = keepunreadlot(told);
             }
+            // A record key the readers could not have (a store sale, a listing row) ends the adding
+            // as one the item's own key could not: told once, the folder's save on the same disk not.
+            if (tellRecordKeyRefusal(told))
+                diskRefused = true;
             // Each item written down with the lists that name it before the next page is fetched
             // (the folder's few changed rows go to the change journal). What cannot be written was
             // told, and ends the adding: the items after it could not be written either.
@@ -342,6 +346,9 @@ std::vector<Failure> addManualItems(const QStringList& numbers, const FailureTel
         wg.manualadding = false;
     } catch (const EbayVarsStop&) {
         wg.manualadding = false;
+    } catch (const RecordKeyRefused&) {
+        wg.manualadding = false;
+        diskRefused = tellRecordKeyRefusal(told) || diskRefused;
     } catch (const TransferError& e) {
         wg.manualadding = false;
         told.push_back(Failure::inErrorBox(e.number(), e.description(), QStringLiteral("Error Adding Items")));

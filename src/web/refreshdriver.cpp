@@ -768,13 +768,24 @@ void finishrefresh()
     closingStep([&r] { runHanded(r.followUps.updateInventory); });
     closingStep([&r] { runHanded(r.followUps.updateItemCosts); });
     closingStep([&r] { runHanded(r.followUps.applyRelistData); });
+    // A record key that could not be issued stopped the recording of sales (the rows after it wait
+    // for the next refresh): told once here. The folder's save and the lists' after it meet the same
+    // counter's disk: their refusal is not told again, and the refresh ends as failed.
+    std::optional<Failure> keyRefused = takeRecordKeyRefusal();
+    if (keyRefused) {
+        r.saveFailed = true;
+        refreshdriver_detail::tell(*keyRefused);
+    }
     // A folder the preparation could not save (or load) was reported once; nothing was merged into it.
     // A save that fails was reported by the save; the refresh then ends as failed.
     bool folderRefused = false;
     if (!r.unprepared)
-        closingStep([&gl, &r, &folderRefused] {
-            if (!savefolder(gl.currentfolderkey))
+        closingStep([&gl, &r, &folderRefused, &keyRefused] {
+            std::optional<Failure> told;
+            if (!savefolder(gl.currentfolderkey, told))
                 r.saveFailed = folderRefused = true;
+            if (told && !keyRefused)
+                refreshdriver_detail::tell(std::move(*told));
         });
     closingStep([] {
         ProgressModel& progress = windowstate().progress;
@@ -786,12 +797,13 @@ void finishrefresh()
     // The lists say which sales are recorded: one that is not written while the folder is would have
     // the next refresh record its sales again (or, lost, miss them), so the seller must know.
     // Both refused is one save refused for the seller: the folder's box said what was not saved, and
-    // the lists, written again at the next refresh, are not told after it.
-    closingStep([&r, folderRefused] {
+    // the lists, written again at the next refresh, are not told after it. So for a refresh whose
+    // preparation failed (told then): it recorded nothing, and its disk refuses the lists too.
+    closingStep([&r, folderRefused, keyRefused = keyRefused.has_value()] {
         std::optional<Failure> listsTold;
         if (!saveitemlists(listsTold))
             r.saveFailed = true;
-        if (listsTold && !folderRefused)
+        if (listsTold && !folderRefused && !keyRefused && !r.unprepared)
             refreshdriver_detail::tell(std::move(*listsTold));
     });
     // The automatic refresh keeps its GRID view from one refresh to the next; a Stop or the update
@@ -820,8 +832,8 @@ void finishrefresh()
     if (saveFailed)
         reportfailedrefresh(QStringLiteral("Refresh Failed: the refreshed data could not all be saved"));
     else if (unprepared)
-        reportfailedrefresh(QStringLiteral("Refresh Failed: the folder shown could not be saved, or Current & Recent "
-                                           "loaded, so nothing was refreshed"));
+        reportfailedrefresh(QStringLiteral("Refresh Failed: the folder shown could not be saved, Current & Recent "
+                                           "loaded or its undo copies made, so nothing was refreshed"));
     else if (failedPage > 0 || !unreaditempages().isEmpty())
         reportincompleterefresh(failedPage);
     else if (unread && !unreadTold && !cancelled) // the seller who pressed Stop knows
@@ -868,6 +880,8 @@ void refreshmanualitems()
         }
         webStatus(QStringLiteral("Done"));
     } catch (const EbayVarsStop&) {
+    } catch (const RecordKeyRefused&) {
+        // Told once by the closing steps.
     } catch (const TransferError& e) {
         refreshdriver_detail::tell(Failure::inErrorBox(e.number(), e.description(), QStringLiteral("Error Refreshing Manually Added Items")));
     } catch (const std::exception& e) {

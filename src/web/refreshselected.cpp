@@ -216,6 +216,7 @@ std::vector<Failure> refreshSelected()
     beginitempagereads();
     // A store item's sales are replaced by new records, each with a new key: reserved in blocks.
     RecordKeyBlock keys;
+    bool keyRefused = false;
     try {
         std::vector<std::pair<QString, QString>> entries;
         for (int row : from.selectionOrder()) {
@@ -229,6 +230,11 @@ std::vector<Failure> refreshSelected()
         loadendedgrid();
         beginsellerlistmerge();
         for (auto& [itemText, key] : entries) {
+            // A record key that could not be issued would be refused to every sale after it.
+            if (tellRecordKeyRefusal(told)) {
+                keyRefused = true;
+                break;
+            }
             QString item = itemText.trimmed();
             const int listed = rowofrecordkey(from, key);
             const bool multi = listed > 0
@@ -276,13 +282,24 @@ std::vector<Failure> refreshSelected()
             recalcmergedrow(recalc);
         }
         // A save that failed told the seller why; the status line must not then say that all went well.
-        busy.setExitStatusText(savefolderanditemlists(told)
+        // After a record key that could not be issued, the same counter's disk refusing the save is
+        // that one failure, told already.
+        keyRefused = tellRecordKeyRefusal(told) || keyRefused;
+        if (keyRefused)
+            g().dialogcancelled = false; // the readers' stop, not the seller's
+        std::vector<Failure> sameDisk;
+        busy.setExitStatusText(savefolderanditemlists(keyRefused ? sameDisk : told) && !keyRefused
                                    ? QStringLiteral("Any eBay Store Items or Dutch Auctions were Removed and Replaced")
                                    : QStringLiteral("Refresh Failed: the refreshed data could not all be saved"));
         if (std::optional<Failure> unread = unreadItemPagesNotice(QStringLiteral("Refresh Incomplete")))
             told.push_back(std::move(*unread));
     } catch (const EbayVarsStop&) {
         savefolderanditemlists(told);
+    } catch (const RecordKeyRefused&) {
+        tellRecordKeyRefusal(told);
+        g().dialogcancelled = false;
+        std::vector<Failure> sameDisk;
+        savefolderanditemlists(sameDisk);
     } catch (const std::exception& e) {
         webg().postinginprogress = false;
         savefolderanditemlists(told);

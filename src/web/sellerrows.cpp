@@ -281,7 +281,7 @@ void mergesellerrow()
         return;
     if (!found) {
         // The key first: a key that cannot be had must not leave an empty record behind.
-        const QString key = QString::number(getnextkey());
+        const QString key = recordKeyForRow(QStringLiteral("Error Refreshing Seller List"));
         from.setRows(from.Rows() + 1);
         row = from.Rows() - 1;
         from.setText(row, col::Key, key);

@@ -476,6 +476,45 @@ int dutchwinnersadded()
     return swd::winnersAdded();
 }
 
+namespace storewinners_detail {
+
+std::optional<Failure>& keyRefusal()
+{
+    static std::optional<Failure> refusal;
+    return refusal;
+}
+
+} // namespace storewinners_detail
+
+QString recordKeyForRow(const QString& title)
+{
+    std::optional<Failure>& refusal = storewinners_detail::keyRefusal();
+    try {
+        return QString::number(getnextkey());
+    } catch (const RecordKeyError& e) {
+        if (!refusal)
+            refusal = Failure::inErrorBox(5, QString::fromUtf8(e.what()), title);
+    } catch (const TableFileError& e) {
+        if (!refusal)
+            refusal = Failure::inErrorBox(5, QString::fromUtf8(e.what()), title);
+    }
+    g().dialogcancelled = true;
+    throw RecordKeyRefused();
+}
+
+std::optional<Failure> takeRecordKeyRefusal()
+{
+    return std::exchange(storewinners_detail::keyRefusal(), std::nullopt);
+}
+
+bool tellRecordKeyRefusal(std::vector<Failure>& told)
+{
+    std::optional<Failure> refusal = takeRecordKeyRefusal();
+    if (refusal)
+        told.push_back(std::move(*refusal));
+    return refusal.has_value();
+}
+
 void newstorewinnerkey()
 {
     const CurItem& item = curitem();
@@ -496,7 +535,7 @@ void addstorewinner(bool& isnew)
     try {
         // The record key first: a sale that cannot have one is neither listed nor given a row, so
         // the next refresh records it.
-        const QString key = QString::number(getnextkey());
+        const QString key = recordKeyForRow(QStringLiteral("Error AddStoreWinner"));
         Grid& list = newstorewinnersgrid();
         const int entry = isnew ? list.Rows() : -1;
         if (isnew) {
@@ -606,6 +645,8 @@ void addstorewinner(bool& isnew)
         swd::finishNewRow(row, charged);
     } catch (const EbayVarsStop&) {
         throw;
+    } catch (const RecordKeyRefused&) {
+        // Kept for the command to tell once; the run stops.
     } catch (const std::exception& e) {
         // Stays here: raised inside the page readers, which have no result to carry it yet.
         showErrorBox(5, QString::fromUtf8(e.what()), QStringLiteral("Error AddStoreWinner"));
@@ -626,7 +667,7 @@ void markunsolditem()
         }
     }
     if (row < 0) {
-        const QString key = QString::number(getnextkey());
+        const QString key = recordKeyForRow(QStringLiteral("Error Refreshing Seller List"));
         from.setRows(from.Rows() + 1);
         row = from.Rows() - 1;
         itemrowschanged();
@@ -684,7 +725,7 @@ void adddutchwinnerrow()
 {
     const CurItem& item = curitem();
     Grid& from = fromgrid();
-    const QString key = QString::number(getnextkey());
+    const QString key = recordKeyForRow(QStringLiteral("Error Refreshing Seller List"));
     from.setRows(from.Rows() + 1);
     const int row = from.Rows() - 1;
     itemrowschanged();

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace bm {
@@ -61,6 +62,22 @@ void parsedutchwinners(QString& page);
 // How many winner rows the last parsedutchwinners added; -1 when its table or a winner's checkout
 // could not be read.
 int dutchwinnersadded();
+// A record key for a row the page readers add. A key that cannot be issued (the counter refused by
+// the disk, or not rebuilt) would be refused to every row after it too: the first refusal is kept,
+// with `title`, for the command to tell once (takeRecordKeyRefusal), the run is stopped as Stop
+// stops it (dialogcancelled), and RecordKeyRefused is thrown: the row is not added, and the sale
+// waits for the next refresh.
+QString recordKeyForRow(const QString& title);
+struct RecordKeyRefused : std::runtime_error {
+    RecordKeyRefused()
+        : std::runtime_error("no record key could be issued")
+    {
+    }
+};
+// The refusal recordKeyForRow kept since the last call, emptied.
+std::optional<Failure> takeRecordKeyRefusal();
+// The same, appended to `told`: true when there was one.
+bool tellRecordKeyRefusal(std::vector<Failure>& told);
 // Records the sale in curitem unless the store-winner list holds it already.
 void newstorewinnerkey();
 // isnew: record the sale in curitem (list entry, record row with its checkout details); otherwise

@@ -594,6 +594,33 @@ TEST_F(StopOneBox, StopDuringARefreshOnAFullDiskShowsOneBox)
                         test::TextMatch(), {}, true});
 }
 
+// Refresh Data clicked over another folder on a disk full from the start: the shown folder's save
+// refuses, so the refresh reads nothing, and its closing steps meet the same full disk.
+TEST_F(StopOneBox, ARefreshOverAnotherFolderOnAFullDiskShowsOneBox)
+{
+    const QString other = statusfoldernodekeys().value(1);
+    ASSERT_NE(other, g().currentfolderkey);
+    treeview_NodeClick(other);
+    ASSERT_EQ(g().currentfolderkey, other);
+    test::runOneBoxRow({"Refresh Data over another folder, the disk full from the start", {}, {},
+                        [] { return test::failingSaves(SaveStep::Write); },
+                        [this] { clickButton(commandkeys::RefreshData); }, "Error Saving Data", test::TextMatch(), {},
+                        true});
+    EXPECT_FALSE(refreshrunning());
+}
+
+// Refresh Data clicked over Current & Recent on a disk full from the start: the undo copies, each
+// new sale's record key and the closing saves all meet the same full disk, which is one failure.
+TEST_F(StopOneBox, ARefreshOverCurrentAndRecentOnAFullDiskShowsOneBox)
+{
+    ASSERT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
+    test::runOneBoxRow({"Refresh Data over Current & Recent, the disk full from the start", {}, {},
+                        [] { return test::failingSaves(SaveStep::Write); },
+                        [this] { clickButton(commandkeys::RefreshData); }, "Error Backing Up Data",
+                        containing(QStringLiteral("No space left on device")), {}, true});
+    EXPECT_FALSE(refreshrunning());
+}
+
 // Back Up Data from the File menu, on a disk that refuses the shown folder's save or the backup's
 // copies, or over another folder's file the backup cannot read: one box. A refused save ends the command:
 // a backup then would hold the folder without the change the seller just heard was not saved.

@@ -92,6 +92,24 @@ protected:
             });
     }
 
+    // Every save refused (the disk full) from the first key counter written after the undo copies.
+    static FailureGuard fullAfterUndoCopies()
+    {
+        auto full = std::make_shared<bool>(false);
+        return test::whileInForce(
+            [full] {
+                setFileOperationRecorderForTests([full](FileOperation operation, const QString& path) {
+                    if (operation == FileOperation::SyncFile && QFileInfo(path).fileName().startsWith(QLatin1String("Index.dat")))
+                        *full = true;
+                });
+                setSaveStepFailureForTests([full](SaveStep) { return *full ? ENOSPC : 0; });
+            },
+            [] {
+                setSaveStepFailureForTests({});
+                setFileOperationRecorderForTests({});
+            });
+    }
+
     std::vector<OneBoxRow> rows()
     {
         const auto refresh = [] { refreshdata(); };
@@ -141,6 +159,17 @@ protected:
              [] { addTypedAuctions(QStringLiteral("110245780101, 110245770201")); },
              "Error Manually Adding Item",
              containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")), {}},
+            // The same for every new record a refresh reads: told once, the records after it left for
+            // the next refresh. The key counter refused by the disk, or not rebuilt.
+            {"Refresh Data, no record key can be issued",
+             [] { storekit::damageKeyCounter(folderfilepath(kCompleted)); }, {},
+             [] { return test::unreadable(folderfilepath(kCompleted)); }, refresh, "Error Refreshing Seller List",
+             containing(QStringLiteral("No record key can be issued: the key counter \\Data\\Index.dat is unusable")),
+             {}},
+            // The undo copies made, the disk full: the key counter is the first file refused, and
+            // the folder and the item lists saved after it are not told again.
+            {"Refresh Data, the disk full once the undo copies are made", {}, {}, [] { return fullAfterUndoCopies(); },
+             refresh, "Error Refreshing Seller List", containing(QStringLiteral("Index.dat")), {}, true},
             // eBay took the cancel, or the end: the folder that cannot record it is the one box, with
             // the count after it.
             {"Cancel Selected Bids, the folder cannot be saved", [] { selectLeadingBid(); }, confirmCancel, diskFull,
@@ -190,12 +219,13 @@ std::string rowName(const ::testing::TestParamInfo<int>& row)
                                         "ManualAddMeetsUpdateNotice",      "ManualAddMeetsMaintenance",
                                         "RefreshSelectedMeetsMaintenance", "EndSelectedMeetsMaintenance",
                                         "CancelSelectedMeetsMaintenance",  "ManualAddOfTwoItemsGetsNoKey",
+                                        "RefreshGetsNoKey", "RefreshOnADiskFullAfterTheUndoCopies",
                                         "CancelSelectedFolderUnsaved", "EndSelectedFolderUnsaved", "ManualAddOnAFullDisk",
                                         "ManualAddFolderRefusesTheItem", "EndSelectedEndedListUnsaved"};
     return names[row.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 13), rowName);
+INSTANTIATE_TEST_SUITE_P(Rows, SignInOneBox, ::testing::Range(0, 15), rowName);
 
 } // namespace
 } // namespace bm::web_onebox_test

@@ -574,9 +574,8 @@ TEST_F(ManualAdd, AStoreWinnerListThatCannotBeSavedIsToldAfterAddingOrRefreshing
     {
         ScriptedDialogHost host;
         host.expectMessage("Confirm Refresh Selected", "Refresh Selected Items ?", MsgResult::Yes);
-        // The list's undo copy cannot be made either.
+        // The list's undo copy cannot be made either: the refresh ends there, told once.
         host.expectMessage("Error Backing Up Data", test::containing(QStringLiteral("storewin.dat")), MsgResult::Ok);
-        host.expectMessage("Error Saving Data", test::containing(QStringLiteral("storewin.dat")), MsgResult::Ok);
         refreshselecteditems();
     }
     EXPECT_EQ(itemRows(typed).buyers, QSet<QString>{"ann"});

@@ -594,10 +594,10 @@ TEST_F(RefreshDriver, CountsOfThousandsOnThePagesAreStoredAsPlainNumbers)
     EXPECT_EQ(cellOfItem("1100008004", "ann", "Bids"), QStringLiteral("1000")) << "ann bid last and leads";
 }
 
-// Without its undo copy the refresh cannot be taken back: Undo Last Refresh would bring back the
-// data from before an earlier refresh. The seller is told when the copy fails and when the refresh
-// ends, which is then not the ending of one that went well.
-TEST_F(RefreshDriver, ARefreshWhoseUndoCopyCouldNotBeMadeSaysSoAndPlaysNoDoneSound)
+// Without its undo copy the refresh could not be taken back: Undo Last Refresh would bring back the
+// data from before an earlier refresh. A copy the disk refuses ends the refresh before it reads
+// anything: told once, the folder as it was, and an ending that is not the one of a refresh that went well.
+TEST_F(RefreshDriver, ARefreshWhoseUndoCopyTheDiskRefusesEndsBeforeItChangesTheFolder)
 {
     loadMany(5);
     storekit::addRecord(fromgrid(), {{"Item #", "older"}, {"Key", "1"}});
@@ -609,15 +609,16 @@ TEST_F(RefreshDriver, ARefreshWhoseUndoCopyCouldNotBeMadeSaysSoAndPlaysNoDoneSou
         host.expectMessage("Error Backing Up Data", test::containing("previous refresh were kept"), MsgResult::Ok);
         refreshdata();
     }
-    EXPECT_EQ(recordsOf(fromgrid()), 6) << "the list was read";
-    EXPECT_EQ(savedRecords(), 6);
+    EXPECT_EQ(recordsOf(fromgrid()), 1) << "the list was not read";
+    EXPECT_EQ(savedRecords(), 1);
     EXPECT_TRUE(played.isEmpty());
-    EXPECT_TRUE(statusLine().contains(QLatin1String("no undo copy"))) << statusLine().toStdString();
+    EXPECT_TRUE(statusLine().contains(QLatin1String("undo copies"))) << statusLine().toStdString();
     expectClosed();
 
-    // With the copy made, the refresh ends as before.
+    // With the copy made, the refresh reads the list and ends as before.
     QDir(g().apppath + QStringLiteral("/Data/undocurrent.dat")).removeRecursively();
     refreshdata();
+    EXPECT_EQ(recordsOf(fromgrid()), 6);
     EXPECT_EQ(played, QStringList{"done"});
 }
 

@@ -288,16 +288,21 @@ TEST_F(RefreshItems, ARecordThatCannotHaveAKeyIsNotWrittenAtAll)
     ASSERT_TRUE(signIn());
     settings().storeqtyone = 0;
     // The key counter cannot be written: no item gets a key, and none leaves a row or a sale behind.
-    // The store item's sale and its listing row each tell the seller.
+    // The first refusal is kept for the command to tell, once, and the reading is stopped; the
+    // readers themselves show nothing.
     {
         test::ScriptedDialogHost host;
-        for (int i = 0; i < 2; ++i)
-            host.expectMessage(QStringLiteral("Error AddStoreWinner"),
-                               test::TextMatch::containing(QStringLiteral("Index.dat")), MsgResult::Ok);
         setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Rename ? ENOSPC : 0; });
         refresh();
         setSaveStepFailureForTests({});
     }
+    EXPECT_TRUE(g().dialogcancelled);
+    g().dialogcancelled = false;
+    const std::optional<Failure> refusal = takeRecordKeyRefusal();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->title, QStringLiteral("Error Refreshing Seller List"));
+    EXPECT_TRUE(refusal->text.contains(QLatin1String("Index.dat"))) << refusal->text.toStdString();
+    EXPECT_FALSE(takeRecordKeyRefusal()) << "kept once";
     EXPECT_EQ(fromgrid().Rows(), 1);
     EXPECT_EQ(newstorewinnersgrid().Rows(), 0);
 
