@@ -423,6 +423,8 @@ int recordssavedatend = 0;
 // What the batch under way told of its items' records: the same failure met again by a later item
 // is not told again (that item's record waits in the batch's journal as the first one's does).
 std::vector<Failure> recordfailurestold;
+// The same for what kept an item's record from being made at all.
+QStringList recorderrorstold;
 bool recordsaverefused = false;
 } // namespace posting_detail
 
@@ -430,6 +432,7 @@ PostedRecordsSavedAtEnd::PostedRecordsSavedAtEnd()
 {
     if (pst::recordssavedatend++ == 0) {
         pst::recordfailurestold.clear();
+        pst::recorderrorstold.clear();
         pst::recordsaverefused = false;
     }
 }
@@ -531,6 +534,16 @@ bool addpostedrecord()
     } catch (const std::exception& error) {
         if (unfinished)
             unfinished->RemoveItem(unfinishedRow);
+        // A batch meets the same refusal (a key counter that cannot issue a key) for every item
+        // after the first: told once, with the first item; the others are listed on eBay as it
+        // is, and the next refresh adds their records as it adds its.
+        if (pst::recordssavedatend > 0) {
+            QStringList& earlier = pst::recorderrorstold;
+            const QString why = QString::fromStdString(error.what());
+            if (earlier.contains(why))
+                return false;
+            earlier.append(why);
+        }
         postingg().told.push_back(Failure::inMessageBox(
             QStringLiteral("Item %1 was posted to eBay but could not be recorded in \"Current & Recent\": %2\n"
                            "The next refresh will add it.")

@@ -146,6 +146,33 @@ TEST_F(BatchOneBox, PostSelectedWithAnotherFolderBehindTheInventoryShowsOneBoxFo
     EXPECT_EQ(waiting, (QStringList{"Alpha Lantern", "Beta Lantern"}));
 }
 
+// No record key can be issued (the key counter unusable and "Completed", which its repair reads,
+// unreadable): one failure for every item the batch lists, told once, with the first item.
+TEST_F(BatchOneBox, PostSelectedWithNoRecordKeyShowsOneBoxForTheWholeBatch)
+{
+    const QString completed = folderfilepath(QStringLiteral("ST-Completed"));
+    const OneBoxRow row = {"post selected items, no record key can be issued",
+                           [&completed] {
+                               addItem(QStringLiteral("Alpha Lantern"), QStringLiteral("1"));
+                               addItem(QStringLiteral("Beta Lantern"), QStringLiteral("1"));
+                               ASSERT_TRUE(saveinventorygrid());
+                               selectAll();
+                               storekit::damageKeyCounter(completed);
+                           },
+                           [](ScriptedDialogHost& host) {
+                               host.expectMessage("Confirm Post Selected Items", "Post Selected Items?", MsgResult::Yes);
+                           },
+                           [&completed] { return test::unreadable(completed); },
+                           &postselecteditems,
+                           "Auction Posted",
+                           containing(QStringLiteral("No record key can be issued")),
+                           {},
+                           true};
+    const size_t listed = sim->state().items.size();
+    runOneBoxRow(row);
+    EXPECT_EQ(listedTitles(listed), (QStringList{"Alpha Lantern", "Beta Lantern"})) << "both items listed on eBay";
+}
+
 // The mass edits rewrite the selected listings and their records in one store change: a store that
 // refuses it shows its one box, with no "Done!" or count after it.
 TEST_F(BatchOneBox, EachMassEditShowsOneBoxForARefusedListingSave)
