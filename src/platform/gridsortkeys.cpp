@@ -1,0 +1,496 @@
+// The sort engine's keys (gridsort.h): what a sort prepares from each row's cell (Grid::prepareSortKeys,
+// Grid::sortKeysFor), kept between sorts within their budget and dropped when their cells change.
+#include "platform/gridsort.h"
+#include "platform/gridsortdetail.h"
+
+#include "platform/tableline.h"
+#include "platform/textvalues.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+namespace bm {
+
+namespace gridsortkeys_detail {
+
+using namespace grid_detail;
+using gridsort_detail::bigEndianWord;
+using gridsort_detail::encodedBytesAt;
+using gridsort_detail::kPackBias;
+
+struct GridSortCell {
+    int kind = 0;
+    std::int64_t whole = 0;
+    std::int64_t decimals = 0; // the first 18 decimals of a plain number, with its sign
+    QString limitKey;          // numbers at a 64-bit limit (beyond it or on it): their order there
+    std::uint32_t textAt = 0;  // the text in the sort's SortTexts
+    std::uint32_t textSize = 0;
+    const char* ascii = nullptr; // or the cell's ASCII bytes in the row's line (textSize of them)
+};
+
+bool isCaseSensitiveOrder(SortOrder order)
+{
+    return order == SortOrder::StringAscending || order == SortOrder::StringDescending;
+}
+
+// Puts the key's text into `texts`: as it is, or folded where letter case does not count (ASCII
+// letters folded here; other text as Unicode folds it).
+void putSortText(GridSortCell& cell, QStringView text, SortOrder order, SortTexts& texts)
+{
+    cell.textAt = static_cast<std::uint32_t>(texts.units.size());
+    if (isCaseSensitiveOrder(order)) {
+        texts.units.append(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+    } else if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            texts.units.push_back(u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u);
+        }
+    } else {
+        const QString folded = text.toString().toCaseFolded();
+        texts.units.append(reinterpret_cast<const char16_t*>(folded.utf16()), static_cast<size_t>(folded.size()));
+    }
+    cell.textSize = static_cast<std::uint32_t>(texts.units.size() - cell.textAt);
+}
+
+// `ascii` is the cell's bytes when they are plain ASCII with no escape (the same text as `text`).
+GridSortCell textGridSortCell(QStringView text, QByteArrayView ascii, SortOrder order, SortTexts& texts)
+{
+    GridSortCell cell;
+    cell.kind = 2;
+    if (ascii.data()) {
+        cell.ascii = ascii.data();
+        cell.textSize = static_cast<std::uint32_t>(ascii.size());
+    } else {
+        putSortText(cell, text, order, texts);
+    }
+    return cell;
+}
+
+// A number as an exact ordering: the whole part and the first 18 decimals, both with the number's
+// sign, compared in that order. A whole part at either 64-bit limit (held there when longer) is
+// ordered by its key instead, which counts every digit.
+GridSortCell numberGridSortCell(const DecimalNumber& number)
+{
+    GridSortCell cell;
+    cell.kind = 1;
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    DecimalNumber whole = number;
+    whole.fraction.clear();
+    cell.whole = whole.rounded().value_or(number.negative ? kMin : kMax);
+    if (cell.whole == kMin || cell.whole == kMax) {
+        cell.limitKey = number.limitOrderKey();
+        return cell;
+    }
+    std::int64_t decimals = 0;
+    for (size_t i = 0; i < 18; ++i)
+        decimals = decimals * 10 + (i < number.fraction.size() ? number.fraction[i] - '0' : 0);
+    cell.decimals = number.negative ? -decimals : decimals;
+    return cell;
+}
+
+GridSortCell makeGridSortCell(QStringView text, QByteArrayView ascii, ColDataType type, SortOrder order,
+                              SortTexts& texts)
+{
+    GridSortCell cell;
+    switch (order) {
+    case SortOrder::NumericAscending:
+    case SortOrder::NumericDescending:
+        // The number at the start of the cell by the cell rule; 0 when there is none.
+        if (const auto number = leadingDecimal(text, NumberRule::Cell))
+            return numberGridSortCell(*number);
+        cell.kind = 1;
+        return cell;
+    case SortOrder::StringAscending:
+    case SortOrder::StringDescending:
+    case SortOrder::StringNoCaseAscending:
+    case SortOrder::StringNoCaseDescending:
+        return textGridSortCell(text, ascii, order, texts);
+    default:
+        break;
+    }
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return cell;
+    switch (type) {
+    case ColDataType::Date:
+        // Counted from the date and clock time as written, with no time zone: a local-time
+        // conversion would misplace the repeated hour when summer time ends.
+        if (const auto seconds = dateTimeTextSeconds(trimmed)) {
+            cell.kind = 1;
+            cell.whole = *seconds;
+            return cell;
+        }
+        break;
+    case ColDataType::Currency:
+        if (const auto number = leadingDecimal(trimmed, NumberRule::Cell)) {
+            // An amount too long for 64-bit cents sorts past every other one, and by value among them.
+            constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+            constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+            cell.kind = 1;
+            cell.whole = number->scaled(2, Halves::AwayFromZero).value_or(number->negative ? kMin : kMax);
+            if (cell.whole == kMin || cell.whole == kMax)
+                cell.limitKey = number->limitOrderKey();
+            return cell;
+        }
+        break;
+    case ColDataType::WholeNumber: {
+        // An invoice number with its per-copy letter ("1001B") sorts by the number, then the letter;
+        // text without a number in front counts as 0 followed by that text.
+        const WholeNumberAtStart number = leadingWholeNumber(trimmed);
+        cell.kind = 1;
+        cell.whole = number.value;
+        cell.limitKey = number.limitKey;
+        const QStringView rest = trimmed.sliced(number.end);
+        if (!rest.isEmpty())
+            putSortText(cell, rest, order, texts);
+        return cell;
+    }
+    case ColDataType::Text:
+        // A plain-text cell that is wholly a number sorts by its value, before all text.
+        if (const auto number = wholeDecimal(trimmed, NumberRule::Scientific))
+            return numberGridSortCell(*number);
+        break;
+    }
+    return textGridSortCell(text, ascii, order, texts);
+}
+
+// The cell's text for its sort key. Most cells are short ASCII: they are widened into the caller's
+// buffer, so that only a long or non-ASCII cell costs an allocation. `ascii` tells whether it was
+// plain ASCII.
+QStringView sortKeyText(QByteArrayView bytes, char16_t* buffer, qsizetype capacity, QString& heap, bool& ascii)
+{
+    ascii = false;
+    if (bytes.size() <= capacity) {
+        qsizetype i = 0;
+        for (; i < bytes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c >= 0x80)
+                break;
+            buffer[i] = c;
+        }
+        if (i == bytes.size()) {
+            ascii = true;
+            return QStringView(buffer, i);
+        }
+    }
+    heap = QString::fromUtf8(bytes);
+    ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return heap;
+}
+
+// Orders that prepare the same keys (they differ only in direction).
+int sortOrderClass(SortOrder order)
+{
+    switch (order) {
+    case SortOrder::NumericAscending:
+    case SortOrder::NumericDescending:
+        return 1;
+    case SortOrder::StringAscending:
+    case SortOrder::StringDescending:
+        return 2;
+    case SortOrder::StringNoCaseAscending:
+    case SortOrder::StringNoCaseDescending:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+// The first thirty-two bytes of the encoded text into the entry's prefixes, and their count.
+void setPrefix(SortEntry& e)
+{
+    unsigned char bytes[32] = {};
+    if (e.textForm == TextAscii || e.textForm == TextAsciiFolded) {
+        // Most keys: plain ASCII, its own encoding, copied and folded in one short loop.
+        const std::uint32_t n = std::min<std::uint32_t>(e.textSize, 32);
+        std::memcpy(bytes, e.text, n);
+        if (e.textForm == TextAsciiFolded) {
+            for (std::uint32_t i = 0; i < 32; ++i)
+                bytes[i] = static_cast<unsigned char>(bytes[i] + (static_cast<unsigned>(bytes[i] - 'A') < 26u ? 'a' - 'A' : 0));
+        }
+        e.encodedSize = static_cast<std::uint8_t>(std::min<std::uint32_t>(e.textSize, 33));
+    } else {
+        e.encodedSize = static_cast<std::uint8_t>(encodedBytesAt(e, 0, bytes, 32));
+    }
+    e.prefixHi = bigEndianWord(bytes);
+    e.prefixLo = bigEndianWord(bytes + 8);
+    e.prefix2Hi = bigEndianWord(bytes + 16);
+    e.prefix2Lo = bigEndianWord(bytes + 24);
+}
+
+// The key of one cell, added to `keys`.
+void addSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::vector<char>& unescaped,
+                  char16_t* buffer, qsizetype capacity, QString& heap)
+{
+    const tableline::CellSpan span = tableline::cellOf(line, keys.col);
+    QByteArrayView bytes = span.written();
+    if (span.escaped) {
+        if (unescaped.size() < static_cast<size_t>(span.size))
+            unescaped.resize(static_cast<size_t>(span.size));
+        bytes = QByteArrayView(unescaped.data(), tableline::unescapeInto(unescaped.data(), span));
+    }
+    bool ascii = false;
+    const QStringView text = sortKeyText(bytes, buffer, capacity, heap, ascii);
+    // Only bytes the line holds as they are may stand for the text: an unescaped copy goes.
+    const QByteArrayView asciiBytes = ascii && !span.escaped ? bytes : QByteArrayView();
+    GridSortCell cell = makeGridSortCell(text, asciiBytes, keys.type, order, keys.texts);
+    SortEntry e;
+    e.kind = static_cast<std::uint8_t>(cell.kind);
+    e.whole = cell.whole;
+    e.decimals = cell.decimals;
+    e.textSize = cell.textSize;
+    if (!cell.limitKey.isEmpty()) {
+        keys.limits.push_back(std::move(cell.limitKey));
+        e.limitAt = static_cast<std::uint32_t>(keys.limits.size());
+    }
+    if (cell.ascii) {
+        e.text = cell.ascii;
+        e.textForm = isCaseSensitiveOrder(order) ? TextAscii : TextAsciiFolded;
+        // Now, while the row's line is in the processor's cache: a pass after the last row would
+        // wait for each line again.
+        setPrefix(e);
+    } else if (cell.textSize > 0) {
+        e.textAt = cell.textAt;
+        e.textForm = TextUnits;
+    }
+    keys.entries.push_back(e);
+}
+
+// Points the UTF-16 texts at their buffer, once it holds them all, and sets their prefixes (an
+// ASCII text's were set as its entry was made).
+void finishSortKeys(SortKeys& keys)
+{
+    for (SortEntry& e : keys.entries) {
+        if (e.textForm == TextUnits) {
+            e.text = keys.texts.units.data() + e.textAt;
+            setPrefix(e);
+        }
+    }
+}
+
+// What a sort looks at before the entries, once they are in their places: whether any is a number,
+// and the keys' packed values (SortKeys::packed), none when more entries than a few fixed rows' are
+// not whole numbers.
+void summariseSortKeys(SortKeys& keys)
+{
+    keys.anyNumber = std::any_of(keys.entries.begin(), keys.entries.end(), [](const SortEntry& e) { return e.kind == 1; });
+    constexpr std::size_t kOthersAllowed = 8;
+    std::size_t others = 0;
+    keys.packed.resize(keys.entries.size());
+    for (std::size_t i = 0; i < keys.entries.size(); ++i) {
+        const SortEntry& e = keys.entries[i];
+        const bool whole = e.kind == 0
+                           || (e.kind == 1 && e.decimals == 0 && e.limitAt == 0 && e.textForm == TextNone
+                               && e.whole >= -kPackBias && e.whole <= kPackBias - 2);
+        // Empty cells before every number going up.
+        keys.packed[i] = !whole ? SortKeys::kPackedNone : e.kind == 0 ? 0 : static_cast<std::uint64_t>(e.whole + kPackBias) + 1;
+        if (!whole && ++others > kOthersAllowed) {
+            keys.packed.clear();
+            keys.packed.shrink_to_fit();
+            return;
+        }
+    }
+}
+
+bool isDescendingOrder(SortOrder order)
+{
+    return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
+        || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
+}
+
+} // namespace gridsortkeys_detail
+
+namespace gridsort_detail {
+
+// Up to `count` bytes of the encoded text from byte `offset` on into `bytes` (left as they are past
+// the end); answers the encoded bytes from `offset` on, counted up to `count` + 1.
+std::uint32_t encodedBytesAt(const SortEntry& e, std::uint32_t offset, unsigned char* bytes, std::uint32_t count)
+{
+    if (e.textForm == TextAscii || e.textForm == TextAsciiFolded) {
+        const auto* text = static_cast<const unsigned char*>(e.text);
+        const std::uint32_t end = std::min(e.textSize, offset + count);
+        for (std::uint32_t i = offset; i < end; ++i)
+            bytes[i - offset] = e.textForm == TextAsciiFolded ? static_cast<unsigned char>(foldAscii(text[i])) : text[i];
+        return e.textSize > offset ? std::min(e.textSize - offset, count + 1) : 0;
+    }
+    std::uint32_t at = 0;   // the encoded byte being written
+    const auto put = [&](unsigned char b) {
+        if (at >= offset && at < offset + count)
+            bytes[at - offset] = b;
+        ++at;
+    };
+    for (std::uint32_t i = 0; i < e.textSize && at <= offset + count; ++i) {
+        const char16_t u = textUnit(e, i);
+        if (u < 0x80) {
+            put(static_cast<unsigned char>(u));
+        } else if (u < 0x800) {
+            put(static_cast<unsigned char>(0xC0 | (u >> 6)));
+            put(static_cast<unsigned char>(0x80 | (u & 0x3F)));
+        } else {
+            put(static_cast<unsigned char>(0xE0 | (u >> 12)));
+            put(static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)));
+            put(static_cast<unsigned char>(0x80 | (u & 0x3F)));
+        }
+    }
+    return at > offset ? std::min(at - offset, count + 1) : 0;
+}
+
+} // namespace gridsort_detail
+
+namespace grd = grid_detail;
+namespace gkd = gridsortkeys_detail;
+
+std::vector<grd::UsedKeys> Grid::prepareSortKeys(int first, int last, const std::vector<SortKey>& keys,
+                                                 std::vector<std::unique_ptr<grd::SortKeys>>& made)
+{
+    grd::SortWork& work = *m_sortWork;
+    std::vector<grd::UsedKeys> used;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].order == SortOrder::None)
+            continue;
+        const grd::SortKeys& prepared = sortKeysFor(keys[k].col, keys[k].order, first, last, made[k]);
+        const bool descending = gkd::isDescendingOrder(keys[k].order);
+        if (&prepared == made[k].get())
+            used.push_back({&prepared, prepared.entries.data() + (first - prepared.base), nullptr, descending});
+        else if (work.slotsInOrder)
+            used.push_back({&prepared, prepared.entries.data() + first, nullptr, descending});
+        else
+            used.push_back({&prepared, prepared.entries.data(), work.slots.data() + first, descending});
+    }
+    return used;
+}
+
+const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int last,
+                                       std::unique_ptr<grd::SortKeys>& made)
+{
+    const ColDataType type = m_colData[static_cast<size_t>(col)].type;
+    const int orderClass = gkd::sortOrderClass(order);
+    for (auto it = m_sortKeys.begin(); it != m_sortKeys.end(); ++it) {
+        const grd::SortKeys& kept = **it;
+        if (kept.col == col && kept.type == type && kept.orderClass == orderClass) {
+            std::rotate(it, it + 1, m_sortKeys.end());   // the most recently used last
+            return *m_sortKeys.back();
+        }
+    }
+    // Keys for every row are kept for the next sort; a sort of a block prepares only its rows.
+    const bool everyRow = first <= m_fixedRows && last == Rows() - 1;
+    auto keys = std::make_unique<grd::SortKeys>();
+    keys->col = col;
+    keys->type = type;
+    keys->orderClass = orderClass;
+    keys->base = everyRow ? 0 : first;
+    if (everyRow) {
+        // Kept keys take the memory of a column's keys dropped before, if any.
+        keys->entries.swap(m_sortWork->spareEntries);
+        keys->entries.clear();
+        keys->packed.swap(m_sortWork->sparePacked);
+        keys->packed.clear();
+    }
+    keys->entries.reserve(static_cast<size_t>(last - keys->base + 1));
+    char16_t buffer[256];
+    QString heap;
+    std::vector<char> unescaped;
+    // The rows' lines lie far apart in memory (rows made one at a time, or put in another order by
+    // an earlier sort): the start of the line a few rows ahead is fetched while this one is read,
+    // where waiting for each line in turn took most of a first sort.
+    std::vector<RowData*>& rows = m_sortRowsAt;
+    m_rows.pointersTo(static_cast<size_t>(keys->base), static_cast<size_t>(last - keys->base + 1), rows);
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i + kAhead < rows.size()) {
+            const char* ahead = rows[i + kAhead]->line.data();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        gkd::addSortEntry(*keys, rows[i]->line, order, unescaped, buffer, 256, heap);
+    }
+    gkd::finishSortKeys(*keys);
+    if (!everyRow) {
+        gkd::summariseSortKeys(*keys);
+        made = std::move(keys);
+        return *made;
+    }
+    // Kept, each row's entry at its slot: the first keys kept give every row the slot of its place.
+    grd::SortWork& work = *m_sortWork;
+    if (m_sortKeys.empty()) {
+        work.slots.resize(m_rows.size());
+        std::iota(work.slots.begin(), work.slots.end(), 0u);
+        work.slotsInOrder = true;
+    } else if (!work.slotsInOrder) {
+        std::vector<grd::SortEntry>& bySlot = work.entries;
+        bySlot.resize(keys->entries.size());
+        for (size_t r = 0; r < keys->entries.size(); ++r)
+            bySlot[work.slots[r]] = keys->entries[r];
+        keys->entries.swap(bySlot);
+    }
+    gkd::summariseSortKeys(*keys);
+    m_sortKeys.push_back(std::move(keys));
+    return *m_sortKeys.back();
+}
+
+void Grid::keepSortKeysWithinBudget()
+{
+    std::size_t held = keptSortKeyBytes();
+    auto keep = m_sortKeys.begin();
+    for (; held > m_sortKeyBudget && m_sortKeys.end() - keep > 1; ++keep)
+        held -= (*keep)->bytes();
+    m_sortKeys.erase(m_sortKeys.begin(), keep);
+    if (m_sortKeys.empty())
+        releaseSortWork();
+}
+
+void Grid::releaseSortWork()
+{
+    m_sortWork.reset();
+    std::vector<RowData*>().swap(m_sortRowsAt);
+    std::vector<RowData>().swap(m_sortRowsMoved);
+}
+
+void Grid::setSortKeyBudget(std::size_t bytes)
+{
+    m_sortKeyBudget = bytes;
+    keepSortKeysWithinBudget();
+}
+
+std::vector<int> Grid::keptSortKeyColumns() const
+{
+    std::vector<int> cols;
+    for (auto it = m_sortKeys.rbegin(); it != m_sortKeys.rend(); ++it)
+        cols.push_back((*it)->col);
+    return cols;
+}
+
+std::size_t Grid::keptSortKeyBytes() const
+{
+    std::size_t held = 0;
+    for (const auto& keys : m_sortKeys)
+        held += keys->bytes();
+    return held;
+}
+
+void Grid::dropSortKeys(int col)
+{
+    if (col < 0) {
+        m_sortKeys.clear();
+    } else {
+        for (auto it = m_sortKeys.begin(); it != m_sortKeys.end();) {
+            if ((*it)->col != col) {
+                ++it;
+                continue;
+            }
+            // Kept for the next keys prepared: only keys of every row have entries at slots.
+            if (m_sortWork && (*it)->entries.size() == m_sortWork->slots.size()) {
+                m_sortWork->spareEntries.swap((*it)->entries);
+                m_sortWork->sparePacked.swap((*it)->packed);
+            }
+            it = m_sortKeys.erase(it);
+        }
+    }
+    if (m_sortKeys.empty())
+        releaseSortWork();
+}
+
+} // namespace bm
