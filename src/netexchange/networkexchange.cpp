@@ -660,10 +660,11 @@ static void importchosenfile(const QString& path, const NetworkImportAsker& ask,
     if (path.isEmpty())
         return;
     Grid net;
-    QByteArray digest;
+    // The file is read once: its digest (the ledger's name for it) is worked out beside the reading
+    // and handed over unfinished, first wanted once the seller has said yes to the import.
+    PendingDigest pending;
     try {
-        // The file is read once: its digest (the ledger's name for it) is worked out beside the reading.
-        net.LoadGrid(path, digest);
+        net.LoadGrid(path, pending);
     } catch (const std::exception& e) {
         said.push_back(ned::failureof(e, kImportErrorTitle));
         return;
@@ -701,6 +702,7 @@ static void importchosenfile(const QString& path, const NetworkImportAsker& ask,
         said.push_back(ned::failureof(e, kImportErrorTitle));
         return;
     }
+    const QByteArray digest = pending.get();
     if (const int seen = ned::ledgerrow(ledger, digest); seen >= 0) {
         if (!ask.again(ledger.TextMatrix(seen, 1), n))
             return;

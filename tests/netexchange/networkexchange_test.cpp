@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
+#include "platform/sha256.h"
 #include "platform/tablefile.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialoghost.h"
@@ -189,6 +190,11 @@ TEST_F(NetworkExchange, AFileImportedBeforeIsImportedAgainOnlyWhenTheSellerSaysS
     showCurrent({});
     importFile(path, 2);
     ASSERT_EQ(column(folderfilepath(kCurrent), "Item #").size(), 2);
+    // The list of imported files names the file by the SHA-256 of its bytes.
+    Grid imported;
+    imported.LoadGrid(networkimportspath());
+    ASSERT_EQ(imported.Rows(), 1);
+    EXPECT_EQ(imported.TextMatrix(0, 0), QString::fromLatin1(sha256hex(storekit::fileBytes(path))));
 
     importFile(path, 2, MsgResult::No);
     EXPECT_EQ(column(folderfilepath(kCurrent), "Item #").size(), 2);
