@@ -286,7 +286,7 @@ void SaveFile::write(const char* data, qsizetype size)
     }
 }
 
-void SaveFile::commit()
+void SaveFile::commit(const std::function<void()>& onceSynced)
 {
     if (m_fd < 0)
         throw TableFileError(TableFileError::Kind::Unwritable, m_path, QStringLiteral("the file is not open"));
@@ -298,6 +298,8 @@ void SaveFile::commit()
     if (error != 0)
         fail(QStringLiteral("the data could not be written to the disk"), error);
     recordFileOperation(FileOperation::SyncFile, m_tempPath);
+    if (onceSynced)
+        onceSynced();
 
     // A failed close can be the first report of a failed write (network file systems).
     error = sfd::injected(SaveStep::Close);

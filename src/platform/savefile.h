@@ -35,8 +35,10 @@ public:
     // Appends bytes; throws TableFileError(Unwritable). Each few megabytes are handed to the disk
     // at once, so that the sync of the commit finds most of the file already written.
     void write(const char* data, qsizetype size);
-    // Sync, close, rename, sync the folder; throws TableFileError(Unwritable).
-    void commit();
+    // Sync, close, rename, sync the folder; throws TableFileError(Unwritable). `onceSynced`, when
+    // given, runs after the data's sync and before the rename (work that ends while the disk syncs,
+    // such as a digest of the bytes): what it throws leaves the old file, as a failed sync does.
+    void commit(const std::function<void()>& onceSynced = {});
 
     const QString& path() const { return m_path; }
     const QString& temporaryPath() const { return m_tempPath; }

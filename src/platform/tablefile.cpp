@@ -843,9 +843,9 @@ void saveTableFile(const QString& path, const Grid& grid, QByteArray& sha256)
     refuseUnreadableFile(path);
     // The bytes are hashed beside the write, read back from the file on a thread of its own (a
     // second pass over the grid there would read it beside this one, and a grid lives on one
-    // thread: even its reads move the row store's hint of the chunk found last). The digest is
-    // waited for before the commit, so that one that cannot be worked out leaves the old file; the
-    // disk is writing the file meanwhile, which shortens the commit's sync.
+    // thread: even its reads move the row store's hint of the chunk found last). The hash's last
+    // pieces are worked out while the disk syncs the file, and the digest is waited for before the
+    // rename, so that one that cannot be worked out leaves the old file.
     SaveFile file(path);
     tablefile_detail::HashWritten hash(file);
     // A long run of rows straight from the grid's memory is written a few megabytes at a time, so
@@ -858,8 +858,8 @@ void saveTableFile(const QString& path, const Grid& grid, QByteArray& sha256)
             hash.written(step);
         }
     });
-    QByteArray digest = hash.digest();
-    file.commit();
+    QByteArray digest;
+    file.commit([&] { digest = hash.digest(); });
     sha256 = std::move(digest);
 }
 

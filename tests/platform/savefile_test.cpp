@@ -138,6 +138,41 @@ TEST(SaveFile, ASaveKeepsTheOldFilesPermissionsAndSyncsBeforeRenaming)
     EXPECT_EQ(filesInDataHome(), QStringList{QStringLiteral("brind.cfg")});
 }
 
+// Work a commit does once the data is synced (a digest's last pieces) runs after the sync and before
+// the rename; what it throws is a failed save: the old file stays and no temporary file is left.
+TEST(SaveFile, WorkOnceSyncedRunsBeforeTheRenameAndItsFailureKeepsTheOldFile)
+{
+    const QString path = pathIn(QStringLiteral("Paid.dat"));
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        writeBytes(path, "old");
+        QStringList order;
+        bm::setSaveStepFailureForTests([&order](SaveStep step) {
+            static const char* const names[] = {"write", "sync", "close", "rename", "folder sync"};
+            order.append(QString::fromLatin1(names[static_cast<int>(step)]));
+            return 0;
+        });
+        try {
+            bm::SaveFile file(path);
+            file.write("new", 3);
+            file.commit([&order, fails] {
+                order.append(QStringLiteral("once synced"));
+                if (fails)
+                    throw TableFileError(TableFileError::Kind::Unwritable, QStringLiteral("Paid.dat"), QStringLiteral("no digest"));
+            });
+            EXPECT_FALSE(fails) << "a commit whose work failed was reported as made";
+        } catch (const TableFileError&) {
+            EXPECT_TRUE(fails);
+        }
+        bm::setSaveStepFailureForTests({});
+        const QStringList expected = fails ? QStringList{"write", "sync", "once synced"}
+                                           : QStringList{"write", "sync", "once synced", "close", "rename", "folder sync"};
+        EXPECT_EQ(order, expected);
+        EXPECT_EQ(fileBytes(path), fails ? QByteArray("old") : QByteArray("new"));
+        EXPECT_EQ(filesInDataHome(), QStringList{QStringLiteral("Paid.dat")});
+    }
+}
+
 // A file the program cannot read (its owner's read taken away): writeFileAtomically leaves it and
 // refuses; replaceFileAtomically, for a file written whole, replaces it with one that keeps the old
 // permissions with the owner's read added, so that the program can read back what it wrote.
