@@ -98,22 +98,38 @@ void BM_SaveGridWithDigest(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-void BM_LoadGridWithDigest(benchmark::State& state)
+// A load as the program's loads make it (a folder shown, a search's walk, the start): the SHA-256 is
+// worked out beside the read and handed over unfinished, and the load returns once its rows are in.
+// With `waited`, the time also holds the wait for that SHA-256 right after the load: what the
+// folder's first save waits for when it follows the load at once (a journaled save names the file
+// by it; the save's own append costs the same with or without the wait, and is
+// bench_changejournal's), so that the hash's cost is not hidden. Without, it is waited for
+// untimed before the next load.
+void loadsHandingDigestOver(benchmark::State& state, bool waited)
 {
     Fixture& f = fixture();
-    QByteArray digest;
     for (auto _ : state) {
         state.PauseTiming();
         auto grid = std::make_unique<bm::Grid>();
+        bm::PendingDigest digest;
         state.ResumeTiming();
         grid->LoadGrid(f.path, digest);
         benchmark::DoNotOptimize(grid->Rows());
+        if (waited)
+            benchmark::DoNotOptimize(digest.get());
         state.PauseTiming();
+        if (digest.get().size() != 64) {
+            state.SkipWithError("the load handed over no SHA-256");
+            break;
+        }
         grid.reset();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
+
+void BM_LoadGridHandingDigestOver(benchmark::State& state) { loadsHandingDigestOver(state, false); }
+void BM_LoadGridThenDigestWaited(benchmark::State& state) { loadsHandingDigestOver(state, true); }
 
 // SaveGrid without the atomic replace and without waiting for the disk: the cost of the format.
 void BM_WriteTableUnsynced(benchmark::State& state)
@@ -423,7 +439,8 @@ BENCHMARK(BM_SaveGridWithDigest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteTableUnsynced)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadGridWithDigest)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadGridHandingDigestOver)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadGridThenDigestWaited)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BaselineSplit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SerializeTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseTable)->Unit(benchmark::kMillisecond);
@@ -492,8 +509,13 @@ int main(int argc, char** argv)
     std::printf("SaveGrid / plain write:    %.2fx  [goal <= 2x]\n", reporter.ratio("BM_SaveGrid/", "BM_PlainWrite/"));
     std::printf("SaveGrid / plain write with fdatasync: %.2fx  (both wait for the disk)\n",
                 reporter.ratio("BM_SaveGrid/", "BM_PlainWriteSynced"));
-    bm::bench::goalLine("digest", "a load with the file's SHA-256 worked out beside it / the load alone",
-                        reporter.ratio("BM_LoadGridWithDigest", "BM_LoadGrid/"), 1.1);
+    // The load as the program's loads make it, the SHA-256 handed over unfinished; and beside it the
+    // first save right after such a load, which waits for what is left of the hash.
+    bm::bench::goalLine("digest", "a load handing the file's SHA-256 over unfinished / the load alone",
+                        reporter.ratio("BM_LoadGridHandingDigestOver", "BM_LoadGrid/"), 1.1);
+    bm::bench::goalLine("digest",
+                        "a load and the first save right after it waiting for its SHA-256 (the save's append left out) / the load alone",
+                        reporter.ratio("BM_LoadGridThenDigestWaited", "BM_LoadGrid/"), 1.1);
     bm::bench::goalLine("digest", "a save with the file's SHA-256 worked out beside it / the save alone",
                         reporter.ratio("BM_SaveGridWithDigest", "BM_SaveGrid/"), 1.1);
     std::printf("unsynced table write / plain write: %.2fx  (the format's own cost)\n",
