@@ -309,6 +309,8 @@ void prefetchLineEnd(const RowBytes& line)
 {
 #if defined(__GNUC__)
     constexpr qsizetype kTail = 128;
+    if (line.isEmpty())
+        return;
     const char* const end = line.data() + line.size();
     for (const char* at = line.size() > kTail ? end - kTail : line.data(); at < end; at += 64)
         __builtin_prefetch(at);
