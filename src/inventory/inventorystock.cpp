@@ -16,11 +16,12 @@
 #include "platform/tableline.h"
 #include "platform/textvalues.h"
 
-#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,13 +30,49 @@ namespace bm {
 
 namespace inventorystock_detail {
 
+// A title folded as the index compares titles: its UTF-8 bytes with ASCII capitals made small,
+// eight bytes at a time, which is what case folding does to ASCII; false when it holds any byte
+// beyond ASCII (that title is folded as text). `out` has room for the title's size rounded up to
+// eight bytes.
+bool foldAscii(QByteArrayView title, char* out)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::uint64_t beyond = 0;
+    for (qsizetype at = 0; at < title.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, title.data() + at, static_cast<size_t>(std::min<qsizetype>(8, title.size() - at)));
+        beyond |= word;
+        // Per byte below 0x80: the high bit of `fromA` is set from 'A' on, that of `pastZ` past 'Z'.
+        const std::uint64_t fromA = word + kOnes * (0x80 - 'A');
+        const std::uint64_t pastZ = word + kOnes * (0x80 - 'Z' - 1);
+        word |= ((fromA & ~pastZ) & kHigh) >> 2;
+        std::memcpy(out + at, &word, 8);
+    }
+    return (beyond & kHigh) == 0;
+}
+
+// The hash of a folded title, eight bytes a step.
+size_t titleHash(QByteArrayView folded)
+{
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(folded.size());
+    for (qsizetype at = 0; at < folded.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, folded.data() + at, static_cast<size_t>(std::min<qsizetype>(8, folded.size() - at)));
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 29;
+    }
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
 // The inventory's rows by title (the "Item" cell, letter case folded, as UTF-8), top to bottom: a
 // record finds its items with one look-up instead of a search of the inventory per record. A
 // record's title is read from its cell's bytes; one of plain ASCII (most of them) is folded there
-// byte by byte, which is what case folding does to ASCII, so a million records make no text of
-// their own. The table keeps each title's hash beside it and compares a title only where the hashes
-// agree: titles of one length sharing their first words (an inventory's are often so) made a table
-// that compares the keys it meets on its way spend most of a look-up in those comparisons.
+// eight bytes at a time, so a million records make no text of their own. The table keeps each
+// title's hash beside it and compares a title only where the hashes agree: titles of one length
+// sharing their first words (an inventory's are often so) made a table that compares the keys it
+// meets on its way spend most of a look-up in those comparisons.
 class TitleIndex
 {
 public:
@@ -54,6 +91,8 @@ public:
     // none for an empty title.
     const std::vector<int>* rowsOf(QByteArrayView description)
     {
+        if (m_titles.empty())
+            return nullptr;
         qsizetype begin = 0;
         qsizetype end = description.size();
         while (begin < end && description[begin] == ' ')
@@ -63,17 +102,16 @@ public:
         if (begin == end)
             return nullptr;
         const QByteArrayView title = description.sliced(begin, end - begin);
-        m_folded.resize(title.size());
-        bool ascii = true;
-        for (qsizetype i = 0; i < title.size() && ascii; ++i) {
-            const char c = title[i];
-            ascii = static_cast<unsigned char>(c) < 0x80;
-            m_folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (m_folded.size() < static_cast<size_t>(title.size()) + 8)
+            m_folded.resize(static_cast<size_t>(title.size()) + 8);
+        QByteArrayView folded(m_folded.data(), title.size());
+        QByteArray wide;
+        if (!foldAscii(title, m_folded.data())) {
+            wide = QString::fromUtf8(title).toCaseFolded().toUtf8();
+            folded = wide;
         }
-        if (!ascii)
-            m_folded = QString::fromUtf8(title).toCaseFolded().toUtf8();
-        const Title* found = find(m_folded);
-        return found ? &found->rows : nullptr;
+        const int t = m_slots[slotOf(folded, titleHash(folded))];
+        return t < 0 ? nullptr : &m_titles[static_cast<size_t>(t)].rows;
     }
 
 private:
@@ -93,13 +131,6 @@ private:
                 return at;
         }
     }
-    const Title* find(QByteArrayView folded) const
-    {
-        if (m_titles.empty())
-            return nullptr;
-        const int t = m_slots[slotOf(folded, qHash(folded))];
-        return t < 0 ? nullptr : &m_titles[static_cast<size_t>(t)];
-    }
     void add(const QByteArray& folded, int row)
     {
         // Kept at most half full, so that a look-up meets few others.
@@ -108,7 +139,7 @@ private:
             for (size_t t = 0; t < m_titles.size(); ++t)
                 m_slots[slotOf(m_titles[t].folded, m_titles[t].hash)] = static_cast<int>(t);
         }
-        const size_t hash = qHash(QByteArrayView(folded));
+        const size_t hash = titleHash(folded);
         const size_t at = slotOf(folded, hash);
         if (m_slots[at] < 0) {
             m_slots[at] = static_cast<int>(m_titles.size());
@@ -118,8 +149,8 @@ private:
     }
 
     std::vector<Title> m_titles;
-    std::vector<int> m_slots; // a power of two of them
-    QByteArray m_folded;      // the title looked up last, folded
+    std::vector<int> m_slots;  // a power of two of them
+    std::vector<char> m_folded; // the title looked up last, folded
 };
 
 // A listing type as the update compares it: an item's "Type" is one of these texts exactly (case
@@ -154,8 +185,8 @@ public:
     struct Item {
         ListingKind kind = ListingKind::Other;
         std::optional<Cents> unitCost;
-        QString vendor;
-        QString catalogue;
+        QByteArray vendor;    // UTF-8, as a record's cell takes it
+        QByteArray catalogue;
     };
     explicit InventoryItems(const Grid& inventory)
         : m_grid(inventory)
@@ -178,9 +209,9 @@ public:
             item.unitCost = m_costCol < 0 ? std::optional<Cents>(Cents(0))
                                           : Cents::addendOfCell(m_grid.cellView(row, m_costCol));
             if (m_vendorCol >= 0)
-                item.vendor = m_grid.TextMatrix(row, m_vendorCol);
+                item.vendor = m_grid.cellBytes(row, m_vendorCol);
             if (m_catalogueCol >= 0)
-                item.catalogue = m_grid.TextMatrix(row, m_catalogueCol);
+                item.catalogue = m_grid.cellBytes(row, m_catalogueCol);
             slot = std::move(item);
         }
         return *slot;
@@ -262,14 +293,42 @@ struct RecordColumns {
     int es, description, qty, flags, itemCost, vendorId, stockId, itemNumber, store, di;
 };
 
-// The cells of a record the update reads, found in one pass over its line rather than by a search
-// of the line for each: an update reads eight cells of most of a folder's records.
+// Whether a cell is the one character `c` (a status or a flag).
+bool cellIs(QByteArrayView cell, char c)
+{
+    return cell.size() == 1 && cell[0] == c;
+}
+
+// How far ahead of the record being read the update asks for the lines of those to come: a pass
+// over a whole folder otherwise waits for the memory at every record.
+constexpr int kRowsAhead = 16;
+
+// Asks for the last bytes of a record's line ahead of their reading: its status and flags are among
+// its last cells, read first from that end.
+void prefetchLineEnd(const RowBytes& line)
+{
+#if defined(__GNUC__)
+    constexpr qsizetype kTail = 128;
+    if (line.isEmpty())
+        return;
+    const char* const end = line.data() + line.size();
+    for (const char* at = line.size() > kTail ? end - kTail : line.data(); at < end; at += 64)
+        __builtin_prefetch(at);
+    __builtin_prefetch(end - 1);
+#else
+    Q_UNUSED(line);
+#endif
+}
+
+// The cells of a record the update reads and writes, found in one pass over its line rather than by
+// a search of the line for each: an update reads eight cells of most of a folder's records, and
+// writes four of them into one new line made from the same pass.
 class RecordCells
 {
 public:
     explicit RecordCells(const Grid& records, const RecordColumns& c)
         : m_grid(records)
-        , m_cols{c.es, c.description, c.qty, c.flags, c.vendorId, c.stockId, c.store, c.di}
+        , m_cols{c.es, c.description, c.qty, c.flags, c.itemCost, c.vendorId, c.stockId, c.store, c.di}
         , m_slot(static_cast<size_t>(std::max(records.Cols(), 0)), -1)
     {
         std::sort(m_cols.begin(), m_cols.end());
@@ -283,30 +342,41 @@ public:
         m_row = row;
         m_found = tableline::findCells(m_grid.packedRow(row), m_grid.Cols(), m_cols, m_spans);
     }
+    int row() const { return m_row; }
+    // Whether the row's line holds every cell, each found (else it is an empty line, read and written
+    // through the grid).
+    bool found() const { return m_found; }
+    const tableline::CellSpan& span(int col) const { return m_spans[static_cast<size_t>(m_slot[static_cast<size_t>(col)])]; }
     // A cell of the row read last, one of the columns above: as its line holds it, or through the
     // grid where the line holds it escaped or the line is not one of every cell (an empty row).
     QByteArrayView operator()(int col) const
     {
-        if (m_found) {
-            const tableline::CellSpan& span = m_spans[static_cast<size_t>(m_slot[static_cast<size_t>(col)])];
-            if (!span.escaped)
-                return span.written();
-        }
+        if (m_found && !span(col).escaped)
+            return span(col).written();
         return m_grid.cellView(m_row, col);
     }
     // recordlistingtype of the row.
     ListingKind kind(const RecordColumns& c) const
     {
-        if ((*this)(c.store) == "1")
+        if (cellIs((*this)(c.store), '1'))
             return ListingKind::Store;
-        if ((*this)(c.di) == "1")
+        if (cellIs((*this)(c.di), '1'))
             return ListingKind::Dutch;
         return ListingKind::Regular;
     }
     // Its quantity as a whole number, halves to the even one; nothing when it is too large.
     std::optional<std::int64_t> quantity(const RecordColumns& c) const
     {
-        const std::optional<int> qty = cellWholeNumber(QString::fromUtf8((*this)(c.qty)));
+        const QByteArrayView cell = (*this)(c.qty);
+        // A plain count (nearly every record's) is its digits; the rest is read by the cell rule.
+        if (!cell.isEmpty() && cell.size() <= 9
+            && std::all_of(cell.begin(), cell.end(), [](char d) { return d >= '0' && d <= '9'; })) {
+            std::int64_t qty = 0;
+            for (const char d : cell)
+                qty = qty * 10 + (d - '0');
+            return qty;
+        }
+        const std::optional<int> qty = cellWholeNumber(QString::fromUtf8(cell));
         return qty ? std::optional<std::int64_t>(*qty) : std::nullopt;
     }
 
@@ -319,28 +389,41 @@ private:
     bool m_found = false;
 };
 
-// Writes several cells of one record row (column, UTF-8 text; distinct columns) as one change: found
-// in one pass over the row's line and spliced into one new line, the rest of its bytes copied as
-// they are. An update counts the sales of most of a folder's records, four cells each.
-void setRecordCells(Grid& records, int row, std::vector<std::pair<int, QByteArray>>& cells)
+// Writes several cells of the record `read` read last (rising, distinct columns among those it
+// reads; UTF-8 texts) as one change: spliced into one new line from the cells' places found by that
+// read, the rest of its bytes copied as they are. The row must not have changed since it was read.
+class RecordWrite
 {
-    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<int> cols;
-    std::vector<QByteArrayView> texts;
-    for (const auto& [col, text] : cells) {
-        cols.push_back(col);
-        texts.emplace_back(text);
+public:
+    void clear() { m_cells.clear(); }
+    void add(int col, QByteArrayView text) { m_cells.emplace_back(col, text); }
+    bool isEmpty() const { return m_cells.empty(); }
+    void writeTo(Grid& records, const RecordCells& read)
+    {
+        if (m_cells.empty())
+            return;
+        if (!read.found()) {
+            // A row of empty cells is kept as an empty line, which has no cells to splice.
+            for (const auto& [col, text] : m_cells)
+                records.setTextMatrix(read.row(), col, QString::fromUtf8(text));
+            return;
+        }
+        // The line is spliced from its start to its end.
+        std::sort(m_cells.begin(), m_cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_spans.clear();
+        m_texts.clear();
+        for (const auto& [col, text] : m_cells) {
+            m_spans.push_back(read.span(col));
+            m_texts.push_back(text);
+        }
+        records.setPackedRow(read.row(), tableline::withCells(records.packedRow(read.row()), m_spans, m_texts));
     }
-    std::vector<tableline::CellSpan> spans;
-    const RowBytes& line = records.packedRow(row);
-    if (tableline::findCells(line, records.Cols(), cols, spans)) {
-        records.setPackedRow(row, tableline::withCells(line, spans, texts));
-        return;
-    }
-    // A row of empty cells is kept as an empty line, which has no cells to splice.
-    for (const auto& [col, text] : cells)
-        records.setTextMatrix(row, col, QString::fromUtf8(text));
-}
+
+private:
+    std::vector<std::pair<int, QByteArrayView>> m_cells;
+    std::vector<tableline::CellSpan> m_spans;
+    std::vector<QByteArrayView> m_texts;
+};
 
 // Tells the seller once in this run about each record left out for its quantity.
 void tellOversized(const QStringList& items)
@@ -403,6 +486,7 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
     isd::TitleIndex index(inventory);
     isd::InventoryItems items(inventory);
     isd::RecordCells cells(records, c);
+    isd::RecordWrite write;
     const int typeCol = inventory.ColIndex(invcol::Type);
     const int upCol = inventory.ColIndex(invcol::Up);
     if (upCol < 0 || typeCol < 0)
@@ -410,9 +494,11 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
     // Counted in numbers, written once: a row without a running record keeps an empty "Up".
     std::vector<std::optional<std::int64_t>> up(static_cast<size_t>(inventory.Rows()));
     for (int row = 1; row < records.Rows(); ++row) {
+        if (row + isd::kRowsAhead < records.Rows())
+            isd::prefetchLineEnd(records.packedRow(row + isd::kRowsAhead));
         // Most records are not running: their status is read alone (from the nearer end of the
         // line) before the other cells are looked for.
-        if (records.cellView(row, c.es) != "0")
+        if (!isd::cellIs(records.cellView(row, c.es), '0'))
             continue;
         cells.read(row);
         const std::vector<int>* rows = index.rowsOf(cells(c.description));
@@ -424,6 +510,10 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
             continue;
         }
         const isd::ListingKind kind = cells.kind(c);
+        // The link goes to the record from an item of its own type only, the last such item's
+        // number where several have one.
+        const QByteArray* vendor = nullptr;
+        const QByteArray* catalogue = nullptr;
         for (const int itemRow : *rows) {
             const isd::InventoryItems::Item& item = items[itemRow];
             if (!isd::typeMatches(item.kind, kind))
@@ -431,14 +521,20 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
             auto& sum = up[static_cast<size_t>(itemRow)];
             sum = sum.value_or(0) + *qty;
             ++result.counted;
-            // The link goes to the record from an item of its own type only.
             if (item.kind != kind)
                 continue;
             if (!item.vendor.isEmpty())
-                records.setTextMatrix(row, c.vendorId, item.vendor);
+                vendor = &item.vendor;
             if (!item.catalogue.isEmpty())
-                records.setTextMatrix(row, c.stockId, item.catalogue);
+                catalogue = &item.catalogue;
         }
+        // A link the record holds already is left as it is.
+        write.clear();
+        if (vendor && cells(c.vendorId) != *vendor)
+            write.add(c.vendorId, *vendor);
+        if (catalogue && cells(c.stockId) != *catalogue)
+            write.add(c.stockId, *catalogue);
+        write.writeTo(records, cells);
     }
     for (int item = 1; item < inventory.Rows(); ++item) {
         const auto& sum = up[static_cast<size_t>(item)];
@@ -456,17 +552,20 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
     isd::TitleIndex index(inventory);
     isd::InventoryItems items(inventory);
     isd::RecordCells recordCells(records, c);
+    isd::RecordWrite write;
     const int typeCol = inventory.ColIndex(invcol::Type);
     const int vendorCol = inventory.ColIndex(invcol::Vendor);
     const int catalogueCol = inventory.ColIndex(invcol::Catalogue);
     isd::StockColumn stock(inventory, invcol::QtyIn);
     if (typeCol < 0 || !stock.exists())
         return result;
-    std::vector<std::pair<int, QByteArray>> cells;
+    std::vector<std::pair<int, StockNumber>> stockAfter;
     for (int row = 1; row < records.Rows(); ++row) {
+        if (row + isd::kRowsAhead < records.Rows())
+            isd::prefetchLineEnd(records.packedRow(row + isd::kRowsAhead));
         // A record sold and counted before (most of a seller's) is passed over on its status and
         // flags alone, read from the nearer end of its line.
-        if (records.cellView(row, c.es) != "3" || records.cellView(row, c.flags).contains('U'))
+        if (!isd::cellIs(records.cellView(row, c.es), '3') || records.cellView(row, c.flags).contains('U'))
             continue;
         recordCells.read(row);
         const std::vector<int>* rows = index.rowsOf(recordCells(c.description));
@@ -489,7 +588,7 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         const std::optional<std::int64_t> qty = recordCells.quantity(c);
         const std::optional<Cents>& unit = items[found].unitCost;
         const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
-        std::vector<std::pair<int, StockNumber>> stockAfter;
+        stockAfter.clear();
         bool fits = cost.has_value();
         for (const int item : *rows) {
             if (!fits || (item != found && !ignoreType))
@@ -507,14 +606,16 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         }
         for (const auto& [item, after] : stockAfter)
             stock.set(item, after);
-        cells.clear();
-        cells.emplace_back(c.itemCost, formatmoney(*cost).toUtf8());
-        cells.emplace_back(c.flags, recordCells(c.flags).toByteArray() + 'U');
+        const QByteArray costText = formatmoney(*cost).toUtf8();
+        const QByteArray flagsText = recordCells(c.flags).toByteArray() + 'U';
+        write.clear();
+        write.add(c.itemCost, costText);
+        write.add(c.flags, flagsText);
         if (recordCells(c.vendorId).isEmpty() && vendorCol >= 0)
-            cells.emplace_back(c.vendorId, items[found].vendor.toUtf8());
+            write.add(c.vendorId, items[found].vendor);
         if (recordCells(c.stockId).isEmpty() && catalogueCol >= 0)
-            cells.emplace_back(c.stockId, items[found].catalogue.toUtf8());
-        isd::setRecordCells(records, row, cells);
+            write.add(c.stockId, items[found].catalogue);
+        write.writeTo(records, recordCells);
         ++result.counted;
     }
     stock.writeBack();

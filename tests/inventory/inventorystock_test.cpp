@@ -206,6 +206,8 @@ TEST_F(InventoryStockTest, ARecordFindsItsItemByTitleInAnyLetterCaseAndAlphabet)
         {"a tab around is no blank", "Blue Vase", "Blue Vase\t", false},
         {"only blanks", " ", "   ", false},
         {"a longer title", "Blue Vase", "Blue Vases", false},
+        {"the signs beside the capitals kept", "@[`{ Tag", "@[`{ TAG", true},
+        {"the signs beside the capitals are no capitals", "`{ Tag", "@[ TAG", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +246,26 @@ TEST_F(InventoryStockTest, UpIsRecountedFromTheRunningRecordsAndTheirLinkComesFr
     EXPECT_EQ(records.at(auction, col::VendorID), QStringLiteral("Acme"));
     EXPECT_EQ(records.at(shop, col::VendorID), QStringLiteral("Own")) << "the store item has no vendor";
     EXPECT_EQ(records.at(shop, col::StockID), QStringLiteral("S-1")) << "not the fixed-price item's";
+}
+
+TEST_F(InventoryStockTest, ARunningRecordThatHoldsItsLinksAlreadyIsLeftAsItIs)
+{
+    const int item = addItem(inv(), {{invcol::Item, "Clock"}, {invcol::Type, "Regular"}, {invcol::Vendor, "Acme"},
+                                     {invcol::Catalogue, "A-1"}});
+    Records records;
+    const int running = records.add("0", "Clock", "2");
+    records.grid.setText(running, col::VendorID.toString(), QStringLiteral("Acme"));
+    records.grid.setText(running, col::StockID.toString(), QStringLiteral("A-1"));
+    const std::uint64_t version = records.grid.contentVersion();
+
+    countrunningitems(inv(), records.grid);
+    EXPECT_EQ(up(item), QStringLiteral("2"));
+    EXPECT_EQ(records.grid.contentVersion(), version) << "each refresh would change the record again";
+
+    records.grid.setText(running, col::StockID.toString(), QStringLiteral("A-0"));
+    countrunningitems(inv(), records.grid);
+    EXPECT_EQ(records.at(running, col::VendorID), QStringLiteral("Acme"));
+    EXPECT_EQ(records.at(running, col::StockID), QStringLiteral("A-1")) << "one link differing is written";
 }
 
 TEST_F(InventoryStockTest, AQuantityTooLargeForAWholeNumberIsLeftOutAndTheRestCounted)
