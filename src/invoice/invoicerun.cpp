@@ -165,7 +165,27 @@ InvoiceRun* InvoiceRun::current()
 
 int InvoiceRun::rowofkey(const QString& key)
 {
-    return m_keys.firstrow(fromgrid(), key);
+    const Grid& shown = fromgrid();
+    const QString folded = RecordColumnIndex::folded(key);
+    if (const auto taken = m_takenRows.constFind(folded); taken != m_takenRows.cend()) {
+        const int row = *taken;
+        const int keyCol = shown.ColIndex(col::Key);
+        if (keyCol >= 0 && row >= 1 && row < shown.Rows()
+            && RecordColumnIndex::folded(QString::fromUtf8(shown.cellView(row, keyCol))) == folded)
+            return row;
+    }
+    return m_keys.firstrow(shown, key);
+}
+
+void InvoiceRun::tookRow(int row)
+{
+    const Grid& shown = fromgrid();
+    const int keyCol = shown.ColIndex(col::Key);
+    if (keyCol < 0 || row < 1 || row >= shown.Rows())
+        return;
+    const QString folded = RecordColumnIndex::folded(QString::fromUtf8(shown.cellView(row, keyCol)));
+    if (!folded.isEmpty())
+        m_takenRows.insert(folded, row);
 }
 
 std::vector<int> InvoiceRun::rowsofnumber(const QString& number)
@@ -276,6 +296,7 @@ std::optional<Failure> InvoiceRun::commit()
         moverecordstofolder(m_shownKey, target, keys);
     m_keys.reset();
     m_numbers.reset();
+    m_takenRows.clear();
     // The caller tells a shown folder that cannot be written, once; whatever follows it (letters
     // forgotten as written back) must not take it for stored.
     std::optional<Failure> unsaved;

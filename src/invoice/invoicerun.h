@@ -79,8 +79,12 @@ public:
 
     // The folder the run shows (currentfolderkey when it began).
     const QString& shownkey() const { return m_shownKey; }
-    // The shown folder's row of a record; -1 for none.
+    // The shown folder's row of a record; -1 for none. The row an invoice of the run took the record
+    // from answers while it still holds the record's key: the first write-back of a run in a long
+    // folder then costs its rows, not an index of the whole folder.
     int rowofkey(const QString& key);
+    // The shown folder's row `row` was put into an invoice of the run.
+    void tookRow(int row);
     // The shown folder's rows of an invoice number, top to bottom.
     std::vector<int> rowsofnumber(const QString& number);
     // A row of the shown folder that a write-back rewrote.
@@ -125,6 +129,7 @@ private:
     QString m_shownKey;
     RecordColumnIndex m_keys;
     RecordColumnIndex m_numbers;
+    QHash<QString, int> m_takenRows;   // folded key -> the shown folder's row an invoice took it from
     std::vector<Move> m_moves;
     QHash<QString, size_t> m_moveOfKey;   // folded key -> index into m_moves
     std::vector<size_t> m_unnoted;        // moves the list on disk does not say yet

@@ -31,6 +31,8 @@ int copyrecordtoinvoicegrid(Grid& invoicegrid, const Grid& source, int row, cons
         invoicegrid.setText(target, key, trimItemNumber && key == col::ItemNumber ? text.trimmed() : text);
     }
     invoicegrid.setText(target, kFromGridKey, folderKey);
+    if (InvoiceRun* run = InvoiceRun::current(); run && &source == &fromgrid() && folderKey == run->shownkey())
+        run->tookRow(row);
     return target;
 }
 

@@ -703,6 +703,48 @@ TEST_F(WriteBack, ARecordMovedBackToTheShownFoldersStatusStaysThere)
     EXPECT_EQ(cell(*shown, 1, "Status"), QStringLiteral("Congratulations Sent"));
 }
 
+TEST_F(WriteBack, DuringARunARecordGoesBackIntoTheRowItsInvoiceTookItFromWhileThatRowHoldsItsKey)
+{
+    settings().keepsamefolder = true;
+    const auto writeShipped = [](Grid& items) {
+        InvoicePanel panel;
+        panel.oldstatus = QStringLiteral("Congratulations Sent");
+        panel.status = QStringLiteral("Item Shipped");
+        panel.statuslist = recordskit::statusList();
+        panel.statusvalid = true;
+        applyinfotoinvoicegrid(items, panel, QStringLiteral("Mar-05-2024"));
+        std::optional<Failure> told;
+        EXPECT_TRUE(writeinvoiceback(items, panel, told));
+        EXPECT_FALSE(told);
+    };
+    const auto statuses = [] { return invoicekit::column(fromgrid(), {1, 2, 3}, "Status"); };
+    const QString sent = QStringLiteral("Congratulations Sent");
+    const QString shipped = QStringLiteral("Item Shipped");
+
+    // Another sale above holds bob's key: bob's invoice is written into bob's row, not over it.
+    fromgrid().setText(2, QStringLiteral("Key"), QStringLiteral("13"));
+    {
+        InvoiceRun run;
+        std::unique_ptr<Grid> items = invoiceOf({3});
+        writeShipped(*items);
+        EXPECT_EQ(statuses(), QStringList({sent, sent, shipped}));
+        EXPECT_EQ(invoicekit::column(fromgrid(), {1, 2, 3}, "UserID"), QStringList({"ann", "ann", "bob"}));
+        EXPECT_EQ(cell(fromgrid(), 2, "Item #"), QStringLiteral("502"));
+    }
+
+    // The row taken no longer holds the key (a row above it went): the record is found by its key.
+    fromgrid().setText(2, QStringLiteral("Key"), QStringLiteral("12"));
+    fromgrid().setText(3, QStringLiteral("Status"), sent);
+    {
+        InvoiceRun run;
+        std::unique_ptr<Grid> items = invoiceOf({3});
+        fromgrid().RemoveItem(1);
+        writeShipped(*items);
+        EXPECT_EQ(invoicekit::column(fromgrid(), {1, 2}, "Key"), QStringList({"12", "13"}));
+        EXPECT_EQ(invoicekit::column(fromgrid(), {1, 2}, "Status"), QStringList({sent, shipped}));
+    }
+}
+
 TEST_F(WriteBack, OutsideARunTheFoldersAreWrittenAtOnceAndARecordGoneIsPassedOver)
 {
     std::unique_ptr<Grid> items = invoiceOf({1, 2});
