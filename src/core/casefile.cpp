@@ -45,7 +45,7 @@ CaseFileBatch::~CaseFileBatch()
     casefile_detail::t_batch = m_outer;
 }
 
-const QString* CaseFileBatch::matched(const QString& folder, const QString& part) const
+const QString* CaseFileBatch::matchOf(const QString& folder, const QString& part) const
 {
     const auto it = m_entries.constFind(casefile_detail::batchKey(folder, part));
     return it == m_entries.cend() ? nullptr : &*it;
@@ -71,7 +71,7 @@ QString casefile(const QString& base, const QString& relative)
     const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     CaseFileBatch* batch = CaseFileBatch::current();
     for (const QString& part : parts) {
-        const QString* known = batch ? batch->matched(path, part) : nullptr;
+        const QString* known = batch ? batch->matchOf(path, part) : nullptr;
         const QString entry = known ? *known : casefile_detail::matchEntry(path, part);
         if (batch && !known)
             batch->keep(path, part, entry);

@@ -27,7 +27,7 @@ public:
     CaseFileBatch& operator=(const CaseFileBatch&) = delete;
 
     // The part's match in `folder` as matched before in this batch, or null.
-    const QString* matched(const QString& folder, const QString& part) const;
+    const QString* matchOf(const QString& folder, const QString& part) const;
     void keep(const QString& folder, const QString& part, const QString& entry);
     // The batch of this thread, or null.
     static CaseFileBatch* current();

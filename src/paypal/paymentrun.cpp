@@ -514,7 +514,7 @@ namespace paymentrun_detail {
 // finishpaymentjournal, the folders shown from `searched` where it holds them. `recorded`, when
 // given, is every payment the journal holds, as the run wrote them to it: the journal is then not
 // read back and parsed.
-JournalFinish finishjournal(HeldFolders* searched, const std::vector<AppliedPayment>* recorded)
+JournalFinish finishJournal(HeldFolders* searched, const std::vector<AppliedPayment>* recorded)
 {
     JournalFinish finish;
     const auto failed = [&finish](const TableFileError& e) {
@@ -598,7 +598,7 @@ JournalFinish finishjournal(HeldFolders* searched, const std::vector<AppliedPaym
 
 JournalFinish finishpaymentjournal()
 {
-    return prd::finishjournal(nullptr, nullptr);
+    return prd::finishJournal(nullptr, nullptr);
 }
 
 namespace paymentrun_detail {
@@ -622,7 +622,7 @@ Failure stopping(const std::optional<Failure>& below, const QString& sentence)
 StepFailure finishing(ProcessOutcome& outcome, const QString& sentence, HeldFolders* searched = nullptr,
                       const std::vector<AppliedPayment>* recorded = nullptr)
 {
-    JournalFinish finish = finishjournal(searched, recorded);
+    JournalFinish finish = finishJournal(searched, recorded);
     outcome.told.insert(outcome.told.end(), finish.said.begin(), finish.said.end());
     outcome.saveRefused = outcome.saveRefused || finish.saveRefused;
     if (finish.finished)
