@@ -8,6 +8,9 @@ namespace bm {
 
 namespace casefile_detail {
 
+// The batch each thread runs, innermost first.
+thread_local CaseFileBatch* t_batch = nullptr;
+
 // The entry of `folder` spelt `name` ignoring letter case; `name` itself when it exists as
 // spelt or nothing matches.
 QString matchEntry(const QString& folder, const QString& name)
@@ -24,7 +27,39 @@ QString matchEntry(const QString& folder, const QString& name)
     return name;
 }
 
+QString batchKey(const QString& folder, const QString& part)
+{
+    return folder + QLatin1Char('/') + part;
+}
+
 } // namespace casefile_detail
+
+CaseFileBatch::CaseFileBatch()
+    : m_outer(casefile_detail::t_batch)
+{
+    casefile_detail::t_batch = this;
+}
+
+CaseFileBatch::~CaseFileBatch()
+{
+    casefile_detail::t_batch = m_outer;
+}
+
+const QString* CaseFileBatch::matchOf(const QString& folder, const QString& part) const
+{
+    const auto it = m_entries.constFind(casefile_detail::batchKey(folder, part));
+    return it == m_entries.cend() ? nullptr : &*it;
+}
+
+void CaseFileBatch::keep(const QString& folder, const QString& part, const QString& entry)
+{
+    m_entries.insert(casefile_detail::batchKey(folder, part), entry);
+}
+
+CaseFileBatch* CaseFileBatch::current()
+{
+    return casefile_detail::t_batch;
+}
 
 QString casefile(const QString& base, const QString& relative)
 {
@@ -34,8 +69,14 @@ QString casefile(const QString& base, const QString& relative)
     QString rel = relative;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
-        path += QLatin1Char('/') + casefile_detail::matchEntry(path, part);
+    CaseFileBatch* batch = CaseFileBatch::current();
+    for (const QString& part : parts) {
+        const QString* known = batch ? batch->matchOf(path, part) : nullptr;
+        const QString entry = known ? *known : casefile_detail::matchEntry(path, part);
+        if (batch && !known)
+            batch->keep(path, part, entry);
+        path += QLatin1Char('/') + entry;
+    }
     return path;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace bm {
@@ -10,5 +11,30 @@ namespace bm {
 // the exact name first, then the first entry that differs only in letter case. A part that has no
 // match keeps its own spelling, so the answer is also the path under which a new file is created.
 QString casefile(const QString& base, const QString& relative);
+
+// A command that looks up the same few names again and again (a batch post: each item's listing,
+// the item specifics' folder, the poster's tables, a dozen look-ups an item, most of them listing a
+// folder) matches each part once: while a CaseFileBatch lives, casefile on the thread that made it
+// answers a part of a folder it matched before as it did then. A file made or removed meanwhile
+// under another letter case than the name asked is not seen until the batch ends; the program's own
+// files are made under the names casefile answered, which it keeps answering.
+class CaseFileBatch
+{
+public:
+    CaseFileBatch();
+    ~CaseFileBatch();
+    CaseFileBatch(const CaseFileBatch&) = delete;
+    CaseFileBatch& operator=(const CaseFileBatch&) = delete;
+
+    // The part's match in `folder` as matched before in this batch, or null.
+    const QString* matchOf(const QString& folder, const QString& part) const;
+    void keep(const QString& folder, const QString& part, const QString& entry);
+    // The batch of this thread, or null.
+    static CaseFileBatch* current();
+
+private:
+    CaseFileBatch* m_outer;
+    QHash<QString, QString> m_entries;   // folder, '/', part -> its entry
+};
 
 } // namespace bm

@@ -186,7 +186,7 @@ FolderRead readFolderFile(Grid& grid, const QString& path, const Teller* teller 
 struct HeldFolder::Rows {
     QString path;
     FileStamp file;
-    FileStamp journal;
+    FolderJournalMark journal;
     TableData table;
     Grid::FileState state;
 };
@@ -194,12 +194,14 @@ struct HeldFolder::Rows {
 namespace folderstore_detail {
 
 // Whether `held` still stands for the folder file at `path`: every change of a folder reaches its
-// file or the change journal (a whole save, a journaled part, a move into it, a restore), so with
-// both stamps as they were, the file and its parts are what the rows were held from.
+// file or its parts in the change journal (a whole save, a journaled part, a move into it, a
+// restore), so with its stamp and its journal mark as they were, the file and its parts are what the
+// rows were held from. Parts the journal gains for other folders leave it standing: a command that
+// writes several folders one after another still shows each from the rows it held.
 bool heldStillCurrent(const HeldFolder& held, const QString& path)
 {
     return held.rows && held.rows->path == path && fileStamp(path) == held.rows->file
-           && fileStamp(folderJournalPath()) == held.rows->journal;
+           && folderJournalMark(path) == held.rows->journal;
 }
 
 // Puts the held rows back into the grid as a load of the file would leave it, holding the file
@@ -620,7 +622,7 @@ HeldFolder holdshownfolder()
     auto rows = std::make_shared<HeldFolder::Rows>();
     rows->path = path;
     rows->file = fileStamp(path);
-    rows->journal = fileStamp(folderJournalPath());
+    rows->journal = folderJournalMark(path);
     rows->state = grid.fileState();
     TableData& table = rows->table;
     table.rows = grid.Rows();
@@ -645,7 +647,7 @@ HeldFolder holdFolderFromFile(const QString& folderKey)
     auto rows = std::make_shared<HeldFolder::Rows>();
     rows->path = path;
     rows->file = fileStamp(path);
-    rows->journal = fileStamp(folderJournalPath());
+    rows->journal = folderJournalMark(path);
     if (!rows->file.exists)
         return held;
     try {

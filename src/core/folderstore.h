@@ -127,9 +127,10 @@ const TableData* heldFolderRows(const HeldFolder& held);
 // run in between (a search's walk): the folder must be saved first.
 void releaseShownRows();
 // loadfolderwithoutyielding, the folder's rows taken from `held` instead of its file when it holds
-// that folder and neither its file nor the change journal was written since: the folder is then as
-// its file and journal hold it, and everything else goes as a load of the file goes (`inPassing` as
-// above). Held rows no one else holds are taken, not copied.
+// that folder and neither its file nor its parts in the change journal were written since (parts of
+// other folders may have been): the folder is then as its file and journal hold it, and everything
+// else goes as a load of the file goes (`inPassing` as above). Held rows no one else holds are
+// taken, not copied.
 bool loadfolderwithoutyielding(const QString& folderKey, bool inPassing = false);
 bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, bool inPassing = false);
 // The same, telling the caller as loadfolder(key, told) does.

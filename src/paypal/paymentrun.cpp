@@ -341,9 +341,14 @@ bool held(bool done, std::optional<Failure>& told, JournalFinish& finish)
     return done;
 }
 
-// One folder of the journal's changes, written with "Paid via PayPal" in one store change.
+// The searched folders as the run's search read them, by folder key.
+using HeldFolders = QHash<QString, HeldFolder>;
+
+// One folder of the journal's changes, written with "Paid via PayPal" in one store change. `searched`
+// holds the folder as the run's search read it (or nothing): shown from those rows while neither its
+// file nor its journal parts were written since, it is not read again.
 bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entries, bool addsHere,
-                  const QString& paidKey, bool& paidLoaded, JournalFinish& finish)
+                  const QString& paidKey, bool& paidLoaded, HeldFolder searched, JournalFinish& finish)
 {
     Grid& from = fromgrid();
     Grid& to = togrid();
@@ -369,7 +374,9 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
         return true;
     showFolder(folder);
     std::optional<Failure> told;
-    if (!held(loadfolder(folder, told), told, finish))
+    const bool loaded =
+        searched.rows ? loadfolderwithoutyielding(folder, std::move(searched), told) : loadfolder(folder, told);
+    if (!held(loaded, told, finish))
         return false;
     if (movesOut && !paidLoaded) {
         if (!held(loadtogrid(paidKey, told), told, finish))
@@ -502,7 +509,12 @@ QString getcustomfolder()
     return QString::fromUtf8(line).trimmed();
 }
 
-JournalFinish finishpaymentjournal()
+namespace paymentrun_detail {
+
+// finishpaymentjournal, the folders shown from `searched` where it holds them. `recorded`, when
+// given, is every payment the journal holds, as the run wrote them to it: the journal is then not
+// read back and parsed.
+JournalFinish finishJournal(HeldFolders* searched, const std::vector<AppliedPayment>* recorded)
 {
     JournalFinish finish;
     const auto failed = [&finish](const TableFileError& e) {
@@ -511,12 +523,14 @@ JournalFinish finishpaymentjournal()
         return finish;
     };
     // A journal that cannot be read is not one that holds nothing: it stays for a later run.
-    std::vector<AppliedPayment> entries;
+    std::vector<AppliedPayment> read;
     try {
-        entries = readpaymentjournal();
+        if (!recorded)
+            read = readpaymentjournal();
     } catch (const TableFileError& e) {
         return failed(e);
     }
+    const std::vector<AppliedPayment>& entries = recorded ? *recorded : read;
     if (entries.empty()) {
         removepaymentjournal();
         QFile::remove(prd::finishedpath());
@@ -556,7 +570,8 @@ JournalFinish finishpaymentjournal()
     for (const QString& folder : folders) {
         if (finished.contains(folder))
             continue;
-        if (!prd::finishFolder(folder, entries, adds && folder == prd::kFirstKey, paidKey, paidLoaded, finish))
+        if (!prd::finishFolder(folder, entries, adds && folder == prd::kFirstKey, paidKey, paidLoaded,
+                               searched ? searched->take(folder) : HeldFolder(), finish))
             return finish;
         finished.append(folder);
         try {
@@ -579,6 +594,13 @@ JournalFinish finishpaymentjournal()
     return finish;
 }
 
+} // namespace paymentrun_detail
+
+JournalFinish finishpaymentjournal()
+{
+    return prd::finishJournal(nullptr, nullptr);
+}
+
 namespace paymentrun_detail {
 
 // How each step of the run answers: nothing when it went through, else the one box the run stops
@@ -595,10 +617,12 @@ Failure stopping(const std::optional<Failure>& below, const QString& sentence)
 }
 
 // What carrying the journal met on the way is kept for the seller; its failure, when it stopped,
-// answered with `sentence`.
-StepFailure finishing(ProcessOutcome& outcome, const QString& sentence)
+// answered with `sentence`. The folders `searched` holds are shown from their rows; `recorded` is
+// what the journal holds when the caller knows it.
+StepFailure finishing(ProcessOutcome& outcome, const QString& sentence, HeldFolders* searched = nullptr,
+                      const std::vector<AppliedPayment>* recorded = nullptr)
 {
-    JournalFinish finish = finishpaymentjournal();
+    JournalFinish finish = finishJournal(searched, recorded);
     outcome.told.insert(outcome.told.end(), finish.said.begin(), finish.said.end());
     outcome.saveRefused = outcome.saveRefused || finish.saveRefused;
     if (finish.finished)
@@ -611,11 +635,20 @@ QString unreadable(const QString& folder)
     return QStringLiteral("The folder \"%1\" could not be read, so no payment was processed.").arg(folder);
 }
 
-// What the first step finds: every record a payment names, and the record keys in use where a new
-// record may go.
+// What the first step finds: every record a payment names, the record keys in use where a new
+// record may go, and each searched folder as it was read, which the finish writes from instead of
+// reading its file a second time.
 struct FoundRecords {
     std::vector<CandidateRecord> candidates;
     KeysInUse keysInUse;
+    HeldFolders searched;
+};
+
+// The payments the second step wrote to the journal, which it found empty: while every line was
+// written whole (`whole`), they are what the journal holds, line for line.
+struct RecordedPayments {
+    std::vector<AppliedPayment> payments;
+    bool whole = true;
 };
 
 // Step one: the shown folder saved, what an earlier run recorded carried into the folders first, and
@@ -686,6 +719,8 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
                 c.cells.insert(colKeys[col], cells[col]);
             found.candidates.push_back(std::move(c));
         }
+        // Its rows share their bytes with the grid: holding them copies nothing.
+        found.searched.insert(key, holdshownfolder());
     }
     return std::nullopt;
 }
@@ -702,7 +737,7 @@ StepFailure cutshort(const QString& box)
 // journal before the next is looked at. A failure here stops the deciding only: what was recorded
 // is still carried into the folders.
 StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, FoundRecords& found,
-                           const StartingNumberAsker& ask, ProcessOutcome& outcome)
+                           const StartingNumberAsker& ask, RecordedPayments& recorded, ProcessOutcome& outcome)
 {
     const Settings& s = settings();
     PaymentOptions options;
@@ -765,10 +800,13 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
         try {
             journal.append(d.applied);
         } catch (const TableFileError& e) {
+            // Some of the line may be there: the finish reads what the journal holds.
+            recorded.whole = false;
             failure = cutshort(e.message());
             outcome.saveRefused = outcome.saveRefused || refusedSave(e);
             break;
         }
+        recorded.payments.push_back(std::move(d.applied));
         tellProbe(QStringLiteral("recorded ") + ref);
         ++outcome.applied;
         known.insert(referencekey(ref));
@@ -787,11 +825,15 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
 }
 
 // Step three: the journal carried into the folders, and the paid records shown.
-StepFailure applyjournal(bool keepsamefolder, ProcessOutcome& outcome)
+StepFailure applyjournal(bool keepsamefolder, HeldFolders& searched, const RecordedPayments& recorded,
+                         ProcessOutcome& outcome)
 {
-    if (StepFailure failed = finishing(outcome, QStringLiteral("The payments could not all be written to the folders; "
-                                                               "they are applied by the next run.")))
+    if (StepFailure failed = finishing(outcome,
+                                       QStringLiteral("The payments could not all be written to the folders; "
+                                                      "they are applied by the next run."),
+                                       &searched, recorded.whole ? &recorded.payments : nullptr))
         return failed;
+    searched.clear();
     // The payments are in their folders: a folder that cannot be shown now is told, and the run is done.
     std::optional<Failure> told;
     if (keepsamefolder) {
@@ -836,13 +878,14 @@ ProcessOutcome processpayments(Grid& details, Grid& combines, Grid& unprocessed,
     prd::FoundRecords found;
     if (const prd::StepFailure failed = prd::readsearchedfolders(details, keepsamefolder, found, outcome))
         return stop(*failed);
-    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, ask, outcome);
+    prd::RecordedPayments recorded;
+    const prd::StepFailure cut = prd::recordpayments(details, combines, unprocessed, found, ask, recorded, outcome);
     // Deciding cut short and carrying into the folders failing are two failures: each is told.
     if (cut)
         outcome.told.push_back(*cut);
     status(QStringLiteral("Applying Payments..."));
     doevents();
-    if (const prd::StepFailure failed = prd::applyjournal(keepsamefolder, outcome))
+    if (const prd::StepFailure failed = prd::applyjournal(keepsamefolder, found.searched, recorded, outcome))
         return stop(*failed);
     if (cut) {
         outcome.ending = ProcessOutcome::Ending::Stopped;

@@ -1,6 +1,7 @@
 #include "publish/inventoryposting.h"
 
 #include "core/busyscope.h"
+#include "core/casefile.h"
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
@@ -329,6 +330,9 @@ PostRun postSelected(const PostCurrencyAsk& askCurrency)
     postingg().told.clear();
     {
         BusyScope busy;
+        // Each item looks up its listing, the item specifics' folder and the poster's tables by
+        // their names in any letter case: each folder's entry is matched once for the batch.
+        const CaseFileBatch names;
         const PostedRecordsSavedAtEnd savedatend;
         ListedJournal journal(ListedRun::Post);
         // The records of the items listed and the inventory's marks reach the disk before the seller
@@ -495,6 +499,7 @@ PostRun prepostSelected(const PostCurrencyAsk& askCurrency)
     postingg().told.clear();
     {
         BusyScope busy;
+        const CaseFileBatch names;
         PostingGlobals& p = postingg();
         ListingGlobals& lg = listingg();
         const auto finish = [&p, &lg] {

@@ -425,8 +425,18 @@ bool ListedJournal::sending(const QString& session)
     entry.session = session;
     if (!write(entry, AppendFile::Sync::WithNext))
         return false;
-    std::erase_if(m_sent, [&entry](const ListedEntry& sent) { return sent.sameitem(entry); });
+    // The item's key worked out once, not once for each submission of the batch before it.
+    const QString key = ListedCodec::key(entry);
+    for (std::size_t i = 0; !key.isEmpty() && i < m_sent.size();) {
+        if (m_sentKeys[i] == key) {
+            m_sent.erase(m_sent.begin() + static_cast<std::ptrdiff_t>(i));
+            m_sentKeys.erase(m_sentKeys.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
     m_sent.push_back(entry);
+    m_sentKeys.push_back(key);
     return true;
 }
 
@@ -495,6 +505,7 @@ void ListedJournal::closed()
         m_file.rewrite(keep);
         m_earlier = std::move(keep);
         m_sent.clear();
+        m_sentKeys.clear();
         m_settled.clear();
     } catch (const TableFileError&) {
         // The lines stay: the next start finds what they name in the files already and adds nothing.

@@ -138,6 +138,7 @@ private:
     ListedEntry m_item;
     std::vector<ListedEntry> m_earlier;   // the journal as the run found it
     std::vector<ListedEntry> m_sent;      // this run's submissions, the last of each item
+    std::vector<QString> m_sentKeys;      // the key of each of them (ListedCodec::key)
     std::vector<ListedEntry> m_settled;   // items whose submission this run had answered
     EffectJournal<ListedCodec> m_file;
     QString m_failure;
