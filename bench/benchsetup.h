@@ -22,10 +22,14 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -40,6 +44,36 @@
 #include <vector>
 
 namespace bm::bench {
+
+// Counts the paints of a widget.
+class PaintCount : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Runs the events until the widget has painted what is shown now (a repaint asked for first).
+// False when no paint comes (a window not shown): after a minute, the hang a benchmark must not wait out.
+inline bool untilPainted(QWidget* widget)
+{
+    if (!widget)
+        return false;
+    PaintCount count;
+    widget->installEventFilter(&count);
+    widget->update();
+    QElapsedTimer waited;
+    waited.start();
+    while (count.paints == 0 && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    widget->removeEventFilter(&count);
+    return count.paints > 0;
+}
 
 // Makes `path` the program's folder and creates the given subfolders in it.
 inline void useAppFolder(const QString& path, std::initializer_list<const char*> subfolders = {"Data"})

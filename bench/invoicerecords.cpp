@@ -2,10 +2,17 @@
 // in the invoice window, given a new status and left with Next, its rows written back, and the
 // records moved to the folder of their new status when the run ends. Against what the seller must
 // wait for at the least: each Next's changed rows (the invoice's records) put on the disk by one
-// synced append, and the moved records by one more.
+// synced append, then the one paint of the invoice window every Next ends with (the next invoice
+// shown: the window's cost, not the save's, and a floor without it set a wait that must paint
+// against work that paints nothing; any other paint a Next makes counts against it), and the moved
+// records put on the disk by one more append.
+// The application folder is made as a start makes it (makefolders: the buyer files' folders among
+// them), and each buyer has an address on file, so that each Next reads the buyer files a seller's does.
 
 #include "benchsetup.h"
 
+#include "buyers/buyerfiles.h"
+#include "core/appfolders.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -13,6 +20,7 @@
 #include "core/statustable.h"
 #include "invoice/ui/invoiceform.h"
 #include "invoice/invoiceglobals.h"
+#include "invoice/ui/openinvoice.h"
 #include "invoice/ui/showinvoices.h"
 #include "platform/dialogs.h"
 #include "platform/savefile.h"
@@ -43,7 +51,8 @@ struct Fixture {
     Fixture()
     {
         bm::bench::standInMainWindow();
-        bm::bench::useAppFolder(dir.path(), {"Data", "Config"});
+        bm::bench::useAppFolder(dir.path());
+        bm::makefolders();
         bm::Grid& table = bm::brindgrid();
         table.setRows(0);
         table.setCols(4);
@@ -67,6 +76,12 @@ struct Fixture {
             invoices.back().push_back(row);
         }
         bm::saveTableFile(pristine, grid);
+        std::vector<bm::BuyerTexts> buyers;
+        for (int b = 0; b < kBuyers; ++b) {
+            buyers.push_back({QStringLiteral("buyer%1").arg(b),
+                              QStringLiteral("Buyer %1\r\n%1 Main Street\r\nSpringfield, IL 62704").arg(b), QString()});
+        }
+        bm::storebuyertexts(buyers);
     }
 };
 
@@ -77,11 +92,15 @@ Fixture& fixture()
 }
 
 // The floor: for each invoice a synced append of its records' rows, as its Next must at the least
-// put them on the disk, then one of every record moved.
+// put them on the disk, and the one paint of the invoice window (showing the run's first invoice)
+// that every Next ends with; then one append of every record moved.
 void BM_SyncedAppendsOfChangedRows(benchmark::State& state)
 {
     Fixture& f = fixture();
+    bm::UnattendedDialogHost host([](bm::MsgButtons) { return bm::MsgResult::Ok; });
+    bm::DialogHost* previous = bm::installDialogHost(&host);
     bm::bench::restoreFolderFile(f.pristine, kSource);
+    bm::g().currentfolderkey = kSource;
     bm::loadfolder(kSource);
     const bm::Grid& grid = bm::fromgrid();
     const auto rowsOf = [&grid](const std::vector<int>& rows) {
@@ -94,15 +113,38 @@ void BM_SyncedAppendsOfChangedRows(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(path);
-        state.ResumeTiming();
-        bm::AppendFile file(path);
-        for (const std::vector<int>& invoice : f.invoices) {
-            const QByteArray bytes = rowsOf(invoice);
-            file.append(bytes.constData(), bytes.size());
+        bm::invoiceform& form = bm::getinvoiceform();
+        form.initialize();
+        for (int row : f.invoices.front())
+            bm::transfertoinvoicegrid(row);
+        form.activatestuff();
+        form.show();
+        if (!bm::bench::untilPainted(&form)) {
+            state.SkipWithError("the invoice window was not painted");
+            break;
         }
-        const QByteArray moved = rowsOf(f.selected);
-        file.append(moved.constData(), moved.size());
+        state.ResumeTiming();
+        bool painted = true;
+        {
+            bm::AppendFile file(path);
+            for (const std::vector<int>& invoice : f.invoices) {
+                const QByteArray bytes = rowsOf(invoice);
+                file.append(bytes.constData(), bytes.size());
+                painted = bm::bench::untilPainted(&form) && painted;
+            }
+            const QByteArray moved = rowsOf(f.selected);
+            file.append(moved.constData(), moved.size());
+        }
+        state.PauseTiming();
+        form.changed = false;
+        bm::unloadinvoiceform();
+        if (!painted) {
+            state.SkipWithError("the invoice window was not painted after an append");
+            break;
+        }
+        state.ResumeTiming();
     }
+    bm::installDialogHost(previous);
 }
 
 void BM_InvoiceThousandRecords(benchmark::State& state)

@@ -160,46 +160,16 @@ Seller& seller()
     return s;
 }
 
-// Counts the paints of a widget.
-class PaintCount : public QObject
-{
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 QWidget* gridViewport(bm::mainform& window)
 {
     auto* view = window.findChild<bm::GridView*>(QStringLiteral("fromgrid"));
     return view ? view->viewport() : nullptr;
 }
 
-// Runs the events until the widget has painted what is shown now (a repaint asked for first).
-// False when no paint comes (a window not shown): after a minute, the hang a benchmark must not wait out.
-bool untilPainted(QWidget* viewport)
-{
-    if (!viewport)
-        return false;
-    PaintCount count;
-    viewport->installEventFilter(&count);
-    viewport->update();
-    QElapsedTimer waited;
-    waited.start();
-    while (count.paints == 0 && waited.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    viewport->removeEventFilter(&count);
-    return count.paints > 0;
-}
-
 // untilPainted for the record grid.
 bool untilGridPainted(bm::mainform& window)
 {
-    return untilPainted(gridViewport(window));
+    return bm::bench::untilPainted(gridViewport(window));
 }
 
 // A folder file put back as first written, with nothing of an earlier run left in the change
@@ -480,7 +450,7 @@ void BM_FirstInvoiceNextAfterASearch(benchmark::State& state)
             // The seller presses Next on an invoice already on the screen: the invoice's own drawing
             // (its first, the largest, comes when the window opens) belongs to its opening, not to
             // the Next, which is timed from here.
-            untilPainted(&form);
+            bm::bench::untilPainted(&form);
             QElapsedTimer timer;
             timer.start();
             for (QAction* action : form.findChild<QToolBar*>(QStringLiteral("Toolbar1"))->actions()) {
