@@ -33,7 +33,7 @@ TEST_F(RefreshDriver, ASellerListPageThatIsNotWholeIsUnreadAndTheRefreshEndsInco
             if (page == 1)
                 sim->setPageMode(QStringLiteral("/sellerlist"), b.mode);
             onStatus = [this, &b, page](const QString& shown) {
-                if (page == 2 && shown == QLatin1String("50 Auctions Processed"))
+                if (page == 2 && shown == QLatin1String("Reading Seller List Page 2 of 3..."))
                     sim->setPageMode(QStringLiteral("/sellerlist"), b.mode);
             };
             {
@@ -673,8 +673,8 @@ TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnre
         played.clear();
         bool dropped = false;
         onStatus = [&](const QString& shown) {
-            // Page 1 merged: its tenth item leaves the list before page 2 is asked for.
-            if (shown == QLatin1String("50 Auctions Processed") && !dropped) {
+            // Page 1 read: its tenth item leaves the list before page 2 is asked for.
+            if (shown.startsWith(QLatin1String("Reading Seller List Page 2 of")) && !dropped) {
                 dropped = true;
                 sim->advanceClock(2 * 3600);
             }
