@@ -72,6 +72,33 @@ QByteArray threeSales()
                       {"item": "1100007003", "buyer": "cid", "tax": "0.60", "completed": "-30m"}])");
 }
 
+// The refresh's lists (the items ended, the store sales recorded) are written only when the file does
+// not hold them already: a refresh that finds nothing new leaves both files as they are, and a file
+// that another writer replaced or removed meanwhile is written again.
+TEST_F(RefreshDriver, TheRefreshsListsAreWrittenAgainOnlyWhenTheFileDoesNotHoldThem)
+{
+    settings().storeqtyone = 0;
+    sim->loadScenarioJson(threeSales());
+    useSeller();
+    refreshdata();
+    const QString ended = g().apppath + QStringLiteral("/Data/Ended.dat");
+    const QString storewin = g().apppath + QStringLiteral("/Data/storewin.dat");
+    ASSERT_GT(readTableFile(ended).rows, 1) << "the ended items are listed";
+    ASSERT_GT(readTableFile(storewin).rows, 0) << "the store sale is listed";
+    const FileStamp endedWritten = fileStamp(ended);
+    const FileStamp storewinWritten = fileStamp(storewin);
+    const QByteArray storewinBytes = storekit::fileBytes(storewin);
+
+    refreshdata();
+    EXPECT_EQ(fileStamp(ended), endedWritten) << "nothing new ended";
+    EXPECT_EQ(fileStamp(storewin), storewinWritten) << "no new store sale";
+
+    QFile::remove(storewin);
+    refreshdata();
+    EXPECT_EQ(storekit::fileBytes(storewin), storewinBytes) << "a list whose file went is written again";
+    EXPECT_EQ(fileStamp(ended), endedWritten);
+}
+
 // A sale whose checkout page (or its item's bid history) cannot be read keeps no made-up charges:
 // its charge cells stay as they are, the refresh ends incomplete naming the page, and the next refresh
 // that reads it fills them, so that the two refreshes leave the records one good refresh leaves.
