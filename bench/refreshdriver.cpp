@@ -1,7 +1,8 @@
 // A whole refresh of a 2,000-item seller list (20 pages of 100) into a "Current & Recent" of
 // kRecords records, against the simulator on loopback serving its pages as first rendered, beside
 // the transfers of those pages alone. The refresh's own work (the pages' rows cut and merged, the
-// closing steps, the folder saved) should stay within 1.5x of the transfers.
+// closing steps, the folder saved) should stay within 1.5x of the transfers. The folder's file is
+// put back before each timed run and synced, as the program leaves every file it writes.
 
 #include "benchsetup.h"
 #include "benchsim.h"
@@ -11,6 +12,7 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
+#include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "sim/server.h"
 #include "web/ebaysignin.h"
@@ -119,6 +121,16 @@ Fixture& fixture()
     return f;
 }
 
+// The folder's file put back before a timed run, synced as every file the program writes is: put back
+// unsynced, the disk was still writing the copy (48 MB at 100,000 records, 486 MB at 1,000,000) while
+// the refresh's own syncs (its undo copies', its save's) waited behind it, which no seller's refresh
+// meets, and the transfers alone never did.
+void putBackPristine(const Fixture& f)
+{
+    bm::bench::reloadPristineFolder(f.pristine, kFolder);
+    bm::syncWrittenFiles({bm::folderfilepath(kFolder)});
+}
+
 QString pageAddress(int page)
 {
     return fixture().sim->siteUrl(bm::sim::Site::Ebay)
@@ -152,7 +164,7 @@ void BM_FullRefresh(benchmark::State& state)
     bm::g().currentfolderkey = kFolder;
     for (auto _ : state) {
         state.PauseTiming();
-        bm::bench::reloadPristineFolder(f.pristine, kFolder);
+        putBackPristine(f);
         const int before = bm::fromgrid().Rows();
         state.ResumeTiming();
 
@@ -182,7 +194,7 @@ void BM_UndoCopiesAlone(benchmark::State& state)
     bm::g().currentfolderkey = kFolder;
     for (auto _ : state) {
         state.PauseTiming();
-        bm::bench::reloadPristineFolder(f.pristine, kFolder);
+        putBackPristine(f);
         state.ResumeTiming();
         if (!bm::backupbeforerefresh())
             state.SkipWithError("the undo copies could not be made");
@@ -195,7 +207,7 @@ void BM_SaveAlone(benchmark::State& state)
     bm::g().currentfolderkey = kFolder;
     for (auto _ : state) {
         state.PauseTiming();
-        bm::bench::reloadPristineFolder(f.pristine, kFolder);
+        putBackPristine(f);
         bm::Grid& grid = bm::fromgrid();
         grid.setText(1, bm::col::CurrentBid, QStringLiteral("1.23"));
         state.ResumeTiming();

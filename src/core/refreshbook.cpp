@@ -433,8 +433,12 @@ bool saveendedgrid(QString* why)
     // An empty list is never written: Ended.dat keeps its last entries.
     if (ended.Rows() < 2 || ended.TextMatrix(1, 0).isEmpty())
         return true;
+    const QString path = refreshbook_detail::endedPath();
+    // Unchanged since it was read from the file or written to it: the file holds it already.
+    if (ended.holdsUnchanged(path))
+        return true;
     try {
-        saveTableFile(refreshbook_detail::endedPath(), ended);
+        ended.SaveGrid(path);
     } catch (const TableFileError& e) {
         if (why)
             *why = e.message();

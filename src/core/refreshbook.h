@@ -59,8 +59,9 @@ void removeleftoverundofiles();
 // what to tell put there); the list then starts empty.
 void loadendedgrid();
 void loadendedgrid(std::optional<Failure>& told);
-// Writes the list (not when it is empty: Ended.dat keeps its last entries). False when it could not
-// be written, with the reason for the seller in `why`; the list stays in memory.
+// Writes the list (not when it is empty: Ended.dat keeps its last entries, nor when the file holds it
+// already: unchanged since it was read from it or written to it). False when it could not be
+// written, with the reason for the seller in `why`; the list stays in memory.
 bool saveendedgrid(QString* why = nullptr);
 // Sorts the list newest first and drops every entry dated on or before `ebayDate` minus 35 days.
 void cleanEndedList(Grid& ended, const QDate& ebayDate);

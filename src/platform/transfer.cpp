@@ -361,6 +361,30 @@ QString Transfer::GetChunk(int size)
 QByteArray Transfer::getBytes(const QUrl& url)
 {
     start(url, "GET", QByteArray(), QString());
+    waitForAnswer();
+    return m_body;
+}
+
+QString Transfer::getText(const QUrl& url)
+{
+    getBytes(url);
+    return m_text;
+}
+
+void Transfer::beginGet(const QUrl& url)
+{
+    start(url, "GET", QByteArray(), QString());
+}
+
+QString Transfer::takeText()
+{
+    waitForAnswer();
+    return m_text;
+}
+
+// Waits for the running request's end, unless it ended already; throws its failure.
+void Transfer::waitForAnswer()
+{
     if (m_reply) {
         // Input is accepted while the page comes (the seller may press Stop), so a click can run in
         // the middle of the caller's operation, as in any other yield.
@@ -382,13 +406,6 @@ QByteArray Transfer::getBytes(const QUrl& url)
     }
     if (m_lastErrorNumber != 0)
         throw TransferError(m_lastErrorNumber, m_lastErrorText, m_errorPage);
-    return m_body;
-}
-
-QString Transfer::getText(const QUrl& url)
-{
-    getBytes(url);
-    return m_text;
 }
 
 void Transfer::execute(const QUrl& url, const QString& verb, const QByteArray& body, const QString& headers)

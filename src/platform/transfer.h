@@ -87,6 +87,12 @@ public:
 
     QByteArray getBytes(const QUrl& url);
     QString getText(const QUrl& url);
+    // getText in two halves, for a page asked for while the caller still works on the one before:
+    // beginGet starts the request and returns at once; takeText waits for its end (the event loop
+    // running) and answers the page, or throws, as getText does. A request never taken is ended by
+    // Cancel and then takeText, whose failure is dropped.
+    void beginGet(const QUrl& url);
+    QString takeText();
     // Starts a request. `headers` holds "Name: value" lines separated by CR LF.
     void execute(const QUrl& url, const QString& verb, const QByteArray& body = QByteArray(),
                  const QString& headers = QString());
@@ -117,6 +123,7 @@ private:
     void send(const QUrl& url, const QByteArray& verb, const QByteArray& body);
     void followRedirect(QNetworkReply& reply);
     void onFinished();
+    void waitForAnswer();
     void fail(int number, const QString& description);
     void emitState(int state);
 

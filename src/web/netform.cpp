@@ -328,6 +328,38 @@ QString inetGetText(Transfer& control, const QString& address)
     return control.getText(url);
 }
 
+PageAhead::PageAhead(Transfer& control, const QString& address)
+    : m_control(control)
+    , m_address(address)
+{
+    const QUrl url(address);
+    netform_detail::ensureSafeDestination(control, url, address, QByteArray());
+    if (netform_detail::pageSource())
+        return;
+    control.beginGet(url);
+    m_pending = true;
+}
+
+PageAhead::~PageAhead()
+{
+    if (!m_pending)
+        return;
+    m_control.Cancel();
+    try {
+        (void)m_control.takeText();
+    } catch (const TransferError&) {
+        // cancelled, as asked
+    }
+}
+
+QString PageAhead::take()
+{
+    if (const PageSource& source = netform_detail::pageSource())
+        return source(m_address);
+    m_pending = false;
+    return m_control.takeText();
+}
+
 void setPageSourceForTests(PageSource source)
 {
     netform_detail::pageSource() = std::move(source);

@@ -84,6 +84,26 @@ QByteArray inetGetBytes(Transfer& control, const QString& address);
 using PageSource = std::function<QString(const QString& address)>;
 void setPageSourceForTests(PageSource source);
 
+// inetGetText in two halves, for a page asked for while the caller still works on the page before it
+// (the refresh merges the rows of one page of the seller's list while the next one comes): made, it
+// checks the address as inetGetText does and starts the request, the control busy with it; take()
+// waits for the page and answers it, or throws, as inetGetText does. One not taken is cancelled when
+// it goes, and the control is free again. With a page source the page is taken from it at take().
+class PageAhead
+{
+public:
+    PageAhead(Transfer& control, const QString& address);
+    ~PageAhead();
+    PageAhead(const PageAhead&) = delete;
+    PageAhead& operator=(const PageAhead&) = delete;
+    QString take();
+
+private:
+    Transfer& m_control;
+    QString m_address;
+    bool m_pending = false;   // a request of the control's that nobody took yet
+};
+
 // The POST conversation on Inet9: empties `inetresponse`, dumps the request under `requestDump`,
 // sets `inetdone` False, posts the form-encoded body, waits with the event loop running until
 // `inetdone` is True, dumps the reply under `replyDump` and returns it (empty after a failure).

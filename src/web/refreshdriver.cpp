@@ -308,13 +308,14 @@ struct SellerListFetch {
     bool unchanged = false;
 };
 
-// A session that ran out while the refresh read answers with the sign-in page: the seller is
-// signed in again and the page asked for once more, as a checkout page is. A page that comes as
-// `before` came (the same page read earlier, every row of it merged) is not normalised again.
-SellerListFetch fetchsellerlistpage(int page, int rows, const QString& before = QString())
+// The seller-list page `page` as it came (`raw`), read. A session that ran out while the refresh
+// read answers with the sign-in page: the seller is signed in again and the page asked for once
+// more, as a checkout page is. A page that comes as `before` came (the same page read earlier,
+// every row of it merged) is not normalised again.
+SellerListFetch readsellerlistpage(QString raw, int page, int rows, const QString& before = QString())
 {
     SellerListFetch fetched;
-    fetched.raw = inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows));
+    fetched.raw = std::move(raw);
     if (!before.isEmpty() && fetched.raw == before) {
         fetched.unchanged = true;
         return fetched;
@@ -327,6 +328,21 @@ SellerListFetch fetchsellerlistpage(int page, int rows, const QString& before = 
     fetched.raw = inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows));
     fetched.text = normalizehtml(fetched.raw);
     return fetched;
+}
+
+SellerListFetch fetchsellerlistpage(int page, int rows, const QString& before = QString())
+{
+    return readsellerlistpage(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)), page, rows, before);
+}
+
+// Page `page` of the seller's list asked for ahead, shown on the status line as the page being read:
+// it comes while the rows of the page before are merged, so the merge's work and the page's transfer
+// overlap instead of following each other. Taken (or cancelled) before the control reads anything else.
+void askahead(std::optional<PageAhead>& ahead, int page, int pages, int rows)
+{
+    webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
+              + QString::number(pages) + QStringLiteral("..."));
+    ahead.emplace(*getnetform().Inet12, sellerlistaddress(page, rows));
 }
 
 // The rows of page `number` of the seller's list, cut but not merged, when the page is whole: it
@@ -683,22 +699,33 @@ void refreshsellerlist(const RefreshFollowUps& followUps, const FailureTeller& t
         readsellerrating(first.text);
         int pages = sellerlistpagecount(first.text, rows);
         refreshdriver_detail::SellerListMoves moves(sellerlisttotal(first.text).value_or(0));
-        if (mergepagerows(firstRows, merged, moves) == RowsEnd::Cancelled) {
-            closerefresh(false);
-            return;
-        }
         // The page before the one asked for next, as it came when its rows were merged.
         QString mergedPage = std::move(first.raw);
+        // Each later page is asked for before the rows of the page before it are merged; a page still
+        // coming when the refresh ends is cancelled first.
+        std::optional<PageAhead> ahead;
+        if (pages >= 2)
+            askahead(ahead, 2, pages, rows);
+        const auto close = [&ahead](bool withFeedback) {
+            ahead.reset();
+            closerefresh(withFeedback);
+        };
+        if (mergepagerows(firstRows, merged, moves) == RowsEnd::Cancelled) {
+            close(false);
+            return;
+        }
         for (int page = 2; page <= pages; ++page) {
             doevents();
             if (cancelRequested()) {
-                closerefresh(true);
+                close(true);
                 return;
             }
-            webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
-                      + QString::number(pages) + QStringLiteral("..."));
             reading = page;
-            SellerListFetch next = fetchsellerlistpage(page, rows);
+            if (!ahead)
+                askahead(ahead, page, pages, rows);
+            QString raw = ahead->take();
+            ahead.reset();
+            SellerListFetch next = readsellerlistpage(std::move(raw), page, rows);
             const SellerListPage nextRows = wholesellerlistrows(next.text, page, rows);
             // The list grew while it was read (new listings): the pages its count now gives are read
             // too, or the items pushed past the first count's last page would go unread unannounced.
@@ -719,15 +746,17 @@ void refreshsellerlist(const RefreshFollowUps& followUps, const FailureTeller& t
                     pages = std::max(pages, sellerlistpagecount(again.text, rows));
                     (void)moves.movedSince(sellerlisttotal(again.text).value_or(0));
                     if (mergepagerows(againRows, merged, moves, true) == RowsEnd::Cancelled) {
-                        closerefresh(true);
+                        close(true);
                         return;
                     }
                 }
             }
             mergedPage = std::move(next.raw);
             reading = page;
+            if (page < pages)
+                askahead(ahead, page + 1, pages, rows);
             if (mergepagerows(nextRows, merged, moves) == RowsEnd::Cancelled) {
-                closerefresh(true);
+                close(true);
                 return;
             }
         }

@@ -15,7 +15,8 @@ namespace bm {
 // list), the sign-in, the seller's list read page by page with each row merged, and the closing
 // steps (manually added items, inventory and relist follow-ups, save, sort, the window restored,
 // the "done" sound). Single thread: it yields to the event loop after each row and before each page,
-// and Stop (through requestrefreshstop) is honoured at those points.
+// and Stop (through requestrefreshstop) is honoured at those points. Each later page of the list is
+// asked for before the rows of the page before it are merged, so its transfer runs meanwhile.
 
 // What a refresh has the features above the web engine do, handed to it by the command that starts
 // it (programFollowUps, refresh/ui/refreshcommand.h, fills every one); one left empty is passed over,

@@ -774,8 +774,13 @@ bool savestorewinners(QString* why)
 {
     Grid& list = newstorewinnersgrid();
     trimstorewinners();
+    const QString path = swd::storewinPath();
+    // The file holds the list already when the list did not change since it was read from it or
+    // written to it: written again, it cost every refresh two syncs for nothing.
+    if (list.holdsUnchanged(path))
+        return true;
     try {
-        saveTableFile(swd::storewinPath(), list);
+        list.SaveGrid(path);
     } catch (const TableFileError& e) {
         if (why)
             *why = e.message();

@@ -93,8 +93,9 @@ void adddutchwinnerrow();
 // a caller that writes the file with other files in one change of the store).
 QString storewinnerspath();
 void trimstorewinners();
-// Keeps the newest 9,999 entries when the list holds more than 10,000, then writes it. False when it
-// could not be written, with the reason for the seller in `why`; the list stays in memory.
+// Keeps the newest 9,999 entries when the list holds more than 10,000, then writes it, unless the file
+// holds it already (unchanged since it was read from it or written to it). False when it could not
+// be written, with the reason for the seller in `why`; the list stays in memory.
 bool savestorewinners(QString* why = nullptr);
 // The lists a command that read items (a refresh, Refresh Selected Items, Manual Add) ends by
 // writing: the Ended list cleaned and saved, the store-winner list saved. A list that cannot be

@@ -82,7 +82,9 @@ TEST_F(RefreshDriver, StopBetweenTheRowsOfTheFirstPageClosesWithoutTheFeedbackDo
     stopAt(QStringLiteral("20 Auctions Processed"));
     refreshCounted();
 
-    EXPECT_EQ(pagesRead(), QStringList{"1"});
+    // Page 2, asked for while page 1 was merged, may have reached eBay before Stop cancelled it.
+    EXPECT_EQ(pagesRead().value(0), QStringLiteral("1"));
+    EXPECT_LE(pagesRead().size(), 2);
     EXPECT_EQ(recordsOf(fromgrid()), 20);
     EXPECT_EQ(savedRecords(), 20) << "the rows merged before the stop are kept";
     EXPECT_EQ(feedbackDownloads, 0);
@@ -98,10 +100,45 @@ TEST_F(RefreshDriver, StopOnALaterPageRunsTheFeedbackDownloadAndTheClosingStepsO
     stopAt(QStringLiteral("70 Auctions Processed"));
     refreshCounted();
 
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2"}));
+    EXPECT_EQ(pagesRead().mid(0, 2), (QStringList{"1", "2"}));
+    EXPECT_LE(pagesRead().size(), 3) << "page 3 at most asked for, never read";
     EXPECT_EQ(recordsOf(fromgrid()), 70);
     EXPECT_EQ(feedbackDownloads, 1);
     EXPECT_EQ(feedbackWindowUnloads, 1) << "the feedback window is closed once, after its download";
+    EXPECT_EQ(played, QStringList{"done"});
+    expectClosed();
+}
+
+// Each later page of the seller's list is asked for before the rows of the page before it are
+// merged, so that its transfer and their merge overlap. Stop meanwhile cancels it: the transfer
+// control is free again, and the next refresh reads every page.
+TEST_F(RefreshDriver, TheNextPageComesWhileThePageBeforeIsMergedAndStopCancelsIt)
+{
+    loadMany(120);
+    settings().sellerlistchunk = 50;
+    std::optional<bool> nextComing;
+    onStatus = [&](const QString& shown) {
+        if (shown == QLatin1String("1 Auctions Processed") && !nextComing)
+            nextComing = getnetform().Inet12->StillExecuting();
+        if (shown == QLatin1String("20 Auctions Processed") && !stopped) {
+            stopped = true;
+            g().dialogcancelled = true;
+            requestrefreshstop(RefreshFollowUps{});
+        }
+    };
+    refreshdata();
+    onStatus = nullptr;
+    ASSERT_TRUE(nextComing.has_value());
+    EXPECT_TRUE(*nextComing) << "page 2 on its way while page 1's first row is merged";
+    EXPECT_FALSE(getnetform().Inet12->StillExecuting()) << "the page asked for ahead is cancelled";
+    EXPECT_EQ(recordsOf(fromgrid()), 20);
+    expectClosed();
+
+    sim->clearRequests();
+    played.clear();
+    refreshdata();
+    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(recordsOf(fromgrid()), 120);
     EXPECT_EQ(played, QStringList{"done"});
     expectClosed();
 }
@@ -111,7 +148,7 @@ TEST_F(RefreshDriver, APageThatFailsMidWayKeepsTheRowsBeforeAndSaysFromWhichPage
     loadMany(120);
     settings().sellerlistchunk = 50;
     onStatus = [this](const QString& shown) {
-        if (shown == QLatin1String("50 Auctions Processed"))
+        if (shown == QLatin1String("Reading Seller List Page 2 of 3..."))
             sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Missing);
     };
     {
@@ -127,7 +164,7 @@ TEST_F(RefreshDriver, APageThatFailsMidWayKeepsTheRowsBeforeAndSaysFromWhichPage
     // During auto-refresh nobody may be there to answer: the status line says it.
     sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Normal);
     onStatus = [this](const QString& shown) {
-        if (shown == QLatin1String("100 Auctions Processed"))
+        if (shown == QLatin1String("Reading Seller List Page 3 of 3..."))
             sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Down);
     };
     g().autorefreshon = true;
@@ -167,7 +204,7 @@ TEST_F(RefreshDriver, ARefreshIssuesDistinctKeysAndLeavesTheCounterAtTheLastOneH
                 g().dialogcancelled = true;
                 requestrefreshstop(RefreshFollowUps{});
             }
-            if (shown == QLatin1String("100 Auctions Processed") && c.end == End::FailedPage)
+            if (shown == QLatin1String("Reading Seller List Page 3 of 3...") && c.end == End::FailedPage)
                 sim->setPageMode(QStringLiteral("/sellerlist"), sim::PageMode::Missing);
         };
         {
@@ -205,7 +242,7 @@ TEST_F(RefreshDriver, AMaintenanceNoticeInsteadOfAPageIsAnIncompleteRefreshNotAD
         int records;
     };
     const Case cases[] = {
-        {"a later page", "50 Auctions Processed", "page 2 of the Seller List", 50},
+        {"a later page", "Reading Seller List Page 2 of 3...", "page 2 of the Seller List", 50},
         {"the first page", "", "page 1 of the Seller List", 0},
     };
     for (const Case& c : cases) {

@@ -33,7 +33,7 @@ TEST_F(RefreshDriver, ASellerListPageThatIsNotWholeIsUnreadAndTheRefreshEndsInco
             if (page == 1)
                 sim->setPageMode(QStringLiteral("/sellerlist"), b.mode);
             onStatus = [this, &b, page](const QString& shown) {
-                if (page == 2 && shown == QLatin1String("50 Auctions Processed"))
+                if (page == 2 && shown == QLatin1String("Reading Seller List Page 2 of 3..."))
                     sim->setPageMode(QStringLiteral("/sellerlist"), b.mode);
             };
             {
@@ -70,6 +70,33 @@ QByteArray threeSales()
         "checkouts": [{"item": "1100007001", "buyer": "ann", "insurance": "1.25", "completed": "-20h", "paid": "-20h"},
                       {"item": "1100007002", "buyer": "bob", "completed": "-20h", "paid": "-20h"},
                       {"item": "1100007003", "buyer": "cid", "tax": "0.60", "completed": "-30m"}])");
+}
+
+// The refresh's lists (the items ended, the store sales recorded) are written only when the file does
+// not hold them already: a refresh that finds nothing new leaves both files as they are, and a file
+// that another writer replaced or removed meanwhile is written again.
+TEST_F(RefreshDriver, TheRefreshsListsAreWrittenAgainOnlyWhenTheFileDoesNotHoldThem)
+{
+    settings().storeqtyone = 0;
+    sim->loadScenarioJson(threeSales());
+    useSeller();
+    refreshdata();
+    const QString ended = g().apppath + QStringLiteral("/Data/Ended.dat");
+    const QString storewin = g().apppath + QStringLiteral("/Data/storewin.dat");
+    ASSERT_GT(readTableFile(ended).rows, 1) << "the ended items are listed";
+    ASSERT_GT(readTableFile(storewin).rows, 0) << "the store sale is listed";
+    const FileStamp endedWritten = fileStamp(ended);
+    const FileStamp storewinWritten = fileStamp(storewin);
+    const QByteArray storewinBytes = storekit::fileBytes(storewin);
+
+    refreshdata();
+    EXPECT_EQ(fileStamp(ended), endedWritten) << "nothing new ended";
+    EXPECT_EQ(fileStamp(storewin), storewinWritten) << "no new store sale";
+
+    QFile::remove(storewin);
+    refreshdata();
+    EXPECT_EQ(storekit::fileBytes(storewin), storewinBytes) << "a list whose file went is written again";
+    EXPECT_EQ(fileStamp(ended), endedWritten);
 }
 
 // A sale whose checkout page (or its item's bid history) cannot be read keeps no made-up charges:
@@ -673,8 +700,8 @@ TEST_F(RefreshDriver, AnItemDroppingOffTheListWhileItIsReadLeavesNoOtherItemUnre
         played.clear();
         bool dropped = false;
         onStatus = [&](const QString& shown) {
-            // Page 1 merged: its tenth item leaves the list before page 2 is asked for.
-            if (shown == QLatin1String("50 Auctions Processed") && !dropped) {
+            // Page 1 read: its tenth item leaves the list before page 2 is asked for.
+            if (shown.startsWith(QLatin1String("Reading Seller List Page 2 of")) && !dropped) {
                 dropped = true;
                 sim->advanceClock(2 * 3600);
             }
