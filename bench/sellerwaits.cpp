@@ -188,8 +188,11 @@ double secondsOf(const QElapsedTimer& timer)
 }
 
 // The program started as a seller starts it, its window shown and painted; null when it did not start.
+// The seller's folders are made first: a benchmark run alone (--benchmark_filter) may be the first
+// to start the program, and without them it is a first run, whose disclaimer the boxes decline.
 std::unique_ptr<bm::mainform> startedProgram()
 {
+    seller();
     bm::bench::freshProgram();
     auto window = std::make_unique<bm::mainform>();
     if (!window->Form_Load())

@@ -189,6 +189,8 @@ struct HeldFolder::Rows {
     FolderJournalMark journal;
     TableData table;
     Grid::FileState state;
+    ItemRowIndex::Kept index; // the refresh's item index of the rows, when it was built for them
+    std::vector<int> selection; // the rows selected, in the order they were
 };
 
 namespace folderstore_detail {
@@ -204,20 +206,34 @@ bool heldStillCurrent(const HeldFolder& held, const QString& path)
            && folderJournalMark(path) == held.rows->journal;
 }
 
+// The item index of rows a load put back, kept until the grid lets its signals out (the load's
+// update guard ends): good for the grid while its rows have not changed since (its content version).
+struct PutBackIndex {
+    ItemRowIndex::Kept index;
+    std::uint64_t version = 0;
+};
+
 // Puts the held rows back into the grid as a load of the file would leave it, holding the file
-// (with its journal parts) as it held it when they were held. Rows only `held` holds are taken.
-void putHeldRowsBack(Grid& grid, HeldFolder& held)
+// (with its journal parts) as it held it when they were held, and the rows selected then selected
+// again. Rows only `held` holds are taken, and their item index into `index`.
+void putHeldRowsBack(Grid& grid, HeldFolder& held, PutBackIndex& index)
 {
     const bool alone = held.rows.use_count() == 1;
     TableData table = alone ? std::move(held.rows->table) : held.rows->table;
+    if (alone)
+        index.index = std::move(held.rows->index);
     const Grid::FileState state = held.rows->state;
+    const std::vector<int> selection = held.rows->selection;
     if (alone)
         held.rows.reset();
     grid.replaceAll(table.rows, table.cols, std::move(table.packedRows));
     for (const TableCheck& check : table.checks)
         grid.setCellChecked(check.row, check.col, check.state);
+    if (!selection.empty())
+        grid.setSelectedRows(selection);
     grid.setFileState(state);
     markLoadedWhole(grid);
+    index.version = grid.contentVersion();
 }
 
 // The folder file of a load, or empty when the status name is refused: the grid is then emptied
@@ -474,7 +490,7 @@ enum class LoadYields { Never, AsItGoes, BeforeSort };
 
 // The load itself, inside loadfolder's busy scope.
 FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, LoadYields yields, HeldFolder* held,
-                            const Teller* teller)
+                            PutBackIndex& putBack, const Teller* teller)
 {
     Grid& grid = fromgrid();
     WindowState& ws = windowstate();
@@ -488,7 +504,7 @@ FolderLoad loadIntoFromGrid(const QString& folderKey, BusyScope& busy, LoadYield
         Grid::UpdateGuard guard(grid);
         if (QFileInfo::exists(path)) {
             if (held && heldStillCurrent(*held, path))
-                putHeldRowsBack(grid, *held);
+                putHeldRowsBack(grid, *held, putBack);
             else if (readFolderFile(grid, path, teller) == FolderRead::Failed)
                 return FolderLoad::FailedOfferRestore;
             if (keyRowEmpty(grid)) {
@@ -561,9 +577,10 @@ bool loadShownFolder(const QString& folderKey, LoadYields yields, bool inPassing
     if (operation.refused())
         return false;
     FolderLoad result;
+    PutBackIndex putBack;
     {
         BusyScope busy(BusyScope::Commands::Keep);
-        result = loadIntoFromGrid(folderKey, busy, yields, held, teller);
+        result = loadIntoFromGrid(folderKey, busy, yields, held, putBack, teller);
     }
     if (result == FolderLoad::FailedOfferRestore)
         offerRestore(teller);
@@ -574,8 +591,11 @@ bool loadShownFolder(const QString& folderKey, LoadYields yields, bool inPassing
     // The bid totals and manually added items are counted beside it on a thread of their own (a
     // large folder; a small one at their first look), so that neither a folder switch nor the first
     // refresh waits for them.
+    // Rows put back as they were held (a search ending on its first folder) take back their index.
     if (result == FolderLoad::Loaded && !inPassing) {
-        if (yields != LoadYields::BeforeSort || folderKey == kCurrentAndRecentKey)
+        const bool indexBack = putBack.index.valid && fromgrid().contentVersion() == putBack.version
+                               && itemrowindex().putBack(fromgrid(), std::move(putBack.index));
+        if (!indexBack && (yields != LoadYields::BeforeSort || folderKey == kCurrentAndRecentKey))
             itemrowindex().rowsOf(fromgrid(), QString());
         KeptRowCount::countAhead(fromgrid());
     }
@@ -624,6 +644,8 @@ HeldFolder holdshownfolder()
     rows->file = fileStamp(path);
     rows->journal = folderJournalMark(path);
     rows->state = grid.fileState();
+    rows->index = itemrowindex().take(grid);
+    rows->selection = grid.selectionOrder();
     TableData& table = rows->table;
     table.rows = grid.Rows();
     table.cols = grid.Cols();

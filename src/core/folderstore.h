@@ -107,8 +107,10 @@ bool savetogrid(const QString& folderKey, std::optional<Failure>& told);
 // built at its first look-up should one come before the next load; the file's digest is worked out
 // beside the load as always (the invoice window opened over the folder saves it).
 // The shown folder kept aside while a command shows others in its place (a search's walk), to be
-// shown again without reading its file: its rows share the grid's bytes. It holds nothing unless the
-// shown grid holds its folder's file unchanged (loaded whole, and saved or as loaded).
+// shown again without reading its file: its rows share the grid's bytes, and the rows selected and
+// the refresh's item index go with them, so that the folder comes back as the command left it. It
+// holds nothing unless the shown grid holds its folder's file unchanged (loaded whole, and saved or
+// as loaded).
 struct TableData;
 struct HeldFolder {
     struct Rows;
@@ -128,9 +130,11 @@ const TableData* heldFolderRows(const HeldFolder& held);
 void releaseShownRows();
 // loadfolderwithoutyielding, the folder's rows taken from `held` instead of its file when it holds
 // that folder and neither its file nor its parts in the change journal were written since (parts of
-// other folders may have been): the folder is then as its file and journal hold it, and everything
-// else goes as a load of the file goes (`inPassing` as above). Held rows no one else holds are
-// taken, not copied.
+// other folders may have been): the folder is then as its file and journal hold it, its held rows
+// selected again (moved with their rows by the default sort), and everything else goes as a load of
+// the file goes (`inPassing` as above), but for the item index of held rows that the load left as
+// they were, which is taken back rather than read again. Held rows no one else holds are taken, not
+// copied.
 bool loadfolderwithoutyielding(const QString& folderKey, bool inPassing = false);
 bool loadfolderwithoutyielding(const QString& folderKey, HeldFolder held, bool inPassing = false);
 // The same, telling the caller as loadfolder(key, told) does.

@@ -254,6 +254,41 @@ void ItemRowIndex::cellsChanged(int firstRow, int lastRow)
     }
 }
 
+ItemRowIndex::Kept ItemRowIndex::take(const Grid& grid)
+{
+    Kept kept;
+    if (!m_valid || m_grid != &grid || grid.updatesHeld() || static_cast<int>(m_hashOfRow.size()) != std::max(grid.Rows(), 1)
+        || grid.ColIndex(col::ItemNumber) != m_itemCol)
+        return kept;
+    kept.hashOfRow = std::move(m_hashOfRow);
+    kept.next = std::move(m_next);
+    kept.slots = std::move(m_slots);
+    kept.used = m_used;
+    kept.itemCol = m_itemCol;
+    kept.valid = true;
+    m_hashOfRow.clear();
+    m_next.clear();
+    m_slots.clear();
+    m_used = 0;
+    m_valid = false;
+    return kept;
+}
+
+bool ItemRowIndex::putBack(const Grid& grid, Kept kept)
+{
+    if (!kept.valid || grid.updatesHeld() || static_cast<int>(kept.hashOfRow.size()) != std::max(grid.Rows(), 1)
+        || grid.ColIndex(col::ItemNumber) != kept.itemCol)
+        return false;
+    follow(grid);
+    m_hashOfRow = std::move(kept.hashOfRow);
+    m_next = std::move(kept.next);
+    m_slots = std::move(kept.slots);
+    m_used = kept.used;
+    m_itemCol = kept.itemCol;
+    m_valid = true;
+    return true;
+}
+
 std::vector<int> ItemRowIndex::rowsOf(const Grid& grid, const QString& item)
 {
     const QByteArray key = ird::indexKey(item).toUtf8();

@@ -23,6 +23,8 @@ namespace bm {
 // While an UpdateGuard holds the grid's signals back it searches the grid instead.
 class ItemRowIndex
 {
+    struct Slot;
+
 public:
     ItemRowIndex() = default;
     ItemRowIndex(const ItemRowIndex&) = delete;
@@ -30,6 +32,25 @@ public:
 
     // Rows of the item from row 1, in grid order (item numbers compared without letter case).
     std::vector<int> rowsOf(const Grid& grid, const QString& item);
+
+    // The index of a grid's rows taken out, to be put back when the same rows come back into it (a
+    // search shows other folders in the grid and ends on the first one again, as it held it): the
+    // first look-up after that does not read the column again.
+    struct Kept {
+        std::vector<std::uint32_t> hashOfRow;
+        std::vector<int> next;
+        std::vector<Slot> slots;
+        size_t used = 0;
+        int itemCol = -1;
+        bool valid = false;
+    };
+    // The index of `grid` as it stands (not valid when it is not built for that grid); the index
+    // itself is read afresh at its next look-up.
+    Kept take(const Grid& grid);
+    // Puts `kept` back as the index of `grid`, which must hold the rows it was taken from, in the
+    // same order, with its signals let out since they came back. False, and nothing put back, when
+    // it does not fit the grid (another row count or "Item #" column).
+    bool putBack(const Grid& grid, Kept kept);
     void invalidate() { m_valid = false; }
     bool valid() const { return m_valid; }
     // Tests: how often the column was read whole since the program started.

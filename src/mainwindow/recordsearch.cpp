@@ -33,6 +33,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <exception>
@@ -140,6 +141,33 @@ void selectRecordsByKey(Grid& grid, const QSet<QString>& keys)
     }
     grid.setSelectedRows(rows);
 }
+
+// The first folder's matches as rows, for the end of a walk that shows the folder again from the
+// rows it held of it (holdshownfolder): those come back selected as they were when the walk left,
+// which are the matches while nothing changed the rows or the selection meanwhile (the invoice
+// window opened over them). Then no key of the folder need be read to find them again; otherwise
+// (the folder read anew, its rows or selection changed) they are found by their keys.
+class FirstMatches
+{
+public:
+    void found(const Grid& grid)
+    {
+        m_rows = grid.selectedRowsTopDown();
+        m_version = grid.contentVersion();
+    }
+    // Just before the folder is held: whether its rows and selection are still the matches.
+    void leaving(const Grid& grid)
+    {
+        m_held = grid.contentVersion() == m_version && grid.selectedRowsTopDown() == m_rows;
+    }
+    // Whether the folder shown again holds the matches selected as found.
+    bool selectedAgain(const Grid& grid) const { return m_held && !m_rows.empty() && grid.selectedRowsTopDown() == m_rows; }
+
+private:
+    std::vector<int> m_rows;
+    std::uint64_t m_version = 0;
+    bool m_held = false;
+};
 
 // A description matches when it holds the upper-cased term anywhere, as QString's toUpper and
 // contains read it. A plain ASCII cell is upper-cased byte by byte instead (toUpper changes nothing
@@ -508,6 +536,7 @@ void searchdescription(const QString& term, bool allfolders)
         Grid& grid = fromgrid();
         // The first folder's matches, found again by their keys once it is read anew at the end.
         QSet<QString> firstMatches;
+        rsearch::FirstMatches firstRows;
         HeldFolder heldFirst;
         int found = 0;
         qsizetype walked = 0;
@@ -525,8 +554,10 @@ void searchdescription(const QString& term, bool allfolders)
                 });
                 if (!next.mayHold)
                     continue;
-                if (walked == 0)
+                if (walked == 0) {
+                    firstRows.leaving(grid);
                     heldFirst = holdshownfolder();
+                }
                 rsearch::showSearchedFolder(folders[i], std::move(next.rows));
                 walked = i;
             }
@@ -537,8 +568,10 @@ void searchdescription(const QString& term, bool allfolders)
                     matches.push_back(r);
             grid.setSelectedRows(matches);
             found += static_cast<int>(matches.size());
-            if (i == 0)
+            if (i == 0) {
                 firstMatches = rsearch::selectedRecordKeys(grid);
+                firstRows.found(grid);
+            }
             hooks().invoice.showinvoices();
             const bool stopped = std::exchange(g().dialogcancelled, false);
             // A folder that could not be saved stays shown (the seller was told): loading another
@@ -557,7 +590,8 @@ void searchdescription(const QString& term, bool allfolders)
         // again would only lose the selection the search made.
         if (walked > 0) {
             rsearch::showSearchedFolder(folders.front(), std::move(heldFirst), false);
-            rsearch::selectRecordsByKey(grid, firstMatches);
+            if (!firstRows.selectedAgain(grid))
+                rsearch::selectRecordsByKey(grid, firstMatches);
         }
         rsearch::tellFound(found, allfolders);
     } catch (const std::exception& e) {
@@ -578,6 +612,7 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         bool left = false;
         HeldFolder heldFirst;
         QSet<QString> firstMatches;
+        rsearch::FirstMatches firstRows;
         int found = 0;
         // Each folder's file is read into the memory of the one shown before it.
         RowBlockReuse reuse;
@@ -594,8 +629,10 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
                 });
                 if (!next.mayHold)
                     continue;
-                if (!left)
+                if (!left) {
+                    firstRows.leaving(grid);
                     heldFirst = holdshownfolder();
+                }
                 rsearch::showSearchedFolder(folders[i], std::move(next.rows));
                 left = true;
             }
@@ -618,8 +655,10 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
             grid.setSelectedRows(matches);
             // A row two terms both match is one record found.
             found += grid.SelectedRows();
-            if (i == 0)
+            if (i == 0) {
                 firstMatches = rsearch::selectedRecordKeys(grid);
+                firstRows.found(grid);
+            }
             hooks().invoice.showinvoices();
             if (std::optional<Failure> told;
                 allfolders && gridloadedwhole(grid) && !saveFolderIfChanged(g().currentfolderkey, told)) {
@@ -639,7 +678,8 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
         // typed, search no folder: the shown one, with whatever the seller changed in it, stays.)
         if (left) {
             rsearch::showSearchedFolder(folders.front(), std::move(heldFirst), false);
-            rsearch::selectRecordsByKey(grid, firstMatches);
+            if (!firstRows.selectedAgain(grid))
+                rsearch::selectRecordsByKey(grid, firstMatches);
         }
         rsearch::tellFound(found, allfolders);
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/hooks.h"
+#include "core/itemrowindex.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/settings.h"
@@ -275,6 +276,55 @@ TEST(FolderStore, LoadingSortsEveryFolderButCurrentAndRecentByTheDefaultSortAndD
         EXPECT_EQ(columnTexts(fromgrid(), c.key), c.expected);
         EXPECT_EQ(yields, c.yields);
     }
+}
+
+// A folder shown again from the rows held of it when another took its place (a search's walk) takes
+// back the refresh's item index those rows had, unless they changed: the column is not read again.
+TEST(FolderStore, AFolderShownAgainFromItsHeldRowsTakesBackTheirItemIndex)
+{
+    const struct {
+        const char* name;
+        int sortMode;
+        bool fileWritten;
+        std::vector<int> rowsOfA1;
+        std::optional<int> readsAgain; // unset: either way is right
+    } cases[] = {
+        {"held as it was", 0, false, {1, 3}, 0},
+        {"held as it was, sorted again on its load", 1, false, {2, 3}, std::nullopt},
+        {"its file written meanwhile", 0, true, {2}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsFreshStore();
+        settings().defaultfoldersort = static_cast<std::int16_t>(c.sortMode);
+        fsWriteFolder(QStringLiteral("Completed"), {{{"Item #", "A1"}, {"Invoice #", "9"}},
+                                                    {{"Item #", "B2"}, {"Invoice #", "1"}},
+                                                    {{"Item #", "a1"}, {"Invoice #", "5"}}});
+        fsWriteFolder(QStringLiteral("Shipped"), {{{"Item #", "C3"}}});
+        const QString completed = QStringLiteral("ST-Completed");
+        fsShow(completed);
+        const int reads = itemrowindex().columnReads();
+        HeldFolder held = holdshownfolder();
+        ASSERT_NE(heldFolderRows(held), nullptr);
+        g().currentfolderkey = QStringLiteral("ST-Shipped");
+        ASSERT_TRUE(loadfolderwithoutyielding(g().currentfolderkey, true));
+        if (c.fileWritten)
+            fsWriteFolder(QStringLiteral("Completed"), {{{"Item #", "B2"}}, {{"Item #", "A1"}}});
+        releaseShownRows();
+        g().currentfolderkey = completed;
+        ASSERT_TRUE(loadfolderwithoutyielding(completed, std::move(held)));
+        if (c.readsAgain) {
+            EXPECT_EQ(itemrowindex().columnReads(), reads + *c.readsAgain);
+        }
+        EXPECT_EQ(itemrowindex().rowsOf(fromgrid(), QStringLiteral("A1")), c.rowsOfA1);
+        // The index taken back follows the grid's changes as a built one does.
+        fromgrid().setText(1, QStringLiteral("Item #"), QStringLiteral("A1"));
+        std::vector<int> after = c.rowsOfA1;
+        if (std::find(after.begin(), after.end(), 1) == after.end())
+            after.insert(after.begin(), 1);
+        EXPECT_EQ(itemrowindex().rowsOf(fromgrid(), QStringLiteral("A1")), after);
+    }
+    settings().defaultfoldersort = 0;
 }
 
 TEST(FolderStore, SavesOverAReadOnlyFolderFile)

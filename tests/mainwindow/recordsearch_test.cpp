@@ -234,6 +234,47 @@ TEST_F(RecordSearch, TheFirstFoldersMatchesAreFoundAgainByKeysWithBlanksOrAccent
     EXPECT_EQ(selectedItems(), (QStringList{"a", "b", "d"}));
 }
 
+// The first folder, shown again from the rows the walk held of it, has exactly its matches selected,
+// as found: a match without a key too, and no other record that shares a match's key. Only when the
+// invoice window changed the selection over it are they found again by their keys.
+TEST_F(RecordSearch, TheFirstFolderHeldThroughTheWalkComesBackWithItsMatchesSelectedAsFound)
+{
+    const struct {
+        const char* name;
+        bool description;
+        bool invoiceWindowSelects;
+        QStringList selected;
+    } cases[] = {
+        {"description", true, false, {"a", "c"}},
+        {"column", false, false, {"a", "c"}},
+        {"the invoice window selected another record", true, true, {"b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        writeFolder("Item Shipped", {{"s", "red vase"}}, "Description");
+        ASSERT_TRUE(loadtogrid(QStringLiteral("ST-Item Shipped")));
+        togrid().setText(1, QStringLiteral("UserID"), QStringLiteral("red"));
+        ASSERT_TRUE(savetogrid(QStringLiteral("ST-Item Shipped")));
+        writeDefaultKeyRow(fromgrid());
+        fromgrid().setRows(1);
+        addRecord(fromgrid(), {{"Item #", "a"}, {"Description", "red lamp"}, {"UserID", "red"}, {"Key", ""}});
+        addRecord(fromgrid(), {{"Item #", "b"}, {"Description", "blue lamp"}, {"UserID", "blue"}, {"Key", "k1"}});
+        addRecord(fromgrid(), {{"Item #", "c"}, {"Description", "old red cup"}, {"UserID", "red"}, {"Key", "k1"}});
+        ASSERT_TRUE(savefolder(QStringLiteral("ST-Current & Recent")));
+        invoiceWindowActs = [&] {
+            if (c.invoiceWindowSelects && g().currentfolderkey == QLatin1String("ST-Current & Recent"))
+                fromgrid().setSelectedRows({2});
+        };
+        if (c.description)
+            searchdescription(QStringLiteral("red"), true);
+        else
+            searchcolumn(QStringLiteral("red"), QStringLiteral("UserID"), true);
+        ASSERT_EQ(calls.size(), 2u) << "the walk left the first folder";
+        EXPECT_EQ(selectedItems(), c.selected);
+    }
+}
+
 TEST_F(RecordSearch, TermsThatAreAllEmptySearchNothingAndKeepTheShownFoldersEdits)
 {
     // "," passes as a search text but leaves no term: the walk searches no folder, and the shown
