@@ -312,7 +312,7 @@ struct SellerListFetch {
 // read answers with the sign-in page: the seller is signed in again and the page asked for once
 // more, as a checkout page is. A page that comes as `before` came (the same page read earlier,
 // every row of it merged) is not normalised again.
-SellerListFetch readsellerlistpage(QString raw, int page, int rows, const QString& before = QString())
+SellerListFetch readSellerListPage(QString raw, int page, int rows, const QString& before = QString())
 {
     SellerListFetch fetched;
     fetched.raw = std::move(raw);
@@ -332,13 +332,13 @@ SellerListFetch readsellerlistpage(QString raw, int page, int rows, const QStrin
 
 SellerListFetch fetchsellerlistpage(int page, int rows, const QString& before = QString())
 {
-    return readsellerlistpage(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)), page, rows, before);
+    return readSellerListPage(inetGetText(*getnetform().Inet12, sellerlistaddress(page, rows)), page, rows, before);
 }
 
 // Page `page` of the seller's list asked for ahead, shown on the status line as the page being read:
 // it comes while the rows of the page before are merged, so the merge's work and the page's transfer
 // overlap instead of following each other. Taken (or cancelled) before the control reads anything else.
-void askahead(std::optional<PageAhead>& ahead, int page, int pages, int rows)
+void askAhead(std::optional<PageAhead>& ahead, int page, int pages, int rows)
 {
     webStatus(QStringLiteral("Reading Seller List Page ") + QString::number(page) + QStringLiteral(" of ")
               + QString::number(pages) + QStringLiteral("..."));
@@ -705,7 +705,7 @@ void refreshsellerlist(const RefreshFollowUps& followUps, const FailureTeller& t
         // coming when the refresh ends is cancelled first.
         std::optional<PageAhead> ahead;
         if (pages >= 2)
-            askahead(ahead, 2, pages, rows);
+            askAhead(ahead, 2, pages, rows);
         const auto close = [&ahead](bool withFeedback) {
             ahead.reset();
             closerefresh(withFeedback);
@@ -722,10 +722,10 @@ void refreshsellerlist(const RefreshFollowUps& followUps, const FailureTeller& t
             }
             reading = page;
             if (!ahead)
-                askahead(ahead, page, pages, rows);
+                askAhead(ahead, page, pages, rows);
             QString raw = ahead->take();
             ahead.reset();
-            SellerListFetch next = readsellerlistpage(std::move(raw), page, rows);
+            SellerListFetch next = readSellerListPage(std::move(raw), page, rows);
             const SellerListPage nextRows = wholesellerlistrows(next.text, page, rows);
             // The list grew while it was read (new listings): the pages its count now gives are read
             // too, or the items pushed past the first count's last page would go unread unannounced.
@@ -754,7 +754,7 @@ void refreshsellerlist(const RefreshFollowUps& followUps, const FailureTeller& t
             mergedPage = std::move(next.raw);
             reading = page;
             if (page < pages)
-                askahead(ahead, page + 1, pages, rows);
+                askAhead(ahead, page + 1, pages, rows);
             if (mergepagerows(nextRows, merged, moves) == RowsEnd::Cancelled) {
                 close(true);
                 return;
