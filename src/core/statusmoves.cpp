@@ -344,7 +344,7 @@ QStringList stillowed(const QString& target, const std::vector<OwedMove>& moves)
 } // namespace statusmoves_detail
 
 bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys,
-                         std::optional<Failure>& told)
+                         std::optional<Failure>& told, const std::function<int(const QString& key)>& rowOfKey)
 {
     namespace smd = statusmoves_detail;
     Grid& from = fromgrid();
@@ -368,10 +368,23 @@ bool moverecordstofolder(const QString& shownKey, const QString& targetKey, cons
         const int itemFrom = smd::columnOf(from, col::ItemNumber);
         const int keyTo = smd::columnOf(to, col::Key);
         const int itemTo = smd::columnOf(to, col::ItemNumber);
-        const smd::TargetKeyIndex fromKeys(from, keyFrom, 0);
+        // The shown folder's keys are indexed only for a record its caller cannot place.
+        std::optional<smd::TargetKeyIndex> fromKeys;
+        const auto rowOf = [&](const QString& key) {
+            const QByteArray bytes = key.toUtf8();
+            if (rowOfKey) {
+                const int row = rowOfKey(key);
+                if (row >= 1 && row < from.Rows() && !bytes.isEmpty()
+                    && smd::TargetKeyIndex::sameKey(from.cellView(row, keyFrom), bytes))
+                    return row;
+            }
+            if (!fromKeys)
+                fromKeys.emplace(from, keyFrom, 0);
+            return fromKeys->firstRow(bytes);
+        };
         smd::TargetKeyIndex& toKeys = smd::targetKeyIndex(to, keyTo, 2 * static_cast<int>(keys.size()));
         for (const QString& key : keys) {
-            const int f = fromKeys.firstRow(key.toUtf8());
+            const int f = rowOf(key);
             if (f < 1 || std::find(leaving.begin(), leaving.end(), f) != leaving.end())
                 continue;
             int t = toKeys.firstRow(from.cellView(f, keyFrom));
@@ -403,10 +416,11 @@ bool moverecordstofolder(const QString& shownKey, const QString& targetKey, cons
     return change.commit();
 }
 
-bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys)
+bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys,
+                         const std::function<int(const QString& key)>& rowOfKey)
 {
     std::optional<Failure> told;
-    const bool moved = moverecordstofolder(shownKey, targetKey, keys, told);
+    const bool moved = moverecordstofolder(shownKey, targetKey, keys, told, rowOfKey);
     // The form for the invoice run, which has not moved onto the one with `told` yet: it goes with it.
     if (told)
         msgbox(told->shownText(), MsgButtons::OkOnly, told->title, told->icon);

@@ -36,9 +36,14 @@ std::optional<Failure> updateselectedstatus(const QString& folderkey,
 // shown folder does not hold is passed over. False, with both folders as they were and what the
 // seller must be told in `told`, when the target cannot be loaded, copied into or written; true when
 // nothing was to move. The form without `told` shows it at once (for callers still to move).
+// `rowOfKey`, when given, names the shown folder's row of a record as its caller knows it (an invoice
+// run, the row each invoice wrote back): taken while that row still holds the key, so that a long
+// folder is not indexed whole for a few records, and a key written twice moves the record the caller
+// changed; any other answer falls back to the folder's first row of the key.
 bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys,
-                         std::optional<Failure>& told);
-bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys);
+                         std::optional<Failure>& told, const std::function<int(const QString& key)>& rowOfKey = {});
+bool moverecordstofolder(const QString& shownKey, const QString& targetKey, const QStringList& keys,
+                         const std::function<int(const QString& key)>& rowOfKey = {});
 
 // At the start, before the first folder is shown: each owed record still in the shown folder whose
 // status still names the move's folder goes there (a record the run had not saved with its new

@@ -129,6 +129,8 @@ private:
         return hash;
     }
 
+public:
+    // Two keys as the index compares them: letter case ignored.
     static bool sameKey(QByteArrayView a, QByteArrayView b)
     {
         if (isAscii(a) && isAscii(b)) {
@@ -143,6 +145,7 @@ private:
         return QString::fromUtf8(a).toCaseFolded() == QString::fromUtf8(b).toCaseFolded();
     }
 
+private:
     friend class MovedKeys;
     const Grid& m_grid;
     int m_keyCol;

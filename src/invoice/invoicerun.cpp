@@ -304,8 +304,11 @@ std::optional<Failure> InvoiceRun::commit()
         } catch (const std::exception&) {
         }
     }
+    // Each record leaves from the row its invoice wrote it back to: the folder is not indexed whole
+    // for the run's few records.
+    const auto rowOfKey = [this](const QString& key) { return rowofkey(key); };
     for (const auto& [target, keys] : targets)
-        moverecordstofolder(m_shownKey, target, keys);
+        moverecordstofolder(m_shownKey, target, keys, rowOfKey);
     m_keys.reset();
     m_numbers.reset();
     m_takenRows.clear();

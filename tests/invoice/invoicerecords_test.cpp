@@ -745,6 +745,47 @@ TEST_F(WriteBack, DuringARunARecordGoesBackIntoTheRowItsInvoiceTookItFromWhileTh
     }
 }
 
+TEST_F(WriteBack, AtTheRunsEndARecordLeavesFromTheRowItsInvoiceWroteBackElseFromTheFirstRowOfItsKey)
+{
+    // A run of one invoice, the record of `row` shipped; `beforeEnd` runs just before the run's end.
+    const auto ship = [](int row, const std::function<void()>& beforeEnd) {
+        InvoiceRun run;
+        std::unique_ptr<Grid> items = invoiceOf({row});
+        InvoicePanel panel;
+        panel.oldstatus = QStringLiteral("Congratulations Sent");
+        panel.status = QStringLiteral("Item Shipped");
+        panel.statuslist = recordskit::statusList();
+        panel.statusvalid = true;
+        applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
+        std::optional<Failure> told;
+        EXPECT_TRUE(writeinvoiceback(*items, panel, told));
+        EXPECT_FALSE(told);
+        beforeEnd();
+        EXPECT_FALSE(run.commit());
+    };
+    const auto itemsOf = [](const Grid* grid) {
+        QStringList items;
+        for (int r = 1; grid && r < grid->Rows(); ++r)
+            items.append(cell(*grid, r, "Item #"));
+        return items;
+    };
+
+    // Another sale above holds bob's key: bob's sale, the one his invoice changed, is the one that moves.
+    fromgrid().setText(2, QStringLiteral("Key"), QStringLiteral("13"));
+    ship(3, [] {});
+    EXPECT_EQ(itemsOf(folderOnDisk(QStringLiteral("Item Shipped")).get()), QStringList({"503"}));
+    const std::unique_ptr<Grid> shown = folderOnDisk(QStringLiteral("Congratulations Sent"));
+    EXPECT_EQ(itemsOf(shown.get()), QStringList({"501", "502"}));
+    EXPECT_EQ(cell(*shown, 2, "Status"), QStringLiteral("Congratulations Sent"));
+
+    // The row its invoice took no longer holds the key when the run ends (a row above it went): the
+    // record is found by its key.
+    fromgrid().setText(2, QStringLiteral("Key"), QStringLiteral("12"));
+    ship(2, [] { fromgrid().RemoveItem(1); });
+    EXPECT_EQ(itemsOf(folderOnDisk(QStringLiteral("Item Shipped")).get()), QStringList({"503", "502"}));
+    EXPECT_TRUE(itemsOf(&fromgrid()).isEmpty());
+}
+
 TEST_F(WriteBack, OutsideARunTheFoldersAreWrittenAtOnceAndARecordGoneIsPassedOver)
 {
     std::unique_ptr<Grid> items = invoiceOf({1, 2});
