@@ -547,6 +547,16 @@ protected:
         return stored;
     }
     static int annRow(const char* key) { return fromgrid().FindRow(QString::fromUtf8(key), 1, fromgrid().colIndexOf(u"Key")); }
+    // The window's panel of a sale in "Congratulations Sent" given "Item Shipped".
+    static InvoicePanel shippedPanel()
+    {
+        InvoicePanel panel;
+        panel.oldstatus = QStringLiteral("Congratulations Sent");
+        panel.status = QStringLiteral("Item Shipped");
+        panel.statuslist = recordskit::statusList();
+        panel.statusvalid = true;
+        return panel;
+    }
 };
 
 TEST_F(WriteBack, WithKeepInSameFolderTheRecordsStayAndOnlyTheShownFolderIsWritten)
@@ -751,11 +761,7 @@ TEST_F(WriteBack, AtTheRunsEndARecordLeavesFromTheRowItsInvoiceWroteBackElseFrom
     const auto ship = [](int row, const std::function<void()>& beforeEnd) {
         InvoiceRun run;
         std::unique_ptr<Grid> items = invoiceOf({row});
-        InvoicePanel panel;
-        panel.oldstatus = QStringLiteral("Congratulations Sent");
-        panel.status = QStringLiteral("Item Shipped");
-        panel.statuslist = recordskit::statusList();
-        panel.statusvalid = true;
+        const InvoicePanel panel = shippedPanel();
         applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
         std::optional<Failure> told;
         EXPECT_TRUE(writeinvoiceback(*items, panel, told));
@@ -790,11 +796,7 @@ TEST_F(WriteBack, OutsideARunTheFoldersAreWrittenAtOnceAndARecordGoneIsPassedOve
 {
     std::unique_ptr<Grid> items = invoiceOf({1, 2});
     fromgrid().RemoveItem(2);   // key 12 is no longer in the shown folder
-    InvoicePanel panel;
-    panel.oldstatus = QStringLiteral("Congratulations Sent");
-    panel.status = QStringLiteral("Item Shipped");
-    panel.statuslist = recordskit::statusList();
-    panel.statusvalid = true;
+    const InvoicePanel panel = shippedPanel();
     applyinfotoinvoicegrid(*items, panel, QStringLiteral("Mar-05-2024"));
     std::optional<Failure> told;
     ASSERT_TRUE(writeinvoiceback(*items, panel, told));
