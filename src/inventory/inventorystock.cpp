@@ -226,8 +226,10 @@ class InventoryItems
 public:
     struct Item {
         std::optional<Cents> unitCost;
-        QByteArray vendor;    // UTF-8, as a record's cell takes it
-        QByteArray catalogue;
+        // UTF-8, as a record's cell takes it: the grid's own bytes, which stay while the update
+        // runs (it writes the inventory's cells only once it has read the last record).
+        QByteArrayView vendor;
+        QByteArrayView catalogue;
     };
     explicit InventoryItems(const Grid& inventory)
         : m_grid(inventory)
@@ -254,9 +256,9 @@ public:
             item.unitCost = m_costCol < 0 ? std::optional<Cents>(Cents(0))
                                           : Cents::addendOfCell(m_grid.cellView(row, m_costCol));
             if (m_vendorCol >= 0)
-                item.vendor = m_grid.cellBytes(row, m_vendorCol);
+                item.vendor = m_grid.cellView(row, m_vendorCol);
             if (m_catalogueCol >= 0)
-                item.catalogue = m_grid.cellBytes(row, m_catalogueCol);
+                item.catalogue = m_grid.cellView(row, m_catalogueCol);
             slot = std::move(item);
         }
         return *slot;
@@ -567,8 +569,8 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
         const isd::ListingKind kind = cells.kind(c);
         // The link goes to the record from an item of its own type only, the last such item's
         // number where several have one.
-        const QByteArray* vendor = nullptr;
-        const QByteArray* catalogue = nullptr;
+        const QByteArrayView* vendor = nullptr;
+        const QByteArrayView* catalogue = nullptr;
         for (const int itemRow : rows) {
             const isd::ListingKind itemKind = items.kind(itemRow);
             if (!isd::typeMatches(itemKind, kind))
@@ -616,6 +618,7 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
     if (typeCol < 0 || !stock.exists())
         return result;
     std::vector<std::pair<int, StockNumber>> stockAfter;
+    std::string flagsText; // of the record in hand, its room kept from one record to the next
     for (int row = 1; row < records.Rows(); ++row) {
         if (row + isd::kRowsAhead < records.Rows())
             isd::prefetchLineEnd(records.packedRow(row + isd::kRowsAhead));
@@ -662,11 +665,14 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         }
         for (const auto& [item, after] : stockAfter)
             stock.set(item, after);
-        const QByteArray costText = formatmoney(*cost).toUtf8();
-        const QByteArray flagsText = recordCells(c.flags).toByteArray() + 'U';
+        char costText[Cents::kTextRoom];
+        const qsizetype costSize = cost->writeText(costText);
+        const QByteArrayView flags = recordCells(c.flags);
+        flagsText.assign(flags.data(), static_cast<size_t>(flags.size()));
+        flagsText += 'U';
         write.clear();
-        write.add(c.itemCost, costText);
-        write.add(c.flags, flagsText);
+        write.add(c.itemCost, QByteArrayView(costText, costSize));
+        write.add(c.flags, QByteArrayView(flagsText.data(), static_cast<qsizetype>(flagsText.size())));
         if (recordCells(c.vendorId).isEmpty() && vendorCol >= 0)
             write.add(c.vendorId, items[found].vendor);
         if (recordCells(c.stockId).isEmpty() && catalogueCol >= 0)

@@ -483,7 +483,7 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
         addItem(inventory, {{invcol::Item, i % 13 == 0 ? QString() : title},
                             {invcol::Type, pick({"Regular", "Dutch", "Store", "Fixed Price", "regular", ""})},
                             {invcol::QtyIn, pick({"5", "2.5", "", "7 pcs", "0.25", "-3", "99999999999999999999"})},
-                            {invcol::UnitCost, pick({"2.50", "", ".99", "$1,000.10", "none"})},
+                            {invcol::UnitCost, pick({"2.50", "", ".99", "$1,000.10", "none", "-1.25", "0.04"})},
                             {invcol::Vendor, pick({"", "Acme", "Tab\tVendor"})},
                             {invcol::Catalogue, pick({"", "C-1", "Back\\slash"})},
                             {invcol::Up, pick({"", "4"})}});
