@@ -22,6 +22,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,11 +69,14 @@ size_t titleHash(QByteArrayView folded)
 
 // The inventory's rows by title (the "Item" cell, letter case folded, as UTF-8), top to bottom: a
 // record finds its items with one look-up instead of a search of the inventory per record. A
-// record's title is read from its cell's bytes; one of plain ASCII (most of them) is folded there
-// eight bytes at a time, so a million records make no text of their own. The table keeps each
-// title's hash beside it and compares a title only where the hashes agree: titles of one length
-// sharing their first words (an inventory's are often so) made a table that compares the keys it
-// meets on its way spend most of a look-up in those comparisons.
+// title of plain ASCII (most of them, the records' and the items' alike) is folded from its cell's
+// bytes eight bytes at a time, so a million records make no text of their own.
+//
+// The table is laid out for a pass that streams a whole folder's lines past it, which pushes it
+// out of the cache between two records of one title: a slot holds the top half of its title's hash
+// beside where the title lies, so that a look-up passes the slots of other titles without reading
+// them, and each title's rows lie beside its folded text in one block of words, so that the one
+// title a look-up compares is read with its rows.
 class TitleIndex
 {
 public:
@@ -81,18 +85,69 @@ public:
         const int item = inventory.ColIndex(invcol::Item);
         if (item < 0)
             return;
+        // Every folded title with its row, then grouped (equal titles together, rows rising) and
+        // laid out one group after another.
+        struct Entry {
+            size_t hash;
+            size_t at;
+            qsizetype size;
+            int row;
+        };
+        std::vector<Entry> entries;
+        std::vector<char> texts;
         for (int row = 1; row < inventory.Rows(); ++row) {
-            const QString title = inventory.TextMatrix(row, item);
-            if (!title.isEmpty())
-                add(title.toCaseFolded().toUtf8(), row);
+            const QByteArrayView title = inventory.cellView(row, item);
+            if (title.isEmpty())
+                continue;
+            const size_t at = texts.size();
+            texts.resize(at + static_cast<size_t>(title.size()) + 8);
+            qsizetype size = title.size();
+            if (!foldAscii(title, texts.data() + at)) {
+                const QByteArray wide = QString::fromUtf8(title).toCaseFolded().toUtf8();
+                size = wide.size();
+                texts.resize(at + static_cast<size_t>(size));
+                std::memcpy(texts.data() + at, wide.constData(), static_cast<size_t>(size));
+            }
+            entries.push_back({titleHash(QByteArrayView(texts.data() + at, size)), at, size, row});
+        }
+        const auto textOf = [&texts](const Entry& e) { return QByteArrayView(texts.data() + e.at, e.size); };
+        std::sort(entries.begin(), entries.end(), [&textOf](const Entry& a, const Entry& b) {
+            if (a.hash != b.hash)
+                return a.hash < b.hash;
+            if (const int order = textOf(a).compare(textOf(b)); order != 0)
+                return order < 0;
+            return a.row < b.row;
+        });
+        // Kept at most half full, so that a look-up meets few others.
+        m_slots.assign(std::bit_ceil(std::max<size_t>(64, 2 * entries.size())), Slot{0, kFree});
+        const size_t mask = m_slots.size() - 1;
+        for (size_t first = 0; first < entries.size();) {
+            size_t last = first + 1;
+            while (last < entries.size() && entries[last].hash == entries[first].hash
+                   && textOf(entries[last]) == textOf(entries[first]))
+                ++last;
+            // The group's words: the title's size, its row count, the rows, then the title's bytes.
+            const size_t at = m_words.size();
+            const qsizetype size = entries[first].size;
+            m_words.resize(at + 2 + (last - first) + (static_cast<size_t>(size) + 3) / 4);
+            m_words[at] = static_cast<std::uint32_t>(size);
+            m_words[at + 1] = static_cast<std::uint32_t>(last - first);
+            for (size_t k = first; k < last; ++k)
+                m_words[at + 2 + (k - first)] = static_cast<std::uint32_t>(entries[k].row);
+            std::memcpy(&m_words[at + 2 + (last - first)], texts.data() + entries[first].at, static_cast<size_t>(size));
+            size_t slot = entries[first].hash & mask;
+            while (m_slots[slot].at != kFree)
+                slot = (slot + 1) & mask;
+            m_slots[slot] = {tagOf(entries[first].hash), static_cast<std::uint32_t>(at)};
+            first = last;
         }
     }
     // The rows whose "Item" is the record's title (its cell's bytes) without the blanks around it;
     // none for an empty title.
-    const std::vector<int>* rowsOf(QByteArrayView description)
+    std::span<const int> rowsOf(QByteArrayView description)
     {
-        if (m_titles.empty())
-            return nullptr;
+        if (m_words.empty())
+            return {};
         qsizetype begin = 0;
         qsizetype end = description.size();
         while (begin < end && description[begin] == ' ')
@@ -100,7 +155,7 @@ public:
         while (end > begin && description[end - 1] == ' ')
             --end;
         if (begin == end)
-            return nullptr;
+            return {};
         const QByteArrayView title = description.sliced(begin, end - begin);
         if (m_folded.size() < static_cast<size_t>(title.size()) + 8)
             m_folded.resize(static_cast<size_t>(title.size()) + 8);
@@ -110,62 +165,49 @@ public:
             wide = QString::fromUtf8(title).toCaseFolded().toUtf8();
             folded = wide;
         }
-        const int t = m_slots[slotOf(folded, titleHash(folded))];
-        return t < 0 ? nullptr : &m_titles[static_cast<size_t>(t)].rows;
+        const size_t hash = titleHash(folded);
+        const std::uint32_t tag = tagOf(hash);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const Slot s = m_slots[slot];
+            if (s.at == kFree)
+                return {};
+            if (s.tag != tag)
+                continue;
+            const std::uint32_t* const group = &m_words[s.at];
+            const std::uint32_t rows = group[1];
+            if (group[0] == static_cast<std::uint32_t>(folded.size())
+                && std::memcmp(group + 2 + rows, folded.data(), static_cast<size_t>(folded.size())) == 0)
+                return {reinterpret_cast<const int*>(group + 2), rows};
+        }
     }
 
 private:
-    struct Title {
-        size_t hash;
-        QByteArray folded;
-        std::vector<int> rows;
+    struct Slot {
+        std::uint32_t tag;
+        std::uint32_t at; // the group's first word, kFree for a free slot
     };
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    static std::uint32_t tagOf(size_t hash) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32); }
 
-    // The title's place in m_titles, or where it would go in m_slots (open addressing, -1 free).
-    size_t slotOf(QByteArrayView folded, size_t hash) const
-    {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t at = hash & mask;; at = (at + 1) & mask) {
-            const int t = m_slots[at];
-            if (t < 0 || (m_titles[static_cast<size_t>(t)].hash == hash && m_titles[static_cast<size_t>(t)].folded == folded))
-                return at;
-        }
-    }
-    void add(const QByteArray& folded, int row)
-    {
-        // Kept at most half full, so that a look-up meets few others.
-        if (2 * (m_titles.size() + 1) > m_slots.size()) {
-            m_slots.assign(std::bit_ceil(std::max<size_t>(64, 4 * (m_titles.size() + 1))), -1);
-            for (size_t t = 0; t < m_titles.size(); ++t)
-                m_slots[slotOf(m_titles[t].folded, m_titles[t].hash)] = static_cast<int>(t);
-        }
-        const size_t hash = titleHash(folded);
-        const size_t at = slotOf(folded, hash);
-        if (m_slots[at] < 0) {
-            m_slots[at] = static_cast<int>(m_titles.size());
-            m_titles.push_back({hash, folded, {}});
-        }
-        m_titles[static_cast<size_t>(m_slots[at])].rows.push_back(row);
-    }
-
-    std::vector<Title> m_titles;
-    std::vector<int> m_slots;  // a power of two of them
-    std::vector<char> m_folded; // the title looked up last, folded
+    std::vector<Slot> m_slots;          // a power of two of them
+    std::vector<std::uint32_t> m_words; // the groups, one after another
+    std::vector<char> m_folded;         // the title looked up last, folded
 };
 
 // A listing type as the update compares it: an item's "Type" is one of these texts exactly (case
 // counts) or none of them; a record's is one of the first three.
-enum class ListingKind { Other, Regular, Dutch, Store, FixedPrice };
+enum class ListingKind : std::uint8_t { Other, Regular, Dutch, Store, FixedPrice };
 
-ListingKind itemKindOf(const QString& type)
+ListingKind itemKindOf(QByteArrayView type)
 {
-    if (type == QLatin1String("Regular"))
+    if (type == "Regular")
         return ListingKind::Regular;
-    if (type == QLatin1String("Dutch"))
+    if (type == "Dutch")
         return ListingKind::Dutch;
-    if (type == QLatin1String("Store"))
+    if (type == "Store")
         return ListingKind::Store;
-    if (type == QLatin1String("Fixed Price"))
+    if (type == "Fixed Price")
         return ListingKind::FixedPrice;
     return ListingKind::Other;
 }
@@ -183,10 +225,11 @@ class InventoryItems
 {
 public:
     struct Item {
-        ListingKind kind = ListingKind::Other;
         std::optional<Cents> unitCost;
-        QByteArray vendor;    // UTF-8, as a record's cell takes it
-        QByteArray catalogue;
+        // UTF-8, as a record's cell takes it: the grid's own bytes, which stay while the update
+        // runs (it writes the inventory's cells only once it has read the last record).
+        QByteArrayView vendor;
+        QByteArrayView catalogue;
     };
     explicit InventoryItems(const Grid& inventory)
         : m_grid(inventory)
@@ -194,24 +237,28 @@ public:
         , m_costCol(inventory.ColIndex(invcol::UnitCost))
         , m_vendorCol(inventory.ColIndex(invcol::Vendor))
         , m_catalogueCol(inventory.ColIndex(invcol::Catalogue))
-        , m_items(static_cast<size_t>(std::max(inventory.Rows(), 0)))
+        , m_kinds(static_cast<size_t>(std::max(inventory.Rows(), 0)), ListingKind::Other)
+        , m_items(m_kinds.size())
     {
+        // Every type at once, a byte each: the records of a title try its items' types one by one.
+        for (int row = 1; m_typeCol >= 0 && row < inventory.Rows(); ++row)
+            m_kinds[static_cast<size_t>(row)] = itemKindOf(inventory.cellView(row, m_typeCol));
     }
-    // The type, cost, vendor and catalogue cells of the row (empty texts for a column the inventory lacks).
+    // The row's type (Other for a column the inventory lacks).
+    ListingKind kind(int row) const { return m_kinds[static_cast<size_t>(row)]; }
+    // The cost, vendor and catalogue cells of the row (empty texts for a column the inventory lacks).
     const Item& operator[](int row)
     {
         auto& slot = m_items[static_cast<size_t>(row)];
         if (!slot) {
             Item item;
-            if (m_typeCol >= 0)
-                item.kind = itemKindOf(m_grid.TextMatrix(row, m_typeCol));
             // No "Unit Cost" column costs nothing.
             item.unitCost = m_costCol < 0 ? std::optional<Cents>(Cents(0))
                                           : Cents::addendOfCell(m_grid.cellView(row, m_costCol));
             if (m_vendorCol >= 0)
-                item.vendor = m_grid.cellBytes(row, m_vendorCol);
+                item.vendor = m_grid.cellView(row, m_vendorCol);
             if (m_catalogueCol >= 0)
-                item.catalogue = m_grid.cellBytes(row, m_catalogueCol);
+                item.catalogue = m_grid.cellView(row, m_catalogueCol);
             slot = std::move(item);
         }
         return *slot;
@@ -220,6 +267,7 @@ public:
 private:
     const Grid& m_grid;
     int m_typeCol, m_costCol, m_vendorCol, m_catalogueCol;
+    std::vector<ListingKind> m_kinds;
     std::vector<std::optional<Item>> m_items;
 };
 
@@ -297,6 +345,15 @@ struct RecordColumns {
 bool cellIs(QByteArrayView cell, char c)
 {
     return cell.size() == 1 && cell[0] == c;
+}
+
+// A cell of a record as its line holds it, escapes and all, found from the nearer end of the line
+// (the columns are the record's own, so the cell is there). Enough where the question reads the same
+// of the written bytes as of the text: whether a status or the flags are or hold a letter that no
+// escape is written with, where a cell of one byte holds no escape.
+QByteArrayView writtenCell(const Grid& records, int row, int col)
+{
+    return tableline::cellOf(records.packedRow(row), records.Cols(), col).written();
 }
 
 // How far ahead of the record being read the update asks for the lines of those to come: a pass
@@ -498,11 +555,11 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
             isd::prefetchLineEnd(records.packedRow(row + isd::kRowsAhead));
         // Most records are not running: their status is read alone (from the nearer end of the
         // line) before the other cells are looked for.
-        if (!isd::cellIs(records.cellView(row, c.es), '0'))
+        if (!isd::cellIs(isd::writtenCell(records, row, c.es), '0'))
             continue;
         cells.read(row);
-        const std::vector<int>* rows = index.rowsOf(cells(c.description));
-        if (!rows)
+        const std::span<const int> rows = index.rowsOf(cells(c.description));
+        if (rows.empty())
             continue;
         const std::optional<std::int64_t> qty = cells.quantity(c);
         if (!qty) {
@@ -512,17 +569,18 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records)
         const isd::ListingKind kind = cells.kind(c);
         // The link goes to the record from an item of its own type only, the last such item's
         // number where several have one.
-        const QByteArray* vendor = nullptr;
-        const QByteArray* catalogue = nullptr;
-        for (const int itemRow : *rows) {
-            const isd::InventoryItems::Item& item = items[itemRow];
-            if (!isd::typeMatches(item.kind, kind))
+        const QByteArrayView* vendor = nullptr;
+        const QByteArrayView* catalogue = nullptr;
+        for (const int itemRow : rows) {
+            const isd::ListingKind itemKind = items.kind(itemRow);
+            if (!isd::typeMatches(itemKind, kind))
                 continue;
             auto& sum = up[static_cast<size_t>(itemRow)];
             sum = sum.value_or(0) + *qty;
             ++result.counted;
-            if (item.kind != kind)
+            if (itemKind != kind)
                 continue;
+            const isd::InventoryItems::Item& item = items[itemRow];
             if (!item.vendor.isEmpty())
                 vendor = &item.vendor;
             if (!item.catalogue.isEmpty())
@@ -560,27 +618,28 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
     if (typeCol < 0 || !stock.exists())
         return result;
     std::vector<std::pair<int, StockNumber>> stockAfter;
+    std::string flagsText; // of the record in hand, its room kept from one record to the next
     for (int row = 1; row < records.Rows(); ++row) {
         if (row + isd::kRowsAhead < records.Rows())
             isd::prefetchLineEnd(records.packedRow(row + isd::kRowsAhead));
         // A record sold and counted before (most of a seller's) is passed over on its status and
         // flags alone, read from the nearer end of its line.
-        if (!isd::cellIs(records.cellView(row, c.es), '3') || records.cellView(row, c.flags).contains('U'))
+        if (!isd::cellIs(isd::writtenCell(records, row, c.es), '3') || isd::writtenCell(records, row, c.flags).contains('U'))
             continue;
         recordCells.read(row);
-        const std::vector<int>* rows = index.rowsOf(recordCells(c.description));
-        if (!rows)
+        const std::span<const int> rows = index.rowsOf(recordCells(c.description));
+        if (rows.empty())
             continue;
         const isd::ListingKind kind = recordCells.kind(c);
         int found = -1;
-        for (const int item : *rows) {
-            if (isd::typeMatches(items[item].kind, kind)) {
+        for (const int item : rows) {
+            if (isd::typeMatches(items.kind(item), kind)) {
                 found = item;
                 break;
             }
         }
         if (found < 0 && ignoreType)
-            found = rows->front();
+            found = rows.front();
         if (found < 0)
             continue;
         // Everything the record changes is worked out before anything is written: a record that
@@ -590,7 +649,7 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
         stockAfter.clear();
         bool fits = cost.has_value();
-        for (const int item : *rows) {
+        for (const int item : rows) {
             if (!fits || (item != found && !ignoreType))
                 continue;
             const std::optional<StockNumber> before = stock.value(item);
@@ -606,11 +665,14 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
         }
         for (const auto& [item, after] : stockAfter)
             stock.set(item, after);
-        const QByteArray costText = formatmoney(*cost).toUtf8();
-        const QByteArray flagsText = recordCells(c.flags).toByteArray() + 'U';
+        char costText[Cents::kTextRoom];
+        const qsizetype costSize = cost->writeText(costText);
+        const QByteArrayView flags = recordCells(c.flags);
+        flagsText.assign(flags.data(), static_cast<size_t>(flags.size()));
+        flagsText += 'U';
         write.clear();
-        write.add(c.itemCost, costText);
-        write.add(c.flags, flagsText);
+        write.add(c.itemCost, QByteArrayView(costText, costSize));
+        write.add(c.flags, QByteArrayView(flagsText.data(), static_cast<qsizetype>(flagsText.size())));
         if (recordCells(c.vendorId).isEmpty() && vendorCol >= 0)
             write.add(c.vendorId, items[found].vendor);
         if (recordCells(c.stockId).isEmpty() && catalogueCol >= 0)

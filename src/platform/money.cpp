@@ -135,7 +135,32 @@ std::optional<Cents> Cents::at(Rate rate) const
 
 QString Cents::text() const
 {
-    return mnd::writeMoney(*this, mnd::MoneyForm::Record);
+    char bytes[kTextRoom];
+    return QString::fromLatin1(bytes, writeText(bytes));
+}
+
+qsizetype Cents::writeText(char* out) const
+{
+    // The magnitude as unsigned, so that even the most negative amount has one; its digits from the
+    // last, at least three (".05").
+    const std::uint64_t magnitude =
+        m_cents < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(m_cents) : static_cast<std::uint64_t>(m_cents);
+    char digits[20];
+    int count = 0;
+    for (std::uint64_t rest = magnitude; rest > 0 || count < 3; rest /= 10)
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    char* w = out;
+    if (m_cents < 0)
+        *w++ = '-';
+    // No units written where there are none: ".50", not "0.50".
+    if (count > 3 || digits[2] != '0') {
+        for (int i = count - 1; i >= 2; --i)
+            *w++ = digits[i];
+    }
+    *w++ = '.';
+    *w++ = digits[1];
+    *w++ = digits[0];
+    return w - out;
 }
 
 QString Cents::settingsText() const

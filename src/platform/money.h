@@ -55,6 +55,10 @@ public:
     // ---- writing ----
     // Record money, "#######.00": no thousands separator, no leading zero (".00", ".50", "-3.00").
     QString text() const;
+    // The same as Latin-1 bytes written at `out`, which has room for kTextRoom; answers how many.
+    // For a pass that writes the amounts of many cells, with no text made for each.
+    static constexpr qsizetype kTextRoom = 24;
+    qsizetype writeText(char* out) const;
     // config.cfg's money lines, "0.50": a zero before the point.
     QString settingsText() const;
 

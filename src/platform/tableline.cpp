@@ -356,23 +356,35 @@ RowBytes withCell(const RowBytes& line, int cols, int col, QByteArrayView text)
 bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans)
 {
     spans.clear();
-    const char* p = line.data();
-    const char* const end = p + line.size();
-    int tabs = 0;
-    for (const char* q = p; q < end; q += kWideBlock)
-        tabs += bitCount(wideMarksAt(q).tabs & wideBytesBefore(end - q));
-    if (tabs != count - 1)
-        return false;
-    int at = 0;   // the column whose cell starts at p
-    for (int col : cols) {
-        if (col >= count || (spans.empty() ? col < 0 : col <= at))
+    for (size_t k = 0; k < cols.size(); ++k) {
+        if (cols[k] < 0 || cols[k] >= count || (k > 0 && cols[k] <= cols[k - 1]))
             return false;
-        if (col > at)
-            p = afterTabs(p, end, col - at);
-        at = col;
-        spans.push_back(cellFrom(p, end));
     }
-    return true;
+    // One pass over the line: its tabs are counted block by block (the whole line's count tells a
+    // line the grid keeps), and a wanted cell starts after a tab of the block in hand. Counting
+    // first and then walking to the cells read most of a record's line twice.
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    size_t next = 0;
+    if (!cols.empty() && cols.front() == 0) {
+        spans.push_back(cellFrom(begin, end));
+        ++next;
+    }
+    int tabs = 0; // before the block at p
+    for (const char* p = begin; p < end; p += kWideBlock) {
+        const std::uint64_t marks = wideMarksAt(p).tabs & wideBytesBefore(end - p);
+        const int here = bitCount(marks);
+        while (next < cols.size() && cols[next] <= tabs + here) {
+            // Cell c starts after the c-th tab of the line: here, the (c - tabs)-th of the block.
+            std::uint64_t left = marks;
+            for (int skip = cols[next] - tabs; --skip > 0;)
+                left &= left - 1;
+            spans.push_back(cellFrom(p + std::countr_zero(left) + 1, end));
+            ++next;
+        }
+        tabs += here;
+    }
+    return tabs == count - 1 && next == cols.size();
 }
 
 RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)

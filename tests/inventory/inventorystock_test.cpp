@@ -1,10 +1,13 @@
 #include "inventorykit.h"
 
 #include "core/folderstore.h"
+#include "core/globals.h"
+#include "core/helpers.h"
 #include "core/recordcolumnkeys.h"
 #include "core/storekit.h"
 #include "core/windowstate.h"
 #include "core/recordmodel.h"
+#include "core/recordtotals.h"
 #include "inventory/inventorystock.h"
 #include "support/filesizelimit.h"
 
@@ -12,7 +15,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
+#include <random>
 
 namespace bm::inventorystock_test {
 
@@ -341,6 +346,191 @@ TEST(StockAfterSale, TheStockKeepsItsFractionWhenWholeUnitsAreTakenOff)
     };
     for (const auto& c : cases)
         EXPECT_EQ(stockaftersale(QString::fromUtf8(c.qtyin), c.sold), c.after) << c.qtyin << " less " << c.sold;
+}
+
+// The stock update's rules read through the grid one cell text at a time, with no index, no
+// folding of bytes and no splicing of lines: what the update writes must be this, byte for byte.
+namespace plain {
+
+QString text(const Grid& grid, int row, QStringView key)
+{
+    const int col = grid.ColIndex(key);
+    return col < 0 ? QString() : grid.TextMatrix(row, col);
+}
+
+// The items of a record's title, top to bottom.
+std::vector<int> itemsOf(const Grid& inventory, const Grid& records, int row)
+{
+    QString title = text(records, row, col::Description);
+    while (title.startsWith(QLatin1Char(' ')))
+        title.remove(0, 1);
+    while (title.endsWith(QLatin1Char(' ')))
+        title.chop(1);
+    std::vector<int> rows;
+    for (int item = 1; item < inventory.Rows() && !title.isEmpty(); ++item) {
+        const QString name = text(inventory, item, invcol::Item);
+        if (!name.isEmpty() && name.toCaseFolded() == title.toCaseFolded())
+            rows.push_back(item);
+    }
+    return rows;
+}
+
+QString kindOf(const Grid& records, int row)
+{
+    if (text(records, row, col::Store) == QLatin1String("1"))
+        return QStringLiteral("Store");
+    return text(records, row, col::DI) == QLatin1String("1") ? QStringLiteral("Dutch") : QStringLiteral("Regular");
+}
+
+bool typeMatches(const QString& item, const QString& record)
+{
+    static const QStringList types{"Regular", "Dutch", "Store", "Fixed Price"};
+    return types.contains(item)
+           && (item == record || (record == QLatin1String("Store") && item == QLatin1String("Fixed Price")));
+}
+
+void countRunning(Grid& inventory, Grid& records)
+{
+    std::map<int, std::int64_t> up;
+    for (int row = 1; row < records.Rows(); ++row) {
+        const std::vector<int> items = itemsOf(inventory, records, row);
+        const std::optional<int> qty = cellWholeNumber(text(records, row, col::Qty));
+        if (text(records, row, col::ES) != QLatin1String("0") || items.empty() || !qty)
+            continue;
+        const QString kind = kindOf(records, row);
+        QString vendor, catalogue;
+        for (const int item : items) {
+            const QString type = text(inventory, item, invcol::Type);
+            if (!typeMatches(type, kind))
+                continue;
+            up[item] += *qty;
+            if (type != kind)
+                continue;
+            if (!text(inventory, item, invcol::Vendor).isEmpty())
+                vendor = text(inventory, item, invcol::Vendor);
+            if (!text(inventory, item, invcol::Catalogue).isEmpty())
+                catalogue = text(inventory, item, invcol::Catalogue);
+        }
+        if (!vendor.isEmpty())
+            records.setText(row, col::VendorID.toString(), vendor);
+        if (!catalogue.isEmpty())
+            records.setText(row, col::StockID.toString(), catalogue);
+    }
+    for (int item = 1; item < inventory.Rows(); ++item)
+        setinvcell(inventory, item, invcol::Up, up.contains(item) ? QString::number(up[item]) : QString());
+}
+
+void countSold(Grid& inventory, Grid& records, bool ignoreType)
+{
+    for (int row = 1; row < records.Rows(); ++row) {
+        if (text(records, row, col::ES) != QLatin1String("3") || text(records, row, col::Flags).contains(QLatin1Char('U')))
+            continue;
+        const std::vector<int> items = itemsOf(inventory, records, row);
+        const QString kind = kindOf(records, row);
+        int found = -1;
+        for (const int item : items) {
+            if (found < 0 && typeMatches(text(inventory, item, invcol::Type), kind))
+                found = item;
+        }
+        if (found < 0 && ignoreType && !items.empty())
+            found = items.front();
+        if (found < 0)
+            continue;
+        const std::optional<int> qty = cellWholeNumber(text(records, row, col::Qty));
+        const std::optional<Cents> unit = Cents::addendOfCell(text(inventory, found, invcol::UnitCost));
+        const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
+        // Nothing is written of a sale that cannot be counted whole.
+        bool fits = cost.has_value();
+        std::vector<std::pair<int, QString>> stock;
+        for (const int item : items) {
+            if (fits && (item == found || ignoreType)) {
+                const std::optional<QString> after = stockaftersale(text(inventory, item, invcol::QtyIn), *qty);
+                fits = after.has_value();
+                stock.emplace_back(item, after.value_or(QString()));
+            }
+        }
+        if (!fits)
+            continue;
+        for (const auto& [item, after] : stock)
+            setinvcell(inventory, item, invcol::QtyIn, after);
+        records.setText(row, col::ItemCost.toString(), formatmoney(*cost));
+        records.setText(row, col::Flags.toString(), text(records, row, col::Flags) + QLatin1Char('U'));
+        if (text(records, row, col::VendorID).isEmpty())
+            records.setText(row, col::VendorID.toString(), text(inventory, found, invcol::Vendor));
+        if (text(records, row, col::StockID).isEmpty())
+            records.setText(row, col::StockID.toString(), text(inventory, found, invcol::Catalogue));
+    }
+}
+
+} // namespace plain
+
+// A varied inventory and folder (titles in other cases, beyond ASCII, with escapes and blanks
+// around; items of every type and of none, several of one title; stocks with fractions, units and
+// beyond 64 bits; quantities with halves, letters and beyond an int; records already counted,
+// running or neither; empty rows) counted by the update and by the plain rules above: both files
+// come out byte for byte the same.
+TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
+{
+    std::mt19937 rng(85);
+    const auto pick = [&rng](const QStringList& among) { return among[static_cast<qsizetype>(rng() % among.size())]; };
+    const QStringList titles{"Blue Vase", QStringLiteral("Été Lamp"), "Tab\tand\\Slash", "Oak Mantel Clock Signed",
+                             "Lot of 12 Pottery Vases Hand Painted", QStringLiteral("\u212Aettle"), "x"};
+    Grid inventory;
+    setupinventorygrid(inventory);
+    for (int i = 0; i < 40; ++i) {
+        QString title = pick(titles);
+        title = rng() % 2 ? title.toUpper() : title;
+        addItem(inventory, {{invcol::Item, i % 13 == 0 ? QString() : title},
+                            {invcol::Type, pick({"Regular", "Dutch", "Store", "Fixed Price", "regular", ""})},
+                            {invcol::QtyIn, pick({"5", "2.5", "", "7 pcs", "0.25", "-3", "99999999999999999999"})},
+                            {invcol::UnitCost, pick({"2.50", "", ".99", "$1,000.10", "none", "-1.25", "0.04"})},
+                            {invcol::Vendor, pick({"", "Acme", "Tab\tVendor"})},
+                            {invcol::Catalogue, pick({"", "C-1", "Back\\slash"})},
+                            {invcol::Up, pick({"", "4"})}});
+    }
+    Records sales;
+    for (int i = 0; i < 600; ++i) {
+        QString title = pick(titles);
+        title = rng() % 2 ? title.toLower() : title;
+        title = pick({"", " ", "  "}) + title + pick({"", " "});
+        const int row = sales.add(rng() % 10 < 6 ? "3" : rng() % 2 ? "0" : "1", rng() % 9 ? title : QString(),
+                                  pick({"1", "2", "0012", "2.5", "3.5", "", "abc", "99999999999999999999", "4 pcs"}),
+                                  rng() % 3 ? "" : "1", rng() % 4 ? "0" : "1", pick({"", "", "U", "X", "u"}));
+        sales.grid.setText(row, col::VendorID.toString(), pick({"", "", "V\\1", "Acme"}));
+        sales.grid.setText(row, col::StockID.toString(), pick({"", "", "C-1"}));
+        if (i % 50 == 0)
+            sales.grid.setRows(sales.grid.Rows() + 1); // a row of empty cells, kept as an empty line
+    }
+    const QString inventoryFile = g().apppath + QStringLiteral("/stock-inventory.dat");
+    const QString salesFile = g().apppath + QStringLiteral("/stock-sales.dat");
+    saveTableFile(inventoryFile, inventory);
+    saveTableFile(salesFile, sales.grid);
+    const auto loaded = [](const QString& path, Grid& grid) {
+        grid.LoadGrid(path);
+        grid.setColKeysFromRow0();
+    };
+    const QString written = g().apppath + QStringLiteral("/stock-written.dat");
+    for (const bool ignoreType : {false, true}) {
+        SCOPED_TRACE(ignoreType ? "the type ignored" : "the type compared");
+        Grid fastItems, fastSales, plainItems, plainSales;
+        loaded(inventoryFile, fastItems);
+        loaded(inventoryFile, plainItems);
+        loaded(salesFile, fastSales);
+        loaded(salesFile, plainSales);
+        const StockUpdate running = countrunningitems(fastItems, fastSales);
+        const StockUpdate sold = countsolditems(fastItems, fastSales, ignoreType);
+        plain::countRunning(plainItems, plainSales);
+        plain::countSold(plainItems, plainSales, ignoreType);
+        EXPECT_GT(running.counted, 20);
+        EXPECT_GT(sold.counted, 50);
+        EXPECT_FALSE(sold.oversized.isEmpty());
+        for (const auto& [fast, slow] : {std::pair<Grid*, Grid*>{&fastItems, &plainItems}, {&fastSales, &plainSales}}) {
+            saveTableFile(written, *fast);
+            const QByteArray fastBytes = readBytes(written);
+            saveTableFile(written, *slow);
+            EXPECT_EQ(fastBytes, readBytes(written));
+        }
+    }
 }
 
 TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeASaleOffOnce)

@@ -21,12 +21,18 @@ TEST(Cents, WritesRecordMoneyAndSettingsMoneyFromOneWriter)
         {-50, "-.50", "-0.50"},
         {123457, "1234.57", "1234.57"},
         {-300, "-3.00", "-3.00"},
+        {99, ".99", "0.99"},
+        {100, "1.00", "1.00"},
+        {-5, "-.05", "-0.05"},
+        {100000, "1000.00", "1000.00"},
         {std::numeric_limits<std::int64_t>::max(), "92233720368547758.07", "92233720368547758.07"},
         {std::numeric_limits<std::int64_t>::min(), "-92233720368547758.08", "-92233720368547758.08"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cents);
         EXPECT_EQ(Cents(c.cents).text(), QString::fromLatin1(c.record));
+        char bytes[Cents::kTextRoom];
+        EXPECT_EQ(QByteArrayView(bytes, Cents(c.cents).writeText(bytes)), QByteArrayView(c.record));
         EXPECT_EQ(Cents(c.cents).settingsText(), QString::fromLatin1(c.settings));
         // What is written reads back as the same amount.
         EXPECT_EQ(Cents::ofMoneyText(Cents(c.cents).text()), Cents(c.cents));

@@ -159,6 +159,11 @@ TEST(TableLineEscapes, AreWrittenAndReadWhereverTheyFallInTheText)
 TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
 {
     const std::string long70(70, 'l');
+    // A hundred cells of one letter each: two bytes a cell, so the 32nd tab is the last byte of the
+    // first block of the scan.
+    std::string manyCells;
+    for (int c = 0; c < 100; ++c)
+        manyCells += std::string(c > 0 ? "\t" : "") + static_cast<char>('a' + c % 26);
     const struct {
         const char* name;
         std::string line;
@@ -173,6 +178,8 @@ TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
          {"one", "two", ""}},
         {"an empty cell made longer and a long one made empty", "\t" + long70 + "\tend", 3, {0, 1}, {"filled", ""}},
         {"the only cell of a one-cell row", "", 1, {0}, {"alone"}},
+        {"several cells of one block and cells whose tab ends a block", manyCells, 100, {0, 3, 4, 31, 32, 33, 98, 99},
+         {"a", "b", "c", "d", "e", "f", "g", "h"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
