@@ -56,6 +56,17 @@ void CaseFileBatch::keep(const QString& folder, const QString& part, const QStri
     m_entries.insert(casefile_detail::batchKey(folder, part), entry);
 }
 
+const QStringList* CaseFileBatch::listingOf(const QString& query) const
+{
+    const auto it = m_listings.constFind(query);
+    return it == m_listings.cend() ? nullptr : &*it;
+}
+
+void CaseFileBatch::keepListing(const QString& query, const QStringList& names)
+{
+    m_listings.insert(query, names);
+}
+
 CaseFileBatch* CaseFileBatch::current()
 {
     return casefile_detail::t_batch;

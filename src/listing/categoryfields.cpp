@@ -65,7 +65,16 @@ QString itemspecsfolder()
 
 QStringList itemspecsfilenames(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // A batch post asks for the list with each listing it loads and twice as it posts it: the folder
+    // is listed once a batch.
+    CaseFileBatch* batch = CaseFileBatch::current();
+    const QString query = folder + QStringLiteral("/*.dat");
+    if (const QStringList* known = batch ? batch->listingOf(query) : nullptr)
+        return *known;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (batch)
+        batch->keepListing(query, names);
+    return names;
 }
 
 QString matchitemspecsfile(const QString& categoryPath, const QStringList& fileNames)

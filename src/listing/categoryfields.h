@@ -20,7 +20,7 @@ namespace bm {
 // "UK"; found whatever the letter case of its name on disk.
 QString itemspecsfolder();
 // The *.dat files of a folder (".DAT" too) in name order, letter case ignored as the desktop lists
-// them.
+// them; while a CaseFileBatch lives, the folder as the batch first listed it.
 QStringList itemspecsfilenames(const QString& folder);
 // The file among `fileNames` for a category path (levels joined by "\"): the one whose name without
 // ".dat" occurs in the path with "-" for "\", letter case counting; of several, the longest name

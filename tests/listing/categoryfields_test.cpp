@@ -1,5 +1,6 @@
 #include "listingkit.h"
 
+#include "core/casefile.h"
 #include "core/settings.h"
 #include "listing/categoryfields.h"
 #include "listing/listingglobals.h"
@@ -65,6 +66,32 @@ TEST_F(ListingTest, TheFileIsLookedForInTheFolderOfTheSiteListingsGoTo)
     grid.setTextMatrix(10, 1, QStringLiteral("Cameras & Photography\\Digital Cameras"));
     finditemspecsfile(grid);
     EXPECT_EQ(listingg().itemspecsfile, QStringLiteral("Cameras & Photography-Digital Cameras.dat"));
+}
+
+// A batch lists each site's folder once: the site changed in the middle of it still finds its own
+// folder's files, and a file that arrives meanwhile is found once the batch is over.
+TEST_F(ListingTest, ABatchKeepsEachSitesItemSpecificsFilesApartUntilItEnds)
+{
+    const QString us = appFile(QStringLiteral("Post/Item Specifics/"));
+    writeBytes(us + QStringLiteral("Toys.dat"), "x");
+    writeBytes(us + QStringLiteral("UK/Dolls.dat"), "x");
+    Grid grid;
+    fillListing(grid, {{10, 1, "Toys\\Dolls"}, {19, 2, "&attr1=2"}});
+    {
+        const CaseFileBatch batch;
+        EXPECT_EQ(postableitemspecifics(grid), QStringLiteral("&attr1=2"));
+        settings().postsite = QStringLiteral("UK");
+        finditemspecsfile(grid);
+        EXPECT_EQ(listingg().itemspecsfile, QStringLiteral("Dolls.dat"));
+        writeBytes(us + QStringLiteral("UK/Toys-Dolls.dat"), "x");
+        finditemspecsfile(grid);
+        EXPECT_EQ(listingg().itemspecsfile, QStringLiteral("Dolls.dat")) << "the folder as the batch first listed it";
+        settings().postsite = QStringLiteral("US");
+        EXPECT_EQ(itemspecsfilenames(us), QStringList{"Toys.dat"});
+    }
+    settings().postsite = QStringLiteral("UK");
+    finditemspecsfile(grid);
+    EXPECT_EQ(listingg().itemspecsfile, QStringLiteral("Toys-Dolls.dat"));
 }
 
 TEST_F(ListingTest, LoadingAListingWhoseCategoryHasNoFileKeepsItsItemSpecifics)
