@@ -381,6 +381,12 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
     if (movesOut && !paidLoaded) {
         if (!held(loadtogrid(paidKey, told), told, finish))
             return false;
+        // A folder with no file yet (the first run) is written empty first, on its own: the change
+        // journal extends files only, and without one the first folder's change would rewrite that
+        // folder whole, however few of its records the payments touch.
+        const QString paidFile = storedfolderfile(paidKey);
+        if (!paidFile.isEmpty() && !QFileInfo::exists(paidFile) && !held(savetogrid(paidKey, told), told, finish))
+            return false;
         paidLoaded = true;
     }
     // The rows of the changes' items, found through the shown folder's item index (kept since its
@@ -693,8 +699,10 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
     QByteArray upper;
     for (const QString& name : searchedStatuses(keepsamefolder)) {
         const QString key = QStringLiteral("ST-") + name;
+        // The shown folder, its file as saved above, is not read again.
+        const bool shown = holdsfolder(fromgrid(), key);
         showFolder(key);
-        if (!loadfolder(key, told))
+        if (!shown && !loadfolder(key, told))
             return stopping(told, unreadable(name));
         if (told) {
             // A damaged file kept aside: the folder starts empty and the run goes on.
@@ -708,16 +716,13 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
         QStringList colKeys;
         for (int col = 0; col < records.Cols(); ++col)
             colKeys.append(records.ColKey(col));
+        const auto columns = std::make_shared<const CandidateColumns>(std::move(colKeys));
         for (int r = 1; r < records.Rows(); ++r) {
             if (!(inv >= 0 && invoices.contains(upperCell(records.cellView(r, inv), upper)))
                 && !(item >= 0 && items.contains(upperCell(records.cellView(r, item), upper))))
                 continue;
-            CandidateRecord c;
-            c.folderKey = key;
-            const QStringList cells = records.rowTexts(r);
-            for (qsizetype col = 0; col < cells.size(); ++col)
-                c.cells.insert(colKeys[col], cells[col]);
-            found.candidates.push_back(std::move(c));
+            // The row's bytes are shared with the grid (and the folder held below), not copied.
+            found.candidates.push_back({key, columns, records.packedRow(r)});
         }
         // Its rows share their bytes with the grid: holding them copies nothing.
         found.searched.insert(key, holdshownfolder());
