@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <functional>
 #include <string>
@@ -940,6 +943,69 @@ TEST_F(PaymentRun, AJournalWrittenBeforeIsReadAndTheSamePaymentsAreWrittenToItsB
     }
     writeFileAtomically(paymentjournalpath(), earlier + earlier.left(40));   // and a line a kill cut short
     EXPECT_EQ(readpaymentjournal(), payments);
+}
+
+// A journal line as a QJsonDocument writes the payment, compact: the form every journal was written
+// in, which the run's own writer of the line must keep byte for byte.
+QByteArray documentLine(const AppliedPayment& payment)
+{
+    const auto object = [](const QHash<QString, QString>& cells) {
+        QJsonObject out;
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+            out.insert(it.key(), it.value());
+        return out;
+    };
+    QJsonArray changes;
+    for (const RecordChange& c : payment.changes)
+        changes.append(QJsonObject{{"from", c.from}, {"to", c.to}, {"key", c.key}, {"item", c.item}, {"cells", object(c.cells)},
+                                   {"buyer", c.buyer}, {"address", c.address}, {"was", object(c.was)}});
+    QJsonArray added;
+    for (const NewRecord& n : payment.added)
+        added.append(QJsonObject{{"to", n.to}, {"stock", n.takesstock}, {"cells", object(n.cells)}, {"buyer", n.buyer},
+                                 {"address", n.address}});
+    return QJsonDocument(QJsonObject{{"ref", payment.ref}, {"changes", changes}, {"added", added}}).toJson(QJsonDocument::Compact)
+           + '\n';
+}
+
+// Text of every kind a record holds or a page gives is written as that document writes it, and read
+// back as it was.
+TEST_F(PaymentRun, AJournalLineIsWrittenAsItsJsonDocumentWhateverTheText)
+{
+    const QString highHalf(QChar(0xd83d));
+    const QString lowHalf(QChar(0xde00));
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"empty", QString()},
+        {"quotes and backslashes", QStringLiteral("a \"b\" \\c\\ 'd'")},
+        {"line ends and tabs", QStringLiteral("1 Elm St\r\nFlat 2\tback\n")},
+        {"other controls", QStringLiteral("\x01\x08\x0c\x1f|\x7f")},
+        {"accents and signs", QStringLiteral("Zoë Ærø – 5 € ¢")},
+        {"beyond the first plane", QStringLiteral("mug \U0001F600 x")},
+        {"half a pair, high", QStringLiteral("a") + highHalf + QStringLiteral("b")},
+        {"half a pair, low, last", QStringLiteral("a") + lowHalf},
+        {"markup and address text", QStringLiteral("<b>&amp;</b> ?q=1#f %20 /path")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordChange change{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Paid via PayPal"), c.text, c.text,
+                                  {{QStringLiteral("Item Notes"), c.text}, {c.text, QStringLiteral("v")}, {QStringLiteral("Ä"), c.text},
+                                   {QStringLiteral("Z"), QString()}},
+                                  c.text, c.text, {{QStringLiteral("UserID"), c.text}}};
+        const NewRecord record{QStringLiteral("ST-Paid via PayPal"), {{QStringLiteral("Description"), c.text}}, false, c.text, c.text};
+        const std::vector<AppliedPayment> payments{{c.text.isEmpty() ? QStringLiteral("R") : c.text, {change, change}, {record}},
+                                                   {QStringLiteral("S"), {}, {}}};
+        removepaymentjournal();
+        {
+            PaymentJournalAppender journal;
+            for (const AppliedPayment& p : payments)
+                journal.append(p);
+        }
+        EXPECT_EQ(fileBytes(paymentjournalpath()), documentLine(payments[0]) + documentLine(payments[1]));
+        EXPECT_EQ(readpaymentjournal(), payments);
+    }
+    removepaymentjournal();
 }
 
 // How many of this program's open files are `path`.
