@@ -480,6 +480,29 @@ TEST_F(PaymentRun, ACartSaleGetsAKeyNoRecordOfItsTargetFolderHolds)
         EXPECT_EQ(it.value().size(), 1) << "key " << it.key().toStdString() << " held by " << it.value().join(u' ').toStdString();
 }
 
+// The keys of the searched folders count too: a record paid from one of them joins the cart's sale
+// in the folder of paid records, and one left there may be paid and moved by a later run.
+TEST_F(PaymentRun, ACartSaleGetsAKeyNoRecordOfTheSearchedFoldersHolds)
+{
+    stockMugs();
+    folder(kCurrent, {{{"Item #", "31"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Key", "1"}},
+                      {{"Item #", "33"}, {"UserID", "dan"}, {"Current Bid", "9.00"}, {"Key", "3"}}});
+    folder(kNotPaid, {{{"Item #", "32"}, {"UserID", "carl"}, {"Current Bid", "30.00"}, {"Key", "2"}}});
+    QFile::remove(folderfilepath(key(kPaid)));
+    payment({{"REF", "B1"}, {"Item#", "31"}, {"UserID", "bob"}, {"Price", "20.00"}, {"Amount", "20.00"}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"UserID", "x@example.com"}, {"Item#", "C-7"}, {"Qty", "1"},
+             {"Price", "6.00"}, {"Description", "Mug"}, {"Amount", "12.00"}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"Item#", "C-7"}, {"Qty", "1"}, {"Price", "6.00"}, {"Description", "Mug"}});
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    const auto paid = records(kPaid);
+    ASSERT_EQ(paid.size(), 3u);
+    for (const auto& rec : paid) {
+        if (rec.at(QStringLiteral("Item #")) == QStringLiteral("C-7"))
+            EXPECT_FALSE(QStringList({"1", "2", "3"}).contains(rec.at(QStringLiteral("Key")))) << rec.at(QStringLiteral("Key")).toStdString();
+    }
+}
+
 TEST_F(PaymentRun, WithKeepInSameFolderThePaidRecordsStayOnTopOfCurrentAndRecent)
 {
     settings().keepsamefolder = true;
