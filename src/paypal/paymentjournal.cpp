@@ -112,6 +112,30 @@ void putCells(QByteArray& out, const QHash<QString, QString>& cells)
     out += '}';
 }
 
+// An object's member of text, or of cells.
+void putMember(QByteArray& out, const char* name, QStringView text)
+{
+    putName(out, name);
+    putString(out, text);
+}
+
+void putMember(QByteArray& out, const char* name, const QHash<QString, QString>& cells)
+{
+    putName(out, name);
+    putCells(out, cells);
+}
+
+// An element of a list of objects, opened with the members a change and a new record both begin
+// with: the buyer's address, the buyer, the cells.
+void openRecord(QByteArray& out, bool first, const QString& address, const QString& buyer, const QHash<QString, QString>& cells)
+{
+    out += first ? "{" : ",{";
+    putName(out, "address", true);
+    putString(out, address);
+    putMember(out, "buyer", buyer);
+    putMember(out, "cells", cells);
+}
+
 QByteArray line(const AppliedPayment& payment)
 {
     // Each object's members in the order of their names.
@@ -122,17 +146,10 @@ QByteArray line(const AppliedPayment& payment)
     out += '[';
     for (size_t i = 0; i < payment.added.size(); ++i) {
         const NewRecord& n = payment.added[i];
-        out += i > 0 ? ",{" : "{";
-        putName(out, "address", true);
-        putString(out, n.address);
-        putName(out, "buyer");
-        putString(out, n.buyer);
-        putName(out, "cells");
-        putCells(out, n.cells);
+        openRecord(out, i == 0, n.address, n.buyer, n.cells);
         putName(out, "stock");
         out += n.takesstock ? "true" : "false";
-        putName(out, "to");
-        putString(out, n.to);
+        putMember(out, "to", n.to);
         out += '}';
     }
     out += ']';
@@ -140,28 +157,16 @@ QByteArray line(const AppliedPayment& payment)
     out += '[';
     for (size_t i = 0; i < payment.changes.size(); ++i) {
         const RecordChange& c = payment.changes[i];
-        out += i > 0 ? ",{" : "{";
-        putName(out, "address", true);
-        putString(out, c.address);
-        putName(out, "buyer");
-        putString(out, c.buyer);
-        putName(out, "cells");
-        putCells(out, c.cells);
-        putName(out, "from");
-        putString(out, c.from);
-        putName(out, "item");
-        putString(out, c.item);
-        putName(out, "key");
-        putString(out, c.key);
-        putName(out, "to");
-        putString(out, c.to);
-        putName(out, "was");
-        putCells(out, c.was);
+        openRecord(out, i == 0, c.address, c.buyer, c.cells);
+        putMember(out, "from", c.from);
+        putMember(out, "item", c.item);
+        putMember(out, "key", c.key);
+        putMember(out, "to", c.to);
+        putMember(out, "was", c.was);
         out += '}';
     }
     out += ']';
-    putName(out, "ref");
-    putString(out, payment.ref);
+    putMember(out, "ref", payment.ref);
     // No line break of its own: a line is one payment.
     out += "}\n";
     return out;
