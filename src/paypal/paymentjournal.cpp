@@ -10,20 +10,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace bm {
 
 namespace paymentjournal_detail {
-
-QJsonObject cellsObject(const QHash<QString, QString>& cells)
-{
-    QJsonObject out;
-    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
-        out.insert(it.key(), it.value());
-    return out;
-}
 
 QHash<QString, QString> cellsOf(const QJsonObject& object)
 {
@@ -33,32 +27,149 @@ QHash<QString, QString> cellsOf(const QJsonObject& object)
     return out;
 }
 
+// A line is written straight as the JSON a QJsonDocument makes of the payment, compact, byte for
+// byte (so journals stay as earlier versions wrote them): an object's keys in their order as
+// strings, text as UTF-8 with '"', '\' and the controls escaped as that writer escapes them. A
+// payment of a dozen changed cells made a tree of JSON values first, then its text.
+void putString(QByteArray& out, QStringView text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t u = *p++;
+        if (u >= 0x80) {
+            char32_t point = u;
+            if (QChar::isHighSurrogate(u) && p != end && QChar::isLowSurrogate(*p)) {
+                point = QChar::surrogateToUcs4(u, *p++);
+            } else if (QChar::isSurrogate(u)) {
+                // Half a pair has no UTF-8: written as its escape, read back as the same half.
+                out += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    out += kHex[(u >> shift) & 0xf];
+                continue;
+            }
+            if (point < 0x800) {
+                out += static_cast<char>(0xc0 | (point >> 6));
+            } else if (point < 0x10000) {
+                out += static_cast<char>(0xe0 | (point >> 12));
+                out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+            } else {
+                out += static_cast<char>(0xf0 | (point >> 18));
+                out += static_cast<char>(0x80 | ((point >> 12) & 0x3f));
+                out += static_cast<char>(0x80 | ((point >> 6) & 0x3f));
+            }
+            out += static_cast<char>(0x80 | (point & 0x3f));
+            continue;
+        }
+        switch (u) {
+        case u'"': out += "\\\""; break;
+        case u'\\': out += "\\\\"; break;
+        case u'\b': out += "\\b"; break;
+        case u'\f': out += "\\f"; break;
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        case u'\t': out += "\\t"; break;
+        default:
+            if (u < 0x20) {
+                out += "\\u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xf];
+            } else {
+                out += static_cast<char>(u);
+            }
+        }
+    }
+    out += '"';
+}
+
+// "name": with its separator from the member before it.
+void putName(QByteArray& out, const char* name, bool first = false)
+{
+    if (!first)
+        out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+}
+
+void putCells(QByteArray& out, const QHash<QString, QString>& cells)
+{
+    std::vector<QHash<QString, QString>::const_iterator> ordered;
+    ordered.reserve(static_cast<size_t>(cells.size()));
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        ordered.push_back(it);
+    std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
+    out += '{';
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        putString(out, ordered[i].key());
+        out += ':';
+        putString(out, ordered[i].value());
+    }
+    out += '}';
+}
+
+// An object's member of text, or of cells.
+void putMember(QByteArray& out, const char* name, QStringView text)
+{
+    putName(out, name);
+    putString(out, text);
+}
+
+void putMember(QByteArray& out, const char* name, const QHash<QString, QString>& cells)
+{
+    putName(out, name);
+    putCells(out, cells);
+}
+
+// An element of a list of objects, opened with the members a change and a new record both begin
+// with: the buyer's address, the buyer, the cells.
+void openRecord(QByteArray& out, bool first, const QString& address, const QString& buyer, const QHash<QString, QString>& cells)
+{
+    out += first ? "{" : ",{";
+    putName(out, "address", true);
+    putString(out, address);
+    putMember(out, "buyer", buyer);
+    putMember(out, "cells", cells);
+}
+
 QByteArray line(const AppliedPayment& payment)
 {
-    QJsonArray changes;
-    for (const RecordChange& c : payment.changes) {
-        changes.append(QJsonObject{{QStringLiteral("from"), c.from},
-                                   {QStringLiteral("to"), c.to},
-                                   {QStringLiteral("key"), c.key},
-                                   {QStringLiteral("item"), c.item},
-                                   {QStringLiteral("cells"), cellsObject(c.cells)},
-                                   {QStringLiteral("buyer"), c.buyer},
-                                   {QStringLiteral("address"), c.address},
-                                   {QStringLiteral("was"), cellsObject(c.was)}});
+    // Each object's members in the order of their names.
+    QByteArray out;
+    out.reserve(512);
+    out += '{';
+    putName(out, "added", true);
+    out += '[';
+    for (size_t i = 0; i < payment.added.size(); ++i) {
+        const NewRecord& n = payment.added[i];
+        openRecord(out, i == 0, n.address, n.buyer, n.cells);
+        putName(out, "stock");
+        out += n.takesstock ? "true" : "false";
+        putMember(out, "to", n.to);
+        out += '}';
     }
-    QJsonArray added;
-    for (const NewRecord& n : payment.added) {
-        added.append(QJsonObject{{QStringLiteral("to"), n.to},
-                                 {QStringLiteral("stock"), n.takesstock},
-                                 {QStringLiteral("cells"), cellsObject(n.cells)},
-                                 {QStringLiteral("buyer"), n.buyer},
-                                 {QStringLiteral("address"), n.address}});
+    out += ']';
+    putName(out, "changes");
+    out += '[';
+    for (size_t i = 0; i < payment.changes.size(); ++i) {
+        const RecordChange& c = payment.changes[i];
+        openRecord(out, i == 0, c.address, c.buyer, c.cells);
+        putMember(out, "from", c.from);
+        putMember(out, "item", c.item);
+        putMember(out, "key", c.key);
+        putMember(out, "to", c.to);
+        putMember(out, "was", c.was);
+        out += '}';
     }
-    const QJsonObject entry{{QStringLiteral("ref"), payment.ref},
-                            {QStringLiteral("changes"), changes},
-                            {QStringLiteral("added"), added}};
-    // Compact JSON holds no line break of its own: a line is one payment.
-    return QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n';
+    out += ']';
+    putMember(out, "ref", payment.ref);
+    // No line break of its own: a line is one payment.
+    out += "}\n";
+    return out;
 }
 
 std::optional<AppliedPayment> parse(const QByteArray& text)

@@ -149,6 +149,34 @@ void UnprocessedList::add(const QString& status, const QString& ref, Cents amoun
     });
 }
 
+CandidateColumns::CandidateColumns(QStringList columnKeys)
+    : keys(std::move(columnKeys))
+{
+    for (int col = 0; col < keys.size(); ++col)
+        index.insert(keys[col], col);
+}
+
+QString CandidateRecord::cell(QStringView key) const
+{
+    const int col = columns ? columns->index.value(key.toString(), -1) : -1;
+    if (col < 0)
+        return QString();
+    return QString::fromUtf8(tableline::unescaped(tableline::cellOf(line, static_cast<int>(columns->keys.size()), col)));
+}
+
+QHash<QString, QString> CandidateRecord::cells() const
+{
+    QHash<QString, QString> out;
+    if (!columns)
+        return out;
+    std::vector<tableline::CellSpan> spans;
+    const int cols = static_cast<int>(columns->keys.size());
+    tableline::cellsOf(line, cols, spans);
+    for (int col = 0; col < cols; ++col)
+        out.insert(columns->keys[col], QString::fromUtf8(tableline::unescaped(spans[static_cast<size_t>(col)])));
+    return out;
+}
+
 PaymentPlanner::PaymentPlanner(const Grid& details, std::vector<CandidateRecord>& candidates, PaymentOptions options,
                                std::function<QString()> nextinvoice, std::function<QString()> nextkey)
     : m_details(details)
@@ -163,23 +191,27 @@ PaymentPlanner::PaymentPlanner(const Grid& details, std::vector<CandidateRecord>
         m_workKeys.append(m_work.ColKey(col));
     m_rows.reserve(m_candidates.size());
     for (const CandidateRecord& c : m_candidates) {
+        if (c.columns && c.columns->keys == m_workKeys) {
+            m_rows.push_back(c.line);
+            continue;
+        }
         QStringList row;
         row.reserve(m_workKeys.size());
         for (const QString& key : m_workKeys)
-            row.append(c.cells.value(key));
-        m_rows.push_back(std::move(row));
+            row.append(c.cell(key));
+        m_rows.push_back(Grid::packRow(row, m_work.Cols()));
     }
     for (int i = 0; i < static_cast<int>(m_candidates.size()); ++i) {
         const CandidateRecord& c = m_candidates[static_cast<size_t>(i)];
-        m_byinvoice[c.cells.value(col::InvoiceNumber.toString()).toUpper()].push_back(i);
-        m_byitem[c.cells.value(col::ItemNumber.toString()).toUpper()].push_back(i);
+        m_byinvoice[c.cell(col::InvoiceNumber).toUpper()].push_back(i);
+        m_byitem[c.cell(col::ItemNumber).toUpper()].push_back(i);
     }
 }
 
 Cents PaymentPlanner::load(int candidate)
 {
     // The row is written whole at once: a cell written alone repacks the row, 56 times a payment.
-    m_work.setPackedRow(1, Grid::packRow(m_rows[static_cast<size_t>(candidate)], m_work.Cols()));
+    m_work.setPackedRow(1, m_rows[static_cast<size_t>(candidate)]);
     return Cents::ofCell(m_work.text(1, col::AmountPaid));
 }
 
@@ -189,15 +221,23 @@ RecordChange PaymentPlanner::change(int candidate, const QString& buyer, const Q
     RecordChange out;
     out.from = c.folderKey;
     out.to = target(c.folderKey);
-    out.key = c.cells.value(col::Key.toString());
-    out.item = c.cells.value(col::ItemNumber.toString());
+    out.key = c.cell(col::Key);
+    out.item = c.cell(col::ItemNumber);
     if (out.key.isEmpty())
-        out.was = c.cells;
-    const QStringList now = m_work.rowTexts(1);
-    const QStringList& was = m_rows[static_cast<size_t>(candidate)];
-    for (qsizetype col = 0; col < now.size(); ++col) {
-        if (now[col] != was[col])
-            out.cells.insert(m_workKeys[col], now[col]);
+        out.was = c.cells();
+    // The cells the payment wrote, found on the two lines: a cell written as it was has the same
+    // bytes in both unless one of them holds it escaped otherwise, which its text then decides.
+    const int cols = m_work.Cols();
+    tableline::cellsOf(m_rows[static_cast<size_t>(candidate)], cols, m_wasCells);
+    tableline::cellsOf(m_work.packedRow(1), cols, m_nowCells);
+    for (int col = 0; col < cols; ++col) {
+        const tableline::CellSpan& was = m_wasCells[static_cast<size_t>(col)];
+        const tableline::CellSpan& now = m_nowCells[static_cast<size_t>(col)];
+        if (was.written() == now.written())
+            continue;
+        const QByteArray text = tableline::unescaped(now);
+        if (text != tableline::unescaped(was))
+            out.cells.insert(m_workKeys[col], QString::fromUtf8(text));
     }
     if (!address.isEmpty()) {
         out.buyer = buyer;
@@ -263,7 +303,7 @@ PaymentDecision PaymentPlanner::settle(const std::vector<int>& candidates, const
         belowBid = belowBid
                    || (!prices[i].isEmpty()
                        && Cents::ofCell(prices[i])
-                              < Cents::ofCell(m_candidates[static_cast<size_t>(candidates[i])].cells.value(col::CurrentBid.toString())));
+                              < Cents::ofCell(m_candidates[static_cast<size_t>(candidates[i])].cell(col::CurrentBid)));
     if (belowBid || money.plus(pplan::kOneCent).value_or(money) < owes) {
         d.kind = PaymentDecision::Kind::Listed;
         d.liststatus = kAmountMismatch;
@@ -291,14 +331,14 @@ PaymentDecision PaymentPlanner::invoicepayment(int row, Cents money)
     std::vector<int> matched;
     for (int c : m_byinvoice.value(detail(row, detailcol::InvoiceNumber).toUpper())) {
         const CandidateRecord& rec = m_candidates[static_cast<size_t>(c)];
-        if (!rec.taken && !rec.cells.value(col::StatusHistory.toString()).contains(pplan::kPaymentReceived))
+        if (!rec.taken && !rec.cell(col::StatusHistory).contains(pplan::kPaymentReceived))
             matched.push_back(c);
     }
     // The payment's line pays the records it names by item number, or all of the invoice's when it
     // names none of them.
     const QString lineItem = detail(row, detailcol::ItemNumber);
     const bool namesOne = std::any_of(matched.begin(), matched.end(), [&](int c) {
-        return m_candidates[static_cast<size_t>(c)].cells.value(col::ItemNumber.toString()).compare(lineItem, Qt::CaseInsensitive) == 0;
+        return m_candidates[static_cast<size_t>(c)].cell(col::ItemNumber).compare(lineItem, Qt::CaseInsensitive) == 0;
     });
     std::vector<Cents> owed;
     std::vector<Cents> before;
@@ -346,7 +386,7 @@ PaymentDecision PaymentPlanner::itempayment(int row, Cents money)
     int found = -1;
     for (int c : m_byitem.value(detail(row, detailcol::ItemNumber).toUpper())) {
         const CandidateRecord& rec = m_candidates[static_cast<size_t>(c)];
-        if (rec.cells.value(col::UserID.toString()).toUpper() == user && pplan::endedSale(rec.cells.value(col::ES.toString()))) {
+        if (rec.cell(col::UserID).toUpper() == user && pplan::endedSale(rec.cell(col::ES))) {
             found = c;
             break;
         }
@@ -355,7 +395,7 @@ PaymentDecision PaymentPlanner::itempayment(int row, Cents money)
     // already, so is this sale.
     if (found >= 0
         && (m_candidates[static_cast<size_t>(found)].taken
-            || m_candidates[static_cast<size_t>(found)].cells.value(col::StatusHistory.toString()).contains(pplan::kPaymentReceived)))
+            || m_candidates[static_cast<size_t>(found)].cell(col::StatusHistory).contains(pplan::kPaymentReceived)))
         found = -1;
     const QString price = detail(row, detailcol::Price);
     Cents before;
@@ -441,8 +481,8 @@ PaymentDecision PaymentPlanner::combinedpayment(const std::vector<int>& rows, Ce
             const CandidateRecord& rec = m_candidates[static_cast<size_t>(c)];
             if (rec.taken || std::find(matched.begin(), matched.end(), c) != matched.end())
                 continue;
-            if (rec.cells.value(col::UserID.toString()).toUpper() == user && pplan::endedSale(rec.cells.value(col::ES.toString()))
-                && !rec.cells.value(col::StatusHistory.toString()).contains(pplan::kPaymentReceived)) {
+            if (rec.cell(col::UserID).toUpper() == user && pplan::endedSale(rec.cell(col::ES))
+                && !rec.cell(col::StatusHistory).contains(pplan::kPaymentReceived)) {
                 matched.push_back(c);
                 lines.push_back(j);
                 break;

@@ -3,12 +3,15 @@
 #include "paypal/paymentjournal.h"
 #include "platform/grid.h"
 #include "platform/money.h"
+#include "platform/rowbytes.h"
+#include "platform/tableline.h"
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace bm {
@@ -17,11 +20,24 @@ namespace bm {
 // touching a folder: the records it may pay are gathered from every searched folder first, so a
 // payment is applied wholly or not at all, and what it writes is handed back as an AppliedPayment.
 
-// A record of a searched folder that a payment may pay.
+// The columns of a searched folder, shared by the records found in it.
+struct CandidateColumns {
+    QStringList keys;           // column keys in column order, as the folder's key row names them
+    QHash<QString, int> index;  // column key -> column
+    explicit CandidateColumns(QStringList columnKeys);
+};
+
+// A record of a searched folder that a payment may pay: its row as the folder holds it (the bytes
+// shared with the folder's grid, not copied), its cells read by key as they are needed.
 struct CandidateRecord {
     QString folderKey;
-    QHash<QString, QString> cells; // every cell, by column key
-    bool taken = false;            // paid by an earlier payment of this run
+    std::shared_ptr<const CandidateColumns> columns;
+    RowBytes line;      // the row's line (tableline.h) of columns->keys.size() cells
+    bool taken = false; // paid by an earlier payment of this run
+    // A cell's text by column key; empty for a column the folder does not have.
+    QString cell(QStringView key) const;
+    // Every cell, by column key.
+    QHash<QString, QString> cells() const;
 };
 
 struct PaymentOptions {
@@ -90,7 +106,12 @@ private:
     QHash<QString, std::vector<int>> m_byitem;    // upper-cased "Item #" -> candidates
     Grid m_work;                                   // row 1: the record being written
     QStringList m_workKeys;                        // its column keys, in column order
-    std::vector<QStringList> m_rows;               // each candidate's cells in that order
+    // Each candidate's row in the work row's columns: its own line where its folder has the work
+    // row's columns in their order (the usual case), else made from its cells by key once.
+    std::vector<RowBytes> m_rows;
+    std::vector<char> m_ownLine;                   // per candidate: m_rows holds its folder's line
+    std::vector<tableline::CellSpan> m_wasCells;   // scratch of change()
+    std::vector<tableline::CellSpan> m_nowCells;
 };
 
 // The shortest text of an amount: 10, 3.3, 0.25, -2.

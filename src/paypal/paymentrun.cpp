@@ -26,6 +26,7 @@
 #include "platform/savefile.h"
 #include "platform/sha256.h"
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <stdexcept>
 
 namespace bm {
@@ -141,6 +143,31 @@ bool holdsCells(const Grid& grid, int row, const QHash<QString, QString>& cells)
     return true;
 }
 
+// A change's cells written into a record's row, its line made once for all of them (a cell
+// written alone makes the row's line anew). A key the folder has no column for throws, as
+// Grid::setText does.
+void writeCells(Grid& grid, int row, const QHash<QString, QString>& cells)
+{
+    std::vector<std::pair<int, QByteArray>> put;
+    put.reserve(static_cast<size_t>(cells.size()));
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+        put.emplace_back(grid.colIndexOf(it.key()), it.value().toUtf8());
+    std::sort(put.begin(), put.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> cols;
+    std::vector<QByteArrayView> texts;
+    for (const auto& [col, text] : put) {
+        cols.push_back(col);
+        texts.emplace_back(text);
+    }
+    std::vector<tableline::CellSpan> spans;
+    if (!put.empty() && tableline::findCells(grid.packedRow(row), grid.Cols(), cols, spans)) {
+        grid.setPackedRow(row, tableline::withCells(grid.packedRow(row), spans, texts));
+        return;
+    }
+    for (const auto& [col, text] : put)
+        grid.setTextMatrix(row, col, QString::fromUtf8(text));
+}
+
 // Whether `target` holds this new record already (a run stopped after its folder was written): a
 // row with its key and the sale's item, buyer and invoice number. The key alone proves nothing:
 // keys are unique only in the folder they were issued for, and a record another payment moved here
@@ -190,10 +217,23 @@ public:
         for (int r = 1; keycol >= 0 && r < grid.Rows(); ++r)
             add(grid.cellView(r, keycol));
     }
+    // The keys of a folder's rows held for the run (key row first, `cols` cells a row), read only
+    // when a new key is first wanted: the rows must stay as they are until then or forgetHeld().
+    void addColumnLater(const TableData* rows, int keycol)
+    {
+        if (rows && keycol >= 0)
+            m_later.push_back({rows, keycol});
+    }
+    // The held rows no longer read: they may change from here on.
+    void forgetHeld() { m_later.clear(); }
     // A key issued from `next` that no record holds, kept as in use from then on; throws when every
     // key in use has been passed over once.
     QString take(const std::function<std::int32_t()>& next)
     {
+        for (const Later& later : std::exchange(m_later, {})) {
+            for (std::size_t r = 1; r < later.rows->packedRows.size(); ++r)
+                add(tableline::cellOf(later.rows->packedRows[r], later.rows->cols, later.keycol).written());
+        }
         if (!m_ordered) {
             std::sort(m_keys.begin(), m_keys.end());
             m_keys.erase(std::unique(m_keys.begin(), m_keys.end()), m_keys.end());
@@ -208,7 +248,12 @@ public:
     }
 
 private:
+    struct Later {
+        const TableData* rows;
+        int keycol;
+    };
     std::vector<qlonglong> m_keys;
+    std::vector<Later> m_later;
     bool m_ordered = true;
     std::unordered_set<qlonglong> m_issued; // keys this run gave out
 };
@@ -381,6 +426,12 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
     if (movesOut && !paidLoaded) {
         if (!held(loadtogrid(paidKey, told), told, finish))
             return false;
+        // A folder with no file yet (the first run) is written empty first, on its own: the change
+        // journal extends files only, and without one the first folder's change would rewrite that
+        // folder whole, however few of its records the payments touch.
+        const QString paidFile = storedfolderfile(paidKey);
+        if (!paidFile.isEmpty() && !QFileInfo::exists(paidFile) && !held(savetogrid(paidKey, told), told, finish))
+            return false;
         paidLoaded = true;
     }
     // The rows of the changes' items, found through the shown folder's item index (kept since its
@@ -424,8 +475,7 @@ bool finishFolder(const QString& folder, const std::vector<AppliedPayment>& entr
             }
             if (row < 0)
                 continue;
-            for (auto it = c.cells.cbegin(); it != c.cells.cend(); ++it)
-                from.setText(row, it.key(), it.value());
+            writeCells(from, row, c.cells);
             if (c.to != folder)
                 leaving.push_back(row);
             if (!c.address.isEmpty())
@@ -693,8 +743,10 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
     QByteArray upper;
     for (const QString& name : searchedStatuses(keepsamefolder)) {
         const QString key = QStringLiteral("ST-") + name;
+        // The shown folder, its file as saved above, is not read again.
+        const bool shown = holdsfolder(fromgrid(), key);
         showFolder(key);
-        if (!loadfolder(key, told))
+        if (!shown && !loadfolder(key, told))
             return stopping(told, unreadable(name));
         if (told) {
             // A damaged file kept aside: the folder starts empty and the run goes on.
@@ -704,23 +756,25 @@ StepFailure readsearchedfolders(Grid& details, bool keepsamefolder, FoundRecords
         const Grid& records = fromgrid();
         const int inv = records.colIndexOf(col::InvoiceNumber);
         const int item = records.colIndexOf(col::ItemNumber);
-        found.keysInUse.addColumn(records, records.colIndexOf(col::Key));
         QStringList colKeys;
         for (int col = 0; col < records.Cols(); ++col)
             colKeys.append(records.ColKey(col));
+        const auto columns = std::make_shared<const CandidateColumns>(std::move(colKeys));
         for (int r = 1; r < records.Rows(); ++r) {
             if (!(inv >= 0 && invoices.contains(upperCell(records.cellView(r, inv), upper)))
                 && !(item >= 0 && items.contains(upperCell(records.cellView(r, item), upper))))
                 continue;
-            CandidateRecord c;
-            c.folderKey = key;
-            const QStringList cells = records.rowTexts(r);
-            for (qsizetype col = 0; col < cells.size(); ++col)
-                c.cells.insert(colKeys[col], cells[col]);
-            found.candidates.push_back(std::move(c));
+            // The row's bytes are shared with the grid (and the folder held below), not copied.
+            found.candidates.push_back({key, columns, records.packedRow(r)});
         }
-        // Its rows share their bytes with the grid: holding them copies nothing.
-        found.searched.insert(key, holdshownfolder());
+        // Its rows share their bytes with the grid: holding them copies nothing. Their keys are
+        // read from them only when a new record needs a key (a shopping cart), which most runs never do.
+        HeldFolder held = holdshownfolder();
+        if (const TableData* rows = heldFolderRows(held))
+            found.keysInUse.addColumnLater(rows, records.colIndexOf(col::Key));
+        else
+            found.keysInUse.addColumn(records, records.colIndexOf(col::Key));
+        found.searched.insert(key, std::move(held));
     }
     return std::nullopt;
 }
@@ -819,6 +873,8 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
         if (!d.liststatus.isEmpty())
             listed.add(d.liststatus, ref, d.listamount, date);
     }
+    // The finish takes the held folders' rows from here on.
+    keysInUse.forgetHeld();
     // A recorded shopping cart is met once: its rows leave the table.
     details.removeRows(cartrows);
     return failure;

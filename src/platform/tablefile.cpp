@@ -368,22 +368,24 @@ void writeTable(const Grid& grid, Sink&& sink)
     constexpr qsizetype kChunk = qsizetype(1) << 20;
     const int rows = grid.Rows();
     const int cols = grid.Cols();
-    std::vector<char> buffer(static_cast<size_t>(kChunk));
+    // Left uninitialised: a small table touches a page or two of it, and clearing the whole
+    // megabyte first cost a save of a few rows more than its write.
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(kChunk));
     qsizetype used = 0;
     auto flush = [&] {
         if (used > 0)
-            sink(buffer.data(), used);
+            sink(buffer.get(), used);
         used = 0;
     };
     auto put = [&](const char* p, qsizetype n) {
-        if (used + n > static_cast<qsizetype>(buffer.size())) {
+        if (used + n > kChunk) {
             flush();
             if (n >= kChunk / 4) {
                 sink(p, n);
                 return;
             }
         }
-        std::memcpy(buffer.data() + used, p, static_cast<size_t>(n));
+        std::memcpy(buffer.get() + used, p, static_cast<size_t>(n));
         used += n;
     };
     // The lines not yet written that lie one after another in one block, their line feeds between

@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <functional>
 #include <string>
@@ -475,6 +478,29 @@ TEST_F(PaymentRun, ACartSaleGetsAKeyNoRecordOfItsTargetFolderHolds)
     EXPECT_EQ(records(kPaid).size(), 5u);
     for (auto it = itemsByKey.cbegin(); it != itemsByKey.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << "key " << it.key().toStdString() << " held by " << it.value().join(u' ').toStdString();
+}
+
+// The keys of the searched folders count too: a record paid from one of them joins the cart's sale
+// in the folder of paid records, and one left there may be paid and moved by a later run.
+TEST_F(PaymentRun, ACartSaleGetsAKeyNoRecordOfTheSearchedFoldersHolds)
+{
+    stockMugs();
+    folder(kCurrent, {{{"Item #", "31"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Key", "1"}},
+                      {{"Item #", "33"}, {"UserID", "dan"}, {"Current Bid", "9.00"}, {"Key", "3"}}});
+    folder(kNotPaid, {{{"Item #", "32"}, {"UserID", "carl"}, {"Current Bid", "30.00"}, {"Key", "2"}}});
+    QFile::remove(folderfilepath(key(kPaid)));
+    payment({{"REF", "B1"}, {"Item#", "31"}, {"UserID", "bob"}, {"Price", "20.00"}, {"Amount", "20.00"}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"UserID", "x@example.com"}, {"Item#", "C-7"}, {"Qty", "1"},
+             {"Price", "6.00"}, {"Description", "Mug"}, {"Amount", "12.00"}});
+    payment({{"REF", "CART1"}, {"Cart", "1"}, {"Item#", "C-7"}, {"Qty", "1"}, {"Price", "6.00"}, {"Description", "Mug"}});
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    const auto paid = records(kPaid);
+    ASSERT_EQ(paid.size(), 3u);
+    for (const auto& rec : paid) {
+        if (rec.at(QStringLiteral("Item #")) == QStringLiteral("C-7"))
+            EXPECT_FALSE(QStringList({"1", "2", "3"}).contains(rec.at(QStringLiteral("Key")))) << rec.at(QStringLiteral("Key")).toStdString();
+    }
 }
 
 TEST_F(PaymentRun, WithKeepInSameFolderThePaidRecordsStayOnTopOfCurrentAndRecent)
@@ -940,6 +966,69 @@ TEST_F(PaymentRun, AJournalWrittenBeforeIsReadAndTheSamePaymentsAreWrittenToItsB
     }
     writeFileAtomically(paymentjournalpath(), earlier + earlier.left(40));   // and a line a kill cut short
     EXPECT_EQ(readpaymentjournal(), payments);
+}
+
+// A journal line as a QJsonDocument writes the payment, compact: the form every journal was written
+// in, which the run's own writer of the line must keep byte for byte.
+QByteArray documentLine(const AppliedPayment& payment)
+{
+    const auto object = [](const QHash<QString, QString>& cells) {
+        QJsonObject out;
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+            out.insert(it.key(), it.value());
+        return out;
+    };
+    QJsonArray changes;
+    for (const RecordChange& c : payment.changes)
+        changes.append(QJsonObject{{"from", c.from}, {"to", c.to}, {"key", c.key}, {"item", c.item}, {"cells", object(c.cells)},
+                                   {"buyer", c.buyer}, {"address", c.address}, {"was", object(c.was)}});
+    QJsonArray added;
+    for (const NewRecord& n : payment.added)
+        added.append(QJsonObject{{"to", n.to}, {"stock", n.takesstock}, {"cells", object(n.cells)}, {"buyer", n.buyer},
+                                 {"address", n.address}});
+    return QJsonDocument(QJsonObject{{"ref", payment.ref}, {"changes", changes}, {"added", added}}).toJson(QJsonDocument::Compact)
+           + '\n';
+}
+
+// Text of every kind a record holds or a page gives is written as that document writes it, and read
+// back as it was.
+TEST_F(PaymentRun, AJournalLineIsWrittenAsItsJsonDocumentWhateverTheText)
+{
+    const QString highHalf(QChar(0xd83d));
+    const QString lowHalf(QChar(0xde00));
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"empty", QString()},
+        {"quotes and backslashes", QStringLiteral("a \"b\" \\c\\ 'd'")},
+        {"line ends and tabs", QStringLiteral("1 Elm St\r\nFlat 2\tback\n")},
+        {"other controls", QStringLiteral("\x01\x08\x0c\x1f|\x7f")},
+        {"accents and signs", QStringLiteral("Zoë Ærø – 5 € ¢")},
+        {"beyond the first plane", QStringLiteral("mug \U0001F600 x")},
+        {"half a pair, high", QStringLiteral("a") + highHalf + QStringLiteral("b")},
+        {"half a pair, low, last", QStringLiteral("a") + lowHalf},
+        {"markup and address text", QStringLiteral("<b>&amp;</b> ?q=1#f %20 /path")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordChange change{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Paid via PayPal"), c.text, c.text,
+                                  {{QStringLiteral("Item Notes"), c.text}, {c.text, QStringLiteral("v")}, {QStringLiteral("Ä"), c.text},
+                                   {QStringLiteral("Z"), QString()}},
+                                  c.text, c.text, {{QStringLiteral("UserID"), c.text}}};
+        const NewRecord record{QStringLiteral("ST-Paid via PayPal"), {{QStringLiteral("Description"), c.text}}, false, c.text, c.text};
+        const std::vector<AppliedPayment> payments{{c.text.isEmpty() ? QStringLiteral("R") : c.text, {change, change}, {record}},
+                                                   {QStringLiteral("S"), {}, {}}};
+        removepaymentjournal();
+        {
+            PaymentJournalAppender journal;
+            for (const AppliedPayment& p : payments)
+                journal.append(p);
+        }
+        EXPECT_EQ(fileBytes(paymentjournalpath()), documentLine(payments[0]) + documentLine(payments[1]));
+        EXPECT_EQ(readpaymentjournal(), payments);
+    }
+    removepaymentjournal();
 }
 
 // How many of this program's open files are `path`.

@@ -1,6 +1,7 @@
 #include "processkit.h"
 
 #include "core/appfolders.h"
+#include "core/folderjournal.h"
 #include "core/storekit.h"
 #include "core/storetransaction.h"
 #include "inventory/inventoryfiles.h"
@@ -65,9 +66,19 @@ protected:
             start.push_back({path, storekit::fileBytes(path)});
     }
 
-    // The seller's files back as they were before the first run.
+    void TearDown() override
+    {
+        setFolderJournalMinimumForTests(-1);
+        setFolderJournalProbe({});
+        ProcessTest::TearDown();
+    }
+
+    // The seller's files back as they were before the first run, nothing of a run before in the
+    // folders' change journal.
     void putBack()
     {
+        resetFolderJournal();
+        QFile::remove(folderJournalPath());
         for (const auto& [path, bytes] : start) {
             if (bytes.isEmpty())
                 QFile::remove(path);
@@ -113,63 +124,84 @@ protected:
         return out;
     }
 
+    // The run killed at random moments (a fixed seed), each time followed by the next start and the
+    // same payments processed again, which must leave what the run nothing interrupted leaves.
+    void killedRuns(unsigned seed)
+    {
+        // The run nothing interrupts, for what it leaves and how many steps it takes.
+        putBack();
+        readTable();
+        int steps = 0;
+        setPaymentRunProbe([&](const QString&) { ++steps; });
+        setCommitProbe([&](CommitStep, int) { ++steps; });
+        setFolderJournalProbe([&](JournalStep) { ++steps; });
+        ASSERT_EQ(run().ending, ProcessOutcome::Ending::Done);
+        setPaymentRunProbe({});
+        setCommitProbe({});
+        setFolderJournalProbe({});
+        const QStringList whole = state();
+        ASSERT_GT(steps, 10);
+        ASSERT_EQ(records(kFolders[3]).size(), 9u) << whole.join(QLatin1Char('\n')).toStdString();
+
+        std::mt19937 random(seed);
+        int killedEarly = 0;
+        for (int attempt = 0; attempt < kRuns; ++attempt) {
+            SCOPED_TRACE(attempt);
+            putBack();
+            readTable();
+            const int at = std::uniform_int_distribution<int>(0, steps)(random);
+            const int delay = std::uniform_int_distribution<int>(0, 3000)(random);
+            const bool reaped = storekit::runKilledChild(
+                [this](int pipe) {
+                    const auto tell = [pipe] {
+                        const char byte = 1;
+                        if (write(pipe, &byte, 1) != 1)
+                            _exit(4);
+                    };
+                    setPaymentRunProbe([tell](const QString&) { tell(); });
+                    setCommitProbe([tell](CommitStep, int) { tell(); });
+                    setFolderJournalProbe([tell](JournalStep) { tell(); });
+                    test::ScriptedDialogHost quiet;
+                    processpayments(details, combines, unprocessed, [](const QString&) {}, askStartingInvoiceNumber);
+                },
+                at, delay);
+            ASSERT_TRUE(reaped) << "the run failed or hung";
+            if (QFile::exists(paymentjournalpath()))
+                ++killedEarly;
+
+            // The next start: the store's change finished or undone, the folders' change journal
+            // replayed, the recorded payments applied.
+            recoverStoreTransaction();
+            resetFolderJournal();
+            recoverFolderJournal();
+            removeleftoversaves();
+            loadinventorygrid();
+            g().currentfolderkey = key(kFolders[0]);
+            loadfolder(g().currentfolderkey);
+            ASSERT_TRUE(finishpaymentjournal().finished);
+            // The seller processes the same payments again.
+            readTable();
+            EXPECT_NE(run().ending, ProcessOutcome::Ending::Stopped);
+            EXPECT_EQ(state(), whole);
+        }
+        // Some kills fell while payments were recorded and not yet all in their folders.
+        EXPECT_GT(killedEarly, 0);
+    }
+
     std::vector<std::pair<QString, QByteArray>> start;
 };
 
 TEST_F(PaymentRunKills, ARunKilledAnywhereAndRunAgainAppliesEveryPaymentOnce)
 {
-    // The run nothing interrupts, for what it leaves and how many steps it takes.
-    putBack();
-    readTable();
-    int steps = 0;
-    setPaymentRunProbe([&](const QString&) { ++steps; });
-    setCommitProbe([&](CommitStep, int) { ++steps; });
-    ASSERT_EQ(run().ending, ProcessOutcome::Ending::Done);
-    setPaymentRunProbe({});
-    setCommitProbe({});
-    const QStringList whole = state();
-    ASSERT_GT(steps, 10);
-    ASSERT_EQ(records(kFolders[3]).size(), 9u) << whole.join(QLatin1Char('\n')).toStdString();
+    killedRuns(20261214);
+}
 
-    std::mt19937 random(20261214);
-    int killedEarly = 0;
-    for (int attempt = 0; attempt < kRuns; ++attempt) {
-        SCOPED_TRACE(attempt);
-        putBack();
-        readTable();
-        const int at = std::uniform_int_distribution<int>(0, steps)(random);
-        const int delay = std::uniform_int_distribution<int>(0, 3000)(random);
-        const bool reaped = storekit::runKilledChild(
-            [this](int pipe) {
-                const auto tell = [pipe] {
-                    const char byte = 1;
-                    if (write(pipe, &byte, 1) != 1)
-                        _exit(4);
-                };
-                setPaymentRunProbe([tell](const QString&) { tell(); });
-                setCommitProbe([tell](CommitStep, int) { tell(); });
-                test::ScriptedDialogHost quiet;
-                processpayments(details, combines, unprocessed, [](const QString&) {}, askStartingInvoiceNumber);
-            },
-            at, delay);
-        ASSERT_TRUE(reaped) << "the run failed or hung";
-        if (QFile::exists(paymentjournalpath()))
-            ++killedEarly;
-
-        // The next start: the store's change finished or undone, the recorded payments applied.
-        recoverStoreTransaction();
-        removeleftoversaves();
-        loadinventorygrid();
-        g().currentfolderkey = key(kFolders[0]);
-        loadfolder(g().currentfolderkey);
-        ASSERT_TRUE(finishpaymentjournal().finished);
-        // The seller processes the same payments again.
-        readTable();
-        EXPECT_NE(run().ending, ProcessOutcome::Ending::Stopped);
-        EXPECT_EQ(state(), whole);
-    }
-    // Some kills fell while payments were recorded and not yet all in their folders.
-    EXPECT_GT(killedEarly, 0);
+// Every folder large enough to be saved by its change journal, as a large seller's are: each
+// folder's change, the first one's with the new folder of paid records, is an append to it.
+TEST_F(PaymentRunKills, SavedThroughTheChangeJournalARunKilledAnywhereAndRunAgainAppliesEveryPaymentOnce)
+{
+    setFolderJournalMinimumForTests(0);
+    killedRuns(20261216);
 }
 
 } // namespace
