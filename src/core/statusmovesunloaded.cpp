@@ -14,9 +14,13 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -32,7 +36,12 @@ public:
     bool build(const Grid& grid, int keyCol, const std::vector<int>& rows)
     {
         m_keys.reserve(rows.size());
-        for (int r : rows) {
+        for (size_t n = 0; n < rows.size(); ++n) {
+            // The rows lie far apart in memory and the key is near each line's end: the end of the
+            // line some records ahead is asked for while this one is read.
+            if (n + kRowsAhead < rows.size() && rows[n + kRowsAhead] > 0 && rows[n + kRowsAhead] < grid.Rows())
+                prefetchLineEnd(grid.packedRow(rows[n + kRowsAhead]));
+            const int r = rows[n];
             const QByteArrayView key = grid.cellView(r, keyCol);
             if (!key.isEmpty())   // an empty key matches nothing
                 m_keys.push_back({TargetKeyIndex::hashOf(key), key});
@@ -71,6 +80,20 @@ public:
     }
 
 private:
+    static constexpr size_t kRowsAhead = 8;
+    static void prefetchLineEnd(const RowBytes& line)
+    {
+#if defined(__GNUC__)
+        if (line.size() > 0) {
+            __builtin_prefetch(line.data() + line.size() - 1);
+            if (line.size() > 64)
+                __builtin_prefetch(line.data() + line.size() - 65);
+        }
+#else
+        Q_UNUSED(line);
+#endif
+    }
+
     std::vector<std::pair<std::uint64_t, QByteArrayView>> m_keys;
 };
 
@@ -104,54 +127,132 @@ tableline::CellSpan cellOfLine(QByteArrayView line, int cols, int col)
 }
 
 // The keys of a folder file that no grid holds, read once from it with its key row and digest and
-// kept for the moves after (keptfolderkeys.h). The file is read a piece at a time and only each
-// row's key looked at: no block of the file's size, no row kept; its digest is worked out beside
-// the reading, or taken from the store's last read or write of the same file. Nothing when it cannot
-// be read whole, or when it has check boxes: only a whole save writes those, so such a folder is
-// loaded to take the records.
-std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
+// kept for the moves after (keptfolderkeys.h). The key row is read at once, as the move copies its
+// records into that row's columns; the rest of the file is read on a thread of its own while the move
+// restamps and copies its records, so that the seller waits for the longer of the two rather than
+// both. The file is read a piece at a time and only each row's key looked at: no block of the file's
+// size, no row kept. Its digest is worked out beside the reading, or taken from the store's last read
+// or write of the same file. The thread touches nothing but the file and what it answers. Nothing
+// when the file cannot be read whole, or when it has check boxes: only a whole save writes those, so
+// such a folder is loaded to take the records.
+class FolderKeysReading
 {
-    KeptFolderKeys keys;
-    keys.stamp = fileStamp(path);
-    keys.mark = folderJournalMark(path);
-    keys.digest = writtenFolderFileDigest(path);
-    int keyCol = -1;
-    int cols = 0;
-    std::vector<std::uint64_t> hashes;
-    TableRowsScanned scanned;
-    try {
-        scanned = scanTableFileRows(path, [&](int row, QByteArrayView line) {
-            if (row == 0) {
-                keys.keyRow = RowBytes::copyOf(line);
-                Grid keyRow;
-                cols = static_cast<int>(line.count('\t')) + 1;
-                keyRow.setCols(cols);
-                keyRow.setRows(1);
-                keyRow.setPackedRow(0, keys.keyRow);
-                keyRow.setColKeysFromRow0();
-                keyCol = keyRow.ColIndex(col::Key);
-                return keyCol >= 0;
-            }
-            const tableline::CellSpan key = cellOfLine(line, cols, keyCol);
-            const QByteArray unescaped = key.escaped ? tableline::unescaped(key) : QByteArray();
-            const QByteArrayView bytes = key.escaped ? QByteArrayView(unescaped) : key.written();
-            if (!bytes.isEmpty())   // an empty key matches nothing
-                hashes.push_back(MovedKeys::hashOf(bytes));
-            return true;
-        }, keys.digest.isEmpty() ? &keys.digest : nullptr);
-    } catch (const TableFileError&) {
-        return std::nullopt;
+public:
+    // Nothing when the key row cannot be read or names no "Key" column.
+    static std::unique_ptr<FolderKeysReading> start(const QString& path)
+    {
+        auto reading = std::unique_ptr<FolderKeysReading>(new FolderKeysReading);
+        reading->m_path = path;
+        KeptFolderKeys& keys = reading->m_keys;
+        keys.stamp = fileStamp(path);
+        keys.mark = folderJournalMark(path);
+        keys.digest = writtenFolderFileDigest(path);
+        int keyCol = -1;
+        try {
+            // The key row alone: the scan stops there, having read one small piece of the file.
+            constexpr qsizetype kHeadPiece = 64 * 1024;
+            scanTableFileRows(path, [&](int row, QByteArrayView line) {
+                if (row == 0) {
+                    keys.keyRow = RowBytes::copyOf(line);
+                    reading->m_keyRowBytes = line.toByteArray();
+                    keys.cols = static_cast<int>(line.count('\t')) + 1;
+                    Grid keyRow;
+                    keyRow.setCols(keys.cols);
+                    keyRow.setRows(1);
+                    keyRow.setPackedRow(0, keys.keyRow);
+                    keyRow.setColKeysFromRow0();
+                    keyCol = keyRow.ColIndex(col::Key);
+                }
+                return false;
+            }, nullptr, kHeadPiece);
+        } catch (const TableFileError&) {
+            return nullptr;
+        }
+        if (keyCol < 0 || !keys.stamp.exists)
+            return nullptr;
+        try {
+            reading->m_scan = std::async(std::launch::async, [r = reading.get(), path, cols = keys.cols, keyCol,
+                                                              wantDigest = keys.digest.isEmpty()] {
+                return r->scan(path, cols, keyCol, wantDigest);
+            });
+        } catch (const std::system_error&) {
+            return nullptr;   // no thread: the move loads the folder
+        }
+        return reading;
     }
-    if (scanned.stopped || !keys.stamp.exists || fileStamp(path) != keys.stamp || scanned.rows < 1 || scanned.cols != cols
-        || scanned.checks)
-        return std::nullopt;
-    keys.cols = scanned.cols;
-    keys.records = scanned.rows - 1;
-    keys.reserve(hashes.size());
-    for (const std::uint64_t hash : hashes)
-        keys.add(hash);
-    return keys;
-}
+
+    ~FolderKeysReading()
+    {
+        m_stop = true;
+        if (m_scan.valid())
+            m_scan.wait();
+    }
+    FolderKeysReading(const FolderKeysReading&) = delete;
+    FolderKeysReading& operator=(const FolderKeysReading&) = delete;
+
+    const RowBytes& keyRow() const { return m_keys.keyRow; }
+    int cols() const { return m_keys.cols; }
+
+    // Waits for the reading: the folder's keys, or nothing when it could not be read whole, has check
+    // boxes, or changed since the key row was read.
+    std::optional<KeptFolderKeys> finish()
+    {
+        Scan scan = m_scan.get();
+        KeptFolderKeys& keys = m_keys;
+        const TableRowsScanned& scanned = scan.scanned;
+        if (!scan.read || scanned.stopped || fileStamp(path()) != keys.stamp || scanned.rows < 1 || scanned.cols != keys.cols
+            || scanned.checks)
+            return std::nullopt;
+        if (keys.digest.isEmpty())
+            keys.digest = std::move(scan.digest);
+        keys.records = scanned.rows - 1;
+        keys.reserve(scan.hashes.size());
+        for (const std::uint64_t hash : scan.hashes)
+            keys.add(hash);
+        return std::move(keys);
+    }
+
+private:
+    FolderKeysReading() = default;
+
+    struct Scan {
+        bool read = false;
+        TableRowsScanned scanned;
+        std::vector<std::uint64_t> hashes;
+        QByteArray digest;
+    };
+
+    const QString& path() const { return m_path; }
+
+    // On the reading thread.
+    Scan scan(const QString& path, int cols, int keyCol, bool wantDigest)
+    {
+        Scan scan;
+        try {
+            scan.scanned = scanTableFileRows(path, [&](int row, QByteArrayView line) {
+                if (m_stop)
+                    return false;
+                if (row == 0)   // the file the key row was read from, or another in its place
+                    return line == QByteArrayView(m_keyRowBytes);
+                const tableline::CellSpan key = cellOfLine(line, cols, keyCol);
+                const QByteArray unescaped = key.escaped ? tableline::unescaped(key) : QByteArray();
+                const QByteArrayView bytes = key.escaped ? QByteArrayView(unescaped) : key.written();
+                if (!bytes.isEmpty())   // an empty key matches nothing
+                    scan.hashes.push_back(MovedKeys::hashOf(bytes));
+                return true;
+            }, wantDigest ? &scan.digest : nullptr);
+            scan.read = true;
+        } catch (const TableFileError&) {
+        }
+        return scan;
+    }
+
+    QString m_path;
+    KeptFolderKeys m_keys;
+    QByteArray m_keyRowBytes;   // the key row as plain bytes, for the thread
+    std::atomic<bool> m_stop{false};
+    std::future<Scan> m_scan;   // declared last: waited for before the rest goes
+};
 
 bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& status, const QString& targetKey,
                             const QString& shownKey)
@@ -167,7 +268,10 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     if (keyFrom < 0 || !moving.build(from, keyFrom, selected))
         return false;
     std::optional<KeptFolderKeys> kept = takeFolderKeys(path);
-    if (!kept && (folderFileHasJournal(path) || !(kept = readFolderKeys(path))))
+    // Without kept keys, the target's keys are read beside the records' copy and looked at before
+    // anything is written.
+    std::unique_ptr<FolderKeysReading> reading;
+    if (!kept && (folderFileHasJournal(path) || !(reading = FolderKeysReading::start(path))))
         return false;
     // Kept again whatever way the move ends: unchanged when nothing went.
     struct KeepAtEnd {
@@ -179,12 +283,12 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
                 keepFolderKeys(path, std::move(*keys));
         }
     } keepAtEnd{path, kept};
-    if (moving.anyMayBeIn(*kept))
+    if (kept && moving.anyMayBeIn(*kept))
         return false;
     Grid added;
-    added.setCols(kept->cols);
+    added.setCols(kept ? kept->cols : reading->cols());
     added.setRows(1);
-    added.setPackedRow(0, kept->keyRow);
+    added.setPackedRow(0, kept ? kept->keyRow : reading->keyRow());
     added.setColKeysFromRow0();
     if (added.ColIndex(col::Key) < 0)
         return false;
@@ -205,7 +309,11 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
         // once: its line is spliced once, and the shown folder's kept counts see it leave once.
         added.setRows(1 + static_cast<int>(selected.size()));
         const Restamp restamp(added, status);
-        for (int i : selected) {
+        for (size_t n = 0; n < selected.size(); ++n) {
+            // The records ahead are asked of the memory while this one is copied and restamped.
+            if (n + 2 < selected.size() && selected[n + 2] > 0 && selected[n + 2] < from.Rows())
+                prefetchRowBytes(from.packedRow(selected[n + 2]), 1024);
+            const int i = selected[n];
             moved.push_back(i);
             const int row = static_cast<int>(moved.size());
             copier.copy(row, i);
@@ -218,6 +326,15 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     }
     progress.setValue(0);
     from.removeRows(moved);
+    if (reading) {
+        // A key of the target met among the moved ones: the loading move writes that record over or
+        // gives its holder a new key. The shown folder gets its rows back first.
+        kept = reading->finish();
+        if (!kept || moving.anyMayBeIn(*kept)) {
+            move.rollback();
+            return false;
+        }
+    }
     const FileStamp stamp = kept->stamp;
     const QByteArray digest = kept->digest;
     if (!move.commitAdding({&added, path, stamp, digest})) {
