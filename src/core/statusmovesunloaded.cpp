@@ -327,8 +327,9 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     progress.setValue(0);
     from.removeRows(moved);
     if (reading) {
-        // A key of the target met among the moved ones: the loading move writes that record over or
-        // gives its holder a new key. The shown folder gets its rows back first.
+        // A moved key the target may hold, or a target that could not be read whole: the loading
+        // move takes over (it writes that record over or gives its holder a new key, or tells what
+        // is wrong with the file), once the shown folder has its rows back.
         kept = reading->finish();
         if (!kept || moving.anyMayBeIn(*kept)) {
             move.rollback();
