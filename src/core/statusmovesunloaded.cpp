@@ -14,13 +14,9 @@
 #include <QByteArrayView>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <future>
-#include <memory>
 #include <optional>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -127,132 +123,54 @@ tableline::CellSpan cellOfLine(QByteArrayView line, int cols, int col)
 }
 
 // The keys of a folder file that no grid holds, read once from it with its key row and digest and
-// kept for the moves after (keptfolderkeys.h). The key row is read at once, as the move copies its
-// records into that row's columns; the rest of the file is read on a thread of its own while the move
-// restamps and copies its records, so that the seller waits for the longer of the two rather than
-// both. The file is read a piece at a time and only each row's key looked at: no block of the file's
-// size, no row kept. Its digest is worked out beside the reading, or taken from the store's last read
-// or write of the same file. The thread touches nothing but the file and what it answers. Nothing
-// when the file cannot be read whole, or when it has check boxes: only a whole save writes those, so
-// such a folder is loaded to take the records.
-class FolderKeysReading
+// kept for the moves after (keptfolderkeys.h). The file is read a piece at a time and only each
+// row's key looked at: no block of the file's size, no row kept; its digest is worked out beside
+// the reading, or taken from the store's last read or write of the same file. Nothing when it cannot
+// be read whole, or when it has check boxes: only a whole save writes those, so such a folder is
+// loaded to take the records.
+std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
 {
-public:
-    // Nothing when the key row cannot be read or names no "Key" column.
-    static std::unique_ptr<FolderKeysReading> start(const QString& path)
-    {
-        auto reading = std::unique_ptr<FolderKeysReading>(new FolderKeysReading);
-        reading->m_path = path;
-        KeptFolderKeys& keys = reading->m_keys;
-        keys.stamp = fileStamp(path);
-        keys.mark = folderJournalMark(path);
-        keys.digest = writtenFolderFileDigest(path);
-        int keyCol = -1;
-        try {
-            // The key row alone: the scan stops there, having read one small piece of the file.
-            constexpr qsizetype kHeadPiece = 64 * 1024;
-            scanTableFileRows(path, [&](int row, QByteArrayView line) {
-                if (row == 0) {
-                    keys.keyRow = RowBytes::copyOf(line);
-                    reading->m_keyRowBytes = line.toByteArray();
-                    keys.cols = static_cast<int>(line.count('\t')) + 1;
-                    Grid keyRow;
-                    keyRow.setCols(keys.cols);
-                    keyRow.setRows(1);
-                    keyRow.setPackedRow(0, keys.keyRow);
-                    keyRow.setColKeysFromRow0();
-                    keyCol = keyRow.ColIndex(col::Key);
-                }
-                return false;
-            }, nullptr, kHeadPiece);
-        } catch (const TableFileError&) {
-            return nullptr;
-        }
-        if (keyCol < 0 || !keys.stamp.exists)
-            return nullptr;
-        try {
-            reading->m_scan = std::async(std::launch::async, [r = reading.get(), path, cols = keys.cols, keyCol,
-                                                              wantDigest = keys.digest.isEmpty()] {
-                return r->scan(path, cols, keyCol, wantDigest);
-            });
-        } catch (const std::system_error&) {
-            return nullptr;   // no thread: the move loads the folder
-        }
-        return reading;
+    KeptFolderKeys keys;
+    keys.stamp = fileStamp(path);
+    keys.mark = folderJournalMark(path);
+    keys.digest = writtenFolderFileDigest(path);
+    int keyCol = -1;
+    int cols = 0;
+    std::vector<std::uint64_t> hashes;
+    TableRowsScanned scanned;
+    try {
+        scanned = scanTableFileRows(path, [&](int row, QByteArrayView line) {
+            if (row == 0) {
+                keys.keyRow = RowBytes::copyOf(line);
+                Grid keyRow;
+                cols = static_cast<int>(line.count('\t')) + 1;
+                keyRow.setCols(cols);
+                keyRow.setRows(1);
+                keyRow.setPackedRow(0, keys.keyRow);
+                keyRow.setColKeysFromRow0();
+                keyCol = keyRow.ColIndex(col::Key);
+                return keyCol >= 0;
+            }
+            const tableline::CellSpan key = cellOfLine(line, cols, keyCol);
+            const QByteArray unescaped = key.escaped ? tableline::unescaped(key) : QByteArray();
+            const QByteArrayView bytes = key.escaped ? QByteArrayView(unescaped) : key.written();
+            if (!bytes.isEmpty())   // an empty key matches nothing
+                hashes.push_back(MovedKeys::hashOf(bytes));
+            return true;
+        }, keys.digest.isEmpty() ? &keys.digest : nullptr);
+    } catch (const TableFileError&) {
+        return std::nullopt;
     }
-
-    ~FolderKeysReading()
-    {
-        m_stop = true;
-        if (m_scan.valid())
-            m_scan.wait();
-    }
-    FolderKeysReading(const FolderKeysReading&) = delete;
-    FolderKeysReading& operator=(const FolderKeysReading&) = delete;
-
-    const RowBytes& keyRow() const { return m_keys.keyRow; }
-    int cols() const { return m_keys.cols; }
-
-    // Waits for the reading: the folder's keys, or nothing when it could not be read whole, has check
-    // boxes, or changed since the key row was read.
-    std::optional<KeptFolderKeys> finish()
-    {
-        Scan scan = m_scan.get();
-        KeptFolderKeys& keys = m_keys;
-        const TableRowsScanned& scanned = scan.scanned;
-        if (!scan.read || scanned.stopped || fileStamp(path()) != keys.stamp || scanned.rows < 1 || scanned.cols != keys.cols
-            || scanned.checks)
-            return std::nullopt;
-        if (keys.digest.isEmpty())
-            keys.digest = std::move(scan.digest);
-        keys.records = scanned.rows - 1;
-        keys.reserve(scan.hashes.size());
-        for (const std::uint64_t hash : scan.hashes)
-            keys.add(hash);
-        return std::move(keys);
-    }
-
-private:
-    FolderKeysReading() = default;
-
-    struct Scan {
-        bool read = false;
-        TableRowsScanned scanned;
-        std::vector<std::uint64_t> hashes;
-        QByteArray digest;
-    };
-
-    const QString& path() const { return m_path; }
-
-    // On the reading thread.
-    Scan scan(const QString& path, int cols, int keyCol, bool wantDigest)
-    {
-        Scan scan;
-        try {
-            scan.scanned = scanTableFileRows(path, [&](int row, QByteArrayView line) {
-                if (m_stop)
-                    return false;
-                if (row == 0)   // the file the key row was read from, or another in its place
-                    return line == QByteArrayView(m_keyRowBytes);
-                const tableline::CellSpan key = cellOfLine(line, cols, keyCol);
-                const QByteArray unescaped = key.escaped ? tableline::unescaped(key) : QByteArray();
-                const QByteArrayView bytes = key.escaped ? QByteArrayView(unescaped) : key.written();
-                if (!bytes.isEmpty())   // an empty key matches nothing
-                    scan.hashes.push_back(MovedKeys::hashOf(bytes));
-                return true;
-            }, wantDigest ? &scan.digest : nullptr);
-            scan.read = true;
-        } catch (const TableFileError&) {
-        }
-        return scan;
-    }
-
-    QString m_path;
-    KeptFolderKeys m_keys;
-    QByteArray m_keyRowBytes;   // the key row as plain bytes, for the thread
-    std::atomic<bool> m_stop{false};
-    std::future<Scan> m_scan;   // declared last: waited for before the rest goes
-};
+    if (scanned.stopped || !keys.stamp.exists || fileStamp(path) != keys.stamp || scanned.rows < 1 || scanned.cols != cols
+        || scanned.checks)
+        return std::nullopt;
+    keys.cols = scanned.cols;
+    keys.records = scanned.rows - 1;
+    keys.reserve(hashes.size());
+    for (const std::uint64_t hash : hashes)
+        keys.add(hash);
+    return keys;
+}
 
 bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& status, const QString& targetKey,
                             const QString& shownKey)
@@ -268,10 +186,7 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     if (keyFrom < 0 || !moving.build(from, keyFrom, selected))
         return false;
     std::optional<KeptFolderKeys> kept = takeFolderKeys(path);
-    // Without kept keys, the target's keys are read beside the records' copy and looked at before
-    // anything is written.
-    std::unique_ptr<FolderKeysReading> reading;
-    if (!kept && (folderFileHasJournal(path) || !(reading = FolderKeysReading::start(path))))
+    if (!kept && (folderFileHasJournal(path) || !(kept = readFolderKeys(path))))
         return false;
     // Kept again whatever way the move ends: unchanged when nothing went.
     struct KeepAtEnd {
@@ -283,12 +198,12 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
                 keepFolderKeys(path, std::move(*keys));
         }
     } keepAtEnd{path, kept};
-    if (kept && moving.anyMayBeIn(*kept))
+    if (moving.anyMayBeIn(*kept))
         return false;
     Grid added;
-    added.setCols(kept ? kept->cols : reading->cols());
+    added.setCols(kept->cols);
     added.setRows(1);
-    added.setPackedRow(0, kept ? kept->keyRow : reading->keyRow());
+    added.setPackedRow(0, kept->keyRow);
     added.setColKeysFromRow0();
     if (added.ColIndex(col::Key) < 0)
         return false;
@@ -326,16 +241,6 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     }
     progress.setValue(0);
     from.removeRows(moved);
-    if (reading) {
-        // A moved key the target may hold, or a target that could not be read whole: the loading
-        // move takes over (it writes that record over or gives its holder a new key, or tells what
-        // is wrong with the file), once the shown folder has its rows back.
-        kept = reading->finish();
-        if (!kept || moving.anyMayBeIn(*kept)) {
-            move.rollback();
-            return false;
-        }
-    }
     const FileStamp stamp = kept->stamp;
     const QByteArray digest = kept->digest;
     if (!move.commitAdding({&added, path, stamp, digest})) {

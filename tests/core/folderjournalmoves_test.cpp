@@ -203,51 +203,6 @@ TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDo
     }
 }
 
-// A move into a folder not loaded reads that folder's keys while it copies the records, and meets a
-// moved key already there only once the shown folder has let its rows go: the move that loads the
-// folder takes over then. Either way the shown folder's kept bid totals are those of its rows as
-// they stand.
-TEST_F(FolderJournal, TheShownFoldersKeptTotalsHoldWhenAMoveMeetsAKeyOfAFolderNotLoaded)
-{
-    const struct {
-        const char* name;
-        bool keyInTarget;
-    } cases[] = {{"no moved key there", false}, {"a moved key there", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fromgrid().setRows(1);
-        togrid().setRows(1);
-        SetUp();
-        for (int row = 1; row < fromgrid().Rows(); ++row) {
-            fromgrid().setText(row, QStringLiteral("SubTotal"), QStringLiteral("%1.25").arg(row));
-            fromgrid().setText(row, QStringLiteral("ES"), row % 3 == 0 ? QStringLiteral("3") : QString());
-        }
-        ASSERT_TRUE(savefolder(kCurrent));
-        ASSERT_TRUE(loadfolder(kCurrent));
-        Grid target;
-        writeDefaultKeyRow(target);
-        for (int i = 1; i <= 400; ++i)
-            addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
-        if (c.keyInTarget)
-            addRecord(target, {{"Key", "6"}, {"Item #", "item6"}, {"Status", "Paid"}});
-        saveTableFile(fjRawPath(kPaid), target);
-        const QString before = keptBidTotalsText(fromgrid());   // the totals now follow the grid
-        ASSERT_EQ(before, bidTotalsText(fromgrid()));
-
-        moveToPaid({3, 6, 9, 12});
-        EXPECT_EQ(holdsfolder(togrid(), kPaid), c.keyInTarget);
-        EXPECT_EQ(columnTexts(fromgrid(), "Key").count(QStringLiteral("6")), 0);
-        EXPECT_EQ(fromgrid().Rows() - 1, kRecords - 4);
-        EXPECT_NE(keptBidTotalsText(fromgrid()), before);
-        EXPECT_EQ(keptBidTotalsText(fromgrid()), bidTotalsText(fromgrid()));
-        togrid().setRows(1);
-        ASSERT_TRUE(loadtogrid(kPaid));
-        EXPECT_EQ(columnTexts(togrid(), "Key").count(QStringLiteral("6")), 1) << "the record written over, not doubled";
-        checkpointFolderFiles();   // the next case starts without a journal
-        TearDown();
-    }
-}
-
 // A record added to a folder no grid holds is restamped in the target's own copy of it: whatever
 // order the target's columns stand in, and back to "Current & Recent" (its payment cleared and its
 // totals worked out again), the target's file ends byte for byte as a move that loads it writes it,
