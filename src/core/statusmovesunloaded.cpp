@@ -32,7 +32,12 @@ public:
     bool build(const Grid& grid, int keyCol, const std::vector<int>& rows)
     {
         m_keys.reserve(rows.size());
-        for (int r : rows) {
+        for (size_t n = 0; n < rows.size(); ++n) {
+            // The rows lie far apart in memory and the key is near each line's end: the end of the
+            // line some records ahead is asked for while this one is read.
+            if (n + kRowsAhead < rows.size() && rows[n + kRowsAhead] > 0 && rows[n + kRowsAhead] < grid.Rows())
+                prefetchLineEnd(grid.packedRow(rows[n + kRowsAhead]));
+            const int r = rows[n];
             const QByteArrayView key = grid.cellView(r, keyCol);
             if (!key.isEmpty())   // an empty key matches nothing
                 m_keys.push_back({TargetKeyIndex::hashOf(key), key});
@@ -71,6 +76,20 @@ public:
     }
 
 private:
+    static constexpr size_t kRowsAhead = 8;
+    static void prefetchLineEnd(const RowBytes& line)
+    {
+#if defined(__GNUC__)
+        if (line.size() > 0) {
+            __builtin_prefetch(line.data() + line.size() - 1);
+            if (line.size() > 64)
+                __builtin_prefetch(line.data() + line.size() - 65);
+        }
+#else
+        Q_UNUSED(line);
+#endif
+    }
+
     std::vector<std::pair<std::uint64_t, QByteArrayView>> m_keys;
 };
 
@@ -205,7 +224,11 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
         // once: its line is spliced once, and the shown folder's kept counts see it leave once.
         added.setRows(1 + static_cast<int>(selected.size()));
         const Restamp restamp(added, status);
-        for (int i : selected) {
+        for (size_t n = 0; n < selected.size(); ++n) {
+            // The records ahead are asked of the memory while this one is copied and restamped.
+            if (n + 2 < selected.size() && selected[n + 2] > 0 && selected[n + 2] < from.Rows())
+                prefetchRowBytes(from.packedRow(selected[n + 2]), 1024);
+            const int i = selected[n];
             moved.push_back(i);
             const int row = static_cast<int>(moved.size());
             copier.copy(row, i);
