@@ -257,28 +257,17 @@ void checkRowLine(const char* p, const char* eol, const TableHeader& h, int r, R
     }
 }
 
-// Reads a whole table from `block`, which holds the file's `size` bytes: the rows become slices of
-// the block, so the grid keeps the file's own bytes. Throws TableFileError(Damaged) naming
-// `fileName` for anything that is not a whole table file.
-TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, TableScan scan)
+// The rows of a table of header `h` from row `first` on, its line starting at `p` in `block`, which
+// holds the file's `size` bytes, then the check-box lines and the end marker after them, added to
+// `table` (whose rows before `first` are there already). Throws TableFileError(Damaged) naming
+// `fileName` for anything that is not the rest of a whole table file.
+void readRowsFrom(const RowBlock& block, qsizetype size, const char* p, int first, const TableHeader& h, TableData& table,
+                  RowCheck wholeRow, const QString& fileName)
 {
     const char* const begin = block.data();
     const char* const end = begin + size;
-    // A header is a few dozen bytes: a first line longer than this is no table's.
-    constexpr qsizetype kLongestHeader = 256;
-    const char* eol = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(std::min(size, kLongestHeader + 1))));
-    if (!eol)
-        tableDamaged(fileName, QStringLiteral("it has no table signature"));
-    const TableHeader h = parseTableHeader(QByteArrayView(begin, eol - begin), fileName, size);
-    TableData table;
-    table.rows = h.rows;
-    table.cols = h.cols;
-    // The counts fit the file's size, but the rows are only believed as they are read: the list
-    // grows with them, so a header that lies costs nothing.
-    table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
-    const RowCheck wholeRow = rowCheckFor(scan);
-    const char* p = eol + 1;
-    for (int r = 0; r < h.rows; ++r) {
+    const char* eol = nullptr;
+    for (int r = first; r < h.rows; ++r) {
         eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!eol)
             tableDamaged(fileName, QStringLiteral("it ends in the middle of row %1").arg(r));
@@ -306,6 +295,27 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
                 line = RowBytes();
         }
     }
+}
+
+// Reads a whole table from `block`, which holds the file's `size` bytes: the rows become slices of
+// the block, so the grid keeps the file's own bytes. Throws TableFileError(Damaged) naming
+// `fileName` for anything that is not a whole table file.
+TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, TableScan scan)
+{
+    const char* const begin = block.data();
+    // A header is a few dozen bytes: a first line longer than this is no table's.
+    constexpr qsizetype kLongestHeader = 256;
+    const char* eol = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(std::min(size, kLongestHeader + 1))));
+    if (!eol)
+        tableDamaged(fileName, QStringLiteral("it has no table signature"));
+    const TableHeader h = parseTableHeader(QByteArrayView(begin, eol - begin), fileName, size);
+    TableData table;
+    table.rows = h.rows;
+    table.cols = h.cols;
+    // The counts fit the file's size, but the rows are only believed as they are read: the list
+    // grows with them, so a header that lies costs nothing.
+    table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
+    readRowsFrom(block, size, eol + 1, 0, h, table, rowCheckFor(scan), fileName);
     return table;
 }
 
@@ -450,6 +460,99 @@ TableRowsScanned scanTableFileRows(const QString& path, const std::function<bool
             throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it could not be read whole"));
     }
     return scanned;
+}
+
+std::optional<TableData> readTableFileIfWanted(const QString& path,
+                                               const std::function<bool(int row, QByteArrayView line)>& eachRow,
+                                               const std::function<bool()>& wantedAtEnd, PendingDigest& sha256,
+                                               qsizetype chunkBytes)
+{
+    namespace tfd = tablefile_detail;
+    QFile file(path);
+    tfd::openForReading(file, path);
+    const qint64 fileSize = file.size();
+    chunkBytes = std::max<qsizetype>(chunkBytes, 1);
+    // The block the table's rows are sliced from, filled as readTableFile fills it: while its rows
+    // are looked at, only up to the line looked at (each piece is looked at while the processor
+    // still holds it).
+    RowBlock block(std::max<qint64>(fileSize, 0) + 1);
+    qsizetype have = 0;
+    qsizetype start = 0;   // the first byte not looked at yet
+    bool atEnd = false;
+    const auto readPiece = [&] {
+        if (have == block.capacity())
+            block.grow(std::max<qsizetype>(2 * have, 4096));   // a file that grew since its size was asked
+        const qint64 n = file.read(block.data() + have, std::min(chunkBytes, block.capacity() - have));
+        if (n < 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+        atEnd = n == 0;
+        have += n;
+    };
+    // The next whole line (without its line feed), or an empty optional at the end of the file.
+    const auto nextLine = [&]() -> std::optional<QByteArrayView> {
+        for (;;) {
+            if (const void* eol = std::memchr(block.data() + start, '\n', static_cast<size_t>(have - start))) {
+                const QByteArrayView line(block.data() + start, static_cast<const char*>(eol) - (block.data() + start));
+                start += line.size() + 1;
+                return line;
+            }
+            if (atEnd)
+                return std::nullopt;
+            readPiece();
+        }
+    };
+    const std::optional<QByteArrayView> first = nextLine();
+    if (!first || first->size() > 256)
+        tfd::tableDamaged(path, QStringLiteral("it has no table signature"));
+    const tfd::TableHeader h = tfd::parseTableHeader(*first, path, fileSize);
+    const tfd::RowCheck wholeRow = tfd::rowCheckFor(TableScan::Best);
+    // The rows looked at, as offsets into the block: it may still grow (a file that grew), so no
+    // slice of it is taken before it is whole.
+    std::vector<std::pair<qsizetype, qsizetype>> looked;
+    looked.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
+    bool wanted = false;
+    int r = 0;
+    while (r < h.rows && !wanted) {
+        const std::optional<QByteArrayView> line = nextLine();
+        if (!line)
+            tfd::tableDamaged(path, QStringLiteral("it ends in the middle of row %1").arg(r));
+        tfd::checkRowLine(line->data(), line->data() + line->size(), h, r, wholeRow, path);
+        looked.emplace_back(line->data() - block.data(), line->size());
+        wanted = !eachRow(r, *line);
+        ++r;
+    }
+    const qsizetype rowsEnd = start;
+    if (!wanted) {
+        for (;;) {
+            const std::optional<QByteArrayView> line = nextLine();
+            if (!line)
+                tfd::tableDamaged(path, QStringLiteral("its end marker is missing"));
+            if (*line == QByteArrayView("END"))
+                break;
+            tfd::checkLine(*line, h, path);
+        }
+        while (start == have && !atEnd)
+            readPiece();
+        if (start != have)
+            tfd::tableDamaged(path, QStringLiteral("there is data after its end marker"));
+        if (!wantedAtEnd())
+            return std::nullopt;
+    }
+    std::shared_future<QByteArray> digest = tfd::readRestOfFileHashed(file, path, block, have);
+    TableData table;
+    try {
+        table.rows = h.rows;
+        table.cols = h.cols;
+        table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
+        for (const auto& [at, size] : looked)
+            table.packedRows.push_back(block.slice(at, size));
+        tfd::readRowsFrom(block, have, block.data() + rowsEnd, r, h, table, wholeRow, path);
+    } catch (...) {
+        digest.wait();
+        throw;
+    }
+    sha256 = PendingDigest(std::move(digest), block.slice(0, have));
+    return table;
 }
 
 } // namespace bm
