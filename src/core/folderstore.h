@@ -123,9 +123,9 @@ HeldFolder holdshownfolder();
 // a match. Holds nothing when the file is missing, cannot be read or is damaged: its load then tells.
 HeldFolder holdFolderFromFile(const QString& folderKey);
 // holdFolderFromFile for a command that wants a folder only when its rows hold something (a search's
-// walk), its file read once either way: each row's line, the key row first, goes to `eachRow` as the
-// file is read (valid only during the call), which answers false once the folder is wanted; the file
-// is then read on whole from where it is, without reading again what was looked at, and held. When
+// walk), its file opened once: each row's line, the key row first, goes to `eachRow` as the file is
+// read (valid only during the call), which answers false once the folder is wanted; the file is then
+// read on whole, what was looked at kept (but what the look let go, readTableFileIfWanted), and held. When
 // every row went by without that answer, `wantedAtEnd` decides. A file the change journal extends is
 // read whole first, with its parts, and its rows then looked at alike. A folder not wanted is not held
 // (nor its file's digest worked out). A file that cannot be read or is damaged, or a status name

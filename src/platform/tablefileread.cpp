@@ -472,17 +472,27 @@ std::optional<TableData> readTableFileIfWanted(const QString& path,
     tfd::openForReading(file, path);
     const qint64 fileSize = file.size();
     chunkBytes = std::max<qsizetype>(chunkBytes, 1);
-    // The block the table's rows are sliced from, filled as readTableFile fills it: while its rows
-    // are looked at, only up to the line looked at (each piece is looked at while the processor
-    // still holds it).
-    RowBlock block(std::max<qint64>(fileSize, 0) + 1);
+    // The rows are looked at in a buffer of a few pieces used again and again, as a scan looks at
+    // them: a file not wanted costs no block of its size (whose fresh pages the system clears first,
+    // page by page, which cost a search more than the reading saved) and stays in the processor's
+    // cache. The buffer keeps the file's bytes from its start while it has room, so that a file
+    // wanted within its first pieces (a buyer's first sale, most often) has its block filled from
+    // the buffer, not read again; only bytes the buffer let go before the table was wanted are.
+    RowBlock buffer(std::max<qsizetype>(2 * chunkBytes, 4096));
+    qsizetype dropped = 0;   // the file's bytes the buffer let go: its first byte is the file's byte `dropped`
     qsizetype have = 0;
-    qsizetype start = 0;   // the first byte not looked at yet
+    qsizetype start = 0;     // the first byte not looked at yet
     bool atEnd = false;
     const auto readPiece = [&] {
-        if (have == block.capacity())
-            block.grow(std::max<qsizetype>(2 * have, 4096));   // a file that grew since its size was asked
-        const qint64 n = file.read(block.data() + have, std::min(chunkBytes, block.capacity() - have));
+        if (buffer.capacity() - have < chunkBytes && start > 0) {
+            std::memmove(buffer.data(), buffer.data() + start, static_cast<size_t>(have - start));
+            dropped += start;
+            have -= start;
+            start = 0;
+        }
+        if (buffer.capacity() - have < chunkBytes)
+            buffer.grow(have + 2 * chunkBytes);   // a line longer than the buffer
+        const qint64 n = file.read(buffer.data() + have, chunkBytes);
         if (n < 0)
             throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
         atEnd = n == 0;
@@ -491,8 +501,8 @@ std::optional<TableData> readTableFileIfWanted(const QString& path,
     // The next whole line (without its line feed), or an empty optional at the end of the file.
     const auto nextLine = [&]() -> std::optional<QByteArrayView> {
         for (;;) {
-            if (const void* eol = std::memchr(block.data() + start, '\n', static_cast<size_t>(have - start))) {
-                const QByteArrayView line(block.data() + start, static_cast<const char*>(eol) - (block.data() + start));
+            if (const void* eol = std::memchr(buffer.data() + start, '\n', static_cast<size_t>(have - start))) {
+                const QByteArrayView line(buffer.data() + start, static_cast<const char*>(eol) - (buffer.data() + start));
                 start += line.size() + 1;
                 return line;
             }
@@ -506,8 +516,7 @@ std::optional<TableData> readTableFileIfWanted(const QString& path,
         tfd::tableDamaged(path, QStringLiteral("it has no table signature"));
     const tfd::TableHeader h = tfd::parseTableHeader(*first, path, fileSize);
     const tfd::RowCheck wholeRow = tfd::rowCheckFor(TableScan::Best);
-    // The rows looked at, as offsets into the block: it may still grow (a file that grew), so no
-    // slice of it is taken before it is whole.
+    // The rows looked at, as offsets into the file, which become offsets into its block.
     std::vector<std::pair<qsizetype, qsizetype>> looked;
     looked.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
     bool wanted = false;
@@ -517,11 +526,11 @@ std::optional<TableData> readTableFileIfWanted(const QString& path,
         if (!line)
             tfd::tableDamaged(path, QStringLiteral("it ends in the middle of row %1").arg(r));
         tfd::checkRowLine(line->data(), line->data() + line->size(), h, r, wholeRow, path);
-        looked.emplace_back(line->data() - block.data(), line->size());
+        looked.emplace_back(dropped + (line->data() - buffer.data()), line->size());
         wanted = !eachRow(r, *line);
         ++r;
     }
-    const qsizetype rowsEnd = start;
+    const qsizetype rowsEnd = dropped + start;
     if (!wanted) {
         for (;;) {
             const std::optional<QByteArrayView> line = nextLine();
@@ -538,20 +547,33 @@ std::optional<TableData> readTableFileIfWanted(const QString& path,
         if (!wantedAtEnd())
             return std::nullopt;
     }
-    std::shared_future<QByteArray> digest = tfd::readRestOfFileHashed(file, path, block, have);
+    // The table's block: the bytes the buffer let go read again through the same open file (the
+    // same bytes, whatever was written to the path since), then those it holds, then the rest read on.
+    qsizetype inBlock = dropped + have;
+    RowBlock block(std::max<qint64>(fileSize, inBlock) + 1);
+    for (qsizetype at = 0; at < dropped;) {
+        const ssize_t n = ::pread(file.handle(), block.data() + at, static_cast<size_t>(dropped - at), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it could not be read whole"));
+        at += n;
+    }
+    std::memcpy(block.data() + dropped, buffer.data(), static_cast<size_t>(have));
+    std::shared_future<QByteArray> digest = tfd::readRestOfFileHashed(file, path, block, inBlock);
     TableData table;
     try {
         table.rows = h.rows;
         table.cols = h.cols;
-        table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
+        table.packedRows.reserve(std::max(looked.size(), static_cast<size_t>(std::min(h.rows, 4096))));
         for (const auto& [at, size] : looked)
             table.packedRows.push_back(block.slice(at, size));
-        tfd::readRowsFrom(block, have, block.data() + rowsEnd, r, h, table, wholeRow, path);
+        tfd::readRowsFrom(block, inBlock, block.data() + rowsEnd, r, h, table, wholeRow, path);
     } catch (...) {
         digest.wait();
         throw;
     }
-    sha256 = PendingDigest(std::move(digest), block.slice(0, have));
+    sha256 = PendingDigest(std::move(digest), block.slice(0, inBlock));
     return table;
 }
 
