@@ -319,41 +319,61 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
     return table;
 }
 
-// readBlock's checks on a file read a chunk at a time into one buffer used again and again: each
-// row's line goes to `eachRow` (its index, the line; answering false ends the scan there) and only
-// what it keeps is copied out, so a look at a large file costs no block of the file's size (whose
-// fresh pages the system must clear first) and stays in the processor's cache. Answers the header's
-// counts and whether check-box lines follow the rows; `file` is open for reading at its start.
+// The buffer a streaming scan reads a file into, a chunk at a time, used again and again: it keeps
+// the file's bytes from its start while it has room, then lets go of the lines looked at to make room
+// (its first byte is the file's byte `dropped`), keeping the line begun.
+struct ScanBuffer {
+    explicit ScanBuffer(qsizetype chunkBytes)
+        : chunk(std::max<qsizetype>(chunkBytes, 1))
+        , bytes(std::max<qsizetype>(2 * chunk, 4096))
+    {
+    }
+    // The file's offset of a byte in the buffer.
+    qsizetype offsetOf(const char* p) const { return dropped + (p - bytes.data()); }
+
+    qsizetype chunk;
+    RowBlock bytes;
+    qsizetype dropped = 0;
+    qsizetype have = 0;
+    qsizetype start = 0;     // the first byte not looked at yet
+    qsizetype rowsEnd = 0;   // the file's offset after the last row line looked at
+};
+
+// readBlock's checks on a file read a chunk at a time into `buffer`: each row's line goes to
+// `eachRow` (its index, the line; answering false ends the scan there) and only what it keeps is
+// copied out, so a look at a large file costs no block of the file's size (whose fresh pages the
+// system must clear first) and stays in the processor's cache. Answers the header's counts and
+// whether check-box lines follow the rows; `file` is open for reading at its start.
 template <typename EachRow>
-TableRowsScanned scanRowsStreaming(QFile& file, const QString& path, qsizetype chunkBytes, EachRow&& eachRow)
+TableRowsScanned scanRowsStreaming(QFile& file, const QString& path, ScanBuffer& buffer, EachRow&& eachRow)
 {
     const qint64 fileSize = file.size();
-    chunkBytes = std::max<qsizetype>(chunkBytes, 1);
-    RowBlock buffer(std::max<qsizetype>(2 * chunkBytes, 4096));
-    qsizetype start = 0;   // the first byte not looked at yet
-    qsizetype have = 0;
     bool atEnd = false;
     // The next whole line (without its line feed), or an empty optional at the end of the file.
     const auto nextLine = [&]() -> std::optional<QByteArrayView> {
         for (;;) {
-            if (const void* eol = std::memchr(buffer.data() + start, '\n', static_cast<size_t>(have - start))) {
-                const QByteArrayView line(buffer.data() + start, static_cast<const char*>(eol) - (buffer.data() + start));
-                start += line.size() + 1;
+            char* const data = buffer.bytes.data();
+            if (const void* eol = std::memchr(data + buffer.start, '\n', static_cast<size_t>(buffer.have - buffer.start))) {
+                const QByteArrayView line(data + buffer.start, static_cast<const char*>(eol) - (data + buffer.start));
+                buffer.start += line.size() + 1;
                 return line;
             }
             if (atEnd)
                 return std::nullopt;
-            // Keep the line begun, make room for a chunk more after it.
-            std::memmove(buffer.data(), buffer.data() + start, static_cast<size_t>(have - start));
-            have -= start;
-            start = 0;
-            if (buffer.capacity() - have < chunkBytes)
-                buffer.grow(have + 2 * chunkBytes);
-            const qint64 n = file.read(buffer.data() + have, chunkBytes);
+            // Room for a chunk more: the lines looked at go only when the buffer is full.
+            if (buffer.bytes.capacity() - buffer.have < buffer.chunk && buffer.start > 0) {
+                std::memmove(data, data + buffer.start, static_cast<size_t>(buffer.have - buffer.start));
+                buffer.dropped += buffer.start;
+                buffer.have -= buffer.start;
+                buffer.start = 0;
+            }
+            if (buffer.bytes.capacity() - buffer.have < buffer.chunk)
+                buffer.bytes.grow(buffer.have + 2 * buffer.chunk);
+            const qint64 n = file.read(buffer.bytes.data() + buffer.have, buffer.chunk);
             if (n < 0)
                 throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
             atEnd = n == 0;
-            have += n;
+            buffer.have += n;
         }
     };
     const std::optional<QByteArrayView> first = nextLine();
@@ -369,9 +389,11 @@ TableRowsScanned scanRowsStreaming(QFile& file, const QString& path, qsizetype c
         checkRowLine(line->data(), line->data() + line->size(), h, r, wholeRow, path);
         if (!eachRow(r, *line)) {
             scanned.stopped = true;
+            buffer.rowsEnd = buffer.dropped + buffer.start;
             return scanned;
         }
     }
+    buffer.rowsEnd = buffer.dropped + buffer.start;
     for (;;) {
         const std::optional<QByteArrayView> line = nextLine();
         if (!line)
@@ -381,7 +403,8 @@ TableRowsScanned scanRowsStreaming(QFile& file, const QString& path, qsizetype c
         checkLine(*line, h, path);
         scanned.checks = true;
     }
-    if (start != have || file.read(buffer.data(), 1) != 0)
+    char after = 0;
+    if (buffer.start != buffer.have || file.read(&after, 1) != 0)
         tableDamaged(path, QStringLiteral("there is data after its end marker"));
     return scanned;
 }
@@ -421,7 +444,8 @@ TableData readTableFileRows(const QString& path, const RowLineFilter& keep, qsiz
     namespace tfd = tablefile_detail;
     QFile file(path);
     TableData table;
-    table.cols = tfd::scanRowsStreaming(tfd::openForReading(file, path), path, chunkBytes, [&](int r, QByteArrayView line) {
+    tfd::ScanBuffer buffer(chunkBytes);
+    table.cols = tfd::scanRowsStreaming(tfd::openForReading(file, path), path, buffer, [&](int r, QByteArrayView line) {
                      if (r == 0 || keep(line))
                          table.packedRows.push_back(RowBytes::copyOf(line));
                      return true;
@@ -453,7 +477,8 @@ TableRowsScanned scanTableFileRows(const QString& path, const std::function<bool
                 digest.wait();
         }
     } wait{digest};
-    const TableRowsScanned scanned = tfd::scanRowsStreaming(file, path, chunkBytes, eachRow);
+    tfd::ScanBuffer buffer(chunkBytes);
+    const TableRowsScanned scanned = tfd::scanRowsStreaming(file, path, buffer, eachRow);
     if (sha256 && !scanned.stopped) {
         *sha256 = digest.get();
         if (sha256->isEmpty())
@@ -471,104 +496,44 @@ std::optional<TableData> readTableFileIfWanted(const QString& path,
     QFile file(path);
     tfd::openForReading(file, path);
     const qint64 fileSize = file.size();
-    chunkBytes = std::max<qsizetype>(chunkBytes, 1);
-    // The rows are looked at in a buffer of a few pieces used again and again, as a scan looks at
-    // them: a file not wanted costs no block of its size (whose fresh pages the system clears first,
-    // page by page, which cost a search more than the reading saved) and stays in the processor's
-    // cache. The buffer keeps the file's bytes from its start while it has room, so that a file
-    // wanted within its first pieces (a buyer's first sale, most often) has its block filled from
-    // the buffer, not read again; only bytes the buffer let go before the table was wanted are.
-    RowBlock buffer(std::max<qsizetype>(2 * chunkBytes, 4096));
-    qsizetype dropped = 0;   // the file's bytes the buffer let go: its first byte is the file's byte `dropped`
-    qsizetype have = 0;
-    qsizetype start = 0;     // the first byte not looked at yet
-    bool atEnd = false;
-    const auto readPiece = [&] {
-        if (buffer.capacity() - have < chunkBytes && start > 0) {
-            std::memmove(buffer.data(), buffer.data() + start, static_cast<size_t>(have - start));
-            dropped += start;
-            have -= start;
-            start = 0;
-        }
-        if (buffer.capacity() - have < chunkBytes)
-            buffer.grow(have + 2 * chunkBytes);   // a line longer than the buffer
-        const qint64 n = file.read(buffer.data() + have, chunkBytes);
-        if (n < 0)
-            throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-        atEnd = n == 0;
-        have += n;
-    };
-    // The next whole line (without its line feed), or an empty optional at the end of the file.
-    const auto nextLine = [&]() -> std::optional<QByteArrayView> {
-        for (;;) {
-            if (const void* eol = std::memchr(buffer.data() + start, '\n', static_cast<size_t>(have - start))) {
-                const QByteArrayView line(buffer.data() + start, static_cast<const char*>(eol) - (buffer.data() + start));
-                start += line.size() + 1;
-                return line;
-            }
-            if (atEnd)
-                return std::nullopt;
-            readPiece();
-        }
-    };
-    const std::optional<QByteArrayView> first = nextLine();
-    if (!first || first->size() > 256)
-        tfd::tableDamaged(path, QStringLiteral("it has no table signature"));
-    const tfd::TableHeader h = tfd::parseTableHeader(*first, path, fileSize);
-    const tfd::RowCheck wholeRow = tfd::rowCheckFor(TableScan::Best);
+    // The rows are looked at as a scan looks at them: a file not wanted costs no block of its size
+    // (whose fresh pages cost a search more than the reading saved) and stays in the processor's
+    // cache. The scan's buffer keeps the file's start while it has room, so that a file wanted within
+    // its first pieces (a buyer's first sale, most often) has its block filled from the buffer, not
+    // read again; only bytes the buffer let go before the table was wanted are.
+    tfd::ScanBuffer buffer(chunkBytes);
     // The rows looked at, as offsets into the file, which become offsets into its block.
     std::vector<std::pair<qsizetype, qsizetype>> looked;
-    looked.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
-    bool wanted = false;
-    int r = 0;
-    while (r < h.rows && !wanted) {
-        const std::optional<QByteArrayView> line = nextLine();
-        if (!line)
-            tfd::tableDamaged(path, QStringLiteral("it ends in the middle of row %1").arg(r));
-        tfd::checkRowLine(line->data(), line->data() + line->size(), h, r, wholeRow, path);
-        looked.emplace_back(dropped + (line->data() - buffer.data()), line->size());
-        wanted = !eachRow(r, *line);
-        ++r;
-    }
-    const qsizetype rowsEnd = dropped + start;
-    if (!wanted) {
-        for (;;) {
-            const std::optional<QByteArrayView> line = nextLine();
-            if (!line)
-                tfd::tableDamaged(path, QStringLiteral("its end marker is missing"));
-            if (*line == QByteArrayView("END"))
-                break;
-            tfd::checkLine(*line, h, path);
-        }
-        while (start == have && !atEnd)
-            readPiece();
-        if (start != have)
-            tfd::tableDamaged(path, QStringLiteral("there is data after its end marker"));
-        if (!wantedAtEnd())
-            return std::nullopt;
-    }
+    const TableRowsScanned scanned = tfd::scanRowsStreaming(file, path, buffer, [&](int row, QByteArrayView line) {
+        looked.emplace_back(buffer.offsetOf(line.data()), line.size());
+        return eachRow(row, line);
+    });
+    if (!scanned.stopped && !wantedAtEnd())
+        return std::nullopt;
     // The table's block: the bytes the buffer let go read again through the same open file (the
     // same bytes, whatever was written to the path since), then those it holds, then the rest read on.
-    qsizetype inBlock = dropped + have;
+    qsizetype inBlock = buffer.dropped + buffer.have;
     RowBlock block(std::max<qint64>(fileSize, inBlock) + 1);
-    for (qsizetype at = 0; at < dropped;) {
-        const ssize_t n = ::pread(file.handle(), block.data() + at, static_cast<size_t>(dropped - at), at);
+    for (qsizetype at = 0; at < buffer.dropped;) {
+        const ssize_t n = ::pread(file.handle(), block.data() + at, static_cast<size_t>(buffer.dropped - at), at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it could not be read whole"));
         at += n;
     }
-    std::memcpy(block.data() + dropped, buffer.data(), static_cast<size_t>(have));
+    std::memcpy(block.data() + buffer.dropped, buffer.bytes.data(), static_cast<size_t>(buffer.have));
     std::shared_future<QByteArray> digest = tfd::readRestOfFileHashed(file, path, block, inBlock);
     TableData table;
     try {
+        const tfd::TableHeader h{scanned.rows, scanned.cols, 0};
         table.rows = h.rows;
         table.cols = h.cols;
         table.packedRows.reserve(std::max(looked.size(), static_cast<size_t>(std::min(h.rows, 4096))));
         for (const auto& [at, size] : looked)
             table.packedRows.push_back(block.slice(at, size));
-        tfd::readRowsFrom(block, inBlock, block.data() + rowsEnd, r, h, table, wholeRow, path);
+        tfd::readRowsFrom(block, inBlock, block.data() + buffer.rowsEnd, static_cast<int>(looked.size()), h, table,
+                          tfd::rowCheckFor(TableScan::Best), path);
     } catch (...) {
         digest.wait();
         throw;

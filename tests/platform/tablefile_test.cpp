@@ -552,15 +552,32 @@ TEST(TableFile, ReadsTheRowAndColumnCountsFromTheFirstLine)
     EXPECT_THROW(bm::readTableFileSize(pathIn(QStringLiteral("none.dat"))), TableFileError);
 }
 
-// A search reads only the rows that may hold its text: the key row and those rows come as a whole
-// read gives them, and a file damaged in a row passed over is refused as a whole read refuses it.
-TEST(TableFile, ARowsReadKeepsTheKeyRowAndTheRowsAskedForAndRefusesDamageAnywhere)
+// The hostile rows with a check box, saved in the test folder under `name`.
+QString savedHostileRowsWithACheckBox(const QString& name)
 {
     Grid grid;
     fillGrid(grid, kHostileRows);
     grid.setCellChecked(2, 1, CellCheck::Checked);
-    const QString path = pathIn(QStringLiteral("Rows.dat"));
+    const QString path = pathIn(name);
     grid.SaveGrid(path);
+    return path;
+}
+
+// The hostile rows' file spoilt as a damaged file is: a row with a cell too many (the row of empty
+// cells), cut short, more after its end marker, and no signature.
+std::vector<QByteArray> damagedCopiesOf(const QByteArray& good)
+{
+    QByteArray extraCell = good;
+    EXPECT_TRUE(good.contains("\n\t\t\t\n"));
+    extraCell.replace("\n\t\t\t\n", "\n\t\t\t\t\n");
+    return {extraCell, good.left(good.size() - 4), good + "more\n", good + "m", QByteArray("no table\n") + good};
+}
+
+// A search reads only the rows that may hold its text: the key row and those rows come as a whole
+// read gives them, and a file damaged in a row passed over is refused as a whole read refuses it.
+TEST(TableFile, ARowsReadKeepsTheKeyRowAndTheRowsAskedForAndRefusesDamageAnywhere)
+{
+    const QString path = savedHostileRowsWithACheckBox(QStringLiteral("Rows.dat"));
     const bm::TableData whole = bm::readTableFile(path);
     const auto holdsBackslash = [](QByteArrayView line) { return line.contains('\\'); };
     std::vector<QByteArrayView> expected{whole.packedRows[0].view()};
@@ -584,13 +601,8 @@ TEST(TableFile, ARowsReadKeepsTheKeyRowAndTheRowsAskedForAndRefusesDamageAnywher
     ASSERT_EQ(empty.packedRows.size(), 2u);
     EXPECT_TRUE(empty.packedRows[1].isEmpty()) << "a row of empty cells is an empty line, as a whole read gives it";
 
-    const QByteArray good = fileBytes(path);
     // The row of empty cells holds no backslash: it is passed over, but still read.
-    QByteArray extraCell = good;
-    ASSERT_TRUE(good.contains("\n\t\t\t\n"));
-    extraCell.replace("\n\t\t\t\n", "\n\t\t\t\t\n");
-    for (const QByteArray& damaged : {extraCell, good.left(good.size() - 4), good + "more\n", good + "m",
-                                      QByteArray("no table\n") + good}) {
+    for (const QByteArray& damaged : damagedCopiesOf(fileBytes(path))) {
         writeBytes(path, damaged);
         for (const qsizetype chunk : chunks)
             EXPECT_THROW(bm::readTableFileRows(path, [](QByteArrayView) { return false; }, chunk), TableFileError);
@@ -659,11 +671,7 @@ TEST(TableFile, AScanSeesEveryRowOnceWithTheFilesDigestAndRefusesDamageAnywhere)
 // is read on is refused, never taken for the bytes read.
 TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWantedIsNothing)
 {
-    Grid grid;
-    fillGrid(grid, kHostileRows);
-    grid.setCellChecked(2, 1, CellCheck::Checked);
-    const QString path = pathIn(QStringLiteral("Wanted.dat"));
-    grid.SaveGrid(path);
+    const QString path = savedHostileRowsWithACheckBox(QStringLiteral("Wanted.dat"));
     const QByteArray good = fileBytes(path);
     const QList<QByteArray> lines = good.split('\n');
     const bm::TableData whole = bm::readTableFile(path);
@@ -729,11 +737,7 @@ TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWanted
         }
     }
 
-    QByteArray extraCell = good;
-    ASSERT_TRUE(good.contains("\n\t\t\t\n"));
-    extraCell.replace("\n\t\t\t\n", "\n\t\t\t\t\n");
-    for (const QByteArray& damaged : {extraCell, good.left(good.size() - 4), good + "more\n", good + "m",
-                                      QByteArray("no table\n") + good}) {
+    for (const QByteArray& damaged : damagedCopiesOf(good)) {
         writeBytes(path, damaged);
         for (const bool wanted : {false, true}) {
             bm::PendingDigest digest;
