@@ -737,6 +737,26 @@ TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWanted
         }
     }
 
+    // A file larger than the look's buffer, wanted late or at its end: the bytes the buffer let go
+    // are read again, the table still the whole read's.
+    Grid large;
+    fillGrid(large, kHostileRows);
+    for (int i = 0; i < 400; ++i)
+        large.AddItem({QStringLiteral("row %1").arg(i), QString(30, QLatin1Char('x')), QString(), QString()});
+    const QString largePath = pathIn(QStringLiteral("Large.dat"));
+    large.SaveGrid(largePath);
+    ASSERT_GT(fileBytes(largePath).size(), 3 * 4096);
+    const bm::TableData largeWhole = bm::readTableFile(largePath);
+    for (const int wantedAt : {large.Rows() - 3, -1}) {
+        SCOPED_TRACE(wantedAt);
+        bm::PendingDigest digest;
+        const std::optional<bm::TableData> table = bm::readTableFileIfWanted(
+            largePath, [&](int row, QByteArrayView) { return row != wantedAt; }, [] { return true; }, digest, 7);
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(views(*table), views(largeWhole));
+        EXPECT_EQ(digest.get(), bm::sha256hex(fileBytes(largePath)));
+    }
+
     for (const QByteArray& damaged : damagedCopiesOf(good)) {
         writeBytes(path, damaged);
         for (const bool wanted : {false, true}) {
