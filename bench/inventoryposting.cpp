@@ -1,9 +1,10 @@
 // A batch of 200 inventory items posted from the inventory against the simulator on loopback (each
 // item through eBay's whole sell form with the poster hidden, its record added to "Current &
 // Recent"), beside the transfers alone: the very requests of one batch, as the simulator logged
-// them, sent again through the program's web layer in the same run. The batch's own work (listing
-// files read, forms built, pages read, records and the inventory saved) should stay within 1.5x of
-// the transfers, and each item within 1.2x of its own transfers at every folder size.
+// them, sent again through the program's web layer in the same run, each item under a selling
+// session of its own so that the simulator answers them as it answered the batch. The batch's own
+// work (listing files read, forms built, pages read, records and the inventory saved) should stay
+// within 1.5x of the transfers, and each item within 1.2x of its own transfers at every folder size.
 
 #include "benchsetup.h"
 #include "benchsim.h"
