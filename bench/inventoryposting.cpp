@@ -41,6 +41,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -99,6 +100,7 @@ struct Fixture {
     std::unique_ptr<bm::sim::Server> sim = std::make_unique<bm::sim::Server>();
     bm::UnattendedDialogHost answers{&answerYes};
     std::vector<bm::sim::LoggedRequest> batchRequests;
+    size_t itemsBeforeBatch = 0;   // the simulator's items when the last batch began
     QString pristine;
     bool ready = false;
 
@@ -196,6 +198,7 @@ void BM_PostBatch(benchmark::State& state)
         settleFolderFile();
         const int before = bm::fromgrid().Rows();
         f.sim->clearRequests();
+        f.itemsBeforeBatch = f.sim->state().items.size();
         state.ResumeTiming();
 
         (void)bm::postSelected();
@@ -290,6 +293,11 @@ void BM_TransfersAlone(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         f.sim->clearRequests();
+        // The site as the last batch found it: a submission and its confirmation look through every
+        // item the site has, so the items listed since would make the replay's answers dearer.
+        f.sim->updateState([&f](bm::sim::SimState& site) {
+            site.items.erase(site.items.begin() + static_cast<std::ptrdiff_t>(f.itemsBeforeBatch), site.items.end());
+        });
         const size_t itemsBefore = f.sim->state().items.size();
         sent = 0;
         state.ResumeTiming();
