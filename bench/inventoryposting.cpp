@@ -1,9 +1,10 @@
 // A batch of 200 inventory items posted from the inventory against the simulator on loopback (each
 // item through eBay's whole sell form with the poster hidden, its record added to "Current &
 // Recent"), beside the transfers alone: the very requests of one batch, as the simulator logged
-// them, sent again through the program's web layer in the same run. The batch's own work (listing
-// files read, forms built, pages read, records and the inventory saved) should stay within 1.5x of
-// the transfers, and each item within 1.2x of its own transfers at every folder size.
+// them, sent again through the program's web layer in the same run, each item under a selling
+// session of its own so that the simulator answers them as it answered the batch. The batch's own
+// work (listing files read, forms built, pages read, records and the inventory saved) should stay
+// within 1.5x of the transfers, and each item within 1.2x of its own transfers at every folder size.
 
 #include "benchsetup.h"
 #include "benchsim.h"
@@ -19,21 +20,28 @@
 #include "listing/postfile.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
+#include "platform/transfer.h"
 #include "publish/inventoryposting.h"
 #include "publish/posting.h"
+#include "publish/sellformbodies.h"
 #include "sim/server.h"
 #include "web/ebaysignin.h"
 #include "web/netform.h"
+#include "web/pagetext.h"
 #include "web/siteaddresses.h"
 #include "web/webhooks.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -92,6 +100,7 @@ struct Fixture {
     std::unique_ptr<bm::sim::Server> sim = std::make_unique<bm::sim::Server>();
     bm::UnattendedDialogHost answers{&answerYes};
     std::vector<bm::sim::LoggedRequest> batchRequests;
+    size_t itemsBeforeBatch = 0;   // the simulator's items when the last batch began
     QString pristine;
     bool ready = false;
 
@@ -189,6 +198,7 @@ void BM_PostBatch(benchmark::State& state)
         settleFolderFile();
         const int before = bm::fromgrid().Rows();
         f.sim->clearRequests();
+        f.itemsBeforeBatch = f.sim->state().items.size();
         state.ResumeTiming();
 
         (void)bm::postSelected();
@@ -204,8 +214,68 @@ void BM_PostBatch(benchmark::State& state)
     }
 }
 
-// The requests of the last batch sent again as they were, GETs and POSTs, through the same
-// transfer control the posting uses, each reply read to its end.
+// One request of the batch as the transfers alone send it again: its address and body cut where the
+// batch's selling session stood, so that each item's own new session goes there.
+struct ReplayRequest {
+    bool post = false;
+    QStringList address;   // joined by the session field; one piece when it carries none
+    QStringList body;
+    bool opensSession = false;   // its reply hands out the session the requests after it carry
+};
+
+// The value of "sid=" in a form-encoded address or body, as it was sent ("" when there is none).
+QString sentSession(const QString& text)
+{
+    const qsizetype at = text.indexOf(QLatin1String("sid="));
+    if (at < 0 || (at > 0 && text[at - 1] != u'?' && text[at - 1] != u'&'))
+        return QString();
+    const qsizetype from = at + 4;
+    const qsizetype end = text.indexOf(u'&', from);
+    return text.mid(from, end < 0 ? -1 : end - from);
+}
+
+// The batch's requests ready to be sent again: a request that carries a session the batch had not
+// sent before follows the one whose reply opened it (the form's first step), which is marked so.
+std::vector<ReplayRequest> replayOf(const std::vector<bm::sim::LoggedRequest>& logged, const QString& ebay,
+                                    const QString& vendor)
+{
+    std::vector<ReplayRequest> out;
+    QString session;
+    for (const bm::sim::LoggedRequest& r : logged) {
+        const QString address = (r.site == QLatin1String("vendor") ? vendor : ebay) + r.path;
+        const QString body = QString::fromUtf8(r.body);
+        QString carried = sentSession(r.path.mid(r.path.indexOf(u'?') + 1));
+        if (carried.isEmpty())
+            carried = sentSession(body);
+        if (!carried.isEmpty() && carried != session && !out.empty()) {
+            out.back().opensSession = true;
+            session = carried;
+        }
+        ReplayRequest replay;
+        replay.post = r.method == QLatin1String("POST");
+        replay.address = carried.isEmpty() ? QStringList{address} : address.split(carried);
+        replay.body = carried.isEmpty() ? QStringList{body} : body.split(carried);
+        out.push_back(std::move(replay));
+    }
+    return out;
+}
+
+// Each request's route and method, in order: what the simulator was asked, whatever the session.
+QStringList routesOf(const std::vector<bm::sim::LoggedRequest>& logged)
+{
+    QStringList out;
+    for (const bm::sim::LoggedRequest& r : logged)
+        out << r.method + u' ' + r.path.left(r.path.indexOf(u'?'));
+    return out;
+}
+
+// The requests of the last batch sent again through the same transfer controls the posting uses,
+// each reply read to its end, so that the simulator does for them what it did for the batch: each
+// item starts its own selling session at the form's first step, and the session id, read from that
+// reply as the posting reads it, goes into the item's later requests in place of the batch's (whose
+// sessions have ended: they would get the short expiry page and the item listed already). A request
+// the batch logged because the one before it was sent on (the confirmation after the submission)
+// is not sent a second time: the redirect sends it.
 void BM_TransfersAlone(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -213,19 +283,54 @@ void BM_TransfersAlone(benchmark::State& state)
         state.SkipWithError("no batch was posted to replay");
         return;
     }
-    const QString ebay = f.sim->siteUrl(bm::sim::Site::Ebay);
-    const QString vendor = f.sim->baseUrl();
+    const std::vector<ReplayRequest> replay =
+        replayOf(f.batchRequests, f.sim->siteUrl(bm::sim::Site::Ebay), f.sim->baseUrl());
+    const QStringList batchRoutes = routesOf(f.batchRequests);
+    // Every request that reaches the simulator, a redirect's too, ends one reply of the shared network.
+    qsizetype sent = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&bm::transferNetwork(), &QNetworkAccessManager::finished, [&sent] { ++sent; });
     for (auto _ : state) {
+        state.PauseTiming();
+        f.sim->clearRequests();
+        // The site as the last batch found it: a submission and its confirmation look through every
+        // item the site has, so the items listed since would make the replay's answers dearer.
+        f.sim->updateState([&f](bm::sim::SimState& site) {
+            site.items.erase(site.items.begin() + static_cast<std::ptrdiff_t>(f.itemsBeforeBatch), site.items.end());
+        });
+        const size_t itemsBefore = f.sim->state().items.size();
+        sent = 0;
+        state.ResumeTiming();
+
         qsizetype bytes = 0;
-        for (const bm::sim::LoggedRequest& r : f.batchRequests) {
-            const QString address = (r.site == QLatin1String("vendor") ? vendor : ebay) + r.path;
-            if (r.method == QLatin1String("POST"))
-                bytes += bm::inetPost(address, QString::fromUtf8(r.body), QString(), QString()).size();
-            else
-                bytes += bm::inetGetText(*bm::getnetform().Inet9, address).size();
+        QString session;
+        for (size_t i = 0; i < replay.size(); ++i) {
+            if (static_cast<size_t>(sent) > i)
+                continue;   // sent already, on by the request before it
+            const ReplayRequest& r = replay[i];
+            const QString address = r.address.join(session);
+            const QString page = r.post ? bm::inetPost(address, r.body.join(session), QString(), QString())
+                                        : bm::inetGetText(*bm::getnetform().Inet9, address);
+            bytes += page.size();
+            if (r.opensSession)
+                session = bm::sessionfield(bm::parsepagevalue(bm::normalizehtml(page), QStringLiteral("post_sessionid")));
         }
         benchmark::DoNotOptimize(bytes);
+
+        state.PauseTiming();
+        // The simulator answered as it answered the batch: the same routes in the same order, and
+        // every item listed anew (step 7 lists only a session whose steps were all accepted).
+        const std::vector<bm::sim::LoggedRequest> received = f.sim->requests();
+        const size_t made = f.sim->state().items.size() - itemsBefore;
+        if (routesOf(received) != batchRoutes || made != static_cast<size_t>(kItems)) {
+            std::fprintf(stderr, "replay: %zu requests (the batch %zu), %zu items listed\n", received.size(),
+                         f.batchRequests.size(), made);
+            state.SkipWithError("the replay was not answered as the batch was");
+            break;
+        }
+        state.ResumeTiming();
     }
+    QObject::disconnect(counting);
     state.counters["requests"] = static_cast<double>(f.batchRequests.size());
 }
 
