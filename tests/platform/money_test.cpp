@@ -152,5 +152,33 @@ TEST(Rate, ReadsMillionthsAndWritesTheShortestDecimal)
     }
 }
 
+// Record money is the settings' money without its zero before the point, for every amount of a few
+// dollars either side of zero and at each power of ten, and reads back as the same amount.
+TEST(Cents, RecordMoneyIsSettingsMoneyWithoutTheLeadingZeroForEveryAmount)
+{
+    std::vector<std::int64_t> amounts;
+    for (std::int64_t cents = -100100; cents <= 100100; ++cents)
+        amounts.push_back(cents);
+    for (std::int64_t power = 1; power <= std::numeric_limits<std::int64_t>::max() / 10; power *= 10) {
+        for (const std::int64_t near : {power - 1, power, power + 1, 10 * power - 1})
+            amounts.insert(amounts.end(), {near, -near});
+    }
+    amounts.push_back(std::numeric_limits<std::int64_t>::max());
+    amounts.push_back(std::numeric_limits<std::int64_t>::min());
+    amounts.push_back(std::numeric_limits<std::int64_t>::min() + 1);
+    for (const std::int64_t cents : amounts) {
+        const Cents amount(cents);
+        QString expected = amount.settingsText();
+        const qsizetype zero = expected.startsWith(QLatin1Char('-')) ? 1 : 0;
+        if (expected.mid(zero, 2) == QStringLiteral("0."))
+            expected.remove(zero, 1);
+        char bytes[Cents::kTextRoom];
+        const qsizetype size = amount.writeText(bytes);
+        ASSERT_EQ(QString::fromLatin1(bytes, size), expected) << cents;
+        ASSERT_EQ(amount.text(), expected) << cents;
+        ASSERT_EQ(Cents::ofMoneyText(amount.text()), amount) << cents;
+    }
+}
+
 } // namespace
 } // namespace bm::money_test

@@ -2,6 +2,7 @@
 
 #include "gridtestutil.h"
 #include "platform/grid.h"
+#include "platform/rowbytes.h"
 #include "platform/savefile.h"
 #include "platform/sha256.h"
 #include "support/filesizelimit.h"
@@ -217,6 +218,59 @@ TEST(TableFile, ALoadHashingWhatItReadsNamesTheDigestOfTheFilesBytes)
     writer.join();
     EXPECT_EQ(digest, bm::sha256hex(bytes));
     EXPECT_EQ(gridTexts(piped), gridTexts(large));
+}
+
+// Copies of a digest handed over unfinished, asked in any order, settled or dropped while the next
+// large file is read into the memory the first one's block may leave: each names the bytes of its
+// own file, and the worker never reads a block that went.
+TEST(TableFile, CopiesOfAnUnfinishedDigestAskedInAnyOrderNameTheirFilesBytes)
+{
+    const bm::RowBlockReuse reuse;
+    QStringList paths;
+    QList<QByteArray> expected;
+    for (const QChar fill : {QLatin1Char('a'), QLatin1Char('b')}) {
+        Grid large;
+        fillGrid(large, kHostileRows);
+        large.AddItem({QString((qsizetype(9) << 20) + 7, fill), QString(), QString(), QStringLiteral("9")});
+        paths.append(pathIn(QStringLiteral("copies %1.dat").arg(fill)));
+        large.SaveGrid(paths.back());
+        expected.append(bm::sha256hex(fileBytes(paths.back())));
+    }
+    enum class Step { AskFirst, AskCopy, SettleFirst, DropFirst, DropCopy, ReadOther };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"the first asks, then its copy", {Step::AskFirst, Step::AskCopy, Step::ReadOther}},
+        {"the copy asks, then the first", {Step::AskCopy, Step::AskFirst, Step::ReadOther}},
+        {"the first settled, another file read, then the copy asks", {Step::SettleFirst, Step::ReadOther, Step::AskCopy}},
+        {"the first dropped unasked, another file read, then the copy asks", {Step::DropFirst, Step::ReadOther, Step::AskCopy}},
+        {"both dropped unasked, then another file read", {Step::DropFirst, Step::DropCopy, Step::ReadOther}},
+        {"the copy dropped, another file read, then the first asks", {Step::DropCopy, Step::ReadOther, Step::AskFirst}},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::optional<bm::PendingDigest> first(std::in_place);
+            bm::readTableFile(paths[0], *first);
+            std::optional<bm::PendingDigest> copy(*first);
+            for (const Step step : c.steps) {
+                switch (step) {
+                case Step::AskFirst: EXPECT_EQ(first->get(), expected[0]); break;
+                case Step::AskCopy: EXPECT_EQ(copy->get(), expected[0]); break;
+                case Step::SettleFirst: first->settle(); break;
+                case Step::DropFirst: first.reset(); break;
+                case Step::DropCopy: copy.reset(); break;
+                case Step::ReadOther: {
+                    bm::PendingDigest other;
+                    bm::readTableFile(paths[1], other);
+                    EXPECT_EQ(other.get(), expected[1]);
+                    break;
+                }
+                }
+            }
+        }
+    }
 }
 
 // The hash beside a load runs on a thread of its own, behind the one that loads (the window's), which

@@ -228,4 +228,68 @@ TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
     }
 }
 
+// Cells found in one pass are the cells a whole read of the line finds, wherever its tabs fall
+// against the blocks of the scan (a line of exactly a block, tabs as a block's last or first byte,
+// runs of tabs across an edge), and a line with fewer or more tabs than its cells want is refused.
+TEST(TableLineSplice, FindsTheCellsAWholeReadFindsAndRefusesALineOfAnotherCount)
+{
+    std::vector<std::string> lines;
+    for (const int length : {1, 63, 64, 65, 127, 128, 129, 200}) {
+        for (const int first : {0, 1, 31, 62, 63, 64, 65, 126, 127, 128}) {
+            for (const int run : {1, 2, 3, 70}) {
+                std::string line(static_cast<size_t>(length), 'x');
+                for (int at = first; at < first + run && at < length; ++at)
+                    line[static_cast<size_t>(at)] = '\t';
+                if (length > 3)
+                    line[static_cast<size_t>(length / 2)] = '\\';
+                lines.push_back(line);
+            }
+        }
+    }
+    // Lines of every length up to three blocks, a tab every few bytes.
+    for (int length = 0; length <= 3 * 64 + 2; ++length) {
+        for (const int step : {2, 5, 64}) {
+            std::string line(static_cast<size_t>(length), 'y');
+            for (int at = step - 1; at < length; at += step)
+                line[static_cast<size_t>(at)] = '\t';
+            lines.push_back(line);
+        }
+    }
+    for (const std::string& text : lines) {
+        SCOPED_TRACE(testing::Message() << "a line of " << text.size() << " bytes: " << text);
+        const RowBytes line = rowOf(text);
+        const int tabs = static_cast<int>(std::count(text.begin(), text.end(), '\t'));
+        const int count = tabs + 1;
+        std::vector<CellSpan> whole;
+        cellsOf(line, count, whole);
+        // Every cell alone, the first and last together, and every third cell.
+        std::vector<std::vector<int>> wanted;
+        for (int col = 0; col < count; ++col)
+            wanted.push_back({col});
+        if (count > 1)
+            wanted.push_back({0, count - 1});
+        std::vector<int> everyThird;
+        for (int col = 1; col < count; col += 3)
+            everyThird.push_back(col);
+        wanted.push_back(everyThird);
+        for (const std::vector<int>& cols : wanted) {
+            std::vector<CellSpan> spans;
+            ASSERT_TRUE(findCells(line, count, cols, spans)) << cols.size();
+            ASSERT_EQ(spans.size(), cols.size());
+            for (size_t k = 0; k < cols.size(); ++k) {
+                const CellSpan& expected = whole[static_cast<size_t>(cols[k])];
+                EXPECT_EQ(spans[k].begin, expected.begin) << "cell " << cols[k];
+                EXPECT_EQ(spans[k].size, expected.size) << "cell " << cols[k];
+                EXPECT_EQ(spans[k].escaped, expected.escaped) << "cell " << cols[k];
+            }
+        }
+        // One cell more or fewer than the line holds: not a line of that many cells.
+        std::vector<CellSpan> spans;
+        EXPECT_FALSE(findCells(line, count + 1, {0}, spans));
+        if (tabs > 0) {
+            EXPECT_FALSE(findCells(line, count - 1, {0}, spans));
+        }
+    }
+}
+
 } // namespace bm::tableline_test
