@@ -3,14 +3,17 @@
 #include "core/globals.h"
 #include "core/outsideeffects.h"
 #include "platform/savefile.h"
+#include "platform/sha256.h"
 #include "platform/tablefile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -241,7 +244,14 @@ void appendpaymentjournal(const AppliedPayment& payment)
 }
 
 struct PaymentJournalAppender::Open {
-    EffectJournal<pjd::Codec> journal{paymentjournalpath()};
+    QString path = paymentjournalpath();
+    // Opened at the first append, as an appended log is (a last line an earlier program left cut
+    // short is ended first).
+    std::unique_ptr<AppendFile> log;
+    // The bytes appended through `log`, and their digest while they are the whole file.
+    Sha256 digest;
+    qint64 appended = 0;
+    bool whole = true;
 };
 
 PaymentJournalAppender::PaymentJournalAppender()
@@ -253,7 +263,43 @@ PaymentJournalAppender::~PaymentJournalAppender() = default;
 
 void PaymentJournalAppender::append(const AppliedPayment& payment)
 {
-    m_open->journal.record(payment, AppendFile::Sync::WithNext);
+    Open& o = *m_open;
+    if (!o.log) {
+        // A file with bytes before the run's (an earlier journal left, however it came to stay)
+        // has a digest the lines alone do not give.
+        o.whole = QFileInfo(o.path).size() == 0;
+        o.log = outsideeffects_detail::openJournalLog(o.path);
+    }
+    const QByteArray line = pjd::line(payment);
+    try {
+        o.log->append(line.constData(), line.size(), AppendFile::Sync::WithNext);
+    } catch (...) {
+        // The file ends where it ended before or, where even that failed, somewhere unknown.
+        o.whole = false;
+        throw;
+    }
+    if (!o.whole)
+        return;
+    try {
+        o.digest.add(line);
+        o.appended += line.size();
+    } catch (const std::exception&) {
+        // The line is in the journal all the same: its digest is then read from the file.
+        o.whole = false;
+    }
+}
+
+QByteArray PaymentJournalAppender::digest()
+{
+    Open& o = *m_open;
+    if (!o.log || !o.whole || QFileInfo(o.path).size() != o.appended)
+        return QByteArray();
+    o.whole = false;
+    try {
+        return o.digest.hex();
+    } catch (const std::exception&) {
+        return QByteArray();
+    }
 }
 
 void syncpaymentjournal()

@@ -58,6 +58,11 @@ public:
     PaymentJournalAppender& operator=(const PaymentJournalAppender&) = delete;
     // Throws TableFileError(Unwritable).
     void append(const AppliedPayment& payment);
+    // The journal's SHA-256 in lower-case hex, worked out from the lines as they were appended, when
+    // they are provably the whole file: it had no byte before the first, every append went through
+    // whole, and the file is as long as they are. Empty otherwise (the file must then be read to
+    // know it). Ends the digest: asked once, after the last append.
+    QByteArray digest();
 
 private:
     struct Open;

@@ -433,6 +433,10 @@ PaymentDecision PaymentPlanner::itempayment(int row, Cents money)
         m_work.setText(1, col::Flags, pplan::flagsAfter(m_work.text(1, col::Flags), detail(row, detailcol::Confirmed)));
         if (!notes.isEmpty())
             m_work.setText(1, col::ItemNotes, pplan::notesBefore(m_work.text(1, col::ItemNotes)) + notes);
+        // The money goes in with the rest, so that the totals are worked out once: what the record
+        // owes (its total) does not follow from what was paid, and a payment not applied leaves
+        // this row unused.
+        m_work.setText(1, col::AmountPaid, before.plus(money).value_or(before).text());
         recalcRecordRow(m_work, 1);
         if (!detail(row, detailcol::ShipVia).isEmpty())
             m_work.setText(1, col::ShipVia, detail(row, detailcol::ShipVia));
@@ -447,8 +451,6 @@ PaymentDecision PaymentPlanner::itempayment(int row, Cents money)
     PaymentDecision d = settle(matched, owed, {price}, money, ref);
     if (d.kind != PaymentDecision::Kind::Applied)
         return d;
-    m_work.setText(1, col::AmountPaid, before.plus(money).value_or(before).text());
-    recalcRecordRow(m_work, 1);
     d.applied.changes.push_back(change(found, detail(row, detailcol::UserID), detail(row, detailcol::Address)));
     return d;
 }

@@ -563,8 +563,10 @@ namespace paymentrun_detail {
 
 // finishpaymentjournal, the folders shown from `searched` where it holds them. `recorded`, when
 // given, is every payment the journal holds, as the run wrote them to it: the journal is then not
-// read back and parsed.
-JournalFinish finishJournal(HeldFolders* searched, const std::vector<AppliedPayment>* recorded)
+// read back and parsed; `recordedDigest`, when not empty, is the journal's digest as its appends
+// proved it, and the file is not read for it either.
+JournalFinish finishJournal(HeldFolders* searched, const std::vector<AppliedPayment>* recorded,
+                            const QByteArray& recordedDigest = QByteArray())
 {
     JournalFinish finish;
     const auto failed = [&finish](const TableFileError& e) {
@@ -615,7 +617,7 @@ JournalFinish finishJournal(HeldFolders* searched, const std::vector<AppliedPaym
         }
     }
     bool paidLoaded = false;
-    const QByteArray digest = prd::journaldigest();
+    const QByteArray digest = recorded && !recordedDigest.isEmpty() ? recordedDigest : prd::journaldigest();
     QStringList finished = prd::finishedfolders(digest);
     for (const QString& folder : folders) {
         if (finished.contains(folder))
@@ -670,9 +672,9 @@ Failure stopping(const std::optional<Failure>& below, const QString& sentence)
 // answered with `sentence`. The folders `searched` holds are shown from their rows; `recorded` is
 // what the journal holds when the caller knows it.
 StepFailure finishing(ProcessOutcome& outcome, const QString& sentence, HeldFolders* searched = nullptr,
-                      const std::vector<AppliedPayment>* recorded = nullptr)
+                      const std::vector<AppliedPayment>* recorded = nullptr, const QByteArray& recordedDigest = QByteArray())
 {
-    JournalFinish finish = finishJournal(searched, recorded);
+    JournalFinish finish = finishJournal(searched, recorded, recordedDigest);
     outcome.told.insert(outcome.told.end(), finish.said.begin(), finish.said.end());
     outcome.saveRefused = outcome.saveRefused || finish.saveRefused;
     if (finish.finished)
@@ -695,10 +697,12 @@ struct FoundRecords {
 };
 
 // The payments the second step wrote to the journal, which it found empty: while every line was
-// written whole (`whole`), they are what the journal holds, line for line.
+// written whole (`whole`), they are what the journal holds, line for line, and `digest` (when not
+// empty) is the journal's own.
 struct RecordedPayments {
     std::vector<AppliedPayment> payments;
     bool whole = true;
+    QByteArray digest;
 };
 
 // Step one: the shown folder saved, what an earlier run recorded carried into the folders first, and
@@ -873,6 +877,8 @@ StepFailure recordpayments(Grid& details, Grid& combines, Grid& unprocessed, Fou
         if (!d.liststatus.isEmpty())
             listed.add(d.liststatus, ref, d.listamount, date);
     }
+    if (recorded.whole)
+        recorded.digest = journal.digest();
     // The finish takes the held folders' rows from here on.
     keysInUse.forgetHeld();
     // A recorded shopping cart is met once: its rows leave the table.
@@ -887,7 +893,7 @@ StepFailure applyjournal(bool keepsamefolder, HeldFolders& searched, const Recor
     if (StepFailure failed = finishing(outcome,
                                        QStringLiteral("The payments could not all be written to the folders; "
                                                       "they are applied by the next run."),
-                                       &searched, recorded.whole ? &recorded.payments : nullptr))
+                                       &searched, recorded.whole ? &recorded.payments : nullptr, recorded.digest))
         return failed;
     searched.clear();
     // The payments are in their folders: a folder that cannot be shown now is told, and the run is done.

@@ -8,6 +8,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace bm {
@@ -71,11 +72,37 @@ void* remapBytes(void* memory, size_t oldLength, size_t newLength)
     void* moved = mremap(memory, oldLength, newLength, MREMAP_MAYMOVE);
     return moved == MAP_FAILED ? nullptr : moved;
 }
+
+// A block below that size but still a folder file's (a megabyte or more) comes from malloc in small
+// pages; fresh ones (malloc gives a block this large a mapping of its own unless it has freed room)
+// are asked of the system all at once before the read fills them, one call instead of a fault per
+// page, each of which costs the system an entry and the return to the reader (and on a virtual
+// machine the host its own). Pages the process has already are passed over. Only advice: where the
+// system has no such call or no room, the read faults them in as before.
+constexpr size_t kPopulatedBlockBytes = size_t(1) << 20;
+
+void populate(void* memory, size_t length)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (length < kPopulatedBlockBytes)
+        return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + length) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(memory);
+    Q_UNUSED(length);
+#endif
+}
 #else
 bool isMapped(qsizetype)
 {
     return false;
 }
+
+void populate(void*, size_t) {}
 #endif
 
 void releaseMemory(RowBytes::Block* block) noexcept
@@ -129,7 +156,10 @@ void* allocateBytes(qsizetype capacity)
         return mapBytes(mappedLength(capacity));
     }
 #endif
-    return std::malloc(blockBytes(capacity));
+    void* memory = std::malloc(blockBytes(capacity));
+    if (memory)
+        populate(memory, blockBytes(capacity));
+    return memory;
 }
 
 // `old`'s memory grown to `capacity` bytes, its bytes kept; nothing (`old` as it was) when there is no room.

@@ -2,6 +2,7 @@
 
 #include "buyers/buyerfiles.h"
 #include "core/statusmoves.h"
+#include "core/recordtotals.h"
 #include "core/storetransaction.h"
 #include "inventory/inventoryfiles.h"
 #include "inventory/inventorygrid.h"
@@ -12,6 +13,7 @@
 #include "support/onebox.h"
 #include "support/scripteddialoghost.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDialog>
 #include <QGroupBox>
@@ -23,6 +25,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace bm::paymentrun_test {
@@ -235,6 +238,60 @@ TEST_F(PaymentRun, AnItemPaymentPaysTheEndedSaleOfThatBuyerAndNotOneBelowItsPric
     EXPECT_EQ(records(kCurrent).size(), 2u);
     EXPECT_EQ(record(kCurrent, QStringLiteral("32")).at(QStringLiteral("Status")), QString());
     EXPECT_EQ(listed().at(QStringLiteral("IT2")).first, kAmountMismatch);
+}
+
+// What an item payment paid is written with the rest of the record's cells, and the totals the
+// record ends with are those of its cells: worked out again, nothing changes. A payment that does
+// not cover the sale leaves the record as it was.
+TEST_F(PaymentRun, AnItemPaymentLeavesTotalsThatFollowFromTheCellsItWrote)
+{
+    folder(kCurrent, {{{"Item #", "61"}, {"UserID", "ann"}, {"Current Bid", "20.00"}, {"Key", "1"}},
+                      {{"Item #", "62"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Amount Paid", "5.00"}, {"Key", "2"}},
+                      {{"Item #", "63"}, {"UserID", "cy"}, {"Current Bid", "20.00"}, {"Item Cost", "7.25"}, {"Key", "3"}},
+                      {{"Item #", "64"}, {"UserID", "dee"}, {"Current Bid", "20.00"}, {"Amount Paid", "3.00"}, {"Key", "4"}},
+                      {{"Item #", "65"}, {"UserID", "eli"}, {"ES", "1"}, {"Current Bid", "20.00"}, {"Key", "5"}}});
+    const struct {
+        const char* item;
+        const char* buyer;
+        const char* amount;
+        const char* paid;  // "Amount Paid" after the run
+        bool applied;
+    } cases[] = {
+        {"61", "ann", "25.00", "25.00", true},
+        {"62", "bob", "20.00", "25.00", true},   // the rest of a sale paid in part before
+        {"63", "cy", "30.00", "30.00", true},    // overpaid
+        {"64", "dee", "10.00", "3.00", false},   // short: not this sale's payment
+        {"65", "eli", "25.00", "25.00", true},   // a sale not marked sold yet
+    };
+    for (const auto& c : cases)
+        payment({{"REF", QStringLiteral("IT%1").arg(QLatin1String(c.item))}, {"Item#", QLatin1String(c.item)},
+                 {"UserID", QLatin1String(c.buyer)}, {"Price", "20.00"}, {"Shipping", "5.00"}, {"Amount", QLatin1String(c.amount)}});
+
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        const auto rec = record(c.applied ? kPaid : kCurrent, QLatin1String(c.item));
+        ASSERT_FALSE(rec.empty());
+        EXPECT_EQ(rec.at(QStringLiteral("Amount Paid")), QLatin1String(c.paid));
+    }
+    EXPECT_EQ(record(kPaid, QStringLiteral("61")).at(QStringLiteral("Amount Due")), QStringLiteral(".00"));
+    EXPECT_EQ(record(kPaid, QStringLiteral("65")).at(QStringLiteral("ES")), QStringLiteral("3"));
+    EXPECT_EQ(listed().at(QStringLiteral("IT63")).first, kOverpaid);
+    EXPECT_EQ(listed().at(QStringLiteral("IT64")).first, kAmountMismatch);
+    Grid paid;
+    paid.LoadGrid(folderfilepath(key(kPaid)));
+    paid.setColKeysFromRow0();
+    ASSERT_EQ(paid.Rows(), 5);
+    for (int r = 1; r < paid.Rows(); ++r) {
+        SCOPED_TRACE(paid.text(r, u"Item #").toStdString());
+        QStringList written;
+        for (int col = 0; col < paid.Cols(); ++col)
+            written.append(paid.TextMatrix(r, col));
+        recalcRecordRow(paid, r);
+        for (int col = 0; col < paid.Cols(); ++col)
+            EXPECT_EQ(paid.TextMatrix(r, col), written[col]) << paid.ColKey(col).toStdString();
+    }
 }
 
 // A disk that takes no buyer file: the payments are applied, and the addresses that could not follow
@@ -1029,6 +1086,80 @@ TEST_F(PaymentRun, AJournalLineIsWrittenAsItsJsonDocumentWhateverTheText)
         EXPECT_EQ(readpaymentjournal(), payments);
     }
     removepaymentjournal();
+}
+
+QByteArray journalFileDigest()
+{
+    return QCryptographicHash::hash(fileBytes(paymentjournalpath()), QCryptographicHash::Sha256).toHex();
+}
+
+// The digest a run keeps of its journal as it appends is the file's own, hashed apart from it; where
+// the file held bytes before the first append, or an append failed, none is claimed.
+TEST_F(PaymentRun, AJournalsDigestKeptFromItsAppendsIsTheFilesOwnOrNone)
+{
+    const QString odd = QStringLiteral("Zoë \"q\" \\ \r\n\t\x01 \U0001F600");
+    const AppliedPayment first{QStringLiteral("R1"),
+                               {{QStringLiteral("ST-Current & Recent"), QStringLiteral("ST-Paid via PayPal"), QStringLiteral("1"),
+                                 QStringLiteral("31"), {{QStringLiteral("Item Notes"), odd}}, odd, odd, {}}},
+                               {}};
+    const AppliedPayment second{QStringLiteral("R2"), {}, {{QStringLiteral("ST-Paid via PayPal"), {{QStringLiteral("Key"), odd}}, true, {}, {}}}};
+    const struct {
+        const char* name;
+        std::optional<QByteArray> before;   // the file before the first append, when there is one
+        bool refused;                       // the disk refuses the second append
+        bool known;
+    } cases[] = {
+        {"a new journal", std::nullopt, false, true},
+        {"an empty file", QByteArray(), false, true},
+        {"an earlier payment's line", documentLine(first), false, false},
+        {"a line an earlier run left cut short", documentLine(first).left(20), false, false},
+        {"an append the disk refused", std::nullopt, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removepaymentjournal();
+        if (c.before)
+            writeFileAtomically(paymentjournalpath(), *c.before);
+        PaymentJournalAppender journal;
+        journal.append(first);
+        if (c.refused) {
+            const test::FailureGuard full = test::failingSaves(SaveStep::Write);
+            EXPECT_THROW(journal.append(second), TableFileError);
+        } else {
+            journal.append(second);
+        }
+        const QByteArray kept = journal.digest();
+        if (c.known) {
+            EXPECT_EQ(kept, journalFileDigest());
+            EXPECT_EQ(kept.size(), 64);
+        } else {
+            EXPECT_TRUE(kept.isEmpty()) << kept.toStdString();
+        }
+    }
+    removepaymentjournal();
+}
+
+// The note of the folders finished names the journal by the file's digest, also when the run kept
+// it from its appends: a later finish that reads the file meets the same digest and writes those
+// folders no second time.
+TEST_F(PaymentRun, TheNoteOfFinishedFoldersNamesTheJournalByTheFilesDigest)
+{
+    folder(kCurrent, {{{"Item #", "31"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Key", "1"}}});
+    folder(kNotPaid, {{{"Item #", "42"}, {"UserID", "ann"}, {"Current Bid", "20.00"}, {"Key", "6"}}});
+    payment({{"REF", "N1"}, {"Item#", "31"}, {"UserID", "bob"}, {"Price", "20.00"}, {"Amount", "20.00"}});
+    payment({{"REF", "N2"}, {"Item#", "42"}, {"UserID", "ann"}, {"Price", "20.00"}, {"Amount", "20.00"}});
+    const QString note = paymentjournalpath() + QStringLiteral(".finished");
+    std::vector<std::pair<QByteArray, QByteArray>> seen;   // the note's digest, the file's
+    setPaymentRunProbe([&](const QString& step) {
+        if (step.startsWith(QStringLiteral("written ")) && QFile::exists(note))
+            seen.emplace_back(fileBytes(note).split('\n').front(), journalFileDigest());
+    });
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    setPaymentRunProbe({});
+    ASSERT_EQ(seen.size(), 1u) << "the note is there when the second folder is written";
+    EXPECT_EQ(seen[0].first, seen[0].second);
+    EXPECT_EQ(records(kPaid).size(), 2u);
+    EXPECT_FALSE(QFile::exists(note));
 }
 
 // How many of this program's open files are `path`.
