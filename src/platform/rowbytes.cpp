@@ -81,7 +81,7 @@ void* remapBytes(void* memory, size_t oldLength, size_t newLength)
 // system has no such call or no room, the read faults them in as before.
 constexpr size_t kPopulatedBlockBytes = size_t(1) << 20;
 
-void populate(void* memory, size_t length)
+void populatePages(void* memory, size_t length)
 {
 #ifdef MADV_POPULATE_WRITE
     if (length < kPopulatedBlockBytes)
@@ -102,7 +102,7 @@ bool isMapped(qsizetype)
     return false;
 }
 
-void populate(void*, size_t) {}
+void populatePages(void*, size_t) {}
 #endif
 
 void releaseMemory(RowBytes::Block* block) noexcept
@@ -158,7 +158,7 @@ void* allocateBytes(qsizetype capacity)
 #endif
     void* memory = std::malloc(blockBytes(capacity));
     if (memory)
-        populate(memory, blockBytes(capacity));
+        populatePages(memory, blockBytes(capacity));
     return memory;
 }
 
