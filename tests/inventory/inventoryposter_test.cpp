@@ -224,9 +224,10 @@ TEST_F(InventoryPosterTest, AnItemOpensInThePosterAlikeWhateverThePosterHeldBefo
              grid.setCols(1);
              grid.setFixedCols(0);
              grid.setEditable(false);
+             for (int row = 0; row < grid.Rows(); ++row)
+                 grid.setCellBackColor(row, 0, Qt::red);
              grid.setColWidth(0, Twips(10));
              grid.setRowHeight(0, Twips(10));
-             grid.setCellBackColor(1, 0, Qt::red);
          }},
         {"a larger table with checks and texts beyond the listing's", [&] {
              grid.setRows(120);
