@@ -189,8 +189,9 @@ bool loadinventorylisting(int row, const std::function<void()>& beforeFill, cons
         lg.prepostsessionid.clear();
         if (beforeFill)
             beforeFill();
+        // The grid gets its shape and formats once, after it is filled: the fill gives the grid its
+        // rows and columns and replaces every cell's text and check state, whatever it held before.
         Grid& listing = postgrid();
-        initpostgrid(listing);
         if (read)
             fillPostGrid(listing, *read);
         else

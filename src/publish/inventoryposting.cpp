@@ -24,6 +24,7 @@
 #include "publish/relistdata.h"
 #include "publish/sellsteps.h"
 #include "web/ebaysignin.h"
+#include "web/troubleshootingcopies.h"
 #include "web/webglobals.h"
 
 #include <QFileInfo>
@@ -90,7 +91,6 @@ Listing loadlisting(int row)
     } catch (const TableFileError&) {
         return Listing::Damaged;
     }
-    initpostgrid();
     listingg().auctiontype = auctiontypeof(invcell(inventory, row, invcol::Type));
     listingg().editinventoryrow = row;
     loadinventorylisting(row, {}, &listing);
@@ -333,6 +333,8 @@ PostRun postSelected(const PostCurrencyAsk& askCurrency)
         // Each item looks up its listing, the item specifics' folder and the poster's tables by
         // their names in any letter case: each folder's entry is matched once for the batch.
         const CaseFileBatch names;
+        // A dozen troubleshooting copies an item, written beside its transfers.
+        const TroubleshootingCopiesBehind copies;
         const PostedRecordsSavedAtEnd savedatend;
         ListedJournal journal(ListedRun::Post);
         // The records of the items listed and the inventory's marks reach the disk before the seller
@@ -500,6 +502,7 @@ PostRun prepostSelected(const PostCurrencyAsk& askCurrency)
     {
         BusyScope busy;
         const CaseFileBatch names;
+        const TroubleshootingCopiesBehind copies;
         PostingGlobals& p = postingg();
         ListingGlobals& lg = listingg();
         const auto finish = [&p, &lg] {

@@ -7,6 +7,7 @@
 #include "platform/eventloop.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
+#include "web/troubleshootingcopies.h"
 #include "web/webglobals.h"
 #include "web/webhooks.h"
 
@@ -18,13 +19,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <memory>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace bm {
 
@@ -420,7 +416,11 @@ QString vendorpage(const QString& path)
     return site + path;
 }
 
-QString troubleshootingPath(const QString& name)
+namespace {
+
+// The dump's file for a name, as troubleshootingPath gives it, without waiting for the copies being
+// written.
+QString dumpPath(const QString& name)
 {
     QString relative = name;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -436,54 +436,25 @@ QString troubleshootingPath(const QString& name)
     return g().apppath + QStringLiteral("/Troubleshooting/") + file;
 }
 
-namespace netform_detail {
+} // namespace
 
-// Writes `bytes` over the earlier copy at `path` in place, when that is a private file of this
-// user's with no other name: no file is removed or made, which costs a batch of posts, a dozen
-// copies an item, more than writing them. The file is cut to its new length only after it was
-// written, never to nothing first: a file system that keeps a file cut and written again from
-// ending up empty (ext4) would make its close wait for the disk. Answers false when the copy was not
-// written whole there (no such copy, anything else in its place, a link, a pipe or a shared file,
-// or a failed write): the caller then makes the copy anew.
-bool overwriteTroubleshootingCopy(const QString& path, const QByteArray& bytes)
+QString troubleshootingPath(const QString& name)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()
-                   && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-    for (qsizetype at = 0; written && at < bytes.size();) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + at, static_cast<size_t>(bytes.size() - at), at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        at += std::max<ssize_t>(n, 0);
-    }
-    if (written && st.st_size > bytes.size())
-        written = ::ftruncate(fd, bytes.size()) == 0;
-    ::close(fd);
-    return written;
+    // Whoever asks for a copy's file reads, shows or removes it next: the copies still being
+    // written go first.
+    TroubleshootingCopiesBehind::waitForCopies();
+    return dumpPath(name);
 }
-
-} // namespace netform_detail
 
 void TroubleshootingDumpBytes(const QString& name, const QByteArray& bytes)
 {
-    const QString path = troubleshootingPath(name);
     // A copy for troubleshooting is written over at the next conversation and need not last through
     // a power cut: it is written without waiting for the disk, which a batch of posts, a dozen dumps
-    // an item, would otherwise wait for most of its time. A copy that cannot be written never stops
-    // the conversation it records.
-    if (netform_detail::overwriteTroubleshootingCopy(path, bytes))
-        return;
-    makePrivateFolder(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(bytes);
+    // an item, would otherwise wait for most of its time, and within a batch on a thread of its own.
+    // A copy that cannot be written never stops the conversation it records.
+    const QString path = dumpPath(name);
+    if (!TroubleshootingCopiesBehind::writeBehind(path, bytes))
+        writeTroubleshootingCopy(path, bytes);
 }
 
 void TroubleshootingDump(const QString& name, const QString& text)

@@ -126,9 +126,13 @@ bool credentialhostallowed(const QUrl& url);
 // Writes one step of a conversation into \Troubleshooting under its fixed name (the name may carry
 // the "\Troubleshooting\" prefix), followed by CR LF, replacing an older copy. Registered secrets
 // are masked. A dump that cannot be written does not stop the conversation. The file is always
-// directly in \Troubleshooting, whatever the name holds (troubleshootingPath).
+// directly in \Troubleshooting, whatever the name holds (troubleshootingPath). Within a
+// TroubleshootingCopiesBehind scope the copy is written on a thread of its own.
 void TroubleshootingDump(const QString& name, const QString& text);
 void TroubleshootingDumpBytes(const QString& name, const QByteArray& bytes);
+// The file of a dump's name. It waits first for the copies still being written on their thread, so
+// whoever opens, shows or removes the file next meets the newest copy: name a dump's file through
+// it, never by putting its path together.
 QString troubleshootingPath(const QString& name);
 
 } // namespace bm

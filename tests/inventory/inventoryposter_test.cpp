@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace bm::inventoryposter_test {
 
 using namespace inventory_test;
@@ -186,6 +188,68 @@ TEST_F(InventoryPosterTest, AnItemOpensInThePosterWithItsRecordOverItsListing)
     loadinventorylisting(gone);
     EXPECT_EQ(listingg().editinventoryrow, gone);
     EXPECT_EQ(postgrid().TextMatrix(0, 1), QStringLiteral("Blue Vase"));
+}
+
+// The poster's grid gets its shape and formats once, after the listing fills it: whatever the grid
+// held before, the item opens alike.
+TEST_F(InventoryPosterTest, AnItemOpensInThePosterAlikeWhateverThePosterHeldBefore)
+{
+    writeListing({{0, 1, "Blue Vase"}, {1, 1, "A vase."}, {23, 2, "0"}, {80, 1, "1"}});
+    writeListing({{0, 1, "Lamp"}, {1, 1, "A lamp."}, {23, 2, "0"}, {5, 1, "x"}});
+    const int vase = addItem(inv(), {{invcol::Item, "Blue Vase"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "7"}});
+    const int lamp = addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}});
+    // The grid's shape, and every cell's text, check state and formats.
+    const auto opened = [] {
+        const Grid& grid = postgrid();
+        QStringList all{QString::number(grid.Rows()), QString::number(grid.Cols()), QString::number(grid.FixedCols()),
+                        grid.Editable() ? QStringLiteral("editable") : QStringLiteral("read only")};
+        for (int c = 0; c < grid.Cols(); ++c)
+            all << QString::number(grid.ColWidth(c).count()) << QString::number(static_cast<int>(grid.ColAlignment(c)));
+        for (int r = 0; r < grid.Rows(); ++r) {
+            all << QString::number(grid.RowHeight(r).count());
+            for (int c = 0; c < grid.Cols(); ++c)
+                all << grid.TextMatrix(r, c) << QString::number(static_cast<int>(grid.CellChecked(r, c)))
+                    << grid.CellBackColor(r, c).name() << (grid.CellFontBold(r, c) ? QStringLiteral("bold") : QString());
+        }
+        return all;
+    };
+    Grid& grid = postgrid();
+    const struct {
+        const char* name;
+        std::function<void()> before;
+    } cases[] = {
+        {"an empty grid", [&] { grid.setRows(0); grid.setCols(0); }},
+        {"a small table formatted otherwise", [&] {
+             grid.setRows(3);
+             grid.setCols(1);
+             grid.setFixedCols(0);
+             grid.setEditable(false);
+             for (int row = 0; row < grid.Rows(); ++row)
+                 grid.setCellBackColor(row, 0, Qt::red);
+             grid.setColWidth(0, Twips(10));
+             grid.setRowHeight(0, Twips(10));
+         }},
+        {"a larger table with checks and texts beyond the listing's", [&] {
+             grid.setRows(120);
+             grid.setCols(5);
+             grid.setCellChecked(100, 4, CellCheck::Checked);
+             grid.setTextMatrix(110, 3, QStringLiteral("left over"));
+             grid.setCellChecked(4, 1, CellCheck::Checked);
+             grid.setCellFontBold(0, 1, false);
+         }},
+        {"another item's listing", [&] { loadinventorylisting(lamp); }},
+    };
+    QStringList first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        ASSERT_TRUE(loadinventorylisting(vase));
+        const QStringList now = opened();
+        EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("Blue Vase"));
+        if (first.isEmpty())
+            first = now;
+        EXPECT_EQ(now, first);
+    }
 }
 
 TEST_F(InventoryPosterTest, AnItemWithoutItsListingTiesThePosterToItselfNotToTheItemOpenedBefore)

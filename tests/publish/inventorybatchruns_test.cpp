@@ -260,7 +260,8 @@ TEST_F(InventoryBatchRuns, TheRecordsOfABatchReachTheDiskTogetherAtItsEnd)
         bool rewrittenDuringRun = false;
         bool pressed = false;
         bool secondStarted = false;
-        const QString lastStep = troubleshootingPath(QStringLiteral("Post_Part7_url.txt"));
+        // Named at each look: the copies still on their way are written first.
+        const auto lastStep = [] { return troubleshootingPath(QStringLiteral("Post_Part7_url.txt")); };
         setYieldProbe([&] {
             ++yields;
             rewrittenDuringRun = rewrittenDuringRun || onDisk() != before;
@@ -268,8 +269,8 @@ TEST_F(InventoryBatchRuns, TheRecordsOfABatchReachTheDiskTogetherAtItsEnd)
             if (!stop || pressed || !windowstate().status.text().contains(QLatin1Char('"') + second + QLatin1Char('"')))
                 return;
             if (!std::exchange(secondStarted, true)) {
-                QFile::remove(lastStep);
-            } else if (QFile::exists(lastStep)) {
+                QFile::remove(lastStep());
+            } else if (QFile::exists(lastStep())) {
                 pressed = true;
                 g().dialogcancelled = true;
             }

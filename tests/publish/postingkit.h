@@ -74,11 +74,11 @@ inline QStringList fieldsOf(const QString& body)
 // `pressed` tells whether it came; the probe stays until the test sets another.
 inline void stopOnceWritten(const QString& dump, bool& pressed)
 {
-    const QString path = troubleshootingPath(dump);
-    QFile::remove(path);
+    QFile::remove(troubleshootingPath(dump));
     pressed = false;
-    setYieldProbe([path, &pressed] {
-        if (!pressed && QFile::exists(path)) {
+    // Named at each look: a batch's copies on their way to the disk are written first.
+    setYieldProbe([dump, &pressed] {
+        if (!pressed && QFile::exists(troubleshootingPath(dump))) {
             pressed = true;
             g().dialogcancelled = true;
         }

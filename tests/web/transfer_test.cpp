@@ -4,6 +4,7 @@
 #include "platform/eventloop.h"
 #include "platform/transfer.h"
 #include "web/pagetext.h"
+#include "web/troubleshootingcopies.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -714,60 +715,100 @@ TEST_F(Transfers, ADumpMasksEveryMatchWhereSecretsOverlapAndEveryWayAPageWritesA
 namespace {
 
 // What stands at a dump's name before the dump: only a private file of the program's own is written
-// over in place; anything else is replaced, never written through.
+// over in place; anything else is replaced, never written through. So too for a batch's copies,
+// written on a thread of their own.
 TEST_F(Transfers, ADumpWritesOverItsOwnEarlierCopyInPlaceAndReplacesAnythingElse)
 {
-    const QString folder = g().apppath + QStringLiteral("/Troubleshooting");
-    const QString path = troubleshootingPath(QStringLiteral("Post_Part3.htm"));
-    const QString outside = g().apppath + QStringLiteral("/outside.txt");
-    // The file that stood at the name, held open across the dump: written over in place, it reads
-    // the new page; replaced, it keeps what it held.
-    const auto openEarlier = [&path] { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK); };
-    const auto readEarlier = [](int fd) {
-        QByteArray bytes(64, '\0');
-        const ssize_t n = ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0);
-        return bytes.left(n < 0 ? 0 : n);
-    };
-    const auto writeFile = [](const QString& file, const QByteArray& bytes, QFileDevice::Permissions mode) {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        f.setPermissions(mode);
-    };
-    const QFileDevice::Permissions privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    const struct {
-        const char* name;
-        std::function<void()> place;
-        bool inPlace;
-    } cases[] = {
-        {"a longer earlier copy", [&] { writeFile(path, QByteArray(5000, 'o'), privateMode); }, true},
-        {"a shorter earlier copy", [&] { writeFile(path, "old", privateMode); }, true},
-        {"a copy others may read", [&] { writeFile(path, "old page", privateMode | QFileDevice::ReadOther); }, false},
-        {"a link to a file elsewhere", [&] { ASSERT_TRUE(QFile::link(outside, path)); }, false},
-        {"a second name of a file elsewhere",
-         [&] { ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()), 0); }, false},
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        writeFile(outside, "kept as it was", privateMode | QFileDevice::ReadOther);
-        c.place();
-        const int earlier = openEarlier();
-        ASSERT_GE(earlier, 0);
-        TroubleshootingDump(QStringLiteral("Post_Part3.htm"), QStringLiteral("the new page"));
-        QFile dump(path);
-        ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
-        EXPECT_EQ(dump.readAll(), QByteArray("the new page\r\n"));
-        EXPECT_EQ(QFileInfo(path).isSymLink(), false);
-        EXPECT_EQ(dump.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), privateMode);
-        EXPECT_EQ(readEarlier(earlier) == "the new page\r\n", c.inPlace);
-        ::close(earlier);
-        QFile kept(outside);
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), QByteArray("kept as it was"));
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "written behind" : "written at once");
+        const QString folder = g().apppath + QStringLiteral("/Troubleshooting");
+        const QString path = troubleshootingPath(QStringLiteral("Post_Part3.htm"));
+        const QString outside = g().apppath + QStringLiteral("/outside.txt");
+        // The file that stood at the name, held open across the dump: written over in place, it reads
+        // the new page; replaced, it keeps what it held.
+        const auto openEarlier = [&path] { return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK); };
+        const auto readEarlier = [](int fd) {
+            QByteArray bytes(64, '\0');
+            const ssize_t n = ::pread(fd, bytes.data(), static_cast<size_t>(bytes.size()), 0);
+            return bytes.left(n < 0 ? 0 : n);
+        };
+        const auto writeFile = [](const QString& file, const QByteArray& bytes, QFileDevice::Permissions mode) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+            f.setPermissions(mode);
+        };
+        const QFileDevice::Permissions privateMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const struct {
+            const char* name;
+            std::function<void()> place;
+            bool inPlace;
+        } cases[] = {
+            {"a longer earlier copy", [&] { writeFile(path, QByteArray(5000, 'o'), privateMode); }, true},
+            {"a shorter earlier copy", [&] { writeFile(path, "old", privateMode); }, true},
+            {"a copy others may read", [&] { writeFile(path, "old page", privateMode | QFileDevice::ReadOther); }, false},
+            {"a link to a file elsewhere", [&] { ASSERT_TRUE(QFile::link(outside, path)); }, false},
+            {"a second name of a file elsewhere",
+             [&] { ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(path).constData()), 0); }, false},
+            {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            writeFile(outside, "kept as it was", privateMode | QFileDevice::ReadOther);
+            c.place();
+            const int earlier = openEarlier();
+            ASSERT_GE(earlier, 0);
+            std::optional<TroubleshootingCopiesBehind> copies;
+            if (behind)
+                copies.emplace();
+            TroubleshootingDump(QStringLiteral("Post_Part3.htm"), QStringLiteral("the new page"));
+            copies.reset();
+            QFile dump(path);
+            ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+            EXPECT_EQ(dump.readAll(), QByteArray("the new page\r\n"));
+            EXPECT_EQ(QFileInfo(path).isSymLink(), false);
+            EXPECT_EQ(dump.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), privateMode);
+            EXPECT_EQ(readEarlier(earlier) == "the new page\r\n", c.inPlace);
+            ::close(earlier);
+            QFile kept(outside);
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), QByteArray("kept as it was"));
+        }
     }
+}
+
+// Copies written behind come in the order they were made: whoever names a copy's file meets its
+// newest copy, a removal through the name is not undone by a copy made before it, and every copy is
+// on the disk when the scope ends, its folder made at the start. An inner scope changes nothing.
+TEST_F(Transfers, CopiesWrittenBehindAreFoundNewestThroughTheirNameAndAllWrittenByTheScopesEnd)
+{
+    const QString folder = g().apppath + QStringLiteral("/Troubleshooting");
+    QDir(folder).removeRecursively();
+    const auto read = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    std::optional<TroubleshootingCopiesBehind> outer(std::in_place);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    std::optional<TroubleshootingCopiesBehind> inner(std::in_place);
+    for (int i = 0; i < 300; ++i)
+        TroubleshootingDump(QStringLiteral("Post_Part2.htm"), QStringLiteral("page %1").arg(i));
+    inner.reset();
+    EXPECT_EQ(read(troubleshootingPath(QStringLiteral("Post_Part2.htm"))), QByteArray("page 299\r\n"));
+    for (int i = 0; i < 300; ++i)
+        TroubleshootingDump(QStringLiteral("signinresult.htm"), QStringLiteral("answer %1").arg(i));
+    EXPECT_TRUE(QFile::remove(troubleshootingPath(QStringLiteral("signinresult.htm"))));
+    QStringList names;
+    for (int i = 0; i < 100; ++i) {
+        names << QStringLiteral("step%1.htm").arg(i);
+        TroubleshootingDump(names.back(), QString(i * 50, QLatin1Char('x')));
+    }
+    outer.reset();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/signinresult.htm")));
+    for (int i = 0; i < names.size(); ++i)
+        ASSERT_EQ(read(folder + QLatin1Char('/') + names[i]), QByteArray(i * 50, 'x') + "\r\n") << names[i].toStdString();
 }
 
 } // namespace

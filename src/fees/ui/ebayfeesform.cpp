@@ -234,7 +234,7 @@ void ebayfeesform::getfees()
                                                        QStringLiteral("Account Status Signin Failed")));
         // eBay's answer to the account page's sign-in, for the seller to read, when one came: a
         // sign-in that stopped before it (maintenance, a page that did not answer) has none to show.
-        const QString answer = g().apppath + QStringLiteral("/Troubleshooting/accountstatus_signinresult.htm");
+        const QString answer = troubleshootingPath(QStringLiteral("accountstatus_signinresult.htm"));
         if (QFileInfo::exists(answer))
             shellx(answer, QStringLiteral("open"));
         return;
