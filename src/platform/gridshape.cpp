@@ -425,12 +425,7 @@ void Grid::removeRows(const std::vector<int>& rows)
     if (going.empty())
         return;
     std::vector<char> told(going.size(), 0);
-    for (size_t n = 0; n < rows.size(); ++n) {
-        // Each follower reads cells of the leaving row: the line of the row a few ahead is asked of
-        // the memory meanwhile (the rows of a large grid lie far apart).
-        if (!m_textFollowers.empty() && n + 4 < rows.size() && rows[n + 4] >= 0 && rows[n + 4] < Rows())
-            prefetchRowBytes(packedRow(rows[n + 4]), 1024);
-        const int r = rows[n];
+    for (int r : rows) {
         const auto at = std::lower_bound(going.begin(), going.end(), r);
         if (at != going.end() && *at == r && !told[static_cast<size_t>(at - going.begin())]) {
             told[static_cast<size_t>(at - going.begin())] = 1;
