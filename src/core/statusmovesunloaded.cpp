@@ -28,20 +28,17 @@ namespace statusmoves_detail {
 class MovedKeys
 {
 public:
-    // False when two of the records share a key: the second would then be written over the first.
-    bool build(const Grid& grid, int keyCol, const std::vector<int>& rows)
+    void reserve(size_t count) { m_keys.reserve(count); }
+    // A moved record's key as the target will hold it; an empty key matches nothing and is left out.
+    void add(QByteArrayView key)
     {
-        m_keys.reserve(rows.size());
-        for (size_t n = 0; n < rows.size(); ++n) {
-            // The rows lie far apart in memory and the key is near each line's end: the end of the
-            // line some records ahead is asked for while this one is read.
-            if (n + kRowsAhead < rows.size() && rows[n + kRowsAhead] > 0 && rows[n + kRowsAhead] < grid.Rows())
-                prefetchLineEnd(grid.packedRow(rows[n + kRowsAhead]));
-            const int r = rows[n];
-            const QByteArrayView key = grid.cellView(r, keyCol);
-            if (!key.isEmpty())   // an empty key matches nothing
-                m_keys.push_back({TargetKeyIndex::hashOf(key), key});
-        }
+        if (!key.isEmpty())
+            m_keys.push_back({TargetKeyIndex::hashOf(key), key});
+    }
+    // Once every key is added; false when two of the records share a key: the second would then be
+    // written over the first.
+    bool settle()
+    {
         std::sort(m_keys.begin(), m_keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (size_t i = 1; i < m_keys.size(); ++i) {
             if (m_keys[i].first == m_keys[i - 1].first && TargetKeyIndex::sameKey(m_keys[i].second, m_keys[i - 1].second))
@@ -62,34 +59,7 @@ public:
     }
     static std::uint64_t hashOf(QByteArrayView key) { return TargetKeyIndex::hashOf(key); }
 
-    bool holds(QByteArrayView key) const
-    {
-        if (key.isEmpty() || m_keys.empty())
-            return false;
-        const std::uint64_t hash = TargetKeyIndex::hashOf(key);
-        auto it = std::lower_bound(m_keys.begin(), m_keys.end(), hash, [](const auto& k, std::uint64_t h) { return k.first < h; });
-        for (; it != m_keys.end() && it->first == hash; ++it) {
-            if (TargetKeyIndex::sameKey(it->second, key))
-                return true;
-        }
-        return false;
-    }
-
 private:
-    static constexpr size_t kRowsAhead = 8;
-    static void prefetchLineEnd(const RowBytes& line)
-    {
-#if defined(__GNUC__)
-        if (line.size() > 0) {
-            __builtin_prefetch(line.data() + line.size() - 1);
-            if (line.size() > 64)
-                __builtin_prefetch(line.data() + line.size() - 65);
-        }
-#else
-        Q_UNUSED(line);
-#endif
-    }
-
     std::vector<std::pair<std::uint64_t, QByteArrayView>> m_keys;
 };
 
@@ -181,9 +151,7 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     const QString path = storedfolderfile(targetKey);
     if (path.isEmpty())
         return false;
-    const int keyFrom = from.ColIndex(col::Key);
-    MovedKeys moving;
-    if (keyFrom < 0 || !moving.build(from, keyFrom, selected))
+    if (from.ColIndex(col::Key) < 0)
         return false;
     std::optional<KeptFolderKeys> kept = takeFolderKeys(path);
     if (!kept && (folderFileHasJournal(path) || !(kept = readFolderKeys(path))))
@@ -198,26 +166,26 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
                 keepFolderKeys(path, std::move(*keys));
         }
     } keepAtEnd{path, kept};
-    if (moving.anyMayBeIn(*kept))
-        return false;
     Grid added;
     added.setCols(kept->cols);
     added.setRows(1);
     added.setPackedRow(0, kept->keyRow);
     added.setColKeysFromRow0();
-    if (added.ColIndex(col::Key) < 0)
+    const int keyAdded = added.ColIndex(col::Key);
+    if (keyAdded < 0)
         return false;
     const RecordRowCopy copier(from, added);
     if (!copier.problem().isEmpty())
         return false;
 
-    // A refusal is told by the loading move that follows: this one tells no one.
-    std::optional<Failure> untold;
-    FolderChange move(QStringLiteral("moving records to another status"), untold);
-    if (!move.enlist(from, shownKey))
-        return false;
+    // The records are copied and restamped before anything is enlisted: only their copies change,
+    // so a move refused below leaves the shown folder as it was. Each copy's key is read while its
+    // line is still in the cache from the restamp (a pass of its own over the moved rows met each
+    // line cold).
     std::vector<int> moved;
     moved.reserve(selected.size());
+    MovedKeys moving;
+    moving.reserve(selected.size());
     ProgressModel& progress = windowstate().progress;
     try {
         // Each record is restamped in its copy, not in the shown folder, which loses the row at
@@ -233,13 +201,22 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
             const int row = static_cast<int>(moved.size());
             copier.copy(row, i);
             restamp(row);
+            moving.add(added.cellView(row, keyAdded));
             progress.setValue(row);
         }
     } catch (const std::exception&) {
-        move.rollback();
+        progress.setValue(0);
         return false;
     }
     progress.setValue(0);
+    if (!moving.settle() || moving.anyMayBeIn(*kept))
+        return false;
+
+    // A refusal is told by the loading move that follows: this one tells no one.
+    std::optional<Failure> untold;
+    FolderChange move(QStringLiteral("moving records to another status"), untold);
+    if (!move.enlist(from, shownKey))
+        return false;
     from.removeRows(moved);
     const FileStamp stamp = kept->stamp;
     const QByteArray digest = kept->digest;
