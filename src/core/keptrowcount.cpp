@@ -23,17 +23,13 @@ std::vector<KeptRowCount*>& keptRowCounts()
 
 // Below this many rows the first look counts them at once (a few milliseconds): no thread is started.
 constexpr int kRowsCountedAhead = 20000;
-// A large folder's rows are counted in runs of at least this many rows, each on a thread of its
-// own, on no more threads than kThreadsAhead (nor than the cores): at a million records one thread
-// alone outlasted a refresh's first steps (a few hundred megabytes of rows read from memory), and
-// the refresh's first look waited for it.
-constexpr int kRowsPerRun = 10000;
+// No more threads than this (nor than the cores) count one load's rows.
 constexpr int kThreadsAhead = 4;
 
-int runsFor(size_t rows)
+int runsFor(size_t rows, int rowsPerRun)
 {
     const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-    const int wanted = static_cast<int>(std::min<size_t>(rows / kRowsPerRun, kThreadsAhead));
+    const int wanted = static_cast<int>(std::min<size_t>(rows / static_cast<size_t>(std::max(rowsPerRun, 1)), kThreadsAhead));
     return std::max(std::min(wanted, cores), 1);
 }
 
@@ -97,9 +93,9 @@ struct KeptRowCount::Ahead {
     }
 
     // Every run started; false (none left running) when a thread could not be had.
-    bool start()
+    bool start(int rowsPerRun)
     {
-        const size_t runs = static_cast<size_t>(krd::runsFor(rows.size()));
+        const size_t runs = static_cast<size_t>(krd::runsFor(rows.size(), rowsPerRun));
         for (Part& part : parts) {
             part.counts.resize(runs);
             for (auto& counts : part.counts)
@@ -148,7 +144,7 @@ void KeptRowCount::textsReplaced()
     dropAhead();
 }
 
-void KeptRowCount::countAhead(Grid& grid)
+void KeptRowCount::countAhead(Grid& grid, int rowsPerRun)
 {
     if (grid.Rows() - 1 < krd::kRowsCountedAhead)
         return;
@@ -164,7 +160,7 @@ void KeptRowCount::countAhead(Grid& grid)
     ahead->rows.reserve(static_cast<size_t>(grid.Rows() - 1));
     for (int r = 1; r < grid.Rows(); ++r)
         ahead->rows.push_back(grid.packedRow(r));
-    if (!ahead->start())
+    if (!ahead->start(rowsPerRun))
         return;   // no thread: the first look counts the rows
     // From here each change of the rows is counted as it comes, on top of what the thread counts.
     for (Ahead::Part& part : ahead->parts) {

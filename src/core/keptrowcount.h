@@ -33,8 +33,12 @@ public:
     void textsReplaced() override;
 
     // Starts every kept count's count of `grid` (just loaded) on threads of their own; without
-    // them, or for a grid of a few rows, the first look counts as before.
-    static void countAhead(Grid& grid);
+    // them, or for a grid of a few rows, the first look counts as before. Each thread counts a run
+    // of at least `rowsPerRun` rows: a folder of a few hundred thousand records is counted by one
+    // thread well before a refresh's first look, while at a million one thread alone outlasted the
+    // refresh's first steps (some 500 MB of rows read from memory) and the look waited for it.
+    static constexpr int kRowsPerRun = 250000;
+    static void countAhead(Grid& grid, int rowsPerRun = kRowsPerRun);
 
 protected:
     // What a derived count keeps apart from the grid: counted into from cell texts, and the counts of

@@ -175,7 +175,8 @@ TEST(ManuallyAddedItems, CountedAheadFromTheLoadTheyAndTheBidTotalsAreThoseOfEve
         grid.replaceAll(loaded.rows, loaded.cols, std::move(rows));
         grid.setFixedRows(1);
         grid.setColKeysFromRow0();
-        KeptRowCount::countAhead(grid);
+        // In runs of 10,000 rows, so that the runs' counts are added as a million records' are.
+        KeptRowCount::countAhead(grid, 10000);
         c.change(grid);
         EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
         EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
