@@ -112,8 +112,10 @@ void syncFolder(const QString& folder);
 // file down a few megabytes at a time and closes the last handle: the last name of a large file (a
 // whole folder of a million records) takes longer to free than the rest of a commit, nothing waits
 // for it, and syncs made meanwhile wait for no more than a step of it. A file that keeps another
-// name is only closed, its content whole. A kill before the close leaves no name behind; the file
-// system frees an unnamed file itself. A name that cannot be removed is left.
+// name is only closed, its content whole; a handle to it still open elsewhere in the program would
+// see it cut, so it is only for files nothing reads any more (the old content a store change kept,
+// once the change is committed). A kill before the close leaves no name behind; the file system
+// frees an unnamed file itself. A name that cannot be removed is left.
 void removeFreeingLater(const QString& path);
 // Waits until every file removeFreeingLater was given is freed (a test that looks at the disk).
 void waitForFilesFreed();
