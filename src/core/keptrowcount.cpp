@@ -9,6 +9,7 @@
 #include <atomic>
 #include <future>
 #include <system_error>
+#include <thread>
 
 namespace bm {
 
@@ -22,39 +23,57 @@ std::vector<KeptRowCount*>& keptRowCounts()
 
 // Below this many rows the first look counts them at once (a few milliseconds): no thread is started.
 constexpr int kRowsCountedAhead = 20000;
+// No more threads than this (nor than the cores) count one load's rows.
+constexpr int kThreadsAhead = 4;
+
+int runsFor(size_t rows, int rowsPerRun)
+{
+    const int cores = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+    const int wanted = static_cast<int>(std::min<size_t>(rows / static_cast<size_t>(std::max(rowsPerRun, 1)), kThreadsAhead));
+    return std::max(std::min(wanted, cores), 1);
+}
 
 } // namespace keptrowcount_detail
 
 namespace krd = keptrowcount_detail;
 
-// The rows of a grid as a load left them, counted on a thread of its own for each kept count that
-// follows the grid. The copies of the rows keep their bytes alive; they are made and released on the
-// window thread, which alone changes the blocks' counts: the thread reads only the bytes.
+// The rows of a grid as a load left them, counted on threads of their own for each kept count that
+// follows the grid: each thread counts a run of the rows into counts of its own, and the first look
+// adds them all. The copies of the rows keep their bytes alive; they are made and released on the
+// window thread, which alone changes the blocks' counts: the threads read only the bytes.
 struct KeptRowCount::Ahead {
     struct Part {
         KeptRowCount* kept = nullptr;
         std::vector<int> cols;
-        std::unique_ptr<Counts> counts;
+        std::vector<std::unique_ptr<Counts>> counts;   // one for each run of rows
     };
     std::vector<RowBytes> rows;   // rows 1.. of the grid
     int gridCols = 0;
     std::vector<Part> parts;
     std::atomic<bool> cancelled{false};
-    std::future<void> done;
+    std::vector<std::future<void>> done;
 
-    ~Ahead()
+    ~Ahead() { stop(); }
+
+    void stop()
     {
         cancelled = true;
-        if (done.valid())
-            done.wait();
+        waitForAll();
     }
 
-    void countRows()
+    void waitForAll()
+    {
+        for (std::future<void>& run : done)
+            run.wait();
+    }
+
+    // Rows [first, last) into each part's counts of run `run`.
+    void countRows(size_t first, size_t last, size_t run)
     {
         std::vector<QByteArrayView> cells;
         std::vector<QByteArray> unescaped;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i % 4096 == 0 && cancelled)
+        for (size_t i = first; i < last; ++i) {
+            if ((i - first) % 4096 == 0 && cancelled)
                 return;
             for (Part& part : parts) {
                 cells.clear();
@@ -68,9 +87,32 @@ struct KeptRowCount::Ahead {
                         cells.push_back(span.written());
                     }
                 }
-                part.counts->countCells(cells, 1);
+                part.counts[run]->countCells(cells, 1);
             }
         }
+    }
+
+    // Every run started; false (none left running) when a thread could not be had.
+    bool start(int rowsPerRun)
+    {
+        const size_t runs = static_cast<size_t>(krd::runsFor(rows.size(), rowsPerRun));
+        for (Part& part : parts) {
+            part.counts.resize(runs);
+            for (auto& counts : part.counts)
+                counts = part.kept->newCounts();
+        }
+        const size_t step = (rows.size() + runs - 1) / runs;
+        try {
+            for (size_t run = 0; run < runs; ++run) {
+                const size_t first = std::min(run * step, rows.size());
+                const size_t last = std::min(first + step, rows.size());
+                done.push_back(std::async(std::launch::async, [this, first, last, run] { countRows(first, last, run); }));
+            }
+        } catch (const std::system_error&) {
+            stop();
+            return false;
+        }
+        return true;
     }
 };
 
@@ -102,7 +144,7 @@ void KeptRowCount::textsReplaced()
     dropAhead();
 }
 
-void KeptRowCount::countAhead(Grid& grid)
+void KeptRowCount::countAhead(Grid& grid, int rowsPerRun)
 {
     if (grid.Rows() - 1 < krd::kRowsCountedAhead)
         return;
@@ -110,7 +152,7 @@ void KeptRowCount::countAhead(Grid& grid)
     for (KeptRowCount* kept : krd::keptRowCounts()) {
         std::vector<int> cols = kept->columnsIn(grid);
         if (!cols.empty())
-            ahead->parts.push_back({kept, std::move(cols), kept->newCounts()});
+            ahead->parts.push_back({kept, std::move(cols), {}});
     }
     if (ahead->parts.empty())
         return;
@@ -118,11 +160,8 @@ void KeptRowCount::countAhead(Grid& grid)
     ahead->rows.reserve(static_cast<size_t>(grid.Rows() - 1));
     for (int r = 1; r < grid.Rows(); ++r)
         ahead->rows.push_back(grid.packedRow(r));
-    try {
-        ahead->done = std::async(std::launch::async, [a = ahead.get()] { a->countRows(); });
-    } catch (const std::system_error&) {
+    if (!ahead->start(rowsPerRun))
         return;   // no thread: the first look counts the rows
-    }
     // From here each change of the rows is counted as it comes, on top of what the thread counts.
     for (Ahead::Part& part : ahead->parts) {
         part.kept->startCount(grid, part.cols);
@@ -160,10 +199,12 @@ void KeptRowCount::takeAhead()
 {
     if (!m_ahead)
         return;
-    m_ahead->done.wait();
+    m_ahead->waitForAll();
     for (const Ahead::Part& part : m_ahead->parts) {
-        if (part.kept == this)
-            m_counts->add(*part.counts);
+        if (part.kept != this)
+            continue;
+        for (const auto& counts : part.counts)
+            m_counts->add(*counts);
     }
     m_ahead.reset();
 }

@@ -16,10 +16,10 @@ namespace bm {
 // arrive (counted in). The grid tells of those whether or not an UpdateGuard holds its signals back;
 // rows moved or sorted change no count. A derived class says what a row adds.
 //
-// A load of a large folder can have the rows counted on a thread of its own while the seller goes
-// on (countAhead): the thread reads the rows' bytes as the load left them, the changes made
-// meanwhile are counted as they come, and the first look adds the two. So neither the load nor the
-// first refresh after it waits for a pass over a million rows.
+// A load of a large folder can have the rows counted on threads of their own while the seller goes
+// on (countAhead): each thread reads a run of the rows' bytes as the load left them, the changes
+// made meanwhile are counted as they come, and the first look adds them all. So neither the load nor
+// the first refresh after it waits for a pass over a million rows.
 class KeptRowCount : public GridTextFollower
 {
 public:
@@ -32,13 +32,19 @@ public:
     void textsLeaving(int firstRow, int lastRow, int col) override;
     void textsReplaced() override;
 
-    // Starts every kept count's count of `grid` (just loaded) on a thread of its own; without one,
-    // or for a grid of a few rows, the first look counts as before.
-    static void countAhead(Grid& grid);
+    // Starts every kept count's count of `grid` (just loaded) on threads of their own; without
+    // them, or for a grid of a few rows, the first look counts as before. Each thread counts a run
+    // of at least `rowsPerRun` rows: a folder of a few hundred thousand records is counted by one
+    // thread well before a refresh's first look, while at a million one thread alone outlasted the
+    // refresh's first steps (some 500 MB of rows read from memory) and the look waited for it.
+    static constexpr int kRowsPerRun = 250000;
+    static void countAhead(Grid& grid, int rowsPerRun = kRowsPerRun);
 
 protected:
     // What a derived count keeps apart from the grid: counted into from cell texts, and the counts of
-    // another (the rows counted ahead) added. The thread that counts ahead has one of its own.
+    // another (a run of the rows counted ahead) added. Each thread that counts ahead has one of its
+    // own, so a count must not depend on the order of the rows: counting the rows in runs and adding
+    // the runs' counts gives what counting them all at once gives.
     class Counts
     {
     public:

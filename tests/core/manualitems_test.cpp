@@ -116,7 +116,9 @@ TEST(ManuallyAddedItems, AreCountedOnceWhenTheBidTotalsCountTheRowsForBoth)
 // what a look at every row finds; a grid emptied meanwhile is counted anew.
 TEST(ManuallyAddedItems, CountedAheadFromTheLoadTheyAndTheBidTotalsAreThoseOfEveryRowAfterAnyChange)
 {
-    // 24,000 records (a large folder): items in threes, one row in five marked, every kind of end state.
+    // 24,000 records (a large folder): items in threes, each item again every 8,000 rows, so that one
+    // item's marked rows fall in runs of rows counted apart; one row in five marked, every kind of
+    // end state.
     Grid made;
     writeDefaultKeyRow(made);
     made.setFixedRows(1);
@@ -124,7 +126,7 @@ TEST(ManuallyAddedItems, CountedAheadFromTheLoadTheyAndTheBidTotalsAreThoseOfEve
     for (int i = 0; i < 24000; ++i) {
         made.setRows(made.Rows() + 1);
         const int r = made.Rows() - 1;
-        made.setText(r, col::ItemNumber, QString::number(1000 + i / 3));
+        made.setText(r, col::ItemNumber, QString::number(1000 + i % 8000 / 3));
         made.setText(r, col::ManuallyAdded, i % 5 == 0 ? QStringLiteral("1") : QString());
         made.setText(r, col::ES, QLatin1String(states[i % 6]));
         made.setText(r, col::SubTotal, QString::number(i % 97) + QStringLiteral(".25"));
@@ -173,7 +175,8 @@ TEST(ManuallyAddedItems, CountedAheadFromTheLoadTheyAndTheBidTotalsAreThoseOfEve
         grid.replaceAll(loaded.rows, loaded.cols, std::move(rows));
         grid.setFixedRows(1);
         grid.setColKeysFromRow0();
-        KeptRowCount::countAhead(grid);
+        // In runs of 10,000 rows, so that the runs' counts are added as a million records' are.
+        KeptRowCount::countAhead(grid, 10000);
         c.change(grid);
         EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
         EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
