@@ -161,7 +161,7 @@ void removeJournal(State& s)
     // first. Where they cannot be, the journal goes aside whole, as below.
     bool settled = true;
     try {
-        settleowedmoves();
+        settleOwedMoves();
     } catch (const TableFileError&) {
         settled = false;
     }
@@ -576,7 +576,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
     std::optional<CarriedOwedNotes> carried;
     QByteArray carriedHead;
     if (payloadSize > 0) {
-        carried = pendingowednotes();
+        carried = pendingOwedNotes();
         if (carried) {
             carriedHead = "O\t" + carried->id + '\t' + QByteArray::number(carried->lines.size()) + '\n';
             payloadSize += carriedHead.size() + carried->lines.size();
@@ -639,7 +639,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         s.journalBytes += entrySize;
         entryFrame = entrySize - payloadSize + carriedHead.size() + (carried ? carried->lines.size() : 0);
         if (carried)
-            owednotescarried();
+            owedNotesCarried();
     }
     for (const auto& [grid, path] : grids) {
         grid->resetRowChanges();

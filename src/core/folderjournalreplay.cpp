@@ -504,7 +504,7 @@ FolderJournalRecovery recoverFolderJournal()
         std::vector<CarriedOwedNotes> carried;
         for (const fjd::CarriedNote& note : read.carried)
             carried.push_back({note.id.toByteArray(), note.lines.toByteArray()});
-        restorecarriedowedmoves(carried);
+        restoreCarriedOwedMoves(carried);
     } catch (const TableFileError& e) {
         recovery.told.push_back(Failure::inFailureBox(
             75,

@@ -383,7 +383,7 @@ void saveGridToFolderFile(const Grid& grid, const QString& path)
     fsd::makeWritable(path);
     // Notes of owed moves that no journal entry carried are on the disk before the statuses that
     // owe them are.
-    settleowedmoves();
+    settleOwedMoves();
     noteFolderFileReplacing(path);
     QByteArray digest;
     grid.SaveGrid(path, digest);

@@ -251,7 +251,7 @@ void appendowedmoves(const std::vector<OwedMove>& changed)
     c.pending.clear();
 }
 
-void carryowedmoves(const std::vector<OwedMove>& changed)
+void carryOwedMoves(const std::vector<OwedMove>& changed)
 {
     if (changed.empty())
         return;
@@ -268,7 +268,7 @@ void carryowedmoves(const std::vector<OwedMove>& changed)
     c.pending += lines;
 }
 
-std::optional<CarriedOwedNotes> pendingowednotes()
+std::optional<CarriedOwedNotes> pendingOwedNotes()
 {
     const omd::Carrying& c = omd::carrying();
     if (c.pending.isEmpty())
@@ -276,12 +276,12 @@ std::optional<CarriedOwedNotes> pendingowednotes()
     return CarriedOwedNotes{c.id, c.pending};
 }
 
-void owednotescarried()
+void owedNotesCarried()
 {
     omd::carrying().pending.clear();
 }
 
-void settleowedmoves()
+void settleOwedMoves()
 {
     omd::Carrying& c = omd::carrying();
     if (!c.unsynced)
@@ -292,7 +292,7 @@ void settleowedmoves()
     c.pending.clear();
 }
 
-void restorecarriedowedmoves(const std::vector<CarriedOwedNotes>& carried)
+void restoreCarriedOwedMoves(const std::vector<CarriedOwedNotes>& carried)
 {
     const QString path = owedmovespath();
     if (carried.empty() || !QFileInfo::exists(path))

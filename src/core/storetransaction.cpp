@@ -336,7 +336,7 @@ void RecordStoreTransaction::commit()
     }
     // The moves an invoice run owes are on the disk before a folder they are owed from is
     // written whole with the statuses that owe them.
-    settleowedmoves();
+    settleOwedMoves();
     // A file that the change journal extends is brought up to date first: the old content the
     // commit keeps to put back on failure must be the folder as it stood.
     for (const auto& member : m_members)

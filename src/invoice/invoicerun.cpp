@@ -245,7 +245,7 @@ bool InvoiceRun::noteowedmoves(QString& why)
             std::vector<OwedMove> changed;
             for (size_t index : m_unnoted)
                 changed.push_back({m_moves[index].key, m_moves[index].folderKey});
-            carryowedmoves(changed);
+            carryOwedMoves(changed);
         } else {
             OwedMoves owed{m_shownKey, {}};
             for (const Move& move : m_moves) {

@@ -831,9 +831,9 @@ TEST_F(OwedMovesAtStart, NotesTheJournalCarriedOutliveAPowerCutThatLosesTheLists
         });
         writeowedmoves({current, {{"1", paid}}});
         ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
-        carryowedmoves({{"2", shipped}});
+        carryOwedMoves({{"2", shipped}});
         ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
-        carryowedmoves({{"3", paid}});
+        carryOwedMoves({{"3", paid}});
         ASSERT_NO_FATAL_FAILURE(saveStatus("3", "Paid"));
         ASSERT_TRUE(QFile::exists(folderJournalPath())) << "the statuses were saved by the journal";
         if (c.checkpointed) {
@@ -865,7 +865,7 @@ TEST_F(OwedMovesAtStart, NotesCarriedForAListWhoseRunEndedMoveNothingInTheNextRu
     // A run owed record 2's move, carried in the journal; its end took the list away (the move
     // itself is left out: the record stays, with the status the run gave it).
     writeowedmoves({current, {{"1", paid}}});
-    carryowedmoves({{"2", shipped}});
+    carryOwedMoves({{"2", shipped}});
     ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
     writeowedmoves({});
     // The next run owes record 3's move, and is killed.
