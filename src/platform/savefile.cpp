@@ -10,9 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -31,22 +29,6 @@ namespace savefile_detail {
 const QLatin1StringView kTemporaryMark(".bmsave-");
 constexpr int kRandomLength = 6;
 constexpr qint64 kWritebackStep = qint64(2) << 20;
-// What removeFreeingLater frees of a file at a time.
-constexpr off_t kFreeStep = off_t(8) << 20;
-
-// The files removeFreeingLater is freeing on threads of their own. Made once and never destroyed:
-// a thread may still be freeing while the program ends.
-struct Freeing {
-    std::mutex mutex;
-    std::condition_variable done;
-    int running = 0;
-};
-
-Freeing& freeing()
-{
-    static Freeing* const all = new Freeing;
-    return *all;
-}
 
 std::function<int(SaveStep)>& injectedFailure()
 {
@@ -403,55 +385,16 @@ void writeFileUnsynced(const QString& path, const std::function<void(const Write
 void removeFreeingLater(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    // Open for writing, to cut the file down before its last handle closes; a file this user may
-    // only read is freed by the close alone.
-    bool cuttable = true;
-    int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        cuttable = false;
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (::unlink(name.constData()) == 0)
         recordFileOperation(FileOperation::Remove, path);
     if (fd < 0)
         return;
-    // Only a regular file left with no name at all is cut: the kept old content of a store change
-    // can be a second name of a file that stays (the undo copy), whose content must stay whole.
-    struct stat st {};
-    cuttable = cuttable && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 0;
-    const off_t size = cuttable ? st.st_size : 0;
-    sfd::Freeing& freeing = sfd::freeing();
-    {
-        std::lock_guard lock(freeing.mutex);
-        ++freeing.running;
-    }
     try {
-        std::thread([fd, size, &freeing] {
-            // Freed from its end a few megabytes at a time: the blocks of a whole folder of a million
-            // records (some 500 MB) freed in one go held every sync of the file system behind them
-            // for a tenth of a second or more, the store's and the save's next syncs among them.
-            for (off_t left = size; left > 0;) {
-                left = std::max<off_t>(left - sfd::kFreeStep, 0);
-                if (::ftruncate(fd, left) != 0)
-                    break;
-            }
-            ::close(fd);
-            std::lock_guard lock(freeing.mutex);
-            if (--freeing.running == 0)
-                freeing.done.notify_all();
-        }).detach();
+        std::thread([fd] { ::close(fd); }).detach();
     } catch (const std::system_error&) {
         ::close(fd);
-        std::lock_guard lock(freeing.mutex);
-        --freeing.running;
     }
-}
-
-void waitForFilesFreed()
-{
-    sfd::Freeing& freeing = sfd::freeing();
-    std::unique_lock lock(freeing.mutex);
-    freeing.done.wait(lock, [&freeing] { return freeing.running == 0; });
 }
 
 void syncWrittenFiles(const QStringList& paths)

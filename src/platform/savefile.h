@@ -108,17 +108,11 @@ qsizetype longestFileNameIn(const QString& folder);
 // done). The SyncFolder step of tests applies. Throws TableFileError(Unwritable) naming the folder.
 void syncFolder(const QString& folder);
 
-// Removes a file's name at once and frees its blocks later, on a thread of its own that cuts the
-// file down a few megabytes at a time and closes the last handle: the last name of a large file (a
-// whole folder of a million records) takes longer to free than the rest of a commit, nothing waits
-// for it, and syncs made meanwhile wait for no more than a step of it. A file that keeps another
-// name is only closed, its content whole; a handle to it still open elsewhere in the program would
-// see it cut, so it is only for files nothing reads any more (the old content a store change kept,
-// once the change is committed). A kill before the close leaves no name behind; the file system
-// frees an unnamed file itself. A name that cannot be removed is left.
+// Removes a file's name at once and frees its blocks later, on a thread of its own that closes the
+// last handle: the last name of a large file (a whole folder of a million records) takes longer to
+// free than the rest of a commit, and nothing waits for it. A kill before the close leaves no name
+// behind; the file system frees an unnamed file itself. A name that cannot be removed is left.
 void removeFreeingLater(const QString& path);
-// Waits until every file removeFreeingLater was given is freed (a test that looks at the disk).
-void waitForFilesFreed();
 
 // Many files written together and synced together (the months of an archiving): `writeFileUnsynced`
 // writes the whole of a file, created or truncated, without waiting for the disk (its bytes are

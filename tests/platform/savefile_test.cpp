@@ -553,45 +553,20 @@ TEST(AppendFile, AppendsAreSyncedAsAskedAndAFailedOneLeavesTheFileAsItWas)
     EXPECT_THROW(bm::AppendFile(pathIn(QStringLiteral("missing/steps.journal"))), TableFileError);
 }
 
-// A name removed while its blocks are freed later is gone at once. The file is cut down before its
-// last handle closes only where that name was its last: another name of the file (the undo copy of
-// a kept file) or the target of a link keeps its content whole. A name that does not exist changes
-// nothing.
-TEST(RemoveFreeingLater, TheNameGoesAtOnceAndOnlyAFileLeftWithoutANameIsCut)
+// A name removed while its blocks are freed later is gone at once; another name of the file keeps
+// its content whole, and a name that does not exist changes nothing.
+TEST(RemoveFreeingLater, TheNameGoesAtOnceAndASecondNameKeepsTheContent)
 {
-    const QByteArray content(20 << 20, 'x'); // more than one step of the cut
-    const struct {
-        const char* name;
-        bool hardLink;   // else a symbolic link: removed, its target kept
-    } cases[] = {{"a second name", true}, {"a symbolic link", false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = pathIn(QStringLiteral("old.dat"));
-        const QString other = pathIn(QStringLiteral("undo.dat"));
-        writeBytes(other, content);
-        const QByteArray from = QFile::encodeName(other);
-        const QByteArray to = QFile::encodeName(path);
-        ASSERT_EQ(c.hardLink ? ::link(from.constData(), to.constData()) : ::symlink(from.constData(), to.constData()), 0);
-        bm::removeFreeingLater(path);
-        bm::waitForFilesFreed();
-        EXPECT_FALSE(QFileInfo::exists(path));
-        EXPECT_EQ(fileBytes(other), content);
-        ASSERT_TRUE(QFile::remove(other));
-    }
-    // The last name: a handle still open (here the test's own) sees the file cut to nothing.
-    const QString last = pathIn(QStringLiteral("last.dat"));
-    writeBytes(last, content);
-    QFile held(last);
-    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
-    bm::removeFreeingLater(last);
-    bm::waitForFilesFreed();
-    EXPECT_FALSE(QFileInfo::exists(last));
-    struct stat st {};
-    ASSERT_EQ(::fstat(held.handle(), &st), 0);
-    EXPECT_EQ(st.st_size, 0);
+    const QString path = pathIn(QStringLiteral("old.dat"));
+    const QString second = pathIn(QStringLiteral("undo.dat"));
+    const QByteArray content(300000, 'x');
+    writeBytes(path, content);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+    bm::removeFreeingLater(path);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(fileBytes(second), content);
     bm::removeFreeingLater(pathIn(QStringLiteral("never.dat")));
-    bm::waitForFilesFreed();
-    EXPECT_TRUE(QDir(QFileInfo(last).absolutePath()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("undo.dat")});
 }
 
 // An append synced beside returns once written; its sync is waited for by the next append or by
