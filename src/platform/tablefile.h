@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -92,32 +93,39 @@ TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan sca
 TableData readTableFile(const QString& path, QByteArray& sha256);
 // The SHA-256 (hex) of the bytes one read of a file found, worked out on a thread of its own from the
 // block the rows were read into and handed over unfinished: the read ends with its parse, and only
-// whoever needs the digest (the first journaled save of the folder) waits for it, when it asks. Until
-// then it keeps the block alive (the worker reads it); settle() waits and lets the block go, so that
-// a read after it may take the block's memory. Copies share one digest. Window thread only: the
-// block's count is not atomic.
+// whoever needs the digest (the first journaled save of the folder) waits for it, when it asks. That
+// thread works at a lower priority than the reader's; whoever asks takes the rest of the hash over on
+// its own thread. Until then it keeps the block alive (the worker reads it); settle() finishes the
+// hash and lets the block go, so that a read after it may take the block's memory. A last copy that
+// goes unasked stops the worker. Copies share one digest. Window thread only: the block's count is
+// not atomic.
 class PendingDigest
 {
 public:
+    // The hash being worked out (tablefile.cpp).
+    class Work;
+
     PendingDigest() = default;
     explicit PendingDigest(QByteArray hex);
+    PendingDigest(std::shared_ptr<Work> work, RowBytes block);
+    // A digest worked out on another thread that reads `block`, waited for before the block goes.
     PendingDigest(std::shared_future<QByteArray> hex, RowBytes block);
     PendingDigest(const PendingDigest&) = default;
     PendingDigest(PendingDigest&&) = default;
     PendingDigest& operator=(PendingDigest other);
     ~PendingDigest();
 
-    // The digest, waited for when not worked out yet; empty for none.
+    // The digest, worked out here when not worked out yet; empty for none.
     const QByteArray& get();
     void settle();
-    bool pending() const { return m_hex.valid(); }
+    bool pending() const { return m_work && m_done.isEmpty(); }
 
 private:
     QByteArray m_done;
-    // Declared before the future: a last copy waits for the worker (the future's end) before the
-    // block it reads goes.
+    // Declared before the work: a last copy stops the worker (the work's end) before the block it
+    // reads goes.
     RowBytes m_block;
-    std::shared_future<QByteArray> m_hex;
+    std::shared_ptr<Work> m_work;
 };
 // readTableFile, and the SHA-256 of the file's bytes handed over unfinished in `sha256`.
 TableData readTableFile(const QString& path, PendingDigest& sha256);

@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -174,6 +176,18 @@ TEST(TableFile, ALoadHashingWhatItReadsNamesTheDigestOfTheFilesBytes)
         const bm::TableData table = bm::readTableFile(path, pending);
         EXPECT_EQ(table.rows, grid->Rows());
         EXPECT_EQ(pending.get(), expected);
+        // One that goes unasked stops its worker; a copy left when the first is replaced finishes the
+        // hash on its own.
+        {
+            bm::PendingDigest unasked;
+            bm::readTableFile(path, unasked);
+        }
+        bm::PendingDigest first;
+        bm::readTableFile(path, first);
+        bm::PendingDigest copy = first;
+        first = bm::PendingDigest();
+        EXPECT_FALSE(first.pending());
+        EXPECT_EQ(copy.get(), expected);
     }
 
     const QString damaged = pathIn(QStringLiteral("damaged hashed.dat"));
@@ -255,6 +269,34 @@ TEST(TableFile, CopiesOfAnUnfinishedDigestAskedInAnyOrderNameTheirFilesBytes)
             }
         }
     }
+}
+
+// The hash beside a load runs on a thread of its own, behind the one that loads (the window's), which
+// keeps its priority (a thread cannot take back a priority it gave up), and so does one that saves.
+TEST(TableFile, AHashedLoadOrSaveLeavesTheCallersPriorityAsItWas)
+{
+    const auto callersNice = [] {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        EXPECT_EQ(errno, 0);
+        return nice;
+    };
+    const int before = callersNice();
+    Grid large;
+    fillGrid(large, kHostileRows);
+    large.AddItem({QString((qsizetype(9) << 20) + 7, QLatin1Char('w')), QString(), QString(), QStringLiteral("9")});
+    const QString path = pathIn(QStringLiteral("priority.dat"));
+    QByteArray saved;
+    large.SaveGrid(path, saved);
+    Grid loaded;
+    bm::PendingDigest pending;
+    loaded.LoadGrid(path, pending);
+    EXPECT_EQ(pending.get(), saved);
+    QByteArray waited;
+    loaded.LoadGrid(path, waited);
+    EXPECT_EQ(waited, saved);
+    EXPECT_EQ(saved, bm::sha256hex(fileBytes(path)));
+    EXPECT_EQ(callersNice(), before);
 }
 
 // A save hashing what it writes that the disk refuses part way (the hash reads the file back beside
