@@ -561,19 +561,11 @@ QByteArray serializeTable(const Grid& grid)
 }
 
 namespace tablefile_detail {
-// Reads the whole file into one block, `chunkBytes` at a time.
-// The file's bytes read into one block, handed to `use` with their count.
+// The rest of an open file read into `block` after its first `have` bytes, `chunkBytes` at a time.
 // `follow` is told of each piece read (`read`) and before the block moves (`growing`).
-template <typename Use, typename Follow>
-auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use, Follow& follow)
+template <typename Follow>
+void readRestOfFile(QFile& file, const QString& path, RowBlock& block, qsizetype& have, qsizetype chunkBytes, Follow& follow)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    // One byte more than the file holds: the read that finds its end then needs no more room, and
-    // a block of twice the file is made only for a file that grew since its size was asked.
-    RowBlock block(std::max<qint64>(file.size(), 0) + 1);
-    qsizetype have = 0;
     chunkBytes = std::max<qsizetype>(chunkBytes, 1);
     for (;;) {
         if (have == block.capacity()) {
@@ -588,6 +580,20 @@ auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use, Follow&
         have += n;
         follow.read(block.data(), have);
     }
+}
+
+// The file's bytes read into one block, handed to `use` with their count.
+template <typename Use, typename Follow>
+auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use, Follow& follow)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    // One byte more than the file holds: the read that finds its end then needs no more room, and
+    // a block of twice the file is made only for a file that grew since its size was asked.
+    RowBlock block(std::max<qint64>(file.size(), 0) + 1);
+    qsizetype have = 0;
+    readRestOfFile(file, path, block, have, chunkBytes, follow);
     return use(block, have);
 }
 
@@ -1014,6 +1020,18 @@ void PendingDigest::settle()
     // only when the last copy goes.
     m_block = {};
 }
+
+namespace tablefile_detail {
+
+std::shared_ptr<PendingDigest::Work> readRestOfFileHashed(QFile& file, const QString& path, RowBlock& block, qsizetype& have)
+{
+    HashRead hash;
+    hash.read(block.data(), have);
+    readRestOfFile(file, path, block, have, ReadHashState::kPiece, hash);
+    return hash.finish();
+}
+
+} // namespace tablefile_detail
 
 TableData readTableFile(const QString& path, PendingDigest& sha256)
 {

@@ -153,6 +153,20 @@ struct TableRowsScanned {
 // and worked out beside the scan (left alone for a scan that stopped).
 TableRowsScanned scanTableFileRows(const QString& path, const std::function<bool(int row, QByteArrayView line)>& eachRow,
                                    QByteArray* sha256 = nullptr, qsizetype chunkBytes = 1 << 20);
+// readTableFile(path, sha256) for a reader that wants the table only when its rows hold something (a
+// search's look at a folder): the file is read a piece at a time into a buffer of a few pieces, each
+// row's line, the key row first, going to `eachRow` as soon as its piece is read (valid only during
+// the call). `eachRow` answers false once it wants the table: the table's block takes the bytes read
+// so far from the buffer (reading again only those it let go, past its first pieces), the rest is
+// read on into the block, and no further row goes to `eachRow`. When every row went by without that
+// answer (the file checked whole), `wantedAtEnd` decides. A table wanted comes whole, as readTableFile
+// reads it, with the SHA-256 of all its bytes handed over unfinished in `sha256` (worked out on a
+// thread of its own beside the rest of the read); one not wanted is nothing (no block, no digest).
+// Throws like readTableFile: a file not wanted is checked to its end. `chunkBytes` is for tests.
+std::optional<TableData> readTableFileIfWanted(const QString& path,
+                                               const std::function<bool(int row, QByteArrayView line)>& eachRow,
+                                               const std::function<bool()>& wantedAtEnd, PendingDigest& sha256,
+                                               qsizetype chunkBytes = 1 << 20);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
 
