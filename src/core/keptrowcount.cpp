@@ -1,5 +1,6 @@
 #include "core/keptrowcount.h"
 
+#include "platform/ownthread.h"
 #include "platform/rowbytes.h"
 #include "platform/tableline.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
 #include <system_error>
 
 namespace bm {
@@ -40,13 +40,13 @@ struct KeptRowCount::Ahead {
     int gridCols = 0;
     std::vector<Part> parts;
     std::atomic<bool> cancelled{false};
-    std::future<void> done;
+    bool failed = false;   // the thread met an error: the first look counts the rows itself
+    OwnThread thread;
 
     ~Ahead()
     {
         cancelled = true;
-        if (done.valid())
-            done.wait();
+        thread.join();
     }
 
     void countRows()
@@ -119,7 +119,13 @@ void KeptRowCount::countAhead(Grid& grid)
     for (int r = 1; r < grid.Rows(); ++r)
         ahead->rows.push_back(grid.packedRow(r));
     try {
-        ahead->done = std::async(std::launch::async, [a = ahead.get()] { a->countRows(); });
+        ahead->thread = OwnThread([a = ahead.get()] {
+            try {
+                a->countRows();
+            } catch (...) {
+                a->failed = true;
+            }
+        });
     } catch (const std::system_error&) {
         return;   // no thread: the first look counts the rows
     }
@@ -137,7 +143,8 @@ bool KeptRowCount::follow(Grid& grid)
         return false;
     if (m_grid == &grid && m_built && m_cols == cols) {
         takeAhead();
-        return true;
+        if (m_built)
+            return true;
     }
     std::vector<KeptRowCount*> counting;
     for (KeptRowCount* kept : krd::keptRowCounts()) {
@@ -160,7 +167,12 @@ void KeptRowCount::takeAhead()
 {
     if (!m_ahead)
         return;
-    m_ahead->done.wait();
+    m_ahead->thread.join();
+    if (m_ahead->failed) {
+        m_built = false;   // follow() counts the rows whole, as with no thread
+        m_ahead.reset();
+        return;
+    }
     for (const Ahead::Part& part : m_ahead->parts) {
         if (part.kept == this)
             m_counts->add(*part.counts);

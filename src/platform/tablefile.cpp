@@ -4,6 +4,7 @@
 #include "platform/tablefiledetail.h"
 
 #include "platform/escapes.h"
+#include "platform/ownthread.h"
 #include "platform/sha256.h"
 
 #include "platform/savefile.h"
@@ -92,7 +93,7 @@ public:
             throw TableFileError(TableFileError::Kind::Unwritable, m_path,
                                  QStringLiteral("it cannot be read back (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
         try {
-            m_worker = std::thread([this] { run(); });
+            m_worker = OwnThread([this] { run(); });
         } catch (const std::system_error&) {
         }
     }
@@ -103,8 +104,7 @@ public:
             m_done = m_abandoned = true;
         }
         m_more.notify_one();
-        if (m_worker.joinable())
-            m_worker.join();
+        m_worker.join();
         ::close(m_fd);
     }
     HashWritten(const HashWritten&) = delete;
@@ -128,7 +128,7 @@ public:
             m_done = true;
         }
         m_more.notify_one();
-        if (m_worker.joinable())
+        if (m_worker.started())
             m_worker.join();
         else
             run();
@@ -178,7 +178,7 @@ private:
     bool m_done = false;
     std::atomic<bool> m_abandoned = false;   // the save failed: the digest is not wanted
     std::exception_ptr m_failure;
-    std::thread m_worker;       // last: started once the rest is made
+    OwnThread m_worker;         // last: started once the rest is made
 };
 
 // The SHA-256 of a file being read into one block, worked out on a thread of its own that follows
@@ -252,7 +252,7 @@ struct ReadHashState {
 class PendingDigest::Work
 {
 public:
-    Work(std::shared_ptr<tablefile_detail::ReadHashState> state, std::future<void> worker)
+    Work(std::shared_ptr<tablefile_detail::ReadHashState> state, OwnThread worker)
         : m_state(std::move(state))
         , m_worker(std::move(worker))
     {
@@ -263,22 +263,27 @@ public:
     }
     ~Work()
     {
-        // Nobody asked for the digest: the worker stops after its piece, never reading the block again.
+        // Nobody asked for the digest: the worker stops after its piece, never reading the block
+        // again, and has ended once this returns.
         if (m_state)
             m_state->stopWorker();
         else if (m_given.valid())
             m_given.wait();
+        m_worker.join();
     }
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;
 
-    // The digest (hex): the worker stopped, the rest hashed here. Throws what the hash met.
+    // The digest (hex): the worker stopped and ended, the rest hashed here. Throws what the hash met.
     QByteArray finish()
     {
         if (!m_state)
             return m_given.get();
         if (m_hex.isEmpty()) {
             m_state->stopWorker();
+            // Ended, not only idle: once the digest is taken no thread of the hash is left, so that
+            // whoever settles every digest (a fork among others) finds none still running or ending.
+            m_worker.join();
             if (m_state->failure)
                 std::rethrow_exception(m_state->failure);
             tablefile_detail::ReadHashState& s = *m_state;
@@ -296,7 +301,7 @@ public:
 
 private:
     std::shared_ptr<tablefile_detail::ReadHashState> m_state;   // shared with the worker
-    std::future<void> m_worker;                                 // its end waits for the thread's
+    OwnThread m_worker;                                         // none where no thread could be started
     std::shared_future<QByteArray> m_given;                     // or a digest worked out elsewhere
     QByteArray m_hex;
 };
@@ -310,7 +315,7 @@ public:
         : m_state(std::make_shared<ReadHashState>())
     {
         try {
-            m_worker = std::async(std::launch::async, [state = m_state] {
+            m_worker = OwnThread([state = m_state] {
                 workBehindCaller();
                 state->follow();
             });
@@ -341,7 +346,7 @@ public:
     {
         std::unique_lock lock(m_state->mutex);
         m_state->more.wait(lock, [&] {
-            return !m_state->busy && (m_state->hashed == m_state->published || m_state->stop || !m_worker.valid());
+            return !m_state->busy && (m_state->hashed == m_state->published || m_state->stop || !m_worker.started());
         });
     }
     // Every byte is read: the hash, to be finished by whoever wants the digest, from the block, which
@@ -359,7 +364,7 @@ public:
 
 private:
     std::shared_ptr<ReadHashState> m_state;   // shared with the worker, which may outlive the read
-    std::future<void> m_worker;               // none where no thread could be started
+    OwnThread m_worker;                       // none where no thread could be started
 };
 
 // A read whose pieces nobody follows.

@@ -97,7 +97,8 @@ TableData readTableFile(const QString& path, QByteArray& sha256);
 // thread works at a lower priority than the reader's; whoever asks takes the rest of the hash over on
 // its own thread. Until then it keeps the block alive (the worker reads it); settle() finishes the
 // hash and lets the block go, so that a read after it may take the block's memory. A last copy that
-// goes unasked stops the worker. Copies share one digest. Window thread only: the block's count is
+// goes unasked stops the worker. Either way the worker's thread has ended when it returns (an
+// OwnThread, ownthread.h). Copies share one digest. Window thread only: the block's count is
 // not atomic.
 class PendingDigest
 {

@@ -2,6 +2,7 @@
 
 #include "gridtestutil.h"
 #include "platform/grid.h"
+#include "platform/ownthread.h"
 #include "platform/rowbytes.h"
 #include "platform/savefile.h"
 #include "platform/sha256.h"
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -271,6 +273,51 @@ TEST(TableFile, CopiesOfAnUnfinishedDigestAskedInAnyOrderNameTheirFilesBytes)
             }
         }
     }
+}
+
+// The thread hashing a load has ended, not only stopped, once its digest is taken (with copies of it
+// left), once its last copy goes unasked and when the read fails; the one hashing a save, once the
+// save returns. Whoever settles every digest before a fork finds no such thread running or ending.
+TEST(TableFile, AHashingThreadHasEndedOnceItsDigestIsTakenOrDroppedOrItsReadFails)
+{
+    Grid large;
+    fillGrid(large, kHostileRows);
+    large.AddItem({QString((qsizetype(9) << 20) + 7, QLatin1Char('h')), QString(), QString(), QStringLiteral("9")});
+    const QString path = pathIn(QStringLiteral("thread ended.dat"));
+    const QString damaged = pathIn(QStringLiteral("thread ended damaged.dat"));
+    QByteArray saved;
+    const int before = bm::ownThreadsAlive();
+    large.SaveGrid(path, saved);
+    EXPECT_EQ(bm::ownThreadsAlive(), before) << "after a hashed save";
+    writeBytes(damaged, fileBytes(path) + "more\n");
+
+    const struct {
+        const char* name;
+        std::function<void(bm::PendingDigest& digest)> end;
+        bool copyLeft;
+    } cases[] = {
+        {"taken, a copy left", [&](bm::PendingDigest& digest) { EXPECT_EQ(digest.get(), saved); }, true},
+        {"settled, a copy left", [](bm::PendingDigest& digest) { digest.settle(); }, true},
+        {"every copy dropped unasked", [](bm::PendingDigest& digest) { digest = bm::PendingDigest(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bm::PendingDigest digest;
+        bm::readTableFile(path, digest);
+        // Counted until it is joined, even when its hash is done: else the check below proves nothing.
+        EXPECT_EQ(bm::ownThreadsAlive(), before + 1);
+        std::optional<bm::PendingDigest> copy(digest);
+        c.end(digest);
+        if (!c.copyLeft)
+            copy.reset();
+        EXPECT_EQ(bm::ownThreadsAlive(), before);
+        if (copy) {
+            EXPECT_EQ(copy->get(), saved);
+        }
+    }
+    bm::PendingDigest failed;
+    EXPECT_THROW(bm::readTableFile(damaged, failed), TableFileError);
+    EXPECT_EQ(bm::ownThreadsAlive(), before) << "after a read that failed";
 }
 
 // The hash beside a load runs on a thread of its own, behind the one that loads (the window's), which
