@@ -46,7 +46,7 @@ struct KeptRowCount::Ahead {
     ~Ahead()
     {
         cancelled = true;
-        thread.join();
+        thread.waitUntilEnded();
     }
 
     void countRows()
@@ -167,7 +167,7 @@ void KeptRowCount::takeAhead()
 {
     if (!m_ahead)
         return;
-    m_ahead->thread.join();
+    m_ahead->thread.waitUntilEnded();
     if (m_ahead->failed) {
         m_built = false;   // follow() counts the rows whole, as with no thread
         m_ahead.reset();

@@ -45,17 +45,17 @@ OwnThread::OwnThread(std::function<void()> work)
 
 OwnThread& OwnThread::operator=(OwnThread&& other) noexcept
 {
-    join();
+    waitUntilEnded();
     m_thread = std::move(other.m_thread);
     return *this;
 }
 
 OwnThread::~OwnThread()
 {
-    join();
+    waitUntilEnded();
 }
 
-void OwnThread::join()
+void OwnThread::waitUntilEnded()
 {
     if (!m_thread.joinable())
         return;
@@ -107,7 +107,7 @@ void waitForUnwaitedThreads()
         entries.swap(all.entries);
     }
     for (Unwaited::Entry& entry : entries)
-        entry.thread.join();
+        entry.thread.waitUntilEnded();
 }
 
 } // namespace bm

@@ -27,7 +27,7 @@ public:
 
     bool started() const { return m_thread.joinable(); }
     // Waits until the thread has ended whole; nothing when none was started or it was joined.
-    void join();
+    void waitUntilEnded();
 
 private:
     std::thread m_thread;

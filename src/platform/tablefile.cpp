@@ -104,7 +104,7 @@ public:
             m_done = m_abandoned = true;
         }
         m_more.notify_one();
-        m_worker.join();
+        m_worker.waitUntilEnded();
         ::close(m_fd);
     }
     HashWritten(const HashWritten&) = delete;
@@ -129,7 +129,7 @@ public:
         }
         m_more.notify_one();
         if (m_worker.started())
-            m_worker.join();
+            m_worker.waitUntilEnded();
         else
             run();
         if (m_failure)
@@ -269,7 +269,7 @@ public:
             m_state->stopWorker();
         else if (m_given.valid())
             m_given.wait();
-        m_worker.join();
+        m_worker.waitUntilEnded();
     }
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;
@@ -283,7 +283,7 @@ public:
             m_state->stopWorker();
             // Ended, not only idle: once the digest is taken no thread of the hash is left, so that
             // whoever settles every digest (a fork among others) finds none still running or ending.
-            m_worker.join();
+            m_worker.waitUntilEnded();
             if (m_state->failure)
                 std::rethrow_exception(m_state->failure);
             tablefile_detail::ReadHashState& s = *m_state;

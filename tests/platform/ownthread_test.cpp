@@ -11,7 +11,7 @@ namespace bm::ownthread_test {
 namespace {
 
 // A thread of the program's own counts from its start until it is joined, however that comes: a
-// join (a second one does nothing), a thread moved onto it, its end; what is moved away is counted
+// join (a second wait does nothing), a thread moved onto it, its end; what is moved away is counted
 // once, where it went. A fork checks this count, so a thread it misses, or one counted after it
 // ended, would let a fork through with a thread alive, or stop every fork.
 TEST(OwnThread, CountsFromItsStartUntilItIsJoinedWhereverItWasMoved)
@@ -34,8 +34,8 @@ TEST(OwnThread, CountsFromItsStartUntilItIsJoinedWhereverItWasMoved)
     second = std::move(moved);
     EXPECT_GE(ended.load(), 1);
     EXPECT_EQ(ownThreadsAlive(), before + 1) << "the one moved onto was joined first";
-    second.join();
-    second.join();
+    second.waitUntilEnded();
+    second.waitUntilEnded();
     EXPECT_EQ(ended.load(), 2);
     EXPECT_EQ(ownThreadsAlive(), before);
     EXPECT_FALSE(OwnThread().started());
