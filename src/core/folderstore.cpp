@@ -664,42 +664,99 @@ HeldFolder holdshownfolder()
     return held;
 }
 
-HeldFolder holdFolderFromFile(const QString& folderKey)
+namespace folderstore_detail {
+
+// The rows of the folder file at `path` about to be read to be held: its stamp and its journal mark
+// as they are before the read, which the load later compares with the file's.
+std::shared_ptr<HeldFolder::Rows> rowsToHold(const QString& path)
 {
-    HeldFolder held;
-    const QString path = fsd::folderFileOf(folderKey, nullptr);
-    if (path.isEmpty())
-        return held;
     auto rows = std::make_shared<HeldFolder::Rows>();
     rows->path = path;
     rows->file = fileStamp(path);
     rows->journal = folderJournalMark(path);
+    return rows;
+}
+
+// The rows read held as the load leaves a grid: holding the file, and its rows as the file's rows (a
+// check box makes every later save whole).
+HeldFolder heldAsLoaded(std::shared_ptr<HeldFolder::Rows> rows)
+{
+    rows->state.file = rows->path;
+    rows->state.stamp = rows->file;
+    rows->state.changes = Grid::RowChanges{!rows->table.checks.empty(), rows->table.rows, {}, {}};
+    HeldFolder held;
+    held.rows = std::move(rows);
+    return held;
+}
+
+// The digest of a folder file read whole, kept for its first save (an invoice opened over a search's
+// match) so that the save names the file without reading it again: only while the file still has
+// the stamp it had before the read, so that a file written meanwhile is never named by the bytes read.
+void keepReadDigest(const HeldFolder::Rows& rows, PendingDigest digest)
+{
+    if (fileStamp(rows.path) == rows.file)
+        noteFolderFileRead(rows.path, rows.file, std::move(digest));
+}
+
+} // namespace folderstore_detail
+
+HeldFolder holdFolderFromFile(const QString& folderKey)
+{
+    const QString path = fsd::folderFileOf(folderKey, nullptr);
+    if (path.isEmpty())
+        return {};
+    std::shared_ptr<HeldFolder::Rows> rows = fsd::rowsToHold(path);
     if (!rows->file.exists)
-        return held;
+        return {};
     try {
         // As the store's load reads it: with the journal's parts applied in memory when it has any.
         if (folderFileHasJournal(path)) {
             rows->table = readFolderFileRows(path, [](QByteArrayView) { return true; });
         } else {
-            // The file's digest is worked out beside the read and kept, so that the first save of
-            // the folder shown from these rows (an invoice opened over a search's match) names the
-            // file without reading it again.
+            // The file's digest is worked out beside the read and kept.
             settleReadDigests();
             PendingDigest digest;
             rows->table = readTableFile(path, digest);
-            if (fileStamp(path) == rows->file)
-                noteFolderFileRead(path, rows->file, std::move(digest));
+            fsd::keepReadDigest(*rows, std::move(digest));
         }
     } catch (const TableFileError&) {
-        return held;
+        return {};
     }
-    // As the load leaves a grid: holding the file, and its rows as the file's rows (a check box
-    // makes every later save whole).
-    rows->state.file = path;
-    rows->state.stamp = rows->file;
-    rows->state.changes = Grid::RowChanges{!rows->table.checks.empty(), rows->table.rows, {}, {}};
-    held.rows = std::move(rows);
-    return held;
+    return fsd::heldAsLoaded(std::move(rows));
+}
+
+WantedFolder holdFolderFromFileIfWanted(const QString& folderKey, const std::function<bool(int row, QByteArrayView line)>& eachRow,
+                                        const std::function<bool()>& wantedAtEnd)
+{
+    const QString path = fsd::folderFileOf(folderKey, nullptr);
+    if (path.isEmpty())
+        return {true, {}};
+    std::shared_ptr<HeldFolder::Rows> rows = fsd::rowsToHold(path);
+    if (!rows->file.exists)
+        return {false, {}};
+    if (folderFileHasJournal(path)) {
+        HeldFolder held = holdFolderFromFile(folderKey);
+        const TableData* table = heldFolderRows(held);
+        if (!table)
+            return {true, {}};
+        size_t r = 0;
+        while (r < table->packedRows.size() && eachRow(static_cast<int>(r), table->packedRows[r].view()))
+            ++r;
+        return {r < table->packedRows.size() || wantedAtEnd(), std::move(held)};
+    }
+    // The memory of the folders read before may go to this one's block (a digest holds its block).
+    settleReadDigests();
+    PendingDigest digest;
+    try {
+        std::optional<TableData> table = readTableFileIfWanted(path, eachRow, wantedAtEnd, digest);
+        if (!table)
+            return {false, {}};
+        rows->table = std::move(*table);
+    } catch (const TableFileError&) {
+        return {true, {}};
+    }
+    fsd::keepReadDigest(*rows, std::move(digest));
+    return {true, fsd::heldAsLoaded(std::move(rows))};
 }
 
 const TableData* heldFolderRows(const HeldFolder& held)

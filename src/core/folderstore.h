@@ -122,6 +122,20 @@ HeldFolder holdshownfolder();
 // again: a search's walk reads each folder once, looks at its rows, and shows it only when they hold
 // a match. Holds nothing when the file is missing, cannot be read or is damaged: its load then tells.
 HeldFolder holdFolderFromFile(const QString& folderKey);
+// holdFolderFromFile for a command that wants a folder only when its rows hold something (a search's
+// walk), its file opened once: each row's line, the key row first, goes to `eachRow` as the file is
+// read (valid only during the call), which answers false once the folder is wanted; the file is then
+// read on whole, what was looked at kept (but what the look let go, readTableFileIfWanted), and held. When
+// every row went by without that answer, `wantedAtEnd` decides. A file the change journal extends is
+// read whole first, with its parts, and its rows then looked at alike. A folder not wanted is not held
+// (nor its file's digest worked out). A file that cannot be read or is damaged, or a status name
+// refused, counts as wanted with nothing held: its load tells. A folder never saved is not wanted.
+struct WantedFolder {
+    bool wanted = false;
+    HeldFolder rows;
+};
+WantedFolder holdFolderFromFileIfWanted(const QString& folderKey, const std::function<bool(int row, QByteArrayView line)>& eachRow,
+                                        const std::function<bool()>& wantedAtEnd);
 // The rows a HeldFolder holds (the key row first), or nothing.
 const TableData* heldFolderRows(const HeldFolder& held);
 // Lets go of the shown folder's rows (fromgrid emptied, its columns kept), so that the folder read

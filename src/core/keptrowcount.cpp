@@ -1,5 +1,6 @@
 #include "core/keptrowcount.h"
 
+#include "platform/ownthread.h"
 #include "platform/rowbytes.h"
 #include "platform/tableline.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
 #include <system_error>
 #include <thread>
 
@@ -51,7 +51,8 @@ struct KeptRowCount::Ahead {
     int gridCols = 0;
     std::vector<Part> parts;
     std::atomic<bool> cancelled{false};
-    std::vector<std::future<void>> done;
+    std::atomic<bool> failed{false};   // a thread met an error: the first look counts the rows itself
+    std::vector<OwnThread> threads;
 
     ~Ahead() { stop(); }
 
@@ -63,8 +64,8 @@ struct KeptRowCount::Ahead {
 
     void waitForAll()
     {
-        for (std::future<void>& run : done)
-            run.wait();
+        for (OwnThread& thread : threads)
+            thread.waitUntilEnded();
     }
 
     // Rows [first, last) into each part's counts of run `run`.
@@ -102,11 +103,18 @@ struct KeptRowCount::Ahead {
                 counts = part.kept->newCounts();
         }
         const size_t step = (rows.size() + runs - 1) / runs;
+        threads.reserve(runs);
         try {
             for (size_t run = 0; run < runs; ++run) {
                 const size_t first = std::min(run * step, rows.size());
                 const size_t last = std::min(first + step, rows.size());
-                done.push_back(std::async(std::launch::async, [this, first, last, run] { countRows(first, last, run); }));
+                threads.emplace_back([this, first, last, run] {
+                    try {
+                        countRows(first, last, run);
+                    } catch (...) {
+                        failed = true;
+                    }
+                });
             }
         } catch (const std::system_error&) {
             stop();
@@ -176,7 +184,8 @@ bool KeptRowCount::follow(Grid& grid)
         return false;
     if (m_grid == &grid && m_built && m_cols == cols) {
         takeAhead();
-        return true;
+        if (m_built)
+            return true;
     }
     std::vector<KeptRowCount*> counting;
     for (KeptRowCount* kept : krd::keptRowCounts()) {
@@ -200,6 +209,11 @@ void KeptRowCount::takeAhead()
     if (!m_ahead)
         return;
     m_ahead->waitForAll();
+    if (m_ahead->failed) {
+        m_built = false;   // follow() counts the rows whole, as with no thread
+        m_ahead.reset();
+        return;
+    }
     for (const Ahead::Part& part : m_ahead->parts) {
         if (part.kept != this)
             continue;

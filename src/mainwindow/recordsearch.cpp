@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -318,45 +317,18 @@ private:
 // A folder the walk comes to: whether it may hold a match (FolderMatch), and then its rows as its
 // load reads them, held so that the walk shows it without reading its file again. The walk shows only
 // such folders: one that cannot hold a match would be sorted and shown for nothing, its invoice
-// window getting no record. The file is looked at a piece at a time until its first match (a folder
-// of a hundred thousand records without the buyer costs a scan of its bytes, and no memory of its
-// size), then read whole once; a folder whose changes wait in the change journal is read whole
-// with them applied in memory, as its load reads it. Whatever cannot be read or is damaged counts
-// as a possible match, and the folder is shown through its load, which tells the seller (and keeps
-// a damaged file aside), as does a refused status name. A folder never saved holds no record.
-struct WalkedFolder {
-    bool mayHold = false;
-    HeldFolder rows;
-};
-
+// window getting no record. The file is looked at as it is read, a piece at a time, and read on
+// whole from its first possible match, so that a folder holding one is read once; a folder whose
+// changes wait in the change journal is read whole with them applied in memory, as its load reads
+// it, and looked at then. Whatever cannot be read or is damaged counts as a possible match, and the
+// folder is shown through its load, which tells the seller (and keeps a damaged file aside), as does
+// a refused status name. A folder never saved holds no record.
 template <typename Found>
-WalkedFolder readWalkedFolder(const QString& folderKey, QStringView columnKey, const QStringList& texts, const Found& found)
+WantedFolder readWalkedFolder(const QString& folderKey, QStringView columnKey, const QStringList& texts, const Found& found)
 {
-    const QString path = storedfolderfile(folderKey);
-    if (path.isEmpty())
-        return {true, {}};
-    if (!QFileInfo::exists(path))
-        return {false, {}};
-    if (!folderFileHasJournal(path)) {
-        FolderMatch match(columnKey, texts, found);
-        try {
-            scanTableFileRows(path, [&match](int row, QByteArrayView line) { return match.add(row, line); });
-        } catch (const TableFileError&) {
-            return {true, {}};
-        }
-        if (!match.mayHold())
-            return {false, {}};
-        return {true, holdFolderFromFile(folderKey)};
-    }
-    WalkedFolder walked{true, holdFolderFromFile(folderKey)};
-    const TableData* table = heldFolderRows(walked.rows);
-    if (!table)
-        return walked;
     FolderMatch match(columnKey, texts, found);
-    for (size_t r = 0; r < table->packedRows.size() && match.add(static_cast<int>(r), table->packedRows[r].view()); ++r) {
-    }
-    walked.mayHold = match.mayHold();
-    return walked;
+    return holdFolderFromFileIfWanted(
+        folderKey, [&match](int row, QByteArrayView line) { return match.add(row, line); }, [&match] { return match.mayHold(); });
 }
 
 QString recordCount(int count)
@@ -546,13 +518,13 @@ void searchdescription(const QString& term, bool allfolders)
             if (i > 0) {
                 if (walked > 0)
                     releaseShownRows();   // saved, and nothing is drawn before the next is shown
-                rsearch::WalkedFolder next = rsearch::readWalkedFolder(folders[i], col::Description, {term}, [&](const Grid& file, int column) {
+                WantedFolder next = rsearch::readWalkedFolder(folders[i], col::Description, {term}, [&](const Grid& file, int column) {
                     for (int r = 1; r < file.Rows(); ++r)
                         if (matchesTerm(file, r, column))
                             return true;
                     return false;
                 });
-                if (!next.mayHold)
+                if (!next.wanted)
                     continue;
                 if (walked == 0) {
                     firstRows.leaving(grid);
@@ -624,10 +596,10 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
                     releaseShownRows();   // saved, and nothing is drawn before the next is shown
                 QStringList sought;
                 std::copy_if(terms.cbegin(), terms.cend(), std::back_inserter(sought), [](const QString& t) { return !t.isEmpty(); });
-                rsearch::WalkedFolder next = rsearch::readWalkedFolder(folders[i], field, sought, [&](const Grid& file, int column) {
+                WantedFolder next = rsearch::readWalkedFolder(folders[i], field, sought, [&](const Grid& file, int column) {
                     return rsearch::anyTermFound(file, column, terms);
                 });
-                if (!next.mayHold)
+                if (!next.wanted)
                     continue;
                 if (!left) {
                     firstRows.leaving(grid);

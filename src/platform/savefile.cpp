@@ -1,5 +1,6 @@
 #include "platform/savefile.h"
 
+#include "platform/ownthread.h"
 #include "platform/tablefile.h"
 
 #include <QDir>
@@ -390,11 +391,7 @@ void removeFreeingLater(const QString& path)
         recordFileOperation(FileOperation::Remove, path);
     if (fd < 0)
         return;
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
-    }
+    runUnwaited([fd] { ::close(fd); });
 }
 
 void syncWrittenFiles(const QStringList& paths)

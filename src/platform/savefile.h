@@ -110,7 +110,8 @@ void syncFolder(const QString& folder);
 
 // Removes a file's name at once and frees its blocks later, on a thread of its own that closes the
 // last handle: the last name of a large file (a whole folder of a million records) takes longer to
-// free than the rest of a commit, and nothing waits for it. A kill before the close leaves no name
+// free than the rest of a commit, and nothing waits for it (runUnwaited, ownthread.h: a fork waits
+// for it with waitForUnwaitedThreads). A kill before the close leaves no name
 // behind; the file system frees an unnamed file itself. A name that cannot be removed is left.
 void removeFreeingLater(const QString& path);
 

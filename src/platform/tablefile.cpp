@@ -4,6 +4,7 @@
 #include "platform/tablefiledetail.h"
 
 #include "platform/escapes.h"
+#include "platform/ownthread.h"
 #include "platform/sha256.h"
 
 #include "platform/savefile.h"
@@ -12,11 +13,11 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -52,6 +53,30 @@ QByteArray tableHeaderLine(int rows, int cols)
     throw TableFileError(TableFileError::Kind::Damaged, fileName, detail);
 }
 
+// How many steps of niceness below the thread that reads a file the thread hashing it beside the
+// read works (a save's hash is not: the save waits for it). A busy machine shares its processors out
+// by group (a session, a desktop's scope for each program), and the threads of a group split the
+// group's share among them: at the reader's own priority, the hash took half of what the reader,
+// whom the seller waits for, would have had. Five steps below, it weighs about a third of the reader
+// (a quarter of what the two get) while both run, and more once the reader waits or is done; a free
+// processor runs it at full speed whatever its priority. Not lower: where a machine shares its
+// processors by thread alone, the hash must still end while other programs run; and whoever wants
+// the digest takes the hash over at its own priority anyway.
+constexpr int kHashThreadNiceSteps = 5;
+
+// Lowers the calling thread's priority by kHashThreadNiceSteps. Only on a thread made for a hash:
+// a thread cannot take back a priority it gave up, so never on the one that asked for the hash.
+void workBehindCaller()
+{
+#if defined(__linux__)
+    const id_t self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(nice + kHashThreadNiceSteps, 19));
+#endif
+}
+
 // The SHA-256 of a file being written, worked out on a thread of its own that reads back, through
 // a descriptor of its own, what the writer has written so far (from the page cache): the writer
 // goes on at its own pace, and nothing it writes is copied or held for the hash. Where no thread
@@ -68,7 +93,7 @@ public:
             throw TableFileError(TableFileError::Kind::Unwritable, m_path,
                                  QStringLiteral("it cannot be read back (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
         try {
-            m_worker = std::thread([this] { run(); });
+            m_worker = OwnThread([this] { run(); });
         } catch (const std::system_error&) {
         }
     }
@@ -79,8 +104,7 @@ public:
             m_done = m_abandoned = true;
         }
         m_more.notify_one();
-        if (m_worker.joinable())
-            m_worker.join();
+        m_worker.waitUntilEnded();
         ::close(m_fd);
     }
     HashWritten(const HashWritten&) = delete;
@@ -104,8 +128,8 @@ public:
             m_done = true;
         }
         m_more.notify_one();
-        if (m_worker.joinable())
-            m_worker.join();
+        if (m_worker.started())
+            m_worker.waitUntilEnded();
         else
             run();
         if (m_failure)
@@ -154,35 +178,155 @@ private:
     bool m_done = false;
     std::atomic<bool> m_abandoned = false;   // the save failed: the digest is not wanted
     std::exception_ptr m_failure;
-    std::thread m_worker;       // last: started once the rest is made
+    OwnThread m_worker;         // last: started once the rest is made
 };
 
 // The SHA-256 of a file being read into one block, worked out on a thread of its own that follows
-// the read a piece behind: the hash (slower than the read and the parse together) starts with the
-// file's first piece instead of after its last. Where no thread can be started, the block is hashed
-// when the digest is asked for.
+// the read a piece at a time: the hash (slower than the read and the parse together) starts with
+// the file's first piece instead of after its last, and goes on once the read has returned. That
+// thread works behind the reader (workBehindCaller), so whoever asks for the digest takes the rest of
+// the hash over on its own thread, at its own priority, once the piece being hashed is done. Where
+// no thread can be started, the digest is worked out whole when it is asked for.
+struct ReadHashState {
+    // A piece: short enough that one asking for the digest waits little for the piece in hand.
+    static constexpr qsizetype kPiece = qsizetype(1) << 20;
+
+    std::mutex mutex;
+    std::condition_variable more;
+    const char* data = nullptr;
+    qsizetype published = 0;
+    qsizetype hashed = 0;
+    bool busy = false;      // a piece is being hashed on the worker
+    bool done = false;      // every byte is read
+    bool stop = false;      // the worker takes no further piece
+    std::exception_ptr failure;
+    Sha256 hash;
+
+    // The worker: hashes what is read, a piece at a time, until it is stopped.
+    void follow()
+    {
+        for (;;) {
+            QByteArrayView piece;
+            qsizetype until = 0;
+            {
+                std::unique_lock lock(mutex);
+                more.wait(lock, [&] { return stop || published > hashed || done; });
+                if (stop || published == hashed)
+                    return;
+                until = std::min(published, hashed + kPiece);
+                piece = QByteArrayView(data + hashed, until - hashed);
+                busy = true;
+            }
+            std::exception_ptr failed;
+            try {
+                hash.add(piece);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex);
+                busy = false;
+                if (failed) {
+                    failure = failed;
+                    stop = true;
+                } else {
+                    hashed = until;
+                }
+            }
+            more.notify_all();
+        }
+    }
+    // Stops the worker and waits for the piece it hashes, if any.
+    void stopWorker()
+    {
+        std::unique_lock lock(mutex);
+        stop = true;
+        more.notify_all();
+        more.wait(lock, [&] { return !busy; });
+    }
+};
+
+} // namespace tablefile_detail
+
+// The hash of one read, worked out beside it (ReadHashState); its end waits for the worker.
+class PendingDigest::Work
+{
+public:
+    Work(std::shared_ptr<tablefile_detail::ReadHashState> state, OwnThread worker)
+        : m_state(std::move(state))
+        , m_worker(std::move(worker))
+    {
+    }
+    explicit Work(std::shared_future<QByteArray> hex)
+        : m_given(std::move(hex))
+    {
+    }
+    ~Work()
+    {
+        // Nobody asked for the digest: the worker stops after its piece, never reading the block
+        // again, and has ended once this returns.
+        if (m_state)
+            m_state->stopWorker();
+        else if (m_given.valid())
+            m_given.wait();
+        m_worker.waitUntilEnded();
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+
+    // The digest (hex): the worker stopped and ended, the rest hashed here. Throws what the hash met.
+    QByteArray finish()
+    {
+        if (!m_state)
+            return m_given.get();
+        if (m_hex.isEmpty()) {
+            m_state->stopWorker();
+            // Ended, not only idle: once the digest is taken no thread of the hash is left, so that
+            // whoever settles every digest (a fork among others) finds none still running or ending.
+            m_worker.waitUntilEnded();
+            if (m_state->failure)
+                std::rethrow_exception(m_state->failure);
+            tablefile_detail::ReadHashState& s = *m_state;
+            try {
+                s.hash.add(QByteArrayView(s.data + s.hashed, s.published - s.hashed));
+                s.hashed = s.published;
+                m_hex = s.hash.hex();
+            } catch (...) {
+                s.failure = std::current_exception();
+                throw;
+            }
+        }
+        return m_hex;
+    }
+
+private:
+    std::shared_ptr<tablefile_detail::ReadHashState> m_state;   // shared with the worker
+    OwnThread m_worker;                                         // none where no thread could be started
+    std::shared_future<QByteArray> m_given;                     // or a digest worked out elsewhere
+    QByteArray m_hex;
+};
+
+namespace tablefile_detail {
+
 class HashRead
 {
 public:
     HashRead()
-        : m_state(std::make_shared<State>())
+        : m_state(std::make_shared<ReadHashState>())
     {
-        m_hex = std::async(std::launch::async | std::launch::deferred, [state = m_state] { return state->run(); }).share();
-        m_following = m_hex.wait_for(std::chrono::seconds(0)) != std::future_status::deferred;
+        try {
+            m_worker = OwnThread([state = m_state] {
+                workBehindCaller();
+                state->follow();
+            });
+        } catch (const std::system_error&) {
+        }
     }
     ~HashRead()
     {
-        // The read failed before its end: the digest is not wanted, and the worker must be done
-        // with the block before the block goes.
-        if (m_finished)
-            return;
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->done = m_state->abandoned = true;
-        }
-        m_state->more.notify_all();
-        if (m_following)
-            m_hex.wait();
+        // The read failed before its end: the worker must be done with the block before it goes.
+        if (m_state)
+            m_state->stopWorker();
     }
     HashRead(const HashRead&) = delete;
     HashRead& operator=(const HashRead&) = delete;
@@ -200,74 +344,27 @@ public:
     // The block is about to move: waits until the worker no longer reads it.
     void growing()
     {
-        if (!m_following)
-            return;
         std::unique_lock lock(m_state->mutex);
-        m_state->more.wait(lock, [&] { return m_state->hashed == m_state->published || m_state->failed; });
+        m_state->more.wait(lock, [&] {
+            return !m_state->busy && (m_state->hashed == m_state->published || m_state->stop || !m_worker.started());
+        });
     }
-    // Every byte is read: the digest (hex), worked out by the worker from the block, which must stay
-    // until it is given.
-    std::shared_future<QByteArray> finish()
+    // Every byte is read: the hash, to be finished by whoever wants the digest, from the block, which
+    // must stay until then.
+    std::shared_ptr<PendingDigest::Work> finish()
     {
         {
             std::lock_guard lock(m_state->mutex);
             m_state->done = true;
         }
         m_state->more.notify_all();
-        m_finished = true;
-        return m_hex;
+        auto work = std::make_shared<PendingDigest::Work>(std::move(m_state), std::move(m_worker));
+        return work;
     }
 
 private:
-    struct State {
-        std::mutex mutex;
-        std::condition_variable more;
-        const char* data = nullptr;
-        qsizetype published = 0;
-        qsizetype hashed = 0;
-        bool done = false;
-        bool abandoned = false;
-        bool failed = false;
-        Sha256 hash;
-
-        QByteArray run()
-        {
-            try {
-                for (;;) {
-                    const char* from = nullptr;
-                    qsizetype at = 0, until = 0;
-                    {
-                        std::unique_lock lock(mutex);
-                        more.wait(lock, [&] { return published > hashed || done; });
-                        if (abandoned)
-                            return {};
-                        if (published == hashed)
-                            return hash.hex();
-                        from = data;
-                        at = hashed;
-                        until = published;
-                    }
-                    hash.add(QByteArrayView(from + at, until - at));
-                    {
-                        std::lock_guard lock(mutex);
-                        hashed = until;
-                    }
-                    more.notify_all();
-                }
-            } catch (...) {
-                {
-                    std::lock_guard lock(mutex);
-                    failed = true;
-                }
-                more.notify_all();
-                throw;
-            }
-        }
-    };
-    std::shared_ptr<State> m_state;   // shared with the worker, which may outlive the read
-    std::shared_future<QByteArray> m_hex;
-    bool m_following = false;         // a worker runs beside the read
-    bool m_finished = false;
+    std::shared_ptr<ReadHashState> m_state;   // shared with the worker, which may outlive the read
+    OwnThread m_worker;                       // none where no thread could be started
 };
 
 // A read whose pieces nobody follows.
@@ -469,19 +566,11 @@ QByteArray serializeTable(const Grid& grid)
 }
 
 namespace tablefile_detail {
-// Reads the whole file into one block, `chunkBytes` at a time.
-// The file's bytes read into one block, handed to `use` with their count.
+// The rest of an open file read into `block` after its first `have` bytes, `chunkBytes` at a time.
 // `follow` is told of each piece read (`read`) and before the block moves (`growing`).
-template <typename Use, typename Follow>
-auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use, Follow& follow)
+template <typename Follow>
+void readRestOfFile(QFile& file, const QString& path, RowBlock& block, qsizetype& have, qsizetype chunkBytes, Follow& follow)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
-    // One byte more than the file holds: the read that finds its end then needs no more room, and
-    // a block of twice the file is made only for a file that grew since its size was asked.
-    RowBlock block(std::max<qint64>(file.size(), 0) + 1);
-    qsizetype have = 0;
     chunkBytes = std::max<qsizetype>(chunkBytes, 1);
     for (;;) {
         if (have == block.capacity()) {
@@ -496,6 +585,20 @@ auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use, Follow&
         have += n;
         follow.read(block.data(), have);
     }
+}
+
+// The file's bytes read into one block, handed to `use` with their count.
+template <typename Use, typename Follow>
+auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use, Follow& follow)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    // One byte more than the file holds: the read that finds its end then needs no more room, and
+    // a block of twice the file is made only for a file that grew since its size was asked.
+    RowBlock block(std::max<qint64>(file.size(), 0) + 1);
+    qsizetype have = 0;
+    readRestOfFile(file, path, block, have, chunkBytes, follow);
     return use(block, have);
 }
 
@@ -885,25 +988,25 @@ PendingDigest::PendingDigest(QByteArray hex)
 
 PendingDigest::PendingDigest(std::shared_future<QByteArray> hex, RowBytes block)
     : m_block(std::move(block))
-    , m_hex(std::move(hex))
+    , m_work(std::make_shared<Work>(std::move(hex)))
 {
 }
 
-PendingDigest::~PendingDigest()
+PendingDigest::PendingDigest(std::shared_ptr<Work> work, RowBytes block)
+    : m_block(std::move(block))
+    , m_work(std::move(work))
 {
-    // The worker may still read the block: this copy's share of it goes only after the worker is
-    // done, whichever copy goes last.
-    if (m_hex.valid())
-        m_hex.wait();
 }
+
+PendingDigest::~PendingDigest() = default;
 
 PendingDigest& PendingDigest::operator=(PendingDigest other)
 {
-    if (m_hex.valid())
-        m_hex.wait();
+    // This copy's share of the hash goes first: a last one stops the worker before the block goes.
+    m_work.reset();
     m_done = std::move(other.m_done);
     m_block = std::move(other.m_block);
-    m_hex = std::move(other.m_hex);
+    m_work = std::move(other.m_work);
     return *this;
 }
 
@@ -915,29 +1018,35 @@ const QByteArray& PendingDigest::get()
 
 void PendingDigest::settle()
 {
-    if (!m_hex.valid())
+    if (!pending())
         return;
-    m_done = m_hex.get();
-    m_hex = {};
+    m_done = m_work->finish();
+    // Nothing reads the block any more; the worker's thread may still be ending, and is waited for
+    // only when the last copy goes.
     m_block = {};
 }
 
+namespace tablefile_detail {
+
+std::shared_ptr<PendingDigest::Work> readRestOfFileHashed(QFile& file, const QString& path, RowBlock& block, qsizetype& have)
+{
+    HashRead hash;
+    hash.read(block.data(), have);
+    readRestOfFile(file, path, block, have, ReadHashState::kPiece, hash);
+    return hash.finish();
+}
+
+} // namespace tablefile_detail
+
 TableData readTableFile(const QString& path, PendingDigest& sha256)
 {
-    // Read a few megabytes at a time, each piece hashed while the next is read; the reader only
-    // reads the block, so the hash goes on beside it. Whatever the reader throws, the digest is
-    // waited for before the block goes.
-    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    // Read a piece at a time, each piece hashed while the next is read; the reader only reads the
+    // block, so the hash goes on beside it. Whatever the reader throws, the worker is stopped before
+    // the block goes.
     tablefile_detail::HashRead hash;
-    return tablefile_detail::withFileBlock(path, kPiece, [&](RowBlock& block, qsizetype have) {
-        std::shared_future<QByteArray> digest = hash.finish();
-        TableData table;
-        try {
-            table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
-        } catch (...) {
-            digest.wait();
-            throw;
-        }
+    return tablefile_detail::withFileBlock(path, tablefile_detail::ReadHashState::kPiece, [&](RowBlock& block, qsizetype have) {
+        std::shared_ptr<PendingDigest::Work> digest = hash.finish();
+        TableData table = tablefile_detail::readBlock(block, have, path, TableScan::Best);
         sha256 = PendingDigest(std::move(digest), block.slice(0, have));
         return table;
     }, hash);

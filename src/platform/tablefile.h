@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -92,32 +93,40 @@ TableData readTableFile(const QString& path, qsizetype chunkBytes, TableScan sca
 TableData readTableFile(const QString& path, QByteArray& sha256);
 // The SHA-256 (hex) of the bytes one read of a file found, worked out on a thread of its own from the
 // block the rows were read into and handed over unfinished: the read ends with its parse, and only
-// whoever needs the digest (the first journaled save of the folder) waits for it, when it asks. Until
-// then it keeps the block alive (the worker reads it); settle() waits and lets the block go, so that
-// a read after it may take the block's memory. Copies share one digest. Window thread only: the
-// block's count is not atomic.
+// whoever needs the digest (the first journaled save of the folder) waits for it, when it asks. That
+// thread works at a lower priority than the reader's; whoever asks takes the rest of the hash over on
+// its own thread. Until then it keeps the block alive (the worker reads it); settle() finishes the
+// hash and lets the block go, so that a read after it may take the block's memory. A last copy that
+// goes unasked stops the worker. Either way the worker's thread has ended when it returns (an
+// OwnThread, ownthread.h). Copies share one digest. Window thread only: the block's count is
+// not atomic.
 class PendingDigest
 {
 public:
+    // The hash being worked out (tablefile.cpp).
+    class Work;
+
     PendingDigest() = default;
     explicit PendingDigest(QByteArray hex);
+    PendingDigest(std::shared_ptr<Work> work, RowBytes block);
+    // A digest worked out on another thread that reads `block`, waited for before the block goes.
     PendingDigest(std::shared_future<QByteArray> hex, RowBytes block);
     PendingDigest(const PendingDigest&) = default;
     PendingDigest(PendingDigest&&) = default;
     PendingDigest& operator=(PendingDigest other);
     ~PendingDigest();
 
-    // The digest, waited for when not worked out yet; empty for none.
+    // The digest, worked out here when not worked out yet; empty for none.
     const QByteArray& get();
     void settle();
-    bool pending() const { return m_hex.valid(); }
+    bool pending() const { return m_work && m_done.isEmpty(); }
 
 private:
     QByteArray m_done;
-    // Declared before the future: a last copy waits for the worker (the future's end) before the
-    // block it reads goes.
+    // Declared before the work: a last copy stops the worker (the work's end) before the block it
+    // reads goes.
     RowBytes m_block;
-    std::shared_future<QByteArray> m_hex;
+    std::shared_ptr<Work> m_work;
 };
 // readTableFile, and the SHA-256 of the file's bytes handed over unfinished in `sha256`.
 TableData readTableFile(const QString& path, PendingDigest& sha256);
@@ -145,6 +154,20 @@ struct TableRowsScanned {
 // and worked out beside the scan (left alone for a scan that stopped).
 TableRowsScanned scanTableFileRows(const QString& path, const std::function<bool(int row, QByteArrayView line)>& eachRow,
                                    QByteArray* sha256 = nullptr, qsizetype chunkBytes = 1 << 20);
+// readTableFile(path, sha256) for a reader that wants the table only when its rows hold something (a
+// search's look at a folder): the file is read a piece at a time into a buffer of a few pieces, each
+// row's line, the key row first, going to `eachRow` as soon as its piece is read (valid only during
+// the call). `eachRow` answers false once it wants the table: the table's block takes the bytes read
+// so far from the buffer (reading again only those it let go, past its first pieces), the rest is
+// read on into the block, and no further row goes to `eachRow`. When every row went by without that
+// answer (the file checked whole), `wantedAtEnd` decides. A table wanted comes whole, as readTableFile
+// reads it, with the SHA-256 of all its bytes handed over unfinished in `sha256` (worked out on a
+// thread of its own beside the rest of the read); one not wanted is nothing (no block, no digest).
+// Throws like readTableFile: a file not wanted is checked to its end. `chunkBytes` is for tests.
+std::optional<TableData> readTableFileIfWanted(const QString& path,
+                                               const std::function<bool(int row, QByteArrayView line)>& eachRow,
+                                               const std::function<bool()>& wantedAtEnd, PendingDigest& sha256,
+                                               qsizetype chunkBytes = 1 << 20);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
 

@@ -257,28 +257,17 @@ void checkRowLine(const char* p, const char* eol, const TableHeader& h, int r, R
     }
 }
 
-// Reads a whole table from `block`, which holds the file's `size` bytes: the rows become slices of
-// the block, so the grid keeps the file's own bytes. Throws TableFileError(Damaged) naming
-// `fileName` for anything that is not a whole table file.
-TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, TableScan scan)
+// The rows of a table of header `h` from row `first` on, its line starting at `p` in `block`, which
+// holds the file's `size` bytes, then the check-box lines and the end marker after them, added to
+// `table` (whose rows before `first` are there already). Throws TableFileError(Damaged) naming
+// `fileName` for anything that is not the rest of a whole table file.
+void readRowsFrom(const RowBlock& block, qsizetype size, const char* p, int first, const TableHeader& h, TableData& table,
+                  RowCheck wholeRow, const QString& fileName)
 {
     const char* const begin = block.data();
     const char* const end = begin + size;
-    // A header is a few dozen bytes: a first line longer than this is no table's.
-    constexpr qsizetype kLongestHeader = 256;
-    const char* eol = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(std::min(size, kLongestHeader + 1))));
-    if (!eol)
-        tableDamaged(fileName, QStringLiteral("it has no table signature"));
-    const TableHeader h = parseTableHeader(QByteArrayView(begin, eol - begin), fileName, size);
-    TableData table;
-    table.rows = h.rows;
-    table.cols = h.cols;
-    // The counts fit the file's size, but the rows are only believed as they are read: the list
-    // grows with them, so a header that lies costs nothing.
-    table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
-    const RowCheck wholeRow = rowCheckFor(scan);
-    const char* p = eol + 1;
-    for (int r = 0; r < h.rows; ++r) {
+    const char* eol = nullptr;
+    for (int r = first; r < h.rows; ++r) {
         eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!eol)
             tableDamaged(fileName, QStringLiteral("it ends in the middle of row %1").arg(r));
@@ -306,44 +295,85 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
                 line = RowBytes();
         }
     }
+}
+
+// Reads a whole table from `block`, which holds the file's `size` bytes: the rows become slices of
+// the block, so the grid keeps the file's own bytes. Throws TableFileError(Damaged) naming
+// `fileName` for anything that is not a whole table file.
+TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, TableScan scan)
+{
+    const char* const begin = block.data();
+    // A header is a few dozen bytes: a first line longer than this is no table's.
+    constexpr qsizetype kLongestHeader = 256;
+    const char* eol = static_cast<const char*>(std::memchr(begin, '\n', static_cast<size_t>(std::min(size, kLongestHeader + 1))));
+    if (!eol)
+        tableDamaged(fileName, QStringLiteral("it has no table signature"));
+    const TableHeader h = parseTableHeader(QByteArrayView(begin, eol - begin), fileName, size);
+    TableData table;
+    table.rows = h.rows;
+    table.cols = h.cols;
+    // The counts fit the file's size, but the rows are only believed as they are read: the list
+    // grows with them, so a header that lies costs nothing.
+    table.packedRows.reserve(static_cast<size_t>(std::min(h.rows, 4096)));
+    readRowsFrom(block, size, eol + 1, 0, h, table, rowCheckFor(scan), fileName);
     return table;
 }
 
-// readBlock's checks on a file read a chunk at a time into one buffer used again and again: each
-// row's line goes to `eachRow` (its index, the line; answering false ends the scan there) and only
-// what it keeps is copied out, so a look at a large file costs no block of the file's size (whose
-// fresh pages the system must clear first) and stays in the processor's cache. Answers the header's
-// counts and whether check-box lines follow the rows; `file` is open for reading at its start.
+// The buffer a streaming scan reads a file into, a chunk at a time, used again and again: it keeps
+// the file's bytes from its start while it has room, then lets go of the lines looked at to make room
+// (its first byte is the file's byte `dropped`), keeping the line begun.
+struct ScanBuffer {
+    explicit ScanBuffer(qsizetype chunkBytes)
+        : chunk(std::max<qsizetype>(chunkBytes, 1))
+        , bytes(std::max<qsizetype>(2 * chunk, 4096))
+    {
+    }
+    // The file's offset of a byte in the buffer.
+    qsizetype offsetOf(const char* p) const { return dropped + (p - bytes.data()); }
+
+    qsizetype chunk;
+    RowBlock bytes;
+    qsizetype dropped = 0;
+    qsizetype have = 0;
+    qsizetype start = 0;     // the first byte not looked at yet
+    qsizetype rowsEnd = 0;   // the file's offset after the last row line looked at
+};
+
+// readBlock's checks on a file read a chunk at a time into `buffer`: each row's line goes to
+// `eachRow` (its index, the line; answering false ends the scan there) and only what it keeps is
+// copied out, so a look at a large file costs no block of the file's size (whose fresh pages the
+// system must clear first) and stays in the processor's cache. Answers the header's counts and
+// whether check-box lines follow the rows; `file` is open for reading at its start.
 template <typename EachRow>
-TableRowsScanned scanRowsStreaming(QFile& file, const QString& path, qsizetype chunkBytes, EachRow&& eachRow)
+TableRowsScanned scanRowsStreaming(QFile& file, const QString& path, ScanBuffer& buffer, EachRow&& eachRow)
 {
     const qint64 fileSize = file.size();
-    chunkBytes = std::max<qsizetype>(chunkBytes, 1);
-    RowBlock buffer(std::max<qsizetype>(2 * chunkBytes, 4096));
-    qsizetype start = 0;   // the first byte not looked at yet
-    qsizetype have = 0;
     bool atEnd = false;
     // The next whole line (without its line feed), or an empty optional at the end of the file.
     const auto nextLine = [&]() -> std::optional<QByteArrayView> {
         for (;;) {
-            if (const void* eol = std::memchr(buffer.data() + start, '\n', static_cast<size_t>(have - start))) {
-                const QByteArrayView line(buffer.data() + start, static_cast<const char*>(eol) - (buffer.data() + start));
-                start += line.size() + 1;
+            char* const data = buffer.bytes.data();
+            if (const void* eol = std::memchr(data + buffer.start, '\n', static_cast<size_t>(buffer.have - buffer.start))) {
+                const QByteArrayView line(data + buffer.start, static_cast<const char*>(eol) - (data + buffer.start));
+                buffer.start += line.size() + 1;
                 return line;
             }
             if (atEnd)
                 return std::nullopt;
-            // Keep the line begun, make room for a chunk more after it.
-            std::memmove(buffer.data(), buffer.data() + start, static_cast<size_t>(have - start));
-            have -= start;
-            start = 0;
-            if (buffer.capacity() - have < chunkBytes)
-                buffer.grow(have + 2 * chunkBytes);
-            const qint64 n = file.read(buffer.data() + have, chunkBytes);
+            // Room for a chunk more: the lines looked at go only when the buffer is full.
+            if (buffer.bytes.capacity() - buffer.have < buffer.chunk && buffer.start > 0) {
+                std::memmove(data, data + buffer.start, static_cast<size_t>(buffer.have - buffer.start));
+                buffer.dropped += buffer.start;
+                buffer.have -= buffer.start;
+                buffer.start = 0;
+            }
+            if (buffer.bytes.capacity() - buffer.have < buffer.chunk)
+                buffer.bytes.grow(buffer.have + 2 * buffer.chunk);
+            const qint64 n = file.read(buffer.bytes.data() + buffer.have, buffer.chunk);
             if (n < 0)
                 throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
             atEnd = n == 0;
-            have += n;
+            buffer.have += n;
         }
     };
     const std::optional<QByteArrayView> first = nextLine();
@@ -359,9 +389,11 @@ TableRowsScanned scanRowsStreaming(QFile& file, const QString& path, qsizetype c
         checkRowLine(line->data(), line->data() + line->size(), h, r, wholeRow, path);
         if (!eachRow(r, *line)) {
             scanned.stopped = true;
+            buffer.rowsEnd = buffer.dropped + buffer.start;
             return scanned;
         }
     }
+    buffer.rowsEnd = buffer.dropped + buffer.start;
     for (;;) {
         const std::optional<QByteArrayView> line = nextLine();
         if (!line)
@@ -371,7 +403,8 @@ TableRowsScanned scanRowsStreaming(QFile& file, const QString& path, qsizetype c
         checkLine(*line, h, path);
         scanned.checks = true;
     }
-    if (start != have || file.read(buffer.data(), 1) != 0)
+    char after = 0;
+    if (buffer.start != buffer.have || file.read(&after, 1) != 0)
         tableDamaged(path, QStringLiteral("there is data after its end marker"));
     return scanned;
 }
@@ -411,7 +444,8 @@ TableData readTableFileRows(const QString& path, const RowLineFilter& keep, qsiz
     namespace tfd = tablefile_detail;
     QFile file(path);
     TableData table;
-    table.cols = tfd::scanRowsStreaming(tfd::openForReading(file, path), path, chunkBytes, [&](int r, QByteArrayView line) {
+    tfd::ScanBuffer buffer(chunkBytes);
+    table.cols = tfd::scanRowsStreaming(tfd::openForReading(file, path), path, buffer, [&](int r, QByteArrayView line) {
                      if (r == 0 || keep(line))
                          table.packedRows.push_back(RowBytes::copyOf(line));
                      return true;
@@ -443,13 +477,66 @@ TableRowsScanned scanTableFileRows(const QString& path, const std::function<bool
                 digest.wait();
         }
     } wait{digest};
-    const TableRowsScanned scanned = tfd::scanRowsStreaming(file, path, chunkBytes, eachRow);
+    tfd::ScanBuffer buffer(chunkBytes);
+    const TableRowsScanned scanned = tfd::scanRowsStreaming(file, path, buffer, eachRow);
     if (sha256 && !scanned.stopped) {
         *sha256 = digest.get();
         if (sha256->isEmpty())
             throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it could not be read whole"));
     }
     return scanned;
+}
+
+std::optional<TableData> readTableFileIfWanted(const QString& path,
+                                               const std::function<bool(int row, QByteArrayView line)>& eachRow,
+                                               const std::function<bool()>& wantedAtEnd, PendingDigest& sha256,
+                                               qsizetype chunkBytes)
+{
+    namespace tfd = tablefile_detail;
+    QFile file(path);
+    tfd::openForReading(file, path);
+    const qint64 fileSize = file.size();
+    // The rows are looked at as a scan looks at them: a file not wanted costs no block of its size
+    // (whose fresh pages cost a search more than the reading saved) and stays in the processor's
+    // cache. The scan's buffer keeps the file's start while it has room, so that a file wanted within
+    // its first pieces (a buyer's first sale, most often) has its block filled from the buffer, not
+    // read again; only bytes the buffer let go before the table was wanted are.
+    tfd::ScanBuffer buffer(chunkBytes);
+    // The rows looked at, as offsets into the file, which become offsets into its block.
+    std::vector<std::pair<qsizetype, qsizetype>> looked;
+    const TableRowsScanned scanned = tfd::scanRowsStreaming(file, path, buffer, [&](int row, QByteArrayView line) {
+        looked.emplace_back(buffer.offsetOf(line.data()), line.size());
+        return eachRow(row, line);
+    });
+    if (!scanned.stopped && !wantedAtEnd())
+        return std::nullopt;
+    // The table's block: the bytes the buffer let go read again through the same open file (the
+    // same bytes, whatever was written to the path since), then those it holds, then the rest read on.
+    qsizetype inBlock = buffer.dropped + buffer.have;
+    RowBlock block(std::max<qint64>(fileSize, inBlock) + 1);
+    for (qsizetype at = 0; at < buffer.dropped;) {
+        const ssize_t n = ::pread(file.handle(), block.data() + at, static_cast<size_t>(buffer.dropped - at), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw TableFileError(TableFileError::Kind::Unreadable, path, QStringLiteral("it could not be read whole"));
+        at += n;
+    }
+    std::memcpy(block.data() + buffer.dropped, buffer.bytes.data(), static_cast<size_t>(buffer.have));
+    // Declared after the block: whatever the reader throws, the hash's end stops its thread before
+    // the block goes.
+    std::shared_ptr<PendingDigest::Work> digest = tfd::readRestOfFileHashed(file, path, block, inBlock);
+    TableData table;
+    const tfd::TableHeader h{scanned.rows, scanned.cols, 0};
+    table.rows = h.rows;
+    table.cols = h.cols;
+    table.packedRows.reserve(std::max(looked.size(), static_cast<size_t>(std::min(h.rows, 4096))));
+    for (const auto& [at, size] : looked)
+        table.packedRows.push_back(block.slice(at, size));
+    tfd::readRowsFrom(block, inBlock, block.data() + buffer.rowsEnd, static_cast<int>(looked.size()), h, table,
+                      tfd::rowCheckFor(TableScan::Best), path);
+    sha256 = PendingDigest(std::move(digest), block.slice(0, inBlock));
+    return table;
 }
 
 } // namespace bm

@@ -38,6 +38,22 @@ TEST_F(FolderJournal, TheFirstJournaledSaveAfterTheStoreReadOrWroteTheFileWholeN
              ASSERT_NE(heldFolderRows(held), nullptr);
              ASSERT_TRUE(loadfolderwithoutyielding(kCurrent, std::move(held), true));
          }},
+        {"a folder the walk wanted at a row as it read it, and read on",
+         [] {
+             fjForget();
+             WantedFolder walked = holdFolderFromFileIfWanted(kCurrent, [](int row, QByteArrayView) { return row < 3; },
+                                                              [] { return false; });
+             ASSERT_TRUE(walked.wanted);
+             ASSERT_TRUE(loadfolderwithoutyielding(kCurrent, std::move(walked.rows), true));
+         }},
+        {"a folder the walk wanted once it had looked at every row",
+         [] {
+             fjForget();
+             WantedFolder walked = holdFolderFromFileIfWanted(kCurrent, [](int, QByteArrayView) { return true; },
+                                                              [] { return true; });
+             ASSERT_TRUE(walked.wanted);
+             ASSERT_TRUE(loadfolderwithoutyielding(kCurrent, std::move(walked.rows), true));
+         }},
         {"the checkpoint from the grid that holds the folder",
          [&current] {
              fromgrid().setText(3, QStringLiteral("Status"), QStringLiteral("journaled"));
@@ -83,6 +99,40 @@ TEST_F(FolderJournal, TheFirstJournaledSaveAfterTheStoreReadOrWroteTheFileWholeN
         QFile::remove(current);
         saveTableFile(current, fromgrid());
     }
+}
+
+// A folder file replaced while a search's walk reads it (the walk's look at its rows lets other work
+// run, an invoice saved in between): what was read is neither named by the new file's stamp, which
+// would make the next journaled save extend the new file as if it were the bytes read, nor shown as
+// the folder; the folder shown is the new file's. One not wanted is not held.
+TEST_F(FolderJournal, AFolderFileReplacedWhileTheWalkReadsItIsNeitherNamedNorShownByTheBytesRead)
+{
+    const QString current = fjRawPath(kCurrent);
+    Grid replacement;
+    replacement.LoadGrid(current);
+    replacement.setColKeysFromRow0();
+    replacement.setTextMatrix(2, replacement.ColIndex(u"Status"), QStringLiteral("written meanwhile"));
+    const QByteArray replaced = serializeTable(replacement);
+    fjForget();
+    WantedFolder walked = holdFolderFromFileIfWanted(
+        kCurrent,
+        [&](int row, QByteArrayView) {
+            if (row < 2)
+                return true;
+            writeFileAtomically(current, replaced);
+            return false;
+        },
+        [] { return false; });
+    ASSERT_TRUE(walked.wanted);
+    ASSERT_NE(heldFolderRows(walked.rows), nullptr);
+    const QByteArray named = writtenFolderFileDigest(current);
+    EXPECT_TRUE(named.isEmpty() || named == sha256hex(replaced)) << "the new file named by the bytes read";
+    ASSERT_TRUE(loadfolderwithoutyielding(kCurrent, std::move(walked.rows), true));
+    EXPECT_EQ(cell(fromgrid(), 2, "Status"), QStringLiteral("written meanwhile"));
+
+    WantedFolder notWanted = holdFolderFromFileIfWanted(kCurrent, [](int, QByteArrayView) { return true; }, [] { return false; });
+    EXPECT_FALSE(notWanted.wanted);
+    EXPECT_EQ(heldFolderRows(notWanted.rows), nullptr);
 }
 
 // A read's digest is handed to the journal unfinished: neither keeping it nor replacing it with a

@@ -14,6 +14,7 @@
 #include "core/windowstate.h"
 #include "start/startsequence.h"
 #include "platform/grid.h"
+#include "platform/ownthread.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "platform/transfer.h"
@@ -272,12 +273,20 @@ inline bool killAndReap(pid_t child, int steps, int stepsToWait, int delayUs)
     return false;
 }
 
-// Before a fork: a folder's load hands its file's digest over still being worked out on a thread of
-// this process, which the child does not have; a save in the child that asks for the digest would
-// wait for it for ever. Worked out first, as the program's own threads would in time.
-inline void settleDigestsBeforeFork()
+// Before a fork, which copies the forking thread alone: no thread of the program's own may be left.
+// A folder's load hands its file's digest over still being worked out on a thread the child does not
+// have, on which a save in the child would wait for ever: the digests are worked out first, which
+// ends their threads. A kept file's blocks are freed on a thread nobody waits for: waited for. And a
+// thread still running or ending at the fork may hold a lock (the allocator's under a sanitizer)
+// that the child then waits on for ever: a fork with one left fails here, never by chance in the
+// child.
+inline bool endOwnThreadsBeforeFork()
 {
     settleReadDigests();
+    waitForUnwaitedThreads();
+    const int alive = ownThreadsAlive();
+    EXPECT_EQ(alive, 0) << "threads of the program's own still run at a fork";
+    return alive == 0;
 }
 
 // Runs `child` in a forked process, given the pipe it reports the commit steps to (see
@@ -285,10 +294,11 @@ inline void settleDigestsBeforeFork()
 // killAndReap does. False when the process could not be started, failed or hung.
 inline bool runKilledChild(const std::function<void(int steps)>& child, int stepsToWait, int delayUs)
 {
+    if (!endOwnThreadsBeforeFork())
+        return false;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return false;
-    settleDigestsBeforeFork();
     const pid_t pid = fork();
     if (pid < 0)
         return false;
@@ -325,10 +335,11 @@ inline void forRandomKills(unsigned seed, int maxStepsFirst, int maxDelayUs,
 // many bytes it wrote to its pipe, or -1 when it failed or hung (no byte within test::kHangMs).
 inline int stepsOfWholeChild(const std::function<void(int steps)>& child)
 {
+    if (!endOwnThreadsBeforeFork())
+        return -1;
     int ends[2];
     if (pipe(ends) != 0)
         return -1;
-    settleDigestsBeforeFork();
     const pid_t pid = fork();
     if (pid < 0)
         return -1;

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -32,8 +33,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 
 namespace bm::recordsearch_test {
 namespace {
@@ -594,6 +598,75 @@ TEST_F(RecordSearch, OnlyFoldersHoldingAMatchAreShownAndTheirFilesAreReadAsTheFo
         EXPECT_EQ(calls, c.shown);
         EXPECT_EQ(g().currentfolderkey, QStringLiteral("ST-Current & Recent"));
         EXPECT_EQ(selectedItems(), c.shown.front().items);
+    }
+}
+
+// The walk looks at each other folder's rows as its file is read and reads on from the first possible
+// match, each file read once: a match far into a file larger than a piece of the read, one in a
+// file's first record, one found only once every row was looked at (a row before it holds the text
+// in another column), a large file holding the text but no match, and a damaged file are found and
+// shown as they always were, each folder shown whole, as its load reads it.
+TEST_F(RecordSearch, AWalkReadingEachFileOnceFindsMatchesLateEarlyOrAtTheEndAndShowsEachFolderWhole)
+{
+    const std::string description(400, 'w');
+    const auto folder = [&](const char* status, const char* prefix, int records, int userAt, int descriptionAt) {
+        Grid& grid = togrid();
+        writeDefaultKeyRow(grid);
+        grid.setRows(1);
+        for (int i = 1; i <= records; ++i) {
+            const std::string item = prefix + std::to_string(i);
+            addRecord(grid, {{"Item #", item.c_str()},
+                             {"UserID", i == userAt ? "zed" : "anna"},
+                             {"Description", i == descriptionAt ? "zed's lamp" : description.c_str()},
+                             {"Key", item.c_str()}});
+        }
+        ASSERT_TRUE(savetogrid(QStringLiteral("ST-") + QLatin1String(status)));
+    };
+    folder("Payment Received", "p", 3000, 2990, 0);
+    folder("Item Shipped", "s", 3, 1, 0);
+    folder("Congratulations Sent", "c", 3000, 2000, 5);
+    folder("Completed", "e", 3000, 0, 2500);
+    writeFolder("Current & Recent", {{"a", "anna"}}, "UserID");
+    ASSERT_GT(QFileInfo(folderfilepath(QStringLiteral("ST-Payment Received"))).size(), 1 << 20);
+    clock().setNow(QDateTime(QDate(2005, 3, 5), QTime(14, 30)));
+    const QString damaged = folderfilepath(QStringLiteral("ST-Address Requested"));
+    storekit::writeBytes(damaged, "BMTABLE\t1\t5\t56\nzed, cut short");
+
+    // Each folder shown, as its rows' bytes.
+    const auto shownBytes = [] {
+        QByteArray bytes;
+        for (int r = 0; r < fromgrid().Rows(); ++r)
+            bytes += fromgrid().packedRow(r).view().toByteArray() + '\n';
+        return bytes;
+    };
+    std::map<QString, std::pair<QByteArray, bool>> walked;   // the rows, and whether the grid holds its file
+    invoiceWindowActs = [&] {
+        walked[g().currentfolderkey] = {shownBytes(), fromgrid().holdsUnchanged(storedfolderfile(g().currentfolderkey))};
+    };
+    {
+        ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", containing(QStringLiteral(".dat.damaged-Mar-05-2005")), MsgResult::Ok);
+        searchcolumn(QStringLiteral("zed"), QStringLiteral("UserID"), true);
+    }
+    std::vector<InvoiceCall> expected{{"ST-Current & Recent", {}},
+                                      {"ST-Address Requested", {}},
+                                      {"ST-Payment Received", {"p2990"}},
+                                      {"ST-Item Shipped", {"s1"}},
+                                      {"ST-Congratulations Sent", {"c2000"}}};
+    const QStringList walk = searchfolderlist(true);
+    std::sort(expected.begin(), expected.end(),
+              [&](const InvoiceCall& a, const InvoiceCall& b) { return walk.indexOf(a.folder) < walk.indexOf(b.folder); });
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(windowstate().status.text(), QStringLiteral("3 records found in all folders, 0 of them in this folder"));
+
+    invoiceWindowActs = {};
+    for (const char* key : {"ST-Payment Received", "ST-Item Shipped", "ST-Congratulations Sent"}) {
+        SCOPED_TRACE(key);
+        ASSERT_EQ(walked.count(QLatin1String(key)), 1u);
+        g().currentfolderkey = QLatin1String(key);
+        ASSERT_TRUE(loadfolder(QLatin1String(key)));
+        EXPECT_EQ(walked[QLatin1String(key)].first, shownBytes());
+        EXPECT_TRUE(walked[QLatin1String(key)].second);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/savefile.h"
 
 #include "platform/grid.h"
+#include "platform/ownthread.h"
 #include "platform/tablefile.h"
 #include "gridtestutil.h"
 #include "support/testenv.h"
@@ -554,7 +555,8 @@ TEST(AppendFile, AppendsAreSyncedAsAskedAndAFailedOneLeavesTheFileAsItWas)
 }
 
 // A name removed while its blocks are freed later is gone at once; another name of the file keeps
-// its content whole, and a name that does not exist changes nothing.
+// its content whole, and a name that does not exist changes nothing. The thread that closes the file
+// is left to itself, yet one waiting for such threads (a fork) finds it ended and the file closed.
 TEST(RemoveFreeingLater, TheNameGoesAtOnceAndASecondNameKeepsTheContent)
 {
     const QString path = pathIn(QStringLiteral("old.dat"));
@@ -562,11 +564,25 @@ TEST(RemoveFreeingLater, TheNameGoesAtOnceAndASecondNameKeepsTheContent)
     const QByteArray content(300000, 'x');
     writeBytes(path, content);
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+    bm::waitForUnwaitedThreads();
+    const int before = bm::ownThreadsAlive();
     bm::removeFreeingLater(path);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(fileBytes(second), content);
+    EXPECT_EQ(bm::ownThreadsAlive(), before + 1) << "the closing thread is counted until it is joined";
     bm::removeFreeingLater(pathIn(QStringLiteral("never.dat")));
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("undo.dat")});
+
+    bm::waitForUnwaitedThreads();
+    EXPECT_EQ(bm::ownThreadsAlive(), before);
+    struct stat file {};
+    ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &file), 0);
+    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat held {};
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), &held) == 0) {
+            EXPECT_FALSE(held.st_dev == file.st_dev && held.st_ino == file.st_ino) << "still open as descriptor " << fd.toStdString();
+        }
+    }
 }
 
 // An append synced beside returns once written; its sync is waited for by the next append or by

@@ -2,6 +2,7 @@
 
 #include "gridtestutil.h"
 #include "platform/grid.h"
+#include "platform/ownthread.h"
 #include "platform/rowbytes.h"
 #include "platform/savefile.h"
 #include "platform/sha256.h"
@@ -13,9 +14,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -174,6 +180,18 @@ TEST(TableFile, ALoadHashingWhatItReadsNamesTheDigestOfTheFilesBytes)
         const bm::TableData table = bm::readTableFile(path, pending);
         EXPECT_EQ(table.rows, grid->Rows());
         EXPECT_EQ(pending.get(), expected);
+        // One that goes unasked stops its worker; a copy left when the first is replaced finishes the
+        // hash on its own.
+        {
+            bm::PendingDigest unasked;
+            bm::readTableFile(path, unasked);
+        }
+        bm::PendingDigest first;
+        bm::readTableFile(path, first);
+        bm::PendingDigest copy = first;
+        first = bm::PendingDigest();
+        EXPECT_FALSE(first.pending());
+        EXPECT_EQ(copy.get(), expected);
     }
 
     const QString damaged = pathIn(QStringLiteral("damaged hashed.dat"));
@@ -255,6 +273,79 @@ TEST(TableFile, CopiesOfAnUnfinishedDigestAskedInAnyOrderNameTheirFilesBytes)
             }
         }
     }
+}
+
+// The thread hashing a load has ended, not only stopped, once its digest is taken (with copies of it
+// left), once its last copy goes unasked and when the read fails; the one hashing a save, once the
+// save returns. Whoever settles every digest before a fork finds no such thread running or ending.
+TEST(TableFile, AHashingThreadHasEndedOnceItsDigestIsTakenOrDroppedOrItsReadFails)
+{
+    Grid large;
+    fillGrid(large, kHostileRows);
+    large.AddItem({QString((qsizetype(9) << 20) + 7, QLatin1Char('h')), QString(), QString(), QStringLiteral("9")});
+    const QString path = pathIn(QStringLiteral("thread ended.dat"));
+    const QString damaged = pathIn(QStringLiteral("thread ended damaged.dat"));
+    QByteArray saved;
+    const int before = bm::ownThreadsAlive();
+    large.SaveGrid(path, saved);
+    EXPECT_EQ(bm::ownThreadsAlive(), before) << "after a hashed save";
+    writeBytes(damaged, fileBytes(path) + "more\n");
+
+    const struct {
+        const char* name;
+        std::function<void(bm::PendingDigest& digest)> end;
+        bool copyLeft;
+    } cases[] = {
+        {"taken, a copy left", [&](bm::PendingDigest& digest) { EXPECT_EQ(digest.get(), saved); }, true},
+        {"settled, a copy left", [](bm::PendingDigest& digest) { digest.settle(); }, true},
+        {"every copy dropped unasked", [](bm::PendingDigest& digest) { digest = bm::PendingDigest(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bm::PendingDigest digest;
+        bm::readTableFile(path, digest);
+        // Counted until it is joined, even when its hash is done: else the check below proves nothing.
+        EXPECT_EQ(bm::ownThreadsAlive(), before + 1);
+        std::optional<bm::PendingDigest> copy(digest);
+        c.end(digest);
+        if (!c.copyLeft)
+            copy.reset();
+        EXPECT_EQ(bm::ownThreadsAlive(), before);
+        if (copy) {
+            EXPECT_EQ(copy->get(), saved);
+        }
+    }
+    bm::PendingDigest failed;
+    EXPECT_THROW(bm::readTableFile(damaged, failed), TableFileError);
+    EXPECT_EQ(bm::ownThreadsAlive(), before) << "after a read that failed";
+}
+
+// The hash beside a load runs on a thread of its own, behind the one that loads (the window's), which
+// keeps its priority (a thread cannot take back a priority it gave up), and so does one that saves.
+TEST(TableFile, AHashedLoadOrSaveLeavesTheCallersPriorityAsItWas)
+{
+    const auto callersNice = [] {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        EXPECT_EQ(errno, 0);
+        return nice;
+    };
+    const int before = callersNice();
+    Grid large;
+    fillGrid(large, kHostileRows);
+    large.AddItem({QString((qsizetype(9) << 20) + 7, QLatin1Char('w')), QString(), QString(), QStringLiteral("9")});
+    const QString path = pathIn(QStringLiteral("priority.dat"));
+    QByteArray saved;
+    large.SaveGrid(path, saved);
+    Grid loaded;
+    bm::PendingDigest pending;
+    loaded.LoadGrid(path, pending);
+    EXPECT_EQ(pending.get(), saved);
+    QByteArray waited;
+    loaded.LoadGrid(path, waited);
+    EXPECT_EQ(waited, saved);
+    EXPECT_EQ(saved, bm::sha256hex(fileBytes(path)));
+    EXPECT_EQ(callersNice(), before);
 }
 
 // A save hashing what it writes that the disk refuses part way (the hash reads the file back beside
@@ -604,15 +695,32 @@ TEST(TableFile, ReadsTheRowAndColumnCountsFromTheFirstLine)
     EXPECT_THROW(bm::readTableFileSize(pathIn(QStringLiteral("none.dat"))), TableFileError);
 }
 
-// A search reads only the rows that may hold its text: the key row and those rows come as a whole
-// read gives them, and a file damaged in a row passed over is refused as a whole read refuses it.
-TEST(TableFile, ARowsReadKeepsTheKeyRowAndTheRowsAskedForAndRefusesDamageAnywhere)
+// The hostile rows with a check box, saved in the test folder under `name`.
+QString savedHostileRowsWithACheckBox(const QString& name)
 {
     Grid grid;
     fillGrid(grid, kHostileRows);
     grid.setCellChecked(2, 1, CellCheck::Checked);
-    const QString path = pathIn(QStringLiteral("Rows.dat"));
+    const QString path = pathIn(name);
     grid.SaveGrid(path);
+    return path;
+}
+
+// The hostile rows' file spoilt as a damaged file is: a row with a cell too many (the row of empty
+// cells), cut short, more after its end marker, and no signature.
+std::vector<QByteArray> damagedCopiesOf(const QByteArray& good)
+{
+    QByteArray extraCell = good;
+    EXPECT_TRUE(good.contains("\n\t\t\t\n"));
+    extraCell.replace("\n\t\t\t\n", "\n\t\t\t\t\n");
+    return {extraCell, good.left(good.size() - 4), good + "more\n", good + "m", QByteArray("no table\n") + good};
+}
+
+// A search reads only the rows that may hold its text: the key row and those rows come as a whole
+// read gives them, and a file damaged in a row passed over is refused as a whole read refuses it.
+TEST(TableFile, ARowsReadKeepsTheKeyRowAndTheRowsAskedForAndRefusesDamageAnywhere)
+{
+    const QString path = savedHostileRowsWithACheckBox(QStringLiteral("Rows.dat"));
     const bm::TableData whole = bm::readTableFile(path);
     const auto holdsBackslash = [](QByteArrayView line) { return line.contains('\\'); };
     std::vector<QByteArrayView> expected{whole.packedRows[0].view()};
@@ -636,13 +744,8 @@ TEST(TableFile, ARowsReadKeepsTheKeyRowAndTheRowsAskedForAndRefusesDamageAnywher
     ASSERT_EQ(empty.packedRows.size(), 2u);
     EXPECT_TRUE(empty.packedRows[1].isEmpty()) << "a row of empty cells is an empty line, as a whole read gives it";
 
-    const QByteArray good = fileBytes(path);
     // The row of empty cells holds no backslash: it is passed over, but still read.
-    QByteArray extraCell = good;
-    ASSERT_TRUE(good.contains("\n\t\t\t\n"));
-    extraCell.replace("\n\t\t\t\n", "\n\t\t\t\t\n");
-    for (const QByteArray& damaged : {extraCell, good.left(good.size() - 4), good + "more\n", good + "m",
-                                      QByteArray("no table\n") + good}) {
+    for (const QByteArray& damaged : damagedCopiesOf(fileBytes(path))) {
         writeBytes(path, damaged);
         for (const qsizetype chunk : chunks)
             EXPECT_THROW(bm::readTableFileRows(path, [](QByteArrayView) { return false; }, chunk), TableFileError);
@@ -702,6 +805,135 @@ TEST(TableFile, AScanSeesEveryRowOnceWithTheFilesDigestAndRefusesDamageAnywhere)
     }, nullptr, 7);
     EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(seenRows, 3);
+}
+
+// A reader that wants a table only when its rows hold something sees each row once, key row first, up
+// to the row it wants the table at; a table wanted, at a row or at the end, is the whole read's, rows
+// and check boxes, with the digest of every byte; one not wanted is nothing, without a digest. Damage
+// is refused anywhere in a table wanted, and anywhere in one not wanted; a file that grows while it
+// is read on is refused, never taken for the bytes read.
+TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWantedIsNothing)
+{
+    const QString path = savedHostileRowsWithACheckBox(QStringLiteral("Wanted.dat"));
+    const QByteArray good = fileBytes(path);
+    const QList<QByteArray> lines = good.split('\n');
+    const bm::TableData whole = bm::readTableFile(path);
+    const int rows = static_cast<int>(whole.packedRows.size());
+    const auto views = [](const bm::TableData& t) {
+        std::vector<QByteArrayView> out;
+        for (const bm::RowBytes& row : t.packedRows)
+            out.push_back(row.view());
+        return out;
+    };
+    const auto checks = [](const bm::TableData& t) {
+        std::vector<std::tuple<int, int, CellCheck>> out;
+        for (const bm::TableCheck& c : t.checks)
+            out.emplace_back(c.row, c.col, c.state);
+        return out;
+    };
+    const struct {
+        const char* name;
+        int wantedAt;   // the row whose look answers "wanted", or -1
+        bool atEnd;
+    } cases[] = {
+        {"at the key row", 0, false},
+        {"at the first record", 1, false},
+        {"at the last record", rows - 1, false},
+        {"once every row was looked at", -1, true},
+        {"not at all", -1, false},
+    };
+    for (const auto& c : cases) {
+        for (const qsizetype chunk : {qsizetype(1), qsizetype(7), qsizetype(64), qsizetype(1) << 20}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", read " << chunk << " bytes at a time");
+            std::vector<QByteArray> seen;
+            bool askedAtEnd = false;
+            bm::PendingDigest digest;
+            const std::optional<bm::TableData> table = bm::readTableFileIfWanted(
+                path,
+                [&](int row, QByteArrayView line) {
+                    EXPECT_EQ(row, static_cast<int>(seen.size()));
+                    seen.push_back(line.toByteArray());
+                    return row != c.wantedAt;
+                },
+                [&] {
+                    askedAtEnd = true;
+                    return c.atEnd;
+                },
+                digest, chunk);
+            const int looked = c.wantedAt >= 0 ? c.wantedAt + 1 : rows;
+            ASSERT_EQ(static_cast<int>(seen.size()), looked);
+            for (int r = 0; r < looked; ++r)
+                EXPECT_EQ(seen[static_cast<size_t>(r)], lines[r + 1]) << "as the file holds it: row " << r;
+            EXPECT_EQ(askedAtEnd, c.wantedAt < 0);
+            if (c.wantedAt < 0 && !c.atEnd) {
+                EXPECT_FALSE(table.has_value());
+                EXPECT_FALSE(digest.pending());
+                EXPECT_TRUE(digest.get().isEmpty());
+                continue;
+            }
+            ASSERT_TRUE(table.has_value());
+            EXPECT_EQ(views(*table), views(whole));
+            EXPECT_EQ(table->rows, whole.rows);
+            EXPECT_EQ(table->cols, whole.cols);
+            EXPECT_EQ(checks(*table), checks(whole));
+            EXPECT_EQ(digest.get(), bm::sha256hex(good));
+        }
+    }
+
+    // A file larger than the look's buffer, wanted late or at its end: the bytes the buffer let go
+    // are read again, the table still the whole read's.
+    Grid large;
+    fillGrid(large, kHostileRows);
+    for (int i = 0; i < 400; ++i)
+        large.AddItem({QStringLiteral("row %1").arg(i), QString(30, QLatin1Char('x')), QString(), QString()});
+    const QString largePath = pathIn(QStringLiteral("Large.dat"));
+    large.SaveGrid(largePath);
+    ASSERT_GT(fileBytes(largePath).size(), 3 * 4096);
+    const bm::TableData largeWhole = bm::readTableFile(largePath);
+    for (const int wantedAt : {large.Rows() - 3, -1}) {
+        SCOPED_TRACE(wantedAt);
+        bm::PendingDigest digest;
+        const std::optional<bm::TableData> table = bm::readTableFileIfWanted(
+            largePath, [&](int row, QByteArrayView) { return row != wantedAt; }, [] { return true; }, digest, 7);
+        ASSERT_TRUE(table.has_value());
+        EXPECT_EQ(views(*table), views(largeWhole));
+        EXPECT_EQ(digest.get(), bm::sha256hex(fileBytes(largePath)));
+    }
+
+    for (const QByteArray& damaged : damagedCopiesOf(good)) {
+        writeBytes(path, damaged);
+        for (const bool wanted : {false, true}) {
+            bm::PendingDigest digest;
+            EXPECT_THROW(bm::readTableFileIfWanted(path, [&](int row, QByteArrayView) { return !wanted || row < 1; },
+                                                   [] { return false; }, digest, 7),
+                         TableFileError);
+        }
+    }
+    bm::PendingDigest none;
+    EXPECT_THROW(bm::readTableFileIfWanted(pathIn(QStringLiteral("none.dat")), [](int, QByteArrayView) { return true; },
+                                           [] { return true; }, none),
+                 TableFileError);
+
+    // More rows written onto the file while it is read on: the rest read is not the table its first
+    // line counts.
+    writeBytes(path, good);
+    for (const qsizetype chunk : {qsizetype(7), qsizetype(1) << 20}) {
+        SCOPED_TRACE(chunk);
+        writeBytes(path, good);
+        bm::PendingDigest digest;
+        EXPECT_THROW(bm::readTableFileIfWanted(
+                         path,
+                         [&](int row, QByteArrayView) {
+                             if (row < 1)
+                                 return true;
+                             QFile grown(path);
+                             EXPECT_TRUE(grown.open(QIODevice::Append));
+                             grown.write(QByteArray(5000, 'x') + "\n");
+                             return false;
+                         },
+                         [] { return true; }, digest, chunk),
+                     TableFileError);
+    }
 }
 
 TEST(CommaText, RoundTripsCellsWithCommasQuotesAndLineBreaks)
