@@ -101,7 +101,8 @@ constexpr int kUpdates = 20;
 // The floor, in milliseconds: the loads of both files summed over the updates.
 double loadsMs = 0;
 
-// What the refresh's closing steps do on the grids: "Up" recounted, then every sold record counted.
+// What the refresh's closing step does on the grids: "Up" recounted and every sold record counted,
+// in its one walk over the records.
 void BM_StockUpdate(benchmark::State& state)
 {
     const Fixture& f = fixture();
@@ -121,8 +122,7 @@ void BM_StockUpdate(benchmark::State& state)
         loadsMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
 
-        bm::countrunningitems(*inventory, *records);
-        const bm::StockUpdate update = bm::countsolditems(*inventory, *records, false);
+        const bm::StockUpdate update = bm::countstockitems(*inventory, *records, false).sold;
 
         state.PauseTiming();
         if (update.counted == 0) {

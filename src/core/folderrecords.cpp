@@ -141,6 +141,11 @@ void FolderChange::rollback()
     m_change->rollback();
 }
 
+void FolderChange::keep()
+{
+    m_change->keep();
+}
+
 RecordRowCopy::RecordRowCopy(const Grid& from, Grid& to)
     : m_from(from)
     , m_to(to)

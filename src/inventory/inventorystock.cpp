@@ -517,6 +517,228 @@ bool inventoryReady()
     return inventoryrecords(inventorygrid()) > 0 && inventoryg().notloadedwhole.isEmpty();
 }
 
+// The cells and index one walk over the records shares between its parts.
+struct StockWalk {
+    StockWalk(Grid& inventory, Grid& records)
+        : c(records)
+        , index(inventory)
+        , items(inventory)
+        , cells(records, c)
+    {
+    }
+    const RecordColumns c;
+    TitleIndex index;
+    InventoryItems items;
+    RecordCells cells;
+    RecordWrite write;
+};
+
+// countrunningitems, a running record at a time; "Up" is written once the last record was read.
+class RunningPart
+{
+public:
+    RunningPart(Grid& inventory, Grid& records)
+        : m_inventory(inventory)
+        , m_records(records)
+        , m_upCol(inventory.ColIndex(invcol::Up))
+        , m_up(static_cast<size_t>(std::max(inventory.Rows(), 0)))
+    {
+    }
+    bool possible() const { return m_upCol >= 0 && m_inventory.ColIndex(invcol::Type) >= 0; }
+    void count(int row, StockWalk& w, StockUpdate& result)
+    {
+        const RecordColumns& c = w.c;
+        w.cells.read(row);
+        const std::span<const int> rows = w.index.rowsOf(w.cells(c.description));
+        if (rows.empty())
+            return;
+        const std::optional<std::int64_t> qty = w.cells.quantity(c);
+        if (!qty) {
+            result.oversized << m_records.TextMatrix(row, c.itemNumber);
+            return;
+        }
+        const ListingKind kind = w.cells.kind(c);
+        // The link goes to the record from an item of its own type only, the last such item's
+        // number where several have one.
+        const QByteArrayView* vendor = nullptr;
+        const QByteArrayView* catalogue = nullptr;
+        for (const int itemRow : rows) {
+            const ListingKind itemKind = w.items.kind(itemRow);
+            if (!typeMatches(itemKind, kind))
+                continue;
+            auto& sum = m_up[static_cast<size_t>(itemRow)];
+            sum = sum.value_or(0) + *qty;
+            ++result.counted;
+            if (itemKind != kind)
+                continue;
+            const InventoryItems::Item& item = w.items[itemRow];
+            if (!item.vendor.isEmpty())
+                vendor = &item.vendor;
+            if (!item.catalogue.isEmpty())
+                catalogue = &item.catalogue;
+        }
+        // A link the record holds already is left as it is.
+        w.write.clear();
+        if (vendor && w.cells(c.vendorId) != *vendor)
+            w.write.add(c.vendorId, *vendor);
+        if (catalogue && w.cells(c.stockId) != *catalogue)
+            w.write.add(c.stockId, *catalogue);
+        w.write.writeTo(m_records, w.cells);
+    }
+    // Counted in numbers, written once: a row without a running record keeps an empty "Up".
+    void writeBack()
+    {
+        for (int item = 1; item < m_inventory.Rows(); ++item) {
+            const auto& sum = m_up[static_cast<size_t>(item)];
+            const QString text = sum ? QString::number(*sum) : QString();
+            if (m_inventory.TextMatrix(item, m_upCol) != text)
+                m_inventory.setTextMatrix(item, m_upCol, text);
+        }
+    }
+
+private:
+    Grid& m_inventory;
+    Grid& m_records;
+    int m_upCol;
+    std::vector<std::optional<std::int64_t>> m_up;
+};
+
+// countsolditems, a sold record at a time; "Qty In" is written once the last record was read.
+class SoldPart
+{
+public:
+    SoldPart(Grid& inventory, Grid& records, bool ignoreType)
+        : m_records(records)
+        , m_ignoreType(ignoreType)
+        , m_typeCol(inventory.ColIndex(invcol::Type))
+        , m_vendorCol(inventory.ColIndex(invcol::Vendor))
+        , m_catalogueCol(inventory.ColIndex(invcol::Catalogue))
+        , m_stock(inventory, invcol::QtyIn)
+    {
+    }
+    bool possible() const { return m_typeCol >= 0 && m_stock.exists(); }
+    void count(int row, StockWalk& w, StockUpdate& result)
+    {
+        const RecordColumns& c = w.c;
+        w.cells.read(row);
+        const std::span<const int> rows = w.index.rowsOf(w.cells(c.description));
+        if (rows.empty())
+            return;
+        const ListingKind kind = w.cells.kind(c);
+        int found = -1;
+        for (const int item : rows) {
+            if (typeMatches(w.items.kind(item), kind)) {
+                found = item;
+                break;
+            }
+        }
+        if (found < 0 && m_ignoreType)
+            found = rows.front();
+        if (found < 0)
+            return;
+        // Everything the record changes is worked out before anything is written: a record that
+        // cannot be counted whole is not counted at all, and is told about once.
+        const std::optional<std::int64_t> qty = w.cells.quantity(c);
+        const std::optional<Cents>& unit = w.items[found].unitCost;
+        const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
+        m_stockAfter.clear();
+        bool fits = cost.has_value();
+        for (const int item : rows) {
+            if (!fits || (item != found && !m_ignoreType))
+                continue;
+            const std::optional<StockNumber> before = m_stock.value(item);
+            const std::optional<StockNumber> after = before ? stockLess(*before, *qty) : std::nullopt;
+            if (!after)
+                fits = false;
+            else
+                m_stockAfter.emplace_back(item, *after);
+        }
+        if (!fits) {
+            result.oversized << m_records.TextMatrix(row, c.itemNumber);
+            return;
+        }
+        for (const auto& [item, after] : m_stockAfter)
+            m_stock.set(item, after);
+        char costText[Cents::kTextRoom];
+        const qsizetype costSize = cost->writeText(costText);
+        const QByteArrayView flags = w.cells(c.flags);
+        m_flagsText.assign(flags.data(), static_cast<size_t>(flags.size()));
+        m_flagsText += 'U';
+        w.write.clear();
+        w.write.add(c.itemCost, QByteArrayView(costText, costSize));
+        w.write.add(c.flags, QByteArrayView(m_flagsText.data(), static_cast<qsizetype>(m_flagsText.size())));
+        if (w.cells(c.vendorId).isEmpty() && m_vendorCol >= 0)
+            w.write.add(c.vendorId, w.items[found].vendor);
+        if (w.cells(c.stockId).isEmpty() && m_catalogueCol >= 0)
+            w.write.add(c.stockId, w.items[found].catalogue);
+        w.write.writeTo(m_records, w.cells);
+        ++result.counted;
+    }
+    void writeBack() { m_stock.writeBack(); }
+
+private:
+    Grid& m_records;
+    bool m_ignoreType;
+    int m_typeCol, m_vendorCol, m_catalogueCol;
+    StockColumn m_stock;
+    std::vector<std::pair<int, StockNumber>> m_stockAfter;
+    std::string m_flagsText; // of the record in hand, its room kept from one record to the next
+};
+
+// What a walk counts: the running records, the sold ones, or both.
+enum class StockParts { Running, Sold, Both };
+
+// The count of what is up and of what was sold, in one walk over the records where both are asked
+// for. A record is running or sold by its status, never both, and each part writes only its own
+// records' cells and, once the last record was read, its own column of the inventory ("Up", "Qty
+// In"), which the other never reads: one walk leaves the grids as the one count and then the other
+// would, and reads each record's line once instead of twice.
+StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ignoreType)
+{
+    StockCounts result;
+    RunningPart running(inventory, records);
+    SoldPart sold(inventory, records, ignoreType);
+    const bool countRunning = parts != StockParts::Sold && running.possible();
+    const bool countSold = parts != StockParts::Running && sold.possible();
+    if (!countRunning && !countSold)
+        return result;
+    StockWalk walk(inventory, records);
+    const RecordColumns& c = walk.c;
+    for (int row = 1; row < records.Rows(); ++row) {
+        if (row + kRowsAhead < records.Rows())
+            prefetchLineEnd(records.packedRow(row + kRowsAhead));
+        // Most records are neither running nor sold and not counted yet (a seller's folder is
+        // mostly sales counted before): they are passed over on their status and flags alone, read
+        // from the nearer end of the line, before the other cells are looked for.
+        const QByteArrayView status = writtenCell(records, row, c.es);
+        if (countRunning && cellIs(status, '0'))
+            running.count(row, walk, result.running);
+        else if (countSold && cellIs(status, '3') && !writtenCell(records, row, c.flags).contains('U'))
+            sold.count(row, walk, result.sold);
+    }
+    if (countRunning)
+        running.writeBack();
+    if (countSold)
+        sold.writeBack();
+    return result;
+}
+
+// What updateinventorystock does where no sale can be counted: what is up counted alone, and
+// told where it fails.
+void countRunningAlone(Grid& inventory, Grid& records)
+{
+    try {
+        tellOversized(countStock(inventory, records, StockParts::Running, false).running.oversized);
+    } catch (const std::exception& e) {
+        // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
+        // whose caller has no result to carry a failure yet.
+        dialogs().message(QStringLiteral("Error ") + QString::number(errorNumber(e)) + QStringLiteral(" | ")
+                              + QString::fromUtf8(e.what()),
+                          QStringLiteral("Could not Update Inventory ShowRunning"), MsgButtons::OkOnly,
+                          MsgIcon::Exclamation);
+    }
+}
+
 } // namespace inventorystock_detail
 
 namespace isd = inventorystock_detail;
@@ -538,173 +760,20 @@ QString recordlistingtype(const Grid& records, int row)
 
 StockUpdate countrunningitems(Grid& inventory, Grid& records)
 {
-    StockUpdate result;
-    const isd::RecordColumns c(records);
-    isd::TitleIndex index(inventory);
-    isd::InventoryItems items(inventory);
-    isd::RecordCells cells(records, c);
-    isd::RecordWrite write;
-    const int typeCol = inventory.ColIndex(invcol::Type);
-    const int upCol = inventory.ColIndex(invcol::Up);
-    if (upCol < 0 || typeCol < 0)
-        return result;
-    // Counted in numbers, written once: a row without a running record keeps an empty "Up".
-    std::vector<std::optional<std::int64_t>> up(static_cast<size_t>(inventory.Rows()));
-    for (int row = 1; row < records.Rows(); ++row) {
-        if (row + isd::kRowsAhead < records.Rows())
-            isd::prefetchLineEnd(records.packedRow(row + isd::kRowsAhead));
-        // Most records are not running: their status is read alone (from the nearer end of the
-        // line) before the other cells are looked for.
-        if (!isd::cellIs(isd::writtenCell(records, row, c.es), '0'))
-            continue;
-        cells.read(row);
-        const std::span<const int> rows = index.rowsOf(cells(c.description));
-        if (rows.empty())
-            continue;
-        const std::optional<std::int64_t> qty = cells.quantity(c);
-        if (!qty) {
-            result.oversized << records.TextMatrix(row, c.itemNumber);
-            continue;
-        }
-        const isd::ListingKind kind = cells.kind(c);
-        // The link goes to the record from an item of its own type only, the last such item's
-        // number where several have one.
-        const QByteArrayView* vendor = nullptr;
-        const QByteArrayView* catalogue = nullptr;
-        for (const int itemRow : rows) {
-            const isd::ListingKind itemKind = items.kind(itemRow);
-            if (!isd::typeMatches(itemKind, kind))
-                continue;
-            auto& sum = up[static_cast<size_t>(itemRow)];
-            sum = sum.value_or(0) + *qty;
-            ++result.counted;
-            if (itemKind != kind)
-                continue;
-            const isd::InventoryItems::Item& item = items[itemRow];
-            if (!item.vendor.isEmpty())
-                vendor = &item.vendor;
-            if (!item.catalogue.isEmpty())
-                catalogue = &item.catalogue;
-        }
-        // A link the record holds already is left as it is.
-        write.clear();
-        if (vendor && cells(c.vendorId) != *vendor)
-            write.add(c.vendorId, *vendor);
-        if (catalogue && cells(c.stockId) != *catalogue)
-            write.add(c.stockId, *catalogue);
-        write.writeTo(records, cells);
-    }
-    for (int item = 1; item < inventory.Rows(); ++item) {
-        const auto& sum = up[static_cast<size_t>(item)];
-        const QString text = sum ? QString::number(*sum) : QString();
-        if (inventory.TextMatrix(item, upCol) != text)
-            inventory.setTextMatrix(item, upCol, text);
-    }
-    return result;
+    return isd::countStock(inventory, records, isd::StockParts::Running, false).running;
 }
 
 StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
 {
-    StockUpdate result;
-    const isd::RecordColumns c(records);
-    isd::TitleIndex index(inventory);
-    isd::InventoryItems items(inventory);
-    isd::RecordCells recordCells(records, c);
-    isd::RecordWrite write;
-    const int typeCol = inventory.ColIndex(invcol::Type);
-    const int vendorCol = inventory.ColIndex(invcol::Vendor);
-    const int catalogueCol = inventory.ColIndex(invcol::Catalogue);
-    isd::StockColumn stock(inventory, invcol::QtyIn);
-    if (typeCol < 0 || !stock.exists())
-        return result;
-    std::vector<std::pair<int, StockNumber>> stockAfter;
-    std::string flagsText; // of the record in hand, its room kept from one record to the next
-    for (int row = 1; row < records.Rows(); ++row) {
-        if (row + isd::kRowsAhead < records.Rows())
-            isd::prefetchLineEnd(records.packedRow(row + isd::kRowsAhead));
-        // A record sold and counted before (most of a seller's) is passed over on its status and
-        // flags alone, read from the nearer end of its line.
-        if (!isd::cellIs(isd::writtenCell(records, row, c.es), '3') || isd::writtenCell(records, row, c.flags).contains('U'))
-            continue;
-        recordCells.read(row);
-        const std::span<const int> rows = index.rowsOf(recordCells(c.description));
-        if (rows.empty())
-            continue;
-        const isd::ListingKind kind = recordCells.kind(c);
-        int found = -1;
-        for (const int item : rows) {
-            if (isd::typeMatches(items.kind(item), kind)) {
-                found = item;
-                break;
-            }
-        }
-        if (found < 0 && ignoreType)
-            found = rows.front();
-        if (found < 0)
-            continue;
-        // Everything the record changes is worked out before anything is written: a record that
-        // cannot be counted whole is not counted at all, and is told about once.
-        const std::optional<std::int64_t> qty = recordCells.quantity(c);
-        const std::optional<Cents>& unit = items[found].unitCost;
-        const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
-        stockAfter.clear();
-        bool fits = cost.has_value();
-        for (const int item : rows) {
-            if (!fits || (item != found && !ignoreType))
-                continue;
-            const std::optional<StockNumber> before = stock.value(item);
-            const std::optional<StockNumber> after = before ? isd::stockLess(*before, *qty) : std::nullopt;
-            if (!after)
-                fits = false;
-            else
-                stockAfter.emplace_back(item, *after);
-        }
-        if (!fits) {
-            result.oversized << records.TextMatrix(row, c.itemNumber);
-            continue;
-        }
-        for (const auto& [item, after] : stockAfter)
-            stock.set(item, after);
-        char costText[Cents::kTextRoom];
-        const qsizetype costSize = cost->writeText(costText);
-        const QByteArrayView flags = recordCells(c.flags);
-        flagsText.assign(flags.data(), static_cast<size_t>(flags.size()));
-        flagsText += 'U';
-        write.clear();
-        write.add(c.itemCost, QByteArrayView(costText, costSize));
-        write.add(c.flags, QByteArrayView(flagsText.data(), static_cast<qsizetype>(flagsText.size())));
-        if (recordCells(c.vendorId).isEmpty() && vendorCol >= 0)
-            write.add(c.vendorId, items[found].vendor);
-        if (recordCells(c.stockId).isEmpty() && catalogueCol >= 0)
-            write.add(c.stockId, items[found].catalogue);
-        write.writeTo(records, recordCells);
-        ++result.counted;
-    }
-    stock.writeBack();
-    return result;
+    return isd::countStock(inventory, records, isd::StockParts::Sold, ignoreType).sold;
 }
 
-void updateinventoryup()
+StockCounts countstockitems(Grid& inventory, Grid& records, bool ignoreType)
 {
-    if (!isd::inventoryReady())
-        return;
-    doevents();
-    if (!isd::inventoryReady())
-        return;
-    try {
-        const StockUpdate update = countrunningitems(inventorygrid(), fromgrid());
-        isd::tellOversized(update.oversized);
-    } catch (const std::exception& e) {
-        // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
-        // whose caller has no result to carry a failure yet.
-        dialogs().message(QStringLiteral("Error ") + QString::number(isd::errorNumber(e)) + QStringLiteral(" | ")
-                              + QString::fromUtf8(e.what()),
-                          QStringLiteral("Could not Update Inventory ShowRunning"), MsgButtons::OkOnly,
-                          MsgIcon::Exclamation);
-    }
+    return isd::countStock(inventory, records, isd::StockParts::Both, ignoreType);
 }
 
-void updateitemcosts()
+void updateinventorystock()
 {
     if (!isd::inventoryReady())
         return;
@@ -716,27 +785,47 @@ void updateitemcosts()
     Grid& inventory = inventorygrid();
     Grid& records = fromgrid();
     const Globals& gl = g();
-    try {
-        // A folder that was not read whole holds no record to count, and is never written.
-        if (gridloadedwhole(records) && records.Rows() > 1) {
-            FolderChange change(QStringLiteral("the inventory's stock update"));
-            if (!change.enlist(records, gl.currentfolderkey))
-                return;
-            change.enlistFile(inventory, inventorydatafile());
-            const StockUpdate update = countsolditems(inventory, records, settings().ignoreauctiontype == 1);
-            isd::tellOversized(update.oversized);
-            if (update.counted > 0) {
-                // The records' marks and the stock they took, in one change: neither without the other.
-                if (!change.commit())
-                    return;
-                saveinventorylayout();
-                status.setText(QString());
-                return;
-            }
-        }
-        // Nothing was sold since: the counts of what is up are saved alone.
+    // A folder that was not read whole holds no record to count as sold, and is never written; what
+    // is up is counted all the same, and saved with the inventory.
+    if (!gridloadedwhole(records) || records.Rows() <= 1) {
+        isd::countRunningAlone(inventory, records);
         if (saveinventorygrid())
             status.setText(QString());
+        return;
+    }
+    try {
+        std::optional<FolderChange> change;
+        try {
+            change.emplace(QStringLiteral("the inventory's stock update"));
+        } catch (const StoreBusyError&) {
+            isd::countRunningAlone(inventory, records);
+            throw;
+        }
+        if (!change->enlist(records, gl.currentfolderkey)) {
+            isd::countRunningAlone(inventory, records);
+            return;
+        }
+        change->enlistFile(inventory, inventorydatafile());
+        const StockCounts counts = countstockitems(inventory, records, settings().ignoreauctiontype == 1);
+        isd::tellOversized(counts.running.oversized);
+        isd::tellOversized(counts.sold.oversized);
+        if (counts.sold.counted == 0) {
+            // Nothing was sold since: the counts of what is up stay in the grids as any edit does,
+            // the inventory's saved alone, the folder's links with the refresh's own save.
+            change->keep();
+            if (saveinventorygrid())
+                status.setText(QString());
+            return;
+        }
+        // The records' marks and the stock they took, in one change: neither without the other.
+        if (!change->commit()) {
+            // The grids went back to before the walk, the counts of what is up with them: counted
+            // again alone, as they stand where no sale was taken off.
+            isd::countRunningAlone(inventory, records);
+            return;
+        }
+        saveinventorylayout();
+        status.setText(QString());
     } catch (const StoreBusyError& e) {
         // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
         // whose caller has no result to carry a failure yet.

@@ -44,6 +44,13 @@ StockUpdate countrunningitems(Grid& inventory, Grid& records);
 // record no item matches is left as it is and tried again next time. A record's quantity is a whole
 // number, halves to the even one.
 StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType);
+// Both counts in one walk over the records, as the refresh makes them: the grids end as after
+// countrunningitems and then countsolditems.
+struct StockCounts {
+    StockUpdate running;
+    StockUpdate sold;
+};
+StockCounts countstockitems(Grid& inventory, Grid& records, bool ignoreType);
 
 // A "Qty In" as a number, exact: `units` counted in steps of 10^-decimals ("2.5" is 25 tenths), so
 // a stock of parts keeps its fraction when whole units are sold or bought.
@@ -64,13 +71,14 @@ QString stocktext(StockNumber stock);
 // refresh's stock update, the direct sale and a shopping-cart sale all take a sale off so.
 std::optional<QString> stockaftersale(const QString& qtyin, std::int64_t sold);
 
-// The refresh's two follow-ups on inventorygrid() and the shown folder (fromgrid()): the count of
-// what is up, then the sold stock taken off, written with the folder in one store transaction (the
-// folder's "U" marks and the inventory's stock both, or neither: a sale is never taken off twice).
-// Nothing happens while the inventory has no record or was not read whole. Failures show "Could
-// not Update Inventory ShowRunning" and "Error Updating Item Costs".
-void updateinventoryup();
-void updateitemcosts();
+// The refresh's follow-up on inventorygrid() and the shown folder (fromgrid()): the counts of what
+// is up and of the stock sold, in one walk, written with the folder in one store transaction (the
+// folder's "U" marks and the inventory's stock both, or neither: a sale is never taken off twice);
+// with nothing sold, the inventory is saved alone and the folder's links wait for its own save.
+// Nothing happens while the inventory has no record or was not read whole. Failures show "Could not
+// Update Inventory ShowRunning" (what is up, counted alone where no sale can be) and "Error Updating
+// Item Costs".
+void updateinventorystock();
 
 // A sale recorded outside a refresh (a shopping-cart payment): `quantity` units of the item whose
 // "Catalogue #" is `catalogue` (whole text, case counts; when none has it, or it is empty, the item

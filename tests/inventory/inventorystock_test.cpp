@@ -510,26 +510,38 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
         grid.setColKeysFromRow0();
     };
     const QString written = g().apppath + QStringLiteral("/stock-written.dat");
+    // Each count alone, one after the other, and both in the refresh's one walk: the same files and
+    // the same records told about.
+    const auto sameFiles = [&written](const Grid& fast, const Grid& slow) {
+        saveTableFile(written, fast);
+        const QByteArray fastBytes = readBytes(written);
+        saveTableFile(written, slow);
+        EXPECT_EQ(fastBytes, readBytes(written));
+    };
     for (const bool ignoreType : {false, true}) {
         SCOPED_TRACE(ignoreType ? "the type ignored" : "the type compared");
-        Grid fastItems, fastSales, plainItems, plainSales;
-        loaded(inventoryFile, fastItems);
-        loaded(inventoryFile, plainItems);
-        loaded(salesFile, fastSales);
-        loaded(salesFile, plainSales);
-        const StockUpdate running = countrunningitems(fastItems, fastSales);
-        const StockUpdate sold = countsolditems(fastItems, fastSales, ignoreType);
+        Grid twoItems, twoSales, oneItems, oneSales, plainItems, plainSales;
+        for (Grid* items : {&twoItems, &oneItems, &plainItems})
+            loaded(inventoryFile, *items);
+        for (Grid* records : {&twoSales, &oneSales, &plainSales})
+            loaded(salesFile, *records);
+        const StockUpdate running = countrunningitems(twoItems, twoSales);
+        const StockUpdate sold = countsolditems(twoItems, twoSales, ignoreType);
+        const StockCounts walked = countstockitems(oneItems, oneSales, ignoreType);
         plain::countRunning(plainItems, plainSales);
         plain::countSold(plainItems, plainSales, ignoreType);
         EXPECT_GT(running.counted, 20);
         EXPECT_GT(sold.counted, 50);
+        EXPECT_FALSE(running.oversized.isEmpty());
         EXPECT_FALSE(sold.oversized.isEmpty());
-        for (const auto& [fast, slow] : {std::pair<Grid*, Grid*>{&fastItems, &plainItems}, {&fastSales, &plainSales}}) {
-            saveTableFile(written, *fast);
-            const QByteArray fastBytes = readBytes(written);
-            saveTableFile(written, *slow);
-            EXPECT_EQ(fastBytes, readBytes(written));
-        }
+        EXPECT_EQ(walked.running.counted, running.counted);
+        EXPECT_EQ(walked.running.oversized, running.oversized);
+        EXPECT_EQ(walked.sold.counted, sold.counted);
+        EXPECT_EQ(walked.sold.oversized, sold.oversized);
+        for (const Grid* items : {&twoItems, &oneItems})
+            sameFiles(*items, plainItems);
+        for (const Grid* records : {&twoSales, &oneSales})
+            sameFiles(*records, plainSales);
     }
 }
 
@@ -553,8 +565,7 @@ TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeAS
 
     for (int refresh = 0; refresh < 2; ++refresh) {
         SCOPED_TRACE(refresh == 0 ? "first refresh" : "second refresh");
-        updateinventoryup();
-        updateitemcosts();
+        updateinventorystock();
         EXPECT_EQ(windowstate().status.text(), QString());
         Grid saved;
         saved.LoadGrid(inventorydatafile());
@@ -573,9 +584,11 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
     const QString folder = QStringLiteral("ST-Current & Recent");
     g().currentfolderkey = folder;
     storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "601"}, {"ES", "3"}, {"Description", "Lamp"}, {"Qty", "2"}});
+    storekit::addRecord(fromgrid(), {{"Key", "2"}, {"Item #", "602"}, {"ES", "0"}, {"Description", "Lamp"}, {"Qty", "3"}});
     ASSERT_TRUE(savefolder(folder));
     ASSERT_TRUE(loadfolder(folder));
-    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.50"}});
+    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.50"},
+                    {invcol::Vendor, "Acme"}});
     ASSERT_TRUE(saveinventorygrid());
     const QByteArray folderBefore = readBytes(folderfilepath(folder));
     const QByteArray inventoryBefore = readBytes(inventorydatafile());
@@ -585,35 +598,65 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
         ScriptedDialogHost host;
         host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
         test::FileSizeLimit diskFull(16);
-        updateinventoryup();
-        updateitemcosts();
+        updateinventorystock();
         EXPECT_EQ(host.pending(), 0);
     }
     EXPECT_EQ(readBytes(folderfilepath(folder)), folderBefore);
     EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
     EXPECT_EQ(qtyIn(1), QStringLiteral("10"));
     EXPECT_EQ(fromgrid().text(1, QStringLiteral("Flags")), QString());
+    // What is up is no sale: its count and its record's link stay, as where nothing was sold.
+    EXPECT_EQ(up(1), QStringLiteral("3"));
+    EXPECT_EQ(fromgrid().text(2, QStringLiteral("Vendor ID")), QStringLiteral("Acme"));
     // A later save of the folder alone (the refresh's own) writes no mark without its stock.
     ASSERT_TRUE(savefolder(folder));
     ASSERT_TRUE(saveinventorygrid());
 
     for (int refresh = 0; refresh < 2; ++refresh) {
-        updateinventoryup();
-        updateitemcosts();
+        updateinventorystock();
     }
     Grid saved;
     saved.LoadGrid(inventorydatafile());
     saved.setColKeysFromRow0();
     EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("8"));
     const auto records = storekit::readFolderFile(folderfilepath(folder));
-    EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"U"}));
+    EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"U", ""}));
+}
+
+TEST_F(InventoryStockTest, AStockUpdateWithNoNewSaleSavesWhatIsUpAndLeavesTheLinksToTheFoldersSave)
+{
+    storekit::freshRecordStore();
+    const QString folder = QStringLiteral("ST-Current & Recent");
+    g().currentfolderkey = folder;
+    storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "701"}, {"ES", "3"}, {"Description", "Lamp"}, {"Qty", "2"},
+                                     {"Flags", "U"}});
+    storekit::addRecord(fromgrid(), {{"Key", "2"}, {"Item #", "702"}, {"ES", "0"}, {"Description", "Lamp"}, {"Qty", "3"}});
+    ASSERT_TRUE(savefolder(folder));
+    ASSERT_TRUE(loadfolder(folder));
+    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.50"},
+                    {invcol::Vendor, "Acme"}});
+    ASSERT_TRUE(saveinventorygrid());
+    const QByteArray folderBefore = readBytes(folderfilepath(folder));
+
+    updateinventorystock();
+    EXPECT_EQ(windowstate().status.text(), QString());
+    Grid saved;
+    saved.LoadGrid(inventorydatafile());
+    saved.setColKeysFromRow0();
+    EXPECT_EQ(invcell(saved, 1, invcol::Up), QStringLiteral("3"));
+    EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("10"));
+    // No sale to write with the stock: the folder waits for its own save, its link kept till then.
+    EXPECT_EQ(readBytes(folderfilepath(folder)), folderBefore);
+    EXPECT_EQ(fromgrid().text(2, QStringLiteral("Vendor ID")), QStringLiteral("Acme"));
+    ASSERT_TRUE(savefolder(folder));
+    const auto records = storekit::readFolderFile(folderfilepath(folder));
+    EXPECT_EQ(storekit::columnTexts(*records, "Vendor ID"), (QStringList{"", "Acme"}));
 }
 
 TEST_F(InventoryStockTest, TheRefreshStepsDoNothingWithoutRecords)
 {
     ScriptedDialogHost host;
-    updateinventoryup();
-    updateitemcosts();
+    updateinventorystock();
     EXPECT_TRUE(host.log().empty());
     EXPECT_FALSE(QFileInfo::exists(inventorydatafile()));
 }

@@ -18,8 +18,7 @@ RefreshFollowUps programFollowUps()
     followUps.askInvoiceDefaults = showdefaultsform;
     followUps.downloadFeedback = downloadfeedbackreceived;
     followUps.closeFeedbackWindow = unloadfeedbackform;
-    followUps.updateInventory = updateinventoryup;
-    followUps.updateItemCosts = updateitemcosts;
+    followUps.updateInventory = updateinventorystock;
     followUps.applyRelistData = applyrelistdata;
     return followUps;
 }
