@@ -356,6 +356,28 @@ QByteArrayView writtenCell(const Grid& records, int row, int col)
     return tableline::cellOf(records.packedRow(row), records.Cols(), col).written();
 }
 
+// writtenCell of the record's flags, given its status as writtenCell read it: where the flags come
+// a few short cells after the status (the program's own column order), they are found from the
+// status onward instead of from the line's end again.
+QByteArrayView writtenFlags(const Grid& records, int row, const RecordColumns& c, QByteArrayView status)
+{
+    if (c.flags <= c.es)
+        return writtenCell(records, row, c.flags);
+    const RowBytes& line = records.packedRow(row);
+    const char* const end = line.data() + line.size();
+    const char* p = status.data() + status.size();
+    for (int tabs = c.flags - c.es; tabs > 0; ++p) {
+        if (p == end)
+            return {}; // an empty line: every cell empty
+        if (*p == '\t')
+            --tabs;
+    }
+    const char* q = p;
+    while (q < end && *q != '\t')
+        ++q;
+    return {p, q - p};
+}
+
 // How far ahead of the record being read the update asks for the lines of those to come: a pass
 // over a whole folder otherwise waits for the memory at every record.
 constexpr int kRowsAhead = 16;
@@ -704,6 +726,9 @@ StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ig
         return result;
     StockWalk walk(inventory, records);
     const RecordColumns& c = walk.c;
+    // The folder's views hear of the walk once, at its end, as they do when a store transaction
+    // holds the grid (the refresh's): a change told for each of its sales costs more than the sale.
+    const Grid::UpdateGuard recordsHeld(records);
     for (int row = 1; row < records.Rows(); ++row) {
         if (row + kRowsAhead < records.Rows())
             prefetchLineEnd(records.packedRow(row + kRowsAhead));
@@ -713,7 +738,7 @@ StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ig
         const QByteArrayView status = writtenCell(records, row, c.es);
         if (countRunning && cellIs(status, '0'))
             running.count(row, walk, result.running);
-        else if (countSold && cellIs(status, '3') && !writtenCell(records, row, c.flags).contains('U'))
+        else if (countSold && cellIs(status, '3') && !writtenFlags(records, row, c, status).contains('U'))
             sold.count(row, walk, result.sold);
     }
     if (countRunning)

@@ -118,8 +118,10 @@ const char* tabBefore(const char* begin, const char* end, int count)
     return nullptr;
 }
 
-// The cell that starts at p: up to the next tab or the line's end.
-CellSpan cellFrom(const char* p, const char* end)
+// The cell that starts at p: up to the next tab or the line's end. Always inlined: findCells takes
+// several cells of each line of a folder, and a span handed back through memory made it wait for the
+// stores of each.
+Q_ALWAYS_INLINE CellSpan cellFrom(const char* p, const char* end)
 {
     bool escaped = false;
     for (const char* q = p; q < end; q += 16) {

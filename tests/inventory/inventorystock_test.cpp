@@ -273,6 +273,32 @@ TEST_F(InventoryStockTest, ARunningRecordThatHoldsItsLinksAlreadyIsLeftAsItIs)
     EXPECT_EQ(records.at(running, col::StockID), QStringLiteral("A-1")) << "one link differing is written";
 }
 
+// A sale's "U" is looked for in its own flags only, wherever the columns lie, past cells between
+// the status and the flags that hold a tab, a backslash or a "U" of their own.
+TEST_F(InventoryStockTest, ASaleCountedBeforeIsPassedOverWhereverItsFlagsLie)
+{
+    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.00"}});
+    for (const bool flagsFirst : {false, true}) {
+        SCOPED_TRACE(flagsFirst ? "the flags before the status" : "the flags after the status");
+        Records sales;
+        if (flagsFirst) {
+            sales.grid.setTextMatrix(0, sales.grid.colIndexOf(col::ES), col::Flags.toString());
+            sales.grid.setTextMatrix(0, sales.grid.colIndexOf(col::Flags), col::ES.toString());
+            sales.grid.setColKeysFromRow0();
+        }
+        const int before = sales.add("3", "Lamp", "1", "", "", QStringLiteral("xU"));
+        const int fresh = sales.add("3", "Lamp", "2");
+        for (const int row : {before, fresh}) {
+            sales.grid.setText(row, QStringLiteral("AR"), QStringLiteral("a\tb\\"));
+            sales.grid.setText(row, QStringLiteral("FGS"), QStringLiteral("U"));
+        }
+        EXPECT_EQ(countsolditems(inv(), sales.grid, false).counted, 1);
+        EXPECT_EQ(sales.at(before, col::Flags), QStringLiteral("xU"));
+        EXPECT_EQ(sales.at(fresh, col::Flags), QStringLiteral("U"));
+        EXPECT_EQ(sales.at(fresh, col::ItemCost), QStringLiteral("2.00"));
+    }
+}
+
 TEST_F(InventoryStockTest, AQuantityTooLargeForAWholeNumberIsLeftOutAndTheRestCounted)
 {
     const int lamp = addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"},
