@@ -122,7 +122,7 @@ void BM_StockUpdate(benchmark::State& state)
         loadsMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
 
-        const bm::StockUpdate update = bm::countstockitems(*inventory, *records, false).sold;
+        const bm::StockUpdate update = bm::countStockItems(*inventory, *records, false).sold;
 
         state.PauseTiming();
         if (update.counted == 0) {

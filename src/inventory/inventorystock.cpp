@@ -566,7 +566,7 @@ public:
         , m_up(static_cast<size_t>(std::max(inventory.Rows(), 0)))
     {
     }
-    bool possible() const { return m_upCol >= 0 && m_inventory.ColIndex(invcol::Type) >= 0; }
+    bool canCount() const { return m_upCol >= 0 && m_inventory.ColIndex(invcol::Type) >= 0; }
     void count(int row, StockWalk& w, StockUpdate& result)
     {
         const RecordColumns& c = w.c;
@@ -638,7 +638,7 @@ public:
         , m_stock(inventory, invcol::QtyIn)
     {
     }
-    bool possible() const { return m_typeCol >= 0 && m_stock.exists(); }
+    bool canCount() const { return m_typeCol >= 0 && m_stock.exists(); }
     void count(int row, StockWalk& w, StockUpdate& result)
     {
         const RecordColumns& c = w.c;
@@ -720,8 +720,8 @@ StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ig
     StockCounts result;
     RunningPart running(inventory, records);
     SoldPart sold(inventory, records, ignoreType);
-    const bool countRunning = parts != StockParts::Sold && running.possible();
-    const bool countSold = parts != StockParts::Running && sold.possible();
+    const bool countRunning = parts != StockParts::Sold && running.canCount();
+    const bool countSold = parts != StockParts::Running && sold.canCount();
     if (!countRunning && !countSold)
         return result;
     StockWalk walk(inventory, records);
@@ -748,7 +748,7 @@ StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ig
     return result;
 }
 
-// What updateinventorystock does where no sale can be counted: what is up counted alone, and
+// What updateInventoryStock does where no sale can be counted: what is up counted alone, and
 // told where it fails.
 void countRunningAlone(Grid& inventory, Grid& records)
 {
@@ -793,12 +793,12 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
     return isd::countStock(inventory, records, isd::StockParts::Sold, ignoreType).sold;
 }
 
-StockCounts countstockitems(Grid& inventory, Grid& records, bool ignoreType)
+StockCounts countStockItems(Grid& inventory, Grid& records, bool ignoreType)
 {
     return isd::countStock(inventory, records, isd::StockParts::Both, ignoreType);
 }
 
-void updateinventorystock()
+void updateInventoryStock()
 {
     if (!isd::inventoryReady())
         return;
@@ -831,7 +831,7 @@ void updateinventorystock()
             return;
         }
         change->enlistFile(inventory, inventorydatafile());
-        const StockCounts counts = countstockitems(inventory, records, settings().ignoreauctiontype == 1);
+        const StockCounts counts = countStockItems(inventory, records, settings().ignoreauctiontype == 1);
         isd::tellOversized(counts.running.oversized);
         isd::tellOversized(counts.sold.oversized);
         if (counts.sold.counted == 0) {

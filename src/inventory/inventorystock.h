@@ -50,7 +50,7 @@ struct StockCounts {
     StockUpdate running;
     StockUpdate sold;
 };
-StockCounts countstockitems(Grid& inventory, Grid& records, bool ignoreType);
+StockCounts countStockItems(Grid& inventory, Grid& records, bool ignoreType);
 
 // A "Qty In" as a number, exact: `units` counted in steps of 10^-decimals ("2.5" is 25 tenths), so
 // a stock of parts keeps its fraction when whole units are sold or bought.
@@ -78,7 +78,7 @@ std::optional<QString> stockaftersale(const QString& qtyin, std::int64_t sold);
 // Nothing happens while the inventory has no record or was not read whole. Failures show "Could not
 // Update Inventory ShowRunning" (what is up, counted alone where no sale can be) and "Error Updating
 // Item Costs".
-void updateinventorystock();
+void updateInventoryStock();
 
 // A sale recorded outside a refresh (a shopping-cart payment): `quantity` units of the item whose
 // "Catalogue #" is `catalogue` (whole text, case counts; when none has it, or it is empty, the item

@@ -56,6 +56,23 @@ protected:
     Grid& inv() { return inventorygrid(); }
     QString qtyIn(int row) { return invcell(inv(), row, invcol::QtyIn); }
     QString up(int row) { return invcell(inv(), row, invcol::Up); }
+    // "Current & Recent" shown and saved with a sale of two lamps (its flags `soldFlags`) and a
+    // running listing of three, and the lamp (10 in stock, from Acme) saved in the inventory.
+    void showLampSales(const char* soldFlags)
+    {
+        storekit::freshRecordStore();
+        g().currentfolderkey = kCurrent;
+        storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "601"}, {"ES", "3"}, {"Description", "Lamp"},
+                                         {"Qty", "2"}, {"Flags", soldFlags}});
+        storekit::addRecord(fromgrid(), {{"Key", "2"}, {"Item #", "602"}, {"ES", "0"}, {"Description", "Lamp"},
+                                         {"Qty", "3"}});
+        ASSERT_TRUE(savefolder(kCurrent));
+        ASSERT_TRUE(loadfolder(kCurrent));
+        addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"},
+                        {invcol::UnitCost, "1.50"}, {invcol::Vendor, "Acme"}});
+        ASSERT_TRUE(saveinventorygrid());
+    }
+    const QString kCurrent = QStringLiteral("ST-Current & Recent");
 };
 
 TEST_F(InventoryStockTest, ASaleIsTakenFromTheFirstItemOfItsTitleAndTypeOnce)
@@ -553,7 +570,7 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
             loaded(salesFile, *records);
         const StockUpdate running = countrunningitems(twoItems, twoSales);
         const StockUpdate sold = countsolditems(twoItems, twoSales, ignoreType);
-        const StockCounts walked = countstockitems(oneItems, oneSales, ignoreType);
+        const StockCounts walked = countStockItems(oneItems, oneSales, ignoreType);
         plain::countRunning(plainItems, plainSales);
         plain::countSold(plainItems, plainSales, ignoreType);
         EXPECT_GT(running.counted, 20);
@@ -591,7 +608,7 @@ TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeAS
 
     for (int refresh = 0; refresh < 2; ++refresh) {
         SCOPED_TRACE(refresh == 0 ? "first refresh" : "second refresh");
-        updateinventorystock();
+        updateInventoryStock();
         EXPECT_EQ(windowstate().status.text(), QString());
         Grid saved;
         saved.LoadGrid(inventorydatafile());
@@ -606,16 +623,8 @@ TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeAS
 
 TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOneTakesTheSaleOffOnce)
 {
-    storekit::freshRecordStore();
-    const QString folder = QStringLiteral("ST-Current & Recent");
-    g().currentfolderkey = folder;
-    storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "601"}, {"ES", "3"}, {"Description", "Lamp"}, {"Qty", "2"}});
-    storekit::addRecord(fromgrid(), {{"Key", "2"}, {"Item #", "602"}, {"ES", "0"}, {"Description", "Lamp"}, {"Qty", "3"}});
-    ASSERT_TRUE(savefolder(folder));
-    ASSERT_TRUE(loadfolder(folder));
-    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.50"},
-                    {invcol::Vendor, "Acme"}});
-    ASSERT_TRUE(saveinventorygrid());
+    ASSERT_NO_FATAL_FAILURE(showLampSales(""));
+    const QString folder = kCurrent;
     const QByteArray folderBefore = readBytes(folderfilepath(folder));
     const QByteArray inventoryBefore = readBytes(inventorydatafile());
     {
@@ -624,7 +633,7 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
         ScriptedDialogHost host;
         host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
         test::FileSizeLimit diskFull(16);
-        updateinventorystock();
+        updateInventoryStock();
         EXPECT_EQ(host.pending(), 0);
     }
     EXPECT_EQ(readBytes(folderfilepath(folder)), folderBefore);
@@ -639,7 +648,7 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
     ASSERT_TRUE(saveinventorygrid());
 
     for (int refresh = 0; refresh < 2; ++refresh) {
-        updateinventorystock();
+        updateInventoryStock();
     }
     Grid saved;
     saved.LoadGrid(inventorydatafile());
@@ -651,20 +660,11 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
 
 TEST_F(InventoryStockTest, AStockUpdateWithNoNewSaleSavesWhatIsUpAndLeavesTheLinksToTheFoldersSave)
 {
-    storekit::freshRecordStore();
-    const QString folder = QStringLiteral("ST-Current & Recent");
-    g().currentfolderkey = folder;
-    storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "701"}, {"ES", "3"}, {"Description", "Lamp"}, {"Qty", "2"},
-                                     {"Flags", "U"}});
-    storekit::addRecord(fromgrid(), {{"Key", "2"}, {"Item #", "702"}, {"ES", "0"}, {"Description", "Lamp"}, {"Qty", "3"}});
-    ASSERT_TRUE(savefolder(folder));
-    ASSERT_TRUE(loadfolder(folder));
-    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.50"},
-                    {invcol::Vendor, "Acme"}});
-    ASSERT_TRUE(saveinventorygrid());
+    ASSERT_NO_FATAL_FAILURE(showLampSales("U"));
+    const QString folder = kCurrent;
     const QByteArray folderBefore = readBytes(folderfilepath(folder));
 
-    updateinventorystock();
+    updateInventoryStock();
     EXPECT_EQ(windowstate().status.text(), QString());
     Grid saved;
     saved.LoadGrid(inventorydatafile());
@@ -682,7 +682,7 @@ TEST_F(InventoryStockTest, AStockUpdateWithNoNewSaleSavesWhatIsUpAndLeavesTheLin
 TEST_F(InventoryStockTest, TheRefreshStepsDoNothingWithoutRecords)
 {
     ScriptedDialogHost host;
-    updateinventorystock();
+    updateInventoryStock();
     EXPECT_TRUE(host.log().empty());
     EXPECT_FALSE(QFileInfo::exists(inventorydatafile()));
 }

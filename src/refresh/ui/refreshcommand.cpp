@@ -18,7 +18,7 @@ RefreshFollowUps programFollowUps()
     followUps.askInvoiceDefaults = showdefaultsform;
     followUps.downloadFeedback = downloadfeedbackreceived;
     followUps.closeFeedbackWindow = unloadfeedbackform;
-    followUps.updateInventory = updateinventorystock;
+    followUps.updateInventory = updateInventoryStock;
     followUps.applyRelistData = applyrelistdata;
     return followUps;
 }
