@@ -810,15 +810,15 @@ void updateInventoryStock()
     Grid& inventory = inventorygrid();
     Grid& records = fromgrid();
     const Globals& gl = g();
-    // A folder that was not read whole holds no record to count as sold, and is never written; what
-    // is up is counted all the same, and saved with the inventory.
-    if (!gridloadedwhole(records) || records.Rows() <= 1) {
-        isd::countRunningAlone(inventory, records);
-        if (saveinventorygrid())
-            status.setText(QString());
-        return;
-    }
     try {
+        // A folder that was not read whole holds no record to count as sold, and is never written;
+        // what is up is counted all the same, and saved with the inventory.
+        if (!gridloadedwhole(records) || records.Rows() <= 1) {
+            isd::countRunningAlone(inventory, records);
+            if (saveinventorygrid())
+                status.setText(QString());
+            return;
+        }
         std::optional<FolderChange> change;
         try {
             change.emplace(QStringLiteral("the inventory's stock update"));
