@@ -141,11 +141,6 @@ void FolderChange::rollback()
     m_change->rollback();
 }
 
-void FolderChange::keep()
-{
-    m_change->keep();
-}
-
 RecordRowCopy::RecordRowCopy(const Grid& from, Grid& to)
     : m_from(from)
     , m_to(to)

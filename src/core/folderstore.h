@@ -215,9 +215,6 @@ public:
     // save: false, nothing written and no one told, when it cannot; the caller rolls back then.
     bool commitAdding(const AddedRows& added);
     void rollback();
-    // Ends the change keeping the grids as they are and writing nothing, for a change that turned
-    // out to need no transaction: each grid's next own save writes what changed.
-    void keep();
 
 private:
     void finish(bool journaled);

@@ -22,6 +22,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -313,6 +315,15 @@ public:
                 m_grid.setTextMatrix(static_cast<int>(row), m_col, stocktext(*m_values[row]));
         }
     }
+    // What writeBack would write, kept in `plan` instead.
+    void planTo(StockPlan& plan) const
+    {
+        plan.stockCol = m_col;
+        for (size_t row = 0; row < m_values.size(); ++row) {
+            if (m_changed[row])
+                plan.stock.emplace_back(static_cast<int>(row), *m_values[row]);
+        }
+    }
 
 private:
     // Stands for a cell beyond 64 bits.
@@ -487,7 +498,27 @@ public:
                 records.setTextMatrix(read.row(), col, QString::fromUtf8(text));
             return;
         }
-        // The line is spliced from its start to its end.
+        records.setPackedRow(read.row(), spliced(records, read));
+    }
+    // What writeTo would do, kept in `plan` to be done later, the texts copied.
+    void planTo(StockPlan& plan, const Grid& records, const RecordCells& read)
+    {
+        if (m_cells.empty())
+            return;
+        StockPlan::Record& record = plan.changed.emplace_back();
+        record.row = read.row();
+        if (read.found()) {
+            record.line = spliced(records, read);
+            return;
+        }
+        for (const auto& [col, text] : m_cells)
+            record.cells.emplace_back(col, QString::fromUtf8(text));
+    }
+
+private:
+    // The record's new line, spliced from its start to its end.
+    RowBytes spliced(const Grid& records, const RecordCells& read)
+    {
         std::sort(m_cells.begin(), m_cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         m_spans.clear();
         m_texts.clear();
@@ -495,10 +526,9 @@ public:
             m_spans.push_back(read.span(col));
             m_texts.push_back(text);
         }
-        records.setPackedRow(read.row(), tableline::withCells(records.packedRow(read.row()), m_spans, m_texts));
+        return tableline::withCells(records.packedRow(read.row()), m_spans, m_texts);
     }
 
-private:
     std::vector<std::pair<int, QByteArrayView>> m_cells;
     std::vector<tableline::CellSpan> m_spans;
     std::vector<QByteArrayView> m_texts;
@@ -625,12 +655,14 @@ private:
     std::vector<std::optional<std::int64_t>> m_up;
 };
 
-// countsolditems, a sold record at a time; "Qty In" is written once the last record was read.
+// countsolditems, a sold record at a time; "Qty In" is written once the last record was read. With
+// a plan, nothing is written: each record's change and the stock after go into the plan.
 class SoldPart
 {
 public:
-    SoldPart(Grid& inventory, Grid& records, bool ignoreType)
+    SoldPart(Grid& inventory, Grid& records, bool ignoreType, StockPlan* plan)
         : m_records(records)
+        , m_plan(plan)
         , m_ignoreType(ignoreType)
         , m_typeCol(inventory.ColIndex(invcol::Type))
         , m_vendorCol(inventory.ColIndex(invcol::Vendor))
@@ -693,13 +725,23 @@ public:
             w.write.add(c.vendorId, w.items[found].vendor);
         if (w.cells(c.stockId).isEmpty() && m_catalogueCol >= 0)
             w.write.add(c.stockId, w.items[found].catalogue);
-        w.write.writeTo(m_records, w.cells);
+        if (m_plan)
+            w.write.planTo(*m_plan, m_records, w.cells);
+        else
+            w.write.writeTo(m_records, w.cells);
         ++result.counted;
     }
-    void writeBack() { m_stock.writeBack(); }
+    void writeBack()
+    {
+        if (m_plan)
+            m_stock.planTo(*m_plan);
+        else
+            m_stock.writeBack();
+    }
 
 private:
     Grid& m_records;
+    StockPlan* m_plan;
     bool m_ignoreType;
     int m_typeCol, m_vendorCol, m_catalogueCol;
     StockColumn m_stock;
@@ -714,12 +756,17 @@ enum class StockParts { Running, Sold, Both };
 // for. A record is running or sold by its status, never both, and each part writes only its own
 // records' cells and, once the last record was read, its own column of the inventory ("Up", "Qty
 // In"), which the other never reads: one walk leaves the grids as the one count and then the other
-// would, and reads each record's line once instead of twice.
-StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ignoreType)
+// would, and reads each record's line once instead of twice. With a plan, the sold part is planned
+// and not written (see SoldPart).
+struct StockCounts {
+    StockUpdate running;
+    StockUpdate sold;
+};
+StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ignoreType, StockPlan* plan = nullptr)
 {
     StockCounts result;
     RunningPart running(inventory, records);
-    SoldPart sold(inventory, records, ignoreType);
+    SoldPart sold(inventory, records, ignoreType, plan);
     const bool countRunning = parts != StockParts::Sold && running.canCount();
     const bool countSold = parts != StockParts::Running && sold.canCount();
     if (!countRunning && !countSold)
@@ -746,22 +793,6 @@ StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ig
     if (countSold)
         sold.writeBack();
     return result;
-}
-
-// What updateInventoryStock does where no sale can be counted: what is up counted alone, and
-// told where it fails.
-void countRunningAlone(Grid& inventory, Grid& records)
-{
-    try {
-        tellOversized(countStock(inventory, records, StockParts::Running, false).running.oversized);
-    } catch (const std::exception& e) {
-        // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
-        // whose caller has no result to carry a failure yet.
-        dialogs().message(QStringLiteral("Error ") + QString::number(errorNumber(e)) + QStringLiteral(" | ")
-                              + QString::fromUtf8(e.what()),
-                          QStringLiteral("Could not Update Inventory ShowRunning"), MsgButtons::OkOnly,
-                          MsgIcon::Exclamation);
-    }
 }
 
 } // namespace inventorystock_detail
@@ -793,13 +824,78 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
     return isd::countStock(inventory, records, isd::StockParts::Sold, ignoreType).sold;
 }
 
-StockCounts countStockItems(Grid& inventory, Grid& records, bool ignoreType)
+StockUpdate planStockItems(Grid& inventory, Grid& records, bool ignoreType, StockPlan& plan)
 {
-    return isd::countStock(inventory, records, isd::StockParts::Both, ignoreType);
+    plan = StockPlan{};
+    plan.ignoreType = ignoreType;
+    const isd::StockCounts counts = isd::countStock(inventory, records, isd::StockParts::Both, ignoreType, &plan);
+    plan.sold = counts.sold;
+    // The grids as the walk left them, "Up" and the running records' links written.
+    plan.inventory = &inventory;
+    plan.records = &records;
+    plan.inventoryVersion = inventory.contentVersion();
+    plan.recordsVersion = records.contentVersion();
+    plan.inventoryRows = inventory.Rows();
+    plan.recordsRows = records.Rows();
+    return counts.running;
 }
 
-void updateInventoryStock()
+std::optional<StockUpdate> applyStockPlan(const StockPlan& plan, Grid& inventory, Grid& records, bool ignoreType)
 {
+    if (plan.inventory != &inventory || plan.records != &records || plan.ignoreType != ignoreType
+        || plan.inventoryVersion != inventory.contentVersion() || plan.recordsVersion != records.contentVersion()
+        || plan.inventoryRows != inventory.Rows() || plan.recordsRows != records.Rows())
+        return std::nullopt;
+    {
+        const Grid::UpdateGuard recordsHeld(records);
+        for (const StockPlan::Record& record : plan.changed) {
+            if (record.cells.empty())
+                records.setPackedRow(record.row, record.line);
+            for (const auto& [col, text] : record.cells)
+                records.setTextMatrix(record.row, col, text);
+        }
+    }
+    for (const auto& [row, stock] : plan.stock)
+        inventory.setTextMatrix(row, plan.stockCol, stocktext(stock));
+    return plan.sold;
+}
+
+void updateinventoryup()
+{
+    // A plan of an earlier refresh is never put in by this one.
+    inventoryg().stockPlan.reset();
+    if (!isd::inventoryReady())
+        return;
+    doevents();
+    if (!isd::inventoryReady())
+        return;
+    try {
+        Grid& inventory = inventorygrid();
+        Grid& records = fromgrid();
+        // Where the next step counts sales (a folder read whole, see updateitemcosts), what they
+        // change is worked out in the same walk.
+        if (gridloadedwhole(records) && records.Rows() > 1) {
+            auto plan = std::make_shared<StockPlan>();
+            const StockUpdate update = planStockItems(inventory, records, settings().ignoreauctiontype == 1, *plan);
+            inventoryg().stockPlan = std::move(plan);
+            isd::tellOversized(update.oversized);
+        } else {
+            isd::tellOversized(countrunningitems(inventory, records).oversized);
+        }
+    } catch (const std::exception& e) {
+        // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
+        // whose caller has no result to carry a failure yet.
+        dialogs().message(QStringLiteral("Error ") + QString::number(isd::errorNumber(e)) + QStringLiteral(" | ")
+                              + QString::fromUtf8(e.what()),
+                          QStringLiteral("Could not Update Inventory ShowRunning"), MsgButtons::OkOnly,
+                          MsgIcon::Exclamation);
+    }
+}
+
+void updateitemcosts()
+{
+    // Taken whatever happens: a plan is put in by the step right after the one that made it, or never.
+    std::shared_ptr<StockPlan> plan = std::exchange(inventoryg().stockPlan, nullptr);
     if (!isd::inventoryReady())
         return;
     StatusLineModel& status = windowstate().status;
@@ -811,46 +907,32 @@ void updateInventoryStock()
     Grid& records = fromgrid();
     const Globals& gl = g();
     try {
-        // A folder that was not read whole holds no record to count as sold, and is never written;
-        // what is up is counted all the same, and saved with the inventory.
-        if (!gridloadedwhole(records) || records.Rows() <= 1) {
-            isd::countRunningAlone(inventory, records);
-            if (saveinventorygrid())
+        // A folder that was not read whole holds no record to count, and is never written.
+        if (gridloadedwhole(records) && records.Rows() > 1) {
+            FolderChange change(QStringLiteral("the inventory's stock update"));
+            if (!change.enlist(records, gl.currentfolderkey))
+                return;
+            change.enlistFile(inventory, inventorydatafile());
+            const bool ignoreType = settings().ignoreauctiontype == 1;
+            // The plan of the count of what is up where it still holds (nothing changed the grids
+            // since), else the sold records counted now.
+            std::optional<StockUpdate> planned = plan ? applyStockPlan(*plan, inventory, records, ignoreType)
+                                                      : std::nullopt;
+            plan.reset();
+            const StockUpdate update = planned ? std::move(*planned) : countsolditems(inventory, records, ignoreType);
+            isd::tellOversized(update.oversized);
+            if (update.counted > 0) {
+                // The records' marks and the stock they took, in one change: neither without the other.
+                if (!change.commit())
+                    return;
+                saveinventorylayout();
                 status.setText(QString());
-            return;
+                return;
+            }
         }
-        std::optional<FolderChange> change;
-        try {
-            change.emplace(QStringLiteral("the inventory's stock update"));
-        } catch (const StoreBusyError&) {
-            isd::countRunningAlone(inventory, records);
-            throw;
-        }
-        if (!change->enlist(records, gl.currentfolderkey)) {
-            isd::countRunningAlone(inventory, records);
-            return;
-        }
-        change->enlistFile(inventory, inventorydatafile());
-        const StockCounts counts = countStockItems(inventory, records, settings().ignoreauctiontype == 1);
-        isd::tellOversized(counts.running.oversized);
-        isd::tellOversized(counts.sold.oversized);
-        if (counts.sold.counted == 0) {
-            // Nothing was sold since: the counts of what is up stay in the grids as any edit does,
-            // the inventory's saved alone, the folder's links with the refresh's own save.
-            change->keep();
-            if (saveinventorygrid())
-                status.setText(QString());
-            return;
-        }
-        // The records' marks and the stock they took, in one change: neither without the other.
-        if (!change->commit()) {
-            // The grids went back to before the walk, the counts of what is up with them: counted
-            // again alone, as they stand where no sale was taken off.
-            isd::countRunningAlone(inventory, records);
-            return;
-        }
-        saveinventorylayout();
-        status.setText(QString());
+        // Nothing was sold since: the counts of what is up are saved alone.
+        if (saveinventorygrid())
+            status.setText(QString());
     } catch (const StoreBusyError& e) {
         // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
         // whose caller has no result to carry a failure yet.

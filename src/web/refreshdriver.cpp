@@ -795,6 +795,7 @@ void finishrefresh()
     if (!cancelled && !r.unprepared)
         closingStep([] { refreshmanualitems(); });
     closingStep([&r] { runHanded(r.followUps.updateInventory); });
+    closingStep([&r] { runHanded(r.followUps.updateItemCosts); });
     closingStep([&r] { runHanded(r.followUps.applyRelistData); });
     // A record key that could not be issued stopped the recording of sales (the rows after it wait
     // for the next refresh): told once here. The folder's save and the lists' after it meet the same

@@ -32,9 +32,10 @@ struct RefreshFollowUps {
     // sound); then the Feedback Data window closed and emptied.
     std::function<void()> downloadFeedback;
     std::function<void()> closeFeedbackWindow;
-    // Closing steps: the inventory's counts of the items running and sold, with the sales' costs,
-    // then the relisted items' rows given what their relisting recorded.
+    // Closing steps: the inventory's counts of the items sold or relisted, then their costs, then
+    // the relisted items' rows given what their relisting recorded.
     std::function<void()> updateInventory;
+    std::function<void()> updateItemCosts;
     std::function<void()> applyRelistData;
 };
 

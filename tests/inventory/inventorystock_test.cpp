@@ -14,10 +14,13 @@
 #include <QFileInfo>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
 #include <random>
+#include <string_view>
+#include <vector>
 
 namespace bm::inventorystock_test {
 
@@ -553,8 +556,9 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
         grid.setColKeysFromRow0();
     };
     const QString written = g().apppath + QStringLiteral("/stock-written.dat");
-    // Each count alone, one after the other, and both in the refresh's one walk: the same files and
-    // the same records told about.
+    // Each count alone, one after the other, and both as the refresh's steps make them (the sold
+    // records planned in the walk that counts what is up, then put in): the same files and the same
+    // records told about.
     const auto sameFiles = [&written](const Grid& fast, const Grid& slow) {
         saveTableFile(written, fast);
         const QByteArray fastBytes = readBytes(written);
@@ -570,21 +574,113 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
             loaded(salesFile, *records);
         const StockUpdate running = countrunningitems(twoItems, twoSales);
         const StockUpdate sold = countsolditems(twoItems, twoSales, ignoreType);
-        const StockCounts walked = countStockItems(oneItems, oneSales, ignoreType);
+        StockPlan plan;
+        const StockUpdate walkedRunning = planStockItems(oneItems, oneSales, ignoreType, plan);
+        const std::optional<StockUpdate> walkedSold = applyStockPlan(plan, oneItems, oneSales, ignoreType);
+        ASSERT_TRUE(walkedSold.has_value());
         plain::countRunning(plainItems, plainSales);
         plain::countSold(plainItems, plainSales, ignoreType);
         EXPECT_GT(running.counted, 20);
         EXPECT_GT(sold.counted, 50);
         EXPECT_FALSE(running.oversized.isEmpty());
         EXPECT_FALSE(sold.oversized.isEmpty());
-        EXPECT_EQ(walked.running.counted, running.counted);
-        EXPECT_EQ(walked.running.oversized, running.oversized);
-        EXPECT_EQ(walked.sold.counted, sold.counted);
-        EXPECT_EQ(walked.sold.oversized, sold.oversized);
+        EXPECT_EQ(walkedRunning.counted, running.counted);
+        EXPECT_EQ(walkedRunning.oversized, running.oversized);
+        EXPECT_EQ(walkedSold->counted, sold.counted);
+        EXPECT_EQ(walkedSold->oversized, sold.oversized);
         for (const Grid* items : {&twoItems, &oneItems})
             sameFiles(*items, plainItems);
         for (const Grid* records : {&twoSales, &oneSales})
             sameFiles(*records, plainSales);
+    }
+}
+
+// A plan is put in only over the very grids it was made over, neither changed since, and under the
+// same type rule; any other call writes nothing and gives nothing back.
+TEST_F(InventoryStockTest, APlanIsPutInOnlyOverTheGridsItWasMadeOverUnchanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Grid& items, Records& sales, bool& ignoreType, Grid*& putOver)> between;
+    };
+    Records other;
+    const std::vector<Case> cases{
+        {"nothing changed", [](Grid&, Records&, bool&, Grid*&) {}},
+        {"a sale's quantity changed", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.setText(1, col::Qty.toString(), QStringLiteral("4")); }},
+        {"an item's stock changed", [](Grid& items, Records&, bool&, Grid*&) { items.setText(1, invcol::QtyIn.toString(), QStringLiteral("20")); }},
+        {"a record added", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.setRows(sales.grid.Rows() + 1); }},
+        {"the type ignored now", [](Grid&, Records&, bool& ignoreType, Grid*&) { ignoreType = true; }},
+        {"other records", [&other](Grid&, Records&, bool&, Grid*& putOver) { putOver = &other.grid; }},
+    };
+    other.add("3", "Lamp", "2");
+    other.add("0", "Lamp", "3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInventory();
+        setupinventorygrid(inv());
+        addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.50"}});
+        Records sales;
+        const int sold = sales.add("3", "Lamp", "2");
+        sales.add("0", "Lamp", "3");
+        StockPlan plan;
+        EXPECT_EQ(planStockItems(inv(), sales.grid, false, plan).counted, 1);
+        // Worked out, not written: the sale waits for the plan to be put in.
+        EXPECT_EQ(up(1), QStringLiteral("3"));
+        EXPECT_EQ(sales.at(sold, col::Flags), QString());
+        EXPECT_EQ(qtyIn(1), QStringLiteral("10"));
+        bool ignoreType = false;
+        Grid* putOver = &sales.grid;
+        c.between(inv(), sales, ignoreType, putOver);
+        const QString stockBefore = qtyIn(1);
+        const std::optional<StockUpdate> put = applyStockPlan(plan, inv(), *putOver, ignoreType);
+        if (std::string_view(c.name) == "nothing changed") {
+            ASSERT_TRUE(put.has_value());
+            EXPECT_EQ(put->counted, 1);
+            EXPECT_EQ(qtyIn(1), QStringLiteral("8"));
+            EXPECT_EQ(sales.at(sold, col::Flags), QStringLiteral("U"));
+            EXPECT_EQ(sales.at(sold, col::ItemCost), QStringLiteral("3.00"));
+            continue;
+        }
+        EXPECT_FALSE(put.has_value());
+        EXPECT_EQ(qtyIn(1), stockBefore);
+        EXPECT_EQ(putOver->text(sold, col::Flags.toString()), QString());
+        EXPECT_EQ(putOver->text(sold, col::ItemCost.toString()), QString());
+    }
+}
+
+// The grids changed between the refresh's two steps (an edit while the first step's message was
+// up): the second counts the sales as they stand, the first step's plan dropped.
+TEST_F(InventoryStockTest, TheSecondRefreshStepCountsTheSalesAgainWhereTheGridsChangedAfterTheFirst)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        const char* qtyIn;
+        const char* itemCost;
+    };
+    const std::vector<Case> cases{
+        {"the sale's quantity", [] { fromgrid().setText(1, QStringLiteral("Qty"), QStringLiteral("4")); }, "6", "6.00"},
+        {"the item's cost", [this] { inv().setText(1, invcol::UnitCost.toString(), QStringLiteral("2.00")); }, "8", "4.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInventory();
+        setupinventorygrid(inv());
+        fromgrid().setRows(1);
+        ASSERT_NO_FATAL_FAILURE(showLampSales(""));
+        updateinventoryup();
+        ASSERT_TRUE(inventoryg().stockPlan);
+        c.between();
+        updateitemcosts();
+        EXPECT_FALSE(inventoryg().stockPlan);
+        Grid saved;
+        saved.LoadGrid(inventorydatafile());
+        saved.setColKeysFromRow0();
+        EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QString::fromUtf8(c.qtyIn));
+        EXPECT_EQ(invcell(saved, 1, invcol::Up), QStringLiteral("3"));
+        const auto records = storekit::readFolderFile(folderfilepath(kCurrent));
+        EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"U", ""}));
+        EXPECT_EQ(storekit::columnTexts(*records, "Item Cost"), (QStringList{QString::fromUtf8(c.itemCost), ""}));
     }
 }
 
@@ -608,7 +704,8 @@ TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeAS
 
     for (int refresh = 0; refresh < 2; ++refresh) {
         SCOPED_TRACE(refresh == 0 ? "first refresh" : "second refresh");
-        updateInventoryStock();
+        updateinventoryup();
+    updateitemcosts();
         EXPECT_EQ(windowstate().status.text(), QString());
         Grid saved;
         saved.LoadGrid(inventorydatafile());
@@ -633,7 +730,8 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
         ScriptedDialogHost host;
         host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
         test::FileSizeLimit diskFull(16);
-        updateInventoryStock();
+        updateinventoryup();
+    updateitemcosts();
         EXPECT_EQ(host.pending(), 0);
     }
     EXPECT_EQ(readBytes(folderfilepath(folder)), folderBefore);
@@ -648,7 +746,8 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
     ASSERT_TRUE(saveinventorygrid());
 
     for (int refresh = 0; refresh < 2; ++refresh) {
-        updateInventoryStock();
+        updateinventoryup();
+    updateitemcosts();
     }
     Grid saved;
     saved.LoadGrid(inventorydatafile());
@@ -664,7 +763,8 @@ TEST_F(InventoryStockTest, AStockUpdateWithNoNewSaleSavesWhatIsUpAndLeavesTheLin
     const QString folder = kCurrent;
     const QByteArray folderBefore = readBytes(folderfilepath(folder));
 
-    updateInventoryStock();
+    updateinventoryup();
+    updateitemcosts();
     EXPECT_EQ(windowstate().status.text(), QString());
     Grid saved;
     saved.LoadGrid(inventorydatafile());
@@ -682,7 +782,8 @@ TEST_F(InventoryStockTest, AStockUpdateWithNoNewSaleSavesWhatIsUpAndLeavesTheLin
 TEST_F(InventoryStockTest, TheRefreshStepsDoNothingWithoutRecords)
 {
     ScriptedDialogHost host;
-    updateInventoryStock();
+    updateinventoryup();
+    updateitemcosts();
     EXPECT_TRUE(host.log().empty());
     EXPECT_FALSE(QFileInfo::exists(inventorydatafile()));
 }

@@ -291,9 +291,11 @@ TEST_F(RefreshDriver, WhatARefreshIsHandedRunsInItsOrder)
     };
     followUps.closeFeedbackWindow = noting("feedback window");
     followUps.updateInventory = noting("inventory");
+    followUps.updateItemCosts = noting("item costs");
     followUps.applyRelistData = noting("relist data");
     showFailures(runRefresh(followUps));
-    EXPECT_EQ(ran, (QStringList{"preferences", "defaults", "feedback", "feedback window", "inventory", "relist data"}));
+    EXPECT_EQ(ran, (QStringList{"preferences", "defaults", "feedback", "feedback window", "inventory", "item costs",
+                                "relist data"}));
     EXPECT_EQ(played, QStringList{"done"});
     expectClosed();
 
@@ -301,13 +303,13 @@ TEST_F(RefreshDriver, WhatARefreshIsHandedRunsInItsOrder)
     settings().refreshprefsset = true;
     settings().defaultsset = true;
     showFailures(requestrefreshstop(followUps));
-    EXPECT_EQ(ran, (QStringList{"inventory", "relist data"}));
+    EXPECT_EQ(ran, (QStringList{"inventory", "item costs", "relist data"}));
     expectClosed();
 
     const RefreshFollowUps handed = programFollowUps();
     for (const std::function<void()>* followUp :
          {&handed.askRefreshPreferences, &handed.askInvoiceDefaults, &handed.downloadFeedback,
-          &handed.closeFeedbackWindow, &handed.updateInventory, &handed.applyRelistData})
+          &handed.closeFeedbackWindow, &handed.updateInventory, &handed.updateItemCosts, &handed.applyRelistData})
         EXPECT_TRUE(static_cast<bool>(*followUp));
 }
 

@@ -18,7 +18,8 @@ RefreshFollowUps programFollowUps()
     followUps.askInvoiceDefaults = showdefaultsform;
     followUps.downloadFeedback = downloadfeedbackreceived;
     followUps.closeFeedbackWindow = unloadfeedbackform;
-    followUps.updateInventory = updateInventoryStock;
+    followUps.updateInventory = updateinventoryup;
+    followUps.updateItemCosts = updateitemcosts;
     followUps.applyRelistData = applyrelistdata;
     return followUps;
 }
