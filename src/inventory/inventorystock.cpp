@@ -498,7 +498,7 @@ public:
                 records.setTextMatrix(read.row(), col, QString::fromUtf8(text));
             return;
         }
-        records.setPackedRow(read.row(), spliced(records, read));
+        records.setPackedRow(read.row(), splicedLine(records, read));
     }
     // What writeTo would do, kept in `plan` to be done later, the texts copied.
     void planTo(StockPlan& plan, const Grid& records, const RecordCells& read)
@@ -508,7 +508,7 @@ public:
         StockPlan::Record& record = plan.changed.emplace_back();
         record.row = read.row();
         if (read.found()) {
-            record.line = spliced(records, read);
+            record.line = splicedLine(records, read);
             return;
         }
         for (const auto& [col, text] : m_cells)
@@ -517,7 +517,7 @@ public:
 
 private:
     // The record's new line, spliced from its start to its end.
-    RowBytes spliced(const Grid& records, const RecordCells& read)
+    RowBytes splicedLine(const Grid& records, const RecordCells& read)
     {
         std::sort(m_cells.begin(), m_cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         m_spans.clear();

@@ -75,6 +75,14 @@ protected:
                         {invcol::UnitCost, "1.50"}, {invcol::Vendor, "Acme"}});
         ASSERT_TRUE(saveinventorygrid());
     }
+    // A cell of the inventory as its data file holds it.
+    static QString savedCell(int row, QStringView key)
+    {
+        Grid saved;
+        saved.LoadGrid(inventorydatafile());
+        saved.setColKeysFromRow0();
+        return invcell(saved, row, key);
+    }
     const QString kCurrent = QStringLiteral("ST-Current & Recent");
 };
 
@@ -673,11 +681,8 @@ TEST_F(InventoryStockTest, TheSecondRefreshStepCountsTheSalesAgainWhereTheGridsC
         c.between();
         updateitemcosts();
         EXPECT_FALSE(inventoryg().stockPlan);
-        Grid saved;
-        saved.LoadGrid(inventorydatafile());
-        saved.setColKeysFromRow0();
-        EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QString::fromUtf8(c.qtyIn));
-        EXPECT_EQ(invcell(saved, 1, invcol::Up), QStringLiteral("3"));
+        EXPECT_EQ(savedCell(1, invcol::QtyIn), QString::fromUtf8(c.qtyIn));
+        EXPECT_EQ(savedCell(1, invcol::Up), QStringLiteral("3"));
         const auto records = storekit::readFolderFile(folderfilepath(kCurrent));
         EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"U", ""}));
         EXPECT_EQ(storekit::columnTexts(*records, "Item Cost"), (QStringList{QString::fromUtf8(c.itemCost), ""}));
@@ -705,13 +710,12 @@ TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeAS
     for (int refresh = 0; refresh < 2; ++refresh) {
         SCOPED_TRACE(refresh == 0 ? "first refresh" : "second refresh");
         updateinventoryup();
-    updateitemcosts();
+        ASSERT_TRUE(inventoryg().stockPlan);
+        updateitemcosts();
+        EXPECT_FALSE(inventoryg().stockPlan);
         EXPECT_EQ(windowstate().status.text(), QString());
-        Grid saved;
-        saved.LoadGrid(inventorydatafile());
-        saved.setColKeysFromRow0();
-        EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("18"));
-        EXPECT_EQ(invcell(saved, 1, invcol::Up), QStringLiteral("18"));
+        EXPECT_EQ(savedCell(1, invcol::QtyIn), QStringLiteral("18"));
+        EXPECT_EQ(savedCell(1, invcol::Up), QStringLiteral("18"));
         const auto records = storekit::readFolderFile(folderfilepath(folder));
         EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"", "U"}));
         EXPECT_EQ(storekit::columnTexts(*records, "Item Cost"), (QStringList{"", "21.70"}));
@@ -731,7 +735,7 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
         host.expectMessage("Error Saving Data", TextMatch(), MsgResult::Ok);
         test::FileSizeLimit diskFull(16);
         updateinventoryup();
-    updateitemcosts();
+        updateitemcosts();
         EXPECT_EQ(host.pending(), 0);
     }
     EXPECT_EQ(readBytes(folderfilepath(folder)), folderBefore);
@@ -747,12 +751,9 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
 
     for (int refresh = 0; refresh < 2; ++refresh) {
         updateinventoryup();
-    updateitemcosts();
+        updateitemcosts();
     }
-    Grid saved;
-    saved.LoadGrid(inventorydatafile());
-    saved.setColKeysFromRow0();
-    EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("8"));
+    EXPECT_EQ(savedCell(1, invcol::QtyIn), QStringLiteral("8"));
     const auto records = storekit::readFolderFile(folderfilepath(folder));
     EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"U", ""}));
 }
@@ -766,11 +767,8 @@ TEST_F(InventoryStockTest, AStockUpdateWithNoNewSaleSavesWhatIsUpAndLeavesTheLin
     updateinventoryup();
     updateitemcosts();
     EXPECT_EQ(windowstate().status.text(), QString());
-    Grid saved;
-    saved.LoadGrid(inventorydatafile());
-    saved.setColKeysFromRow0();
-    EXPECT_EQ(invcell(saved, 1, invcol::Up), QStringLiteral("3"));
-    EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("10"));
+    EXPECT_EQ(savedCell(1, invcol::Up), QStringLiteral("3"));
+    EXPECT_EQ(savedCell(1, invcol::QtyIn), QStringLiteral("10"));
     // No sale to write with the stock: the folder waits for its own save, its link kept till then.
     EXPECT_EQ(readBytes(folderfilepath(folder)), folderBefore);
     EXPECT_EQ(fromgrid().text(2, QStringLiteral("Vendor ID")), QStringLiteral("Acme"));
