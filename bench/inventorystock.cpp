@@ -101,7 +101,8 @@ constexpr int kUpdates = 20;
 // The floor, in milliseconds: the loads of both files summed over the updates.
 double loadsMs = 0;
 
-// What the refresh's closing steps do on the grids: "Up" recounted, then every sold record counted.
+// What the refresh's two closing steps do on the grids: "Up" recounted and every sold record's
+// change worked out in one walk over the records, then that change put in.
 void BM_StockUpdate(benchmark::State& state)
 {
     const Fixture& f = fixture();
@@ -121,8 +122,9 @@ void BM_StockUpdate(benchmark::State& state)
         loadsMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         state.ResumeTiming();
 
-        bm::countrunningitems(*inventory, *records);
-        const bm::StockUpdate update = bm::countsolditems(*inventory, *records, false);
+        bm::StockPlan plan;
+        bm::planStockItems(*inventory, *records, false, plan);
+        const bm::StockUpdate update = *bm::applyStockPlan(plan, *inventory, *records, false);
 
         state.PauseTiming();
         if (update.counted == 0) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 
 namespace bm {
@@ -74,6 +75,8 @@ QString inventorylistingpath(const QString& item, const QString& type);
 // and "Dutch" share the code, the safe-file-name rule joins titles such as "A/B" and "A:B").
 QString inventorylistingname(const QString& item, const QString& type);
 
+struct StockPlan;
+
 // The inventory's state that its procedures share.
 struct InventoryGlobals {
     // The direction of the last range sort: 0 none yet, 1 ascending, 2 descending.
@@ -87,6 +90,9 @@ struct InventoryGlobals {
     QString editinventoryname;
     // The sales whose quantity the stock update could not count (item numbers), told once a run.
     QSet<QString> toldoversized;
+    // What the refresh's count of what is up found the sold records change, for its next step
+    // (updateitemcosts, inventorystock.h), which drops it.
+    std::shared_ptr<StockPlan> stockPlan;
 };
 InventoryGlobals& inventoryg();
 

@@ -22,6 +22,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -313,6 +315,15 @@ public:
                 m_grid.setTextMatrix(static_cast<int>(row), m_col, stocktext(*m_values[row]));
         }
     }
+    // What writeBack would write, kept in `plan` instead.
+    void planTo(StockPlan& plan) const
+    {
+        plan.stockCol = m_col;
+        for (size_t row = 0; row < m_values.size(); ++row) {
+            if (m_changed[row])
+                plan.stock.emplace_back(static_cast<int>(row), *m_values[row]);
+        }
+    }
 
 private:
     // Stands for a cell beyond 64 bits.
@@ -354,6 +365,28 @@ bool cellIs(QByteArrayView cell, char c)
 QByteArrayView writtenCell(const Grid& records, int row, int col)
 {
     return tableline::cellOf(records.packedRow(row), records.Cols(), col).written();
+}
+
+// writtenCell of the record's flags, given its status as writtenCell read it: where the flags come
+// a few short cells after the status (the program's own column order), they are found from the
+// status onward instead of from the line's end again.
+QByteArrayView writtenFlags(const Grid& records, int row, const RecordColumns& c, QByteArrayView status)
+{
+    if (c.flags <= c.es)
+        return writtenCell(records, row, c.flags);
+    const RowBytes& line = records.packedRow(row);
+    const char* const end = line.data() + line.size();
+    const char* p = status.data() + status.size();
+    for (int tabs = c.flags - c.es; tabs > 0; ++p) {
+        if (p == end)
+            return {}; // an empty line: every cell empty
+        if (*p == '\t')
+            --tabs;
+    }
+    const char* q = p;
+    while (q < end && *q != '\t')
+        ++q;
+    return {p, q - p};
 }
 
 // How far ahead of the record being read the update asks for the lines of those to come: a pass
@@ -465,7 +498,27 @@ public:
                 records.setTextMatrix(read.row(), col, QString::fromUtf8(text));
             return;
         }
-        // The line is spliced from its start to its end.
+        records.setPackedRow(read.row(), splicedLine(records, read));
+    }
+    // What writeTo would do, kept in `plan` to be done later, the texts copied.
+    void planTo(StockPlan& plan, const Grid& records, const RecordCells& read)
+    {
+        if (m_cells.empty())
+            return;
+        StockPlan::Record& record = plan.changed.emplace_back();
+        record.row = read.row();
+        if (read.found()) {
+            record.line = splicedLine(records, read);
+            return;
+        }
+        for (const auto& [col, text] : m_cells)
+            record.cells.emplace_back(col, QString::fromUtf8(text));
+    }
+
+private:
+    // The record's new line, spliced from its start to its end.
+    RowBytes splicedLine(const Grid& records, const RecordCells& read)
+    {
         std::sort(m_cells.begin(), m_cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         m_spans.clear();
         m_texts.clear();
@@ -473,10 +526,9 @@ public:
             m_spans.push_back(read.span(col));
             m_texts.push_back(text);
         }
-        records.setPackedRow(read.row(), tableline::withCells(records.packedRow(read.row()), m_spans, m_texts));
+        return tableline::withCells(records.packedRow(read.row()), m_spans, m_texts);
     }
 
-private:
     std::vector<std::pair<int, QByteArrayView>> m_cells;
     std::vector<tableline::CellSpan> m_spans;
     std::vector<QByteArrayView> m_texts;
@@ -517,6 +569,232 @@ bool inventoryReady()
     return inventoryrecords(inventorygrid()) > 0 && inventoryg().notloadedwhole.isEmpty();
 }
 
+// The cells and index one walk over the records shares between its parts.
+struct StockWalk {
+    StockWalk(Grid& inventory, Grid& records)
+        : c(records)
+        , index(inventory)
+        , items(inventory)
+        , cells(records, c)
+    {
+    }
+    const RecordColumns c;
+    TitleIndex index;
+    InventoryItems items;
+    RecordCells cells;
+    RecordWrite write;
+};
+
+// countrunningitems, a running record at a time; "Up" is written once the last record was read.
+class RunningPart
+{
+public:
+    RunningPart(Grid& inventory, Grid& records)
+        : m_inventory(inventory)
+        , m_records(records)
+        , m_upCol(inventory.ColIndex(invcol::Up))
+        , m_up(static_cast<size_t>(std::max(inventory.Rows(), 0)))
+    {
+    }
+    bool canCount() const { return m_upCol >= 0 && m_inventory.ColIndex(invcol::Type) >= 0; }
+    void count(int row, StockWalk& w, StockUpdate& result)
+    {
+        const RecordColumns& c = w.c;
+        w.cells.read(row);
+        const std::span<const int> rows = w.index.rowsOf(w.cells(c.description));
+        if (rows.empty())
+            return;
+        const std::optional<std::int64_t> qty = w.cells.quantity(c);
+        if (!qty) {
+            result.oversized << m_records.TextMatrix(row, c.itemNumber);
+            return;
+        }
+        const ListingKind kind = w.cells.kind(c);
+        // The link goes to the record from an item of its own type only, the last such item's
+        // number where several have one.
+        const QByteArrayView* vendor = nullptr;
+        const QByteArrayView* catalogue = nullptr;
+        for (const int itemRow : rows) {
+            const ListingKind itemKind = w.items.kind(itemRow);
+            if (!typeMatches(itemKind, kind))
+                continue;
+            auto& sum = m_up[static_cast<size_t>(itemRow)];
+            sum = sum.value_or(0) + *qty;
+            ++result.counted;
+            if (itemKind != kind)
+                continue;
+            const InventoryItems::Item& item = w.items[itemRow];
+            if (!item.vendor.isEmpty())
+                vendor = &item.vendor;
+            if (!item.catalogue.isEmpty())
+                catalogue = &item.catalogue;
+        }
+        // A link the record holds already is left as it is.
+        w.write.clear();
+        if (vendor && w.cells(c.vendorId) != *vendor)
+            w.write.add(c.vendorId, *vendor);
+        if (catalogue && w.cells(c.stockId) != *catalogue)
+            w.write.add(c.stockId, *catalogue);
+        w.write.writeTo(m_records, w.cells);
+    }
+    // Counted in numbers, written once: a row without a running record keeps an empty "Up".
+    void writeBack()
+    {
+        for (int item = 1; item < m_inventory.Rows(); ++item) {
+            const auto& sum = m_up[static_cast<size_t>(item)];
+            const QString text = sum ? QString::number(*sum) : QString();
+            if (m_inventory.TextMatrix(item, m_upCol) != text)
+                m_inventory.setTextMatrix(item, m_upCol, text);
+        }
+    }
+
+private:
+    Grid& m_inventory;
+    Grid& m_records;
+    int m_upCol;
+    std::vector<std::optional<std::int64_t>> m_up;
+};
+
+// countsolditems, a sold record at a time; "Qty In" is written once the last record was read. With
+// a plan, nothing is written: each record's change and the stock after go into the plan.
+class SoldPart
+{
+public:
+    SoldPart(Grid& inventory, Grid& records, bool ignoreType, StockPlan* plan)
+        : m_records(records)
+        , m_plan(plan)
+        , m_ignoreType(ignoreType)
+        , m_typeCol(inventory.ColIndex(invcol::Type))
+        , m_vendorCol(inventory.ColIndex(invcol::Vendor))
+        , m_catalogueCol(inventory.ColIndex(invcol::Catalogue))
+        , m_stock(inventory, invcol::QtyIn)
+    {
+    }
+    bool canCount() const { return m_typeCol >= 0 && m_stock.exists(); }
+    void count(int row, StockWalk& w, StockUpdate& result)
+    {
+        const RecordColumns& c = w.c;
+        w.cells.read(row);
+        const std::span<const int> rows = w.index.rowsOf(w.cells(c.description));
+        if (rows.empty())
+            return;
+        const ListingKind kind = w.cells.kind(c);
+        int found = -1;
+        for (const int item : rows) {
+            if (typeMatches(w.items.kind(item), kind)) {
+                found = item;
+                break;
+            }
+        }
+        if (found < 0 && m_ignoreType)
+            found = rows.front();
+        if (found < 0)
+            return;
+        // Everything the record changes is worked out before anything is written: a record that
+        // cannot be counted whole is not counted at all, and is told about once.
+        const std::optional<std::int64_t> qty = w.cells.quantity(c);
+        const std::optional<Cents>& unit = w.items[found].unitCost;
+        const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
+        m_stockAfter.clear();
+        bool fits = cost.has_value();
+        for (const int item : rows) {
+            if (!fits || (item != found && !m_ignoreType))
+                continue;
+            const std::optional<StockNumber> before = m_stock.value(item);
+            const std::optional<StockNumber> after = before ? stockLess(*before, *qty) : std::nullopt;
+            if (!after)
+                fits = false;
+            else
+                m_stockAfter.emplace_back(item, *after);
+        }
+        if (!fits) {
+            result.oversized << m_records.TextMatrix(row, c.itemNumber);
+            return;
+        }
+        for (const auto& [item, after] : m_stockAfter)
+            m_stock.set(item, after);
+        char costText[Cents::kTextRoom];
+        const qsizetype costSize = cost->writeText(costText);
+        const QByteArrayView flags = w.cells(c.flags);
+        m_flagsText.assign(flags.data(), static_cast<size_t>(flags.size()));
+        m_flagsText += 'U';
+        w.write.clear();
+        w.write.add(c.itemCost, QByteArrayView(costText, costSize));
+        w.write.add(c.flags, QByteArrayView(m_flagsText.data(), static_cast<qsizetype>(m_flagsText.size())));
+        if (w.cells(c.vendorId).isEmpty() && m_vendorCol >= 0)
+            w.write.add(c.vendorId, w.items[found].vendor);
+        if (w.cells(c.stockId).isEmpty() && m_catalogueCol >= 0)
+            w.write.add(c.stockId, w.items[found].catalogue);
+        if (m_plan)
+            w.write.planTo(*m_plan, m_records, w.cells);
+        else
+            w.write.writeTo(m_records, w.cells);
+        ++result.counted;
+    }
+    void writeBack()
+    {
+        if (m_plan)
+            m_stock.planTo(*m_plan);
+        else
+            m_stock.writeBack();
+    }
+
+private:
+    Grid& m_records;
+    StockPlan* m_plan;
+    bool m_ignoreType;
+    int m_typeCol, m_vendorCol, m_catalogueCol;
+    StockColumn m_stock;
+    std::vector<std::pair<int, StockNumber>> m_stockAfter;
+    std::string m_flagsText; // of the record in hand, its room kept from one record to the next
+};
+
+// What a walk counts: the running records, the sold ones, or both.
+enum class StockParts { Running, Sold, Both };
+
+// The count of what is up and of what was sold, in one walk over the records where both are asked
+// for. A record is running or sold by its status, never both, and each part writes only its own
+// records' cells and, once the last record was read, its own column of the inventory ("Up", "Qty
+// In"), which the other never reads: one walk leaves the grids as the one count and then the other
+// would, and reads each record's line once instead of twice. With a plan, the sold part is planned
+// and not written (see SoldPart).
+struct StockCounts {
+    StockUpdate running;
+    StockUpdate sold;
+};
+StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ignoreType, StockPlan* plan = nullptr)
+{
+    StockCounts result;
+    RunningPart running(inventory, records);
+    SoldPart sold(inventory, records, ignoreType, plan);
+    const bool countRunning = parts != StockParts::Sold && running.canCount();
+    const bool countSold = parts != StockParts::Running && sold.canCount();
+    if (!countRunning && !countSold)
+        return result;
+    StockWalk walk(inventory, records);
+    const RecordColumns& c = walk.c;
+    // The folder's views hear of the walk once, at its end, as they do when a store transaction
+    // holds the grid (the refresh's): a change told for each of its sales costs more than the sale.
+    const Grid::UpdateGuard recordsHeld(records);
+    for (int row = 1; row < records.Rows(); ++row) {
+        if (row + kRowsAhead < records.Rows())
+            prefetchLineEnd(records.packedRow(row + kRowsAhead));
+        // Most records are neither running nor sold and not counted yet (a seller's folder is
+        // mostly sales counted before): they are passed over on their status and flags alone, read
+        // from the nearer end of the line, before the other cells are looked for.
+        const QByteArrayView status = writtenCell(records, row, c.es);
+        if (countRunning && cellIs(status, '0'))
+            running.count(row, walk, result.running);
+        else if (countSold && cellIs(status, '3') && !writtenFlags(records, row, c, status).contains('U'))
+            sold.count(row, walk, result.sold);
+    }
+    if (countRunning)
+        running.writeBack();
+    if (countSold)
+        sold.writeBack();
+    return result;
+}
+
 } // namespace inventorystock_detail
 
 namespace isd = inventorystock_detail;
@@ -538,162 +816,72 @@ QString recordlistingtype(const Grid& records, int row)
 
 StockUpdate countrunningitems(Grid& inventory, Grid& records)
 {
-    StockUpdate result;
-    const isd::RecordColumns c(records);
-    isd::TitleIndex index(inventory);
-    isd::InventoryItems items(inventory);
-    isd::RecordCells cells(records, c);
-    isd::RecordWrite write;
-    const int typeCol = inventory.ColIndex(invcol::Type);
-    const int upCol = inventory.ColIndex(invcol::Up);
-    if (upCol < 0 || typeCol < 0)
-        return result;
-    // Counted in numbers, written once: a row without a running record keeps an empty "Up".
-    std::vector<std::optional<std::int64_t>> up(static_cast<size_t>(inventory.Rows()));
-    for (int row = 1; row < records.Rows(); ++row) {
-        if (row + isd::kRowsAhead < records.Rows())
-            isd::prefetchLineEnd(records.packedRow(row + isd::kRowsAhead));
-        // Most records are not running: their status is read alone (from the nearer end of the
-        // line) before the other cells are looked for.
-        if (!isd::cellIs(isd::writtenCell(records, row, c.es), '0'))
-            continue;
-        cells.read(row);
-        const std::span<const int> rows = index.rowsOf(cells(c.description));
-        if (rows.empty())
-            continue;
-        const std::optional<std::int64_t> qty = cells.quantity(c);
-        if (!qty) {
-            result.oversized << records.TextMatrix(row, c.itemNumber);
-            continue;
-        }
-        const isd::ListingKind kind = cells.kind(c);
-        // The link goes to the record from an item of its own type only, the last such item's
-        // number where several have one.
-        const QByteArrayView* vendor = nullptr;
-        const QByteArrayView* catalogue = nullptr;
-        for (const int itemRow : rows) {
-            const isd::ListingKind itemKind = items.kind(itemRow);
-            if (!isd::typeMatches(itemKind, kind))
-                continue;
-            auto& sum = up[static_cast<size_t>(itemRow)];
-            sum = sum.value_or(0) + *qty;
-            ++result.counted;
-            if (itemKind != kind)
-                continue;
-            const isd::InventoryItems::Item& item = items[itemRow];
-            if (!item.vendor.isEmpty())
-                vendor = &item.vendor;
-            if (!item.catalogue.isEmpty())
-                catalogue = &item.catalogue;
-        }
-        // A link the record holds already is left as it is.
-        write.clear();
-        if (vendor && cells(c.vendorId) != *vendor)
-            write.add(c.vendorId, *vendor);
-        if (catalogue && cells(c.stockId) != *catalogue)
-            write.add(c.stockId, *catalogue);
-        write.writeTo(records, cells);
-    }
-    for (int item = 1; item < inventory.Rows(); ++item) {
-        const auto& sum = up[static_cast<size_t>(item)];
-        const QString text = sum ? QString::number(*sum) : QString();
-        if (inventory.TextMatrix(item, upCol) != text)
-            inventory.setTextMatrix(item, upCol, text);
-    }
-    return result;
+    return isd::countStock(inventory, records, isd::StockParts::Running, false).running;
 }
 
 StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
 {
-    StockUpdate result;
-    const isd::RecordColumns c(records);
-    isd::TitleIndex index(inventory);
-    isd::InventoryItems items(inventory);
-    isd::RecordCells recordCells(records, c);
-    isd::RecordWrite write;
-    const int typeCol = inventory.ColIndex(invcol::Type);
-    const int vendorCol = inventory.ColIndex(invcol::Vendor);
-    const int catalogueCol = inventory.ColIndex(invcol::Catalogue);
-    isd::StockColumn stock(inventory, invcol::QtyIn);
-    if (typeCol < 0 || !stock.exists())
-        return result;
-    std::vector<std::pair<int, StockNumber>> stockAfter;
-    std::string flagsText; // of the record in hand, its room kept from one record to the next
-    for (int row = 1; row < records.Rows(); ++row) {
-        if (row + isd::kRowsAhead < records.Rows())
-            isd::prefetchLineEnd(records.packedRow(row + isd::kRowsAhead));
-        // A record sold and counted before (most of a seller's) is passed over on its status and
-        // flags alone, read from the nearer end of its line.
-        if (!isd::cellIs(isd::writtenCell(records, row, c.es), '3') || isd::writtenCell(records, row, c.flags).contains('U'))
-            continue;
-        recordCells.read(row);
-        const std::span<const int> rows = index.rowsOf(recordCells(c.description));
-        if (rows.empty())
-            continue;
-        const isd::ListingKind kind = recordCells.kind(c);
-        int found = -1;
-        for (const int item : rows) {
-            if (isd::typeMatches(items.kind(item), kind)) {
-                found = item;
-                break;
-            }
+    return isd::countStock(inventory, records, isd::StockParts::Sold, ignoreType).sold;
+}
+
+StockUpdate planStockItems(Grid& inventory, Grid& records, bool ignoreType, StockPlan& plan)
+{
+    plan = StockPlan{};
+    plan.ignoreType = ignoreType;
+    const isd::StockCounts counts = isd::countStock(inventory, records, isd::StockParts::Both, ignoreType, &plan);
+    plan.sold = counts.sold;
+    // The grids as the walk left them, "Up" and the running records' links written.
+    plan.inventory = &inventory;
+    plan.records = &records;
+    plan.inventoryVersion = inventory.contentVersion();
+    plan.recordsVersion = records.contentVersion();
+    plan.inventoryRows = inventory.Rows();
+    plan.recordsRows = records.Rows();
+    return counts.running;
+}
+
+std::optional<StockUpdate> applyStockPlan(const StockPlan& plan, Grid& inventory, Grid& records, bool ignoreType)
+{
+    if (plan.inventory != &inventory || plan.records != &records || plan.ignoreType != ignoreType
+        || plan.inventoryVersion != inventory.contentVersion() || plan.recordsVersion != records.contentVersion()
+        || plan.inventoryRows != inventory.Rows() || plan.recordsRows != records.Rows())
+        return std::nullopt;
+    {
+        const Grid::UpdateGuard recordsHeld(records);
+        for (const StockPlan::Record& record : plan.changed) {
+            if (record.cells.empty())
+                records.setPackedRow(record.row, record.line);
+            for (const auto& [col, text] : record.cells)
+                records.setTextMatrix(record.row, col, text);
         }
-        if (found < 0 && ignoreType)
-            found = rows.front();
-        if (found < 0)
-            continue;
-        // Everything the record changes is worked out before anything is written: a record that
-        // cannot be counted whole is not counted at all, and is told about once.
-        const std::optional<std::int64_t> qty = recordCells.quantity(c);
-        const std::optional<Cents>& unit = items[found].unitCost;
-        const std::optional<Cents> cost = qty && unit ? unit->times(*qty) : std::nullopt;
-        stockAfter.clear();
-        bool fits = cost.has_value();
-        for (const int item : rows) {
-            if (!fits || (item != found && !ignoreType))
-                continue;
-            const std::optional<StockNumber> before = stock.value(item);
-            const std::optional<StockNumber> after = before ? isd::stockLess(*before, *qty) : std::nullopt;
-            if (!after)
-                fits = false;
-            else
-                stockAfter.emplace_back(item, *after);
-        }
-        if (!fits) {
-            result.oversized << records.TextMatrix(row, c.itemNumber);
-            continue;
-        }
-        for (const auto& [item, after] : stockAfter)
-            stock.set(item, after);
-        char costText[Cents::kTextRoom];
-        const qsizetype costSize = cost->writeText(costText);
-        const QByteArrayView flags = recordCells(c.flags);
-        flagsText.assign(flags.data(), static_cast<size_t>(flags.size()));
-        flagsText += 'U';
-        write.clear();
-        write.add(c.itemCost, QByteArrayView(costText, costSize));
-        write.add(c.flags, QByteArrayView(flagsText.data(), static_cast<qsizetype>(flagsText.size())));
-        if (recordCells(c.vendorId).isEmpty() && vendorCol >= 0)
-            write.add(c.vendorId, items[found].vendor);
-        if (recordCells(c.stockId).isEmpty() && catalogueCol >= 0)
-            write.add(c.stockId, items[found].catalogue);
-        write.writeTo(records, recordCells);
-        ++result.counted;
     }
-    stock.writeBack();
-    return result;
+    for (const auto& [row, stock] : plan.stock)
+        inventory.setTextMatrix(row, plan.stockCol, stocktext(stock));
+    return plan.sold;
 }
 
 void updateinventoryup()
 {
+    // A plan of an earlier refresh is never put in by this one.
+    inventoryg().stockPlan.reset();
     if (!isd::inventoryReady())
         return;
     doevents();
     if (!isd::inventoryReady())
         return;
     try {
-        const StockUpdate update = countrunningitems(inventorygrid(), fromgrid());
-        isd::tellOversized(update.oversized);
+        Grid& inventory = inventorygrid();
+        Grid& records = fromgrid();
+        // Where the next step counts sales (a folder read whole, see updateitemcosts), what they
+        // change is worked out in the same walk.
+        if (gridloadedwhole(records) && records.Rows() > 1) {
+            auto plan = std::make_shared<StockPlan>();
+            const StockUpdate update = planStockItems(inventory, records, settings().ignoreauctiontype == 1, *plan);
+            inventoryg().stockPlan = std::move(plan);
+            isd::tellOversized(update.oversized);
+        } else {
+            isd::tellOversized(countrunningitems(inventory, records).oversized);
+        }
     } catch (const std::exception& e) {
         // Stays here: the stock update runs as the refresh's follow-up through the inventory's hooks,
         // whose caller has no result to carry a failure yet.
@@ -706,6 +894,8 @@ void updateinventoryup()
 
 void updateitemcosts()
 {
+    // Taken whatever happens: a plan is put in by the step right after the one that made it, or never.
+    std::shared_ptr<StockPlan> plan = std::exchange(inventoryg().stockPlan, nullptr);
     if (!isd::inventoryReady())
         return;
     StatusLineModel& status = windowstate().status;
@@ -723,7 +913,13 @@ void updateitemcosts()
             if (!change.enlist(records, gl.currentfolderkey))
                 return;
             change.enlistFile(inventory, inventorydatafile());
-            const StockUpdate update = countsolditems(inventory, records, settings().ignoreauctiontype == 1);
+            const bool ignoreType = settings().ignoreauctiontype == 1;
+            // The plan of the count of what is up where it still holds (nothing changed the grids
+            // since), else the sold records counted now.
+            std::optional<StockUpdate> planned = plan ? applyStockPlan(*plan, inventory, records, ignoreType)
+                                                      : std::nullopt;
+            plan.reset();
+            const StockUpdate update = planned ? std::move(*planned) : countsolditems(inventory, records, ignoreType);
             isd::tellOversized(update.oversized);
             if (update.counted > 0) {
                 // The records' marks and the stock they took, in one change: neither without the other.

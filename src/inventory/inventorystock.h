@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -64,10 +66,42 @@ QString stocktext(StockNumber stock);
 // refresh's stock update, the direct sale and a shopping-cart sale all take a sale off so.
 std::optional<QString> stockaftersale(const QString& qtyin, std::int64_t sold);
 
+// What countsolditems changes, worked out without writing it: each sold record's new line and
+// each item's stock after, and the result. Made over two grids as they stood at its end; it holds
+// only while neither has changed since (their content versions and rows).
+struct StockPlan {
+    struct Record {
+        int row = 0;
+        RowBytes line;
+        // For a record kept as an empty line, which has no cells to splice: its cells' texts.
+        std::vector<std::pair<int, QString>> cells;
+    };
+    const Grid* inventory = nullptr;
+    const Grid* records = nullptr;
+    std::uint64_t inventoryVersion = 0;
+    std::uint64_t recordsVersion = 0;
+    int inventoryRows = 0;
+    int recordsRows = 0;
+    bool ignoreType = false;
+    int stockCol = -1;
+    std::vector<Record> changed;
+    std::vector<std::pair<int, StockNumber>> stock;
+    StockUpdate sold;
+};
+// countrunningitems, and in the same walk over the records the plan of countsolditems (`plan`,
+// replaced): the records' lines are read once for both counts.
+StockUpdate planStockItems(Grid& inventory, Grid& records, bool ignoreType, StockPlan& plan);
+// Puts in a plan made over these very grids, unchanged since, with the same `ignoreType`: the grids
+// end as countsolditems leaves them, and its result comes back. A plan that no longer holds writes
+// nothing and gives nothing back (the caller counts the sold records itself).
+std::optional<StockUpdate> applyStockPlan(const StockPlan& plan, Grid& inventory, Grid& records, bool ignoreType);
+
 // The refresh's two follow-ups on inventorygrid() and the shown folder (fromgrid()): the count of
 // what is up, then the sold stock taken off, written with the folder in one store transaction (the
 // folder's "U" marks and the inventory's stock both, or neither: a sale is never taken off twice).
-// Nothing happens while the inventory has no record or was not read whole. Failures show "Could
+// The first also works out what the sold records change (inventoryg().stockPlan), which the second
+// puts in where the grids have not changed between them, and otherwise counts again; either drops
+// it. Nothing happens while the inventory has no record or was not read whole. Failures show "Could
 // not Update Inventory ShowRunning" and "Error Updating Item Costs".
 void updateinventoryup();
 void updateitemcosts();

@@ -94,10 +94,11 @@ const char* afterTabs(const char* p, const char* end, int count)
     return end;
 }
 
-// The `count`-th tab before `end`, looking back no further than `begin`; null when there are fewer.
-// Whole blocks are read only where they lie inside the line: a row's block has slack after its
-// end, not before its start.
-const char* tabBefore(const char* begin, const char* end, int count)
+// The cell that ends at the `count`-th tab before `end` (count >= 1): `cellEnd` that tab, and
+// `cellBegin` past the tab before it where that lies in the same block of the walk back (a short
+// cell's mostly does), else left as it is; false when there are fewer tabs. Whole blocks are read
+// only where they lie inside the line: a row's block has slack after its end, not before its start.
+bool cellBeforeTabs(const char* begin, const char* end, int count, const char*& cellBegin, const char*& cellEnd)
 {
     const char* q = end;
     for (; q - begin >= kWideBlock; q -= kWideBlock) {
@@ -109,17 +110,33 @@ const char* tabBefore(const char* begin, const char* end, int count)
         }
         while (--count > 0)
             tabs &= ~(std::uint64_t(1) << (63 - std::countl_zero(tabs)));
-        return q - kWideBlock + (63 - std::countl_zero(tabs));
+        const int top = 63 - std::countl_zero(tabs);
+        cellEnd = q - kWideBlock + top;
+        if (const std::uint64_t below = tabs & ((std::uint64_t(1) << top) - 1))
+            cellBegin = q - kWideBlock + (63 - std::countl_zero(below)) + 1;
+        return true;
     }
     while (q > begin) {
-        if (*--q == '\t' && --count == 0)
-            return q;
+        if (*--q == '\t' && --count == 0) {
+            cellEnd = q;
+            return true;
+        }
     }
-    return nullptr;
+    return false;
 }
 
-// The cell that starts at p: up to the next tab or the line's end.
-CellSpan cellFrom(const char* p, const char* end)
+// The `count`-th tab before `end`, looking back no further than `begin`; null when there are fewer.
+const char* tabBefore(const char* begin, const char* end, int count)
+{
+    const char* cellBegin = nullptr;
+    const char* tab = nullptr;
+    return cellBeforeTabs(begin, end, count, cellBegin, tab) ? tab : nullptr;
+}
+
+// The cell that starts at p: up to the next tab or the line's end. Always inlined: findCells takes
+// several cells of each line of a folder, and a span handed back through memory made it wait for the
+// stores of each.
+Q_ALWAYS_INLINE CellSpan cellFrom(const char* p, const char* end)
 {
     bool escaped = false;
     for (const char* q = p; q < end; q += 16) {
@@ -166,11 +183,14 @@ CellSpan cellOf(const RowBytes& line, int cols, int col)
         return cellOf(line, col);
     const char* const begin = line.data();
     const char* const end = begin + line.size();
-    const char* const cellEnd = tabsAfter > 0 ? tabBefore(begin, end, tabsAfter) : end;
-    if (!cellEnd)
+    const char* cellBegin = nullptr;
+    const char* cellEnd = end;
+    if (tabsAfter > 0 && !cellBeforeTabs(begin, end, tabsAfter, cellBegin, cellEnd))
         return cellOf(line, col);
-    const char* const tab = tabBefore(begin, cellEnd, 1);
-    const char* const cellBegin = tab ? tab + 1 : begin;
+    if (!cellBegin) {
+        const char* const tab = tabBefore(begin, cellEnd, 1);
+        cellBegin = tab ? tab + 1 : begin;
+    }
     const qsizetype size = cellEnd - cellBegin;
     return {cellBegin, size, std::memchr(cellBegin, '\\', static_cast<size_t>(size)) != nullptr};
 }

@@ -14,10 +14,13 @@
 #include <QFileInfo>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
 #include <random>
+#include <string_view>
+#include <vector>
 
 namespace bm::inventorystock_test {
 
@@ -56,6 +59,31 @@ protected:
     Grid& inv() { return inventorygrid(); }
     QString qtyIn(int row) { return invcell(inv(), row, invcol::QtyIn); }
     QString up(int row) { return invcell(inv(), row, invcol::Up); }
+    // "Current & Recent" shown and saved with a sale of two lamps (its flags `soldFlags`) and a
+    // running listing of three, and the lamp (10 in stock, from Acme) saved in the inventory.
+    void showLampSales(const char* soldFlags)
+    {
+        storekit::freshRecordStore();
+        g().currentfolderkey = kCurrent;
+        storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "601"}, {"ES", "3"}, {"Description", "Lamp"},
+                                         {"Qty", "2"}, {"Flags", soldFlags}});
+        storekit::addRecord(fromgrid(), {{"Key", "2"}, {"Item #", "602"}, {"ES", "0"}, {"Description", "Lamp"},
+                                         {"Qty", "3"}});
+        ASSERT_TRUE(savefolder(kCurrent));
+        ASSERT_TRUE(loadfolder(kCurrent));
+        addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"},
+                        {invcol::UnitCost, "1.50"}, {invcol::Vendor, "Acme"}});
+        ASSERT_TRUE(saveinventorygrid());
+    }
+    // A cell of the inventory as its data file holds it.
+    static QString savedCell(int row, QStringView key)
+    {
+        Grid saved;
+        saved.LoadGrid(inventorydatafile());
+        saved.setColKeysFromRow0();
+        return invcell(saved, row, key);
+    }
+    const QString kCurrent = QStringLiteral("ST-Current & Recent");
 };
 
 TEST_F(InventoryStockTest, ASaleIsTakenFromTheFirstItemOfItsTitleAndTypeOnce)
@@ -271,6 +299,32 @@ TEST_F(InventoryStockTest, ARunningRecordThatHoldsItsLinksAlreadyIsLeftAsItIs)
     countrunningitems(inv(), records.grid);
     EXPECT_EQ(records.at(running, col::VendorID), QStringLiteral("Acme"));
     EXPECT_EQ(records.at(running, col::StockID), QStringLiteral("A-1")) << "one link differing is written";
+}
+
+// A sale's "U" is looked for in its own flags only, wherever the columns lie, past cells between
+// the status and the flags that hold a tab, a backslash or a "U" of their own.
+TEST_F(InventoryStockTest, ASaleCountedBeforeIsPassedOverWhereverItsFlagsLie)
+{
+    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.00"}});
+    for (const bool flagsFirst : {false, true}) {
+        SCOPED_TRACE(flagsFirst ? "the flags before the status" : "the flags after the status");
+        Records sales;
+        if (flagsFirst) {
+            sales.grid.setTextMatrix(0, sales.grid.colIndexOf(col::ES), col::Flags.toString());
+            sales.grid.setTextMatrix(0, sales.grid.colIndexOf(col::Flags), col::ES.toString());
+            sales.grid.setColKeysFromRow0();
+        }
+        const int before = sales.add("3", "Lamp", "1", "", "", QStringLiteral("xU"));
+        const int fresh = sales.add("3", "Lamp", "2");
+        for (const int row : {before, fresh}) {
+            sales.grid.setText(row, QStringLiteral("AR"), QStringLiteral("a\tb\\"));
+            sales.grid.setText(row, QStringLiteral("FGS"), QStringLiteral("U"));
+        }
+        EXPECT_EQ(countsolditems(inv(), sales.grid, false).counted, 1);
+        EXPECT_EQ(sales.at(before, col::Flags), QStringLiteral("xU"));
+        EXPECT_EQ(sales.at(fresh, col::Flags), QStringLiteral("U"));
+        EXPECT_EQ(sales.at(fresh, col::ItemCost), QStringLiteral("2.00"));
+    }
 }
 
 TEST_F(InventoryStockTest, AQuantityTooLargeForAWholeNumberIsLeftOutAndTheRestCounted)
@@ -510,26 +564,128 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
         grid.setColKeysFromRow0();
     };
     const QString written = g().apppath + QStringLiteral("/stock-written.dat");
+    // Each count alone, one after the other, and both as the refresh's steps make them (the sold
+    // records planned in the walk that counts what is up, then put in): the same files and the same
+    // records told about.
+    const auto sameFiles = [&written](const Grid& fast, const Grid& slow) {
+        saveTableFile(written, fast);
+        const QByteArray fastBytes = readBytes(written);
+        saveTableFile(written, slow);
+        EXPECT_EQ(fastBytes, readBytes(written));
+    };
     for (const bool ignoreType : {false, true}) {
         SCOPED_TRACE(ignoreType ? "the type ignored" : "the type compared");
-        Grid fastItems, fastSales, plainItems, plainSales;
-        loaded(inventoryFile, fastItems);
-        loaded(inventoryFile, plainItems);
-        loaded(salesFile, fastSales);
-        loaded(salesFile, plainSales);
-        const StockUpdate running = countrunningitems(fastItems, fastSales);
-        const StockUpdate sold = countsolditems(fastItems, fastSales, ignoreType);
+        Grid twoItems, twoSales, oneItems, oneSales, plainItems, plainSales;
+        for (Grid* items : {&twoItems, &oneItems, &plainItems})
+            loaded(inventoryFile, *items);
+        for (Grid* records : {&twoSales, &oneSales, &plainSales})
+            loaded(salesFile, *records);
+        const StockUpdate running = countrunningitems(twoItems, twoSales);
+        const StockUpdate sold = countsolditems(twoItems, twoSales, ignoreType);
+        StockPlan plan;
+        const StockUpdate walkedRunning = planStockItems(oneItems, oneSales, ignoreType, plan);
+        const std::optional<StockUpdate> walkedSold = applyStockPlan(plan, oneItems, oneSales, ignoreType);
+        ASSERT_TRUE(walkedSold.has_value());
         plain::countRunning(plainItems, plainSales);
         plain::countSold(plainItems, plainSales, ignoreType);
         EXPECT_GT(running.counted, 20);
         EXPECT_GT(sold.counted, 50);
+        EXPECT_FALSE(running.oversized.isEmpty());
         EXPECT_FALSE(sold.oversized.isEmpty());
-        for (const auto& [fast, slow] : {std::pair<Grid*, Grid*>{&fastItems, &plainItems}, {&fastSales, &plainSales}}) {
-            saveTableFile(written, *fast);
-            const QByteArray fastBytes = readBytes(written);
-            saveTableFile(written, *slow);
-            EXPECT_EQ(fastBytes, readBytes(written));
+        EXPECT_EQ(walkedRunning.counted, running.counted);
+        EXPECT_EQ(walkedRunning.oversized, running.oversized);
+        EXPECT_EQ(walkedSold->counted, sold.counted);
+        EXPECT_EQ(walkedSold->oversized, sold.oversized);
+        for (const Grid* items : {&twoItems, &oneItems})
+            sameFiles(*items, plainItems);
+        for (const Grid* records : {&twoSales, &oneSales})
+            sameFiles(*records, plainSales);
+    }
+}
+
+// A plan is put in only over the very grids it was made over, neither changed since, and under the
+// same type rule; any other call writes nothing and gives nothing back.
+TEST_F(InventoryStockTest, APlanIsPutInOnlyOverTheGridsItWasMadeOverUnchanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Grid& items, Records& sales, bool& ignoreType, Grid*& putOver)> between;
+    };
+    Records other;
+    const std::vector<Case> cases{
+        {"nothing changed", [](Grid&, Records&, bool&, Grid*&) {}},
+        {"a sale's quantity changed", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.setText(1, col::Qty.toString(), QStringLiteral("4")); }},
+        {"an item's stock changed", [](Grid& items, Records&, bool&, Grid*&) { items.setText(1, invcol::QtyIn.toString(), QStringLiteral("20")); }},
+        {"a record added", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.setRows(sales.grid.Rows() + 1); }},
+        {"the type ignored now", [](Grid&, Records&, bool& ignoreType, Grid*&) { ignoreType = true; }},
+        {"other records", [&other](Grid&, Records&, bool&, Grid*& putOver) { putOver = &other.grid; }},
+    };
+    other.add("3", "Lamp", "2");
+    other.add("0", "Lamp", "3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInventory();
+        setupinventorygrid(inv());
+        addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.50"}});
+        Records sales;
+        const int sold = sales.add("3", "Lamp", "2");
+        sales.add("0", "Lamp", "3");
+        StockPlan plan;
+        EXPECT_EQ(planStockItems(inv(), sales.grid, false, plan).counted, 1);
+        // Worked out, not written: the sale waits for the plan to be put in.
+        EXPECT_EQ(up(1), QStringLiteral("3"));
+        EXPECT_EQ(sales.at(sold, col::Flags), QString());
+        EXPECT_EQ(qtyIn(1), QStringLiteral("10"));
+        bool ignoreType = false;
+        Grid* putOver = &sales.grid;
+        c.between(inv(), sales, ignoreType, putOver);
+        const QString stockBefore = qtyIn(1);
+        const std::optional<StockUpdate> put = applyStockPlan(plan, inv(), *putOver, ignoreType);
+        if (std::string_view(c.name) == "nothing changed") {
+            ASSERT_TRUE(put.has_value());
+            EXPECT_EQ(put->counted, 1);
+            EXPECT_EQ(qtyIn(1), QStringLiteral("8"));
+            EXPECT_EQ(sales.at(sold, col::Flags), QStringLiteral("U"));
+            EXPECT_EQ(sales.at(sold, col::ItemCost), QStringLiteral("3.00"));
+            continue;
         }
+        EXPECT_FALSE(put.has_value());
+        EXPECT_EQ(qtyIn(1), stockBefore);
+        EXPECT_EQ(putOver->text(sold, col::Flags.toString()), QString());
+        EXPECT_EQ(putOver->text(sold, col::ItemCost.toString()), QString());
+    }
+}
+
+// The grids changed between the refresh's two steps (an edit while the first step's message was
+// up): the second counts the sales as they stand, the first step's plan dropped.
+TEST_F(InventoryStockTest, TheSecondRefreshStepCountsTheSalesAgainWhereTheGridsChangedAfterTheFirst)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        const char* qtyIn;
+        const char* itemCost;
+    };
+    const std::vector<Case> cases{
+        {"the sale's quantity", [] { fromgrid().setText(1, QStringLiteral("Qty"), QStringLiteral("4")); }, "6", "6.00"},
+        {"the item's cost", [this] { inv().setText(1, invcol::UnitCost.toString(), QStringLiteral("2.00")); }, "8", "4.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetInventory();
+        setupinventorygrid(inv());
+        fromgrid().setRows(1);
+        ASSERT_NO_FATAL_FAILURE(showLampSales(""));
+        updateinventoryup();
+        ASSERT_TRUE(inventoryg().stockPlan);
+        c.between();
+        updateitemcosts();
+        EXPECT_FALSE(inventoryg().stockPlan);
+        EXPECT_EQ(savedCell(1, invcol::QtyIn), QString::fromUtf8(c.qtyIn));
+        EXPECT_EQ(savedCell(1, invcol::Up), QStringLiteral("3"));
+        const auto records = storekit::readFolderFile(folderfilepath(kCurrent));
+        EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"U", ""}));
+        EXPECT_EQ(storekit::columnTexts(*records, "Item Cost"), (QStringList{QString::fromUtf8(c.itemCost), ""}));
     }
 }
 
@@ -554,13 +710,12 @@ TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeAS
     for (int refresh = 0; refresh < 2; ++refresh) {
         SCOPED_TRACE(refresh == 0 ? "first refresh" : "second refresh");
         updateinventoryup();
+        ASSERT_TRUE(inventoryg().stockPlan);
         updateitemcosts();
+        EXPECT_FALSE(inventoryg().stockPlan);
         EXPECT_EQ(windowstate().status.text(), QString());
-        Grid saved;
-        saved.LoadGrid(inventorydatafile());
-        saved.setColKeysFromRow0();
-        EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("18"));
-        EXPECT_EQ(invcell(saved, 1, invcol::Up), QStringLiteral("18"));
+        EXPECT_EQ(savedCell(1, invcol::QtyIn), QStringLiteral("18"));
+        EXPECT_EQ(savedCell(1, invcol::Up), QStringLiteral("18"));
         const auto records = storekit::readFolderFile(folderfilepath(folder));
         EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"", "U"}));
         EXPECT_EQ(storekit::columnTexts(*records, "Item Cost"), (QStringList{"", "21.70"}));
@@ -569,14 +724,8 @@ TEST_F(InventoryStockTest, TheRefreshStepsSaveTheStockWithTheSalesMarksAndTakeAS
 
 TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOneTakesTheSaleOffOnce)
 {
-    storekit::freshRecordStore();
-    const QString folder = QStringLiteral("ST-Current & Recent");
-    g().currentfolderkey = folder;
-    storekit::addRecord(fromgrid(), {{"Key", "1"}, {"Item #", "601"}, {"ES", "3"}, {"Description", "Lamp"}, {"Qty", "2"}});
-    ASSERT_TRUE(savefolder(folder));
-    ASSERT_TRUE(loadfolder(folder));
-    addItem(inv(), {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "10"}, {invcol::UnitCost, "1.50"}});
-    ASSERT_TRUE(saveinventorygrid());
+    ASSERT_NO_FATAL_FAILURE(showLampSales(""));
+    const QString folder = kCurrent;
     const QByteArray folderBefore = readBytes(folderfilepath(folder));
     const QByteArray inventoryBefore = readBytes(inventorydatafile());
     {
@@ -593,6 +742,9 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
     EXPECT_EQ(readBytes(inventorydatafile()), inventoryBefore);
     EXPECT_EQ(qtyIn(1), QStringLiteral("10"));
     EXPECT_EQ(fromgrid().text(1, QStringLiteral("Flags")), QString());
+    // What is up is no sale: its count and its record's link stay, as where nothing was sold.
+    EXPECT_EQ(up(1), QStringLiteral("3"));
+    EXPECT_EQ(fromgrid().text(2, QStringLiteral("Vendor ID")), QStringLiteral("Acme"));
     // A later save of the folder alone (the refresh's own) writes no mark without its stock.
     ASSERT_TRUE(savefolder(folder));
     ASSERT_TRUE(saveinventorygrid());
@@ -601,12 +753,28 @@ TEST_F(InventoryStockTest, AStockUpdateWhoseSaveFailsTakesNothingOffAndTheNextOn
         updateinventoryup();
         updateitemcosts();
     }
-    Grid saved;
-    saved.LoadGrid(inventorydatafile());
-    saved.setColKeysFromRow0();
-    EXPECT_EQ(invcell(saved, 1, invcol::QtyIn), QStringLiteral("8"));
+    EXPECT_EQ(savedCell(1, invcol::QtyIn), QStringLiteral("8"));
     const auto records = storekit::readFolderFile(folderfilepath(folder));
-    EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"U"}));
+    EXPECT_EQ(storekit::columnTexts(*records, "Flags"), (QStringList{"U", ""}));
+}
+
+TEST_F(InventoryStockTest, AStockUpdateWithNoNewSaleSavesWhatIsUpAndLeavesTheLinksToTheFoldersSave)
+{
+    ASSERT_NO_FATAL_FAILURE(showLampSales("U"));
+    const QString folder = kCurrent;
+    const QByteArray folderBefore = readBytes(folderfilepath(folder));
+
+    updateinventoryup();
+    updateitemcosts();
+    EXPECT_EQ(windowstate().status.text(), QString());
+    EXPECT_EQ(savedCell(1, invcol::Up), QStringLiteral("3"));
+    EXPECT_EQ(savedCell(1, invcol::QtyIn), QStringLiteral("10"));
+    // No sale to write with the stock: the folder waits for its own save, its link kept till then.
+    EXPECT_EQ(readBytes(folderfilepath(folder)), folderBefore);
+    EXPECT_EQ(fromgrid().text(2, QStringLiteral("Vendor ID")), QStringLiteral("Acme"));
+    ASSERT_TRUE(savefolder(folder));
+    const auto records = storekit::readFolderFile(folderfilepath(folder));
+    EXPECT_EQ(storekit::columnTexts(*records, "Vendor ID"), (QStringList{"", "Acme"}));
 }
 
 TEST_F(InventoryStockTest, TheRefreshStepsDoNothingWithoutRecords)
