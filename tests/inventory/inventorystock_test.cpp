@@ -619,6 +619,24 @@ TEST_F(InventoryStockTest, APlanIsPutInOnlyOverTheGridsItWasMadeOverUnchanged)
         {"a record added", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.setRows(sales.grid.Rows() + 1); }},
         {"the type ignored now", [](Grid&, Records&, bool& ignoreType, Grid*&) { ignoreType = true; }},
         {"other records", [&other](Grid&, Records&, bool&, Grid*& putOver) { putOver = &other.grid; }},
+        // Changes of the rows' order or the cells' places, with every text and the row count kept.
+        {"the records sorted", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.Sort(sales.grid.colIndexOf(col::ES), SortOrder::GenericAscending); }},
+        {"a record moved", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.moveRow(2, 1); }},
+        {"a column moved", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.moveCol(sales.grid.colIndexOf(col::Flags), 0); }},
+        // The inventory read again from a file that holds another stock, as many rows as before.
+        {"the inventory reloaded", [](Grid& items, Records&, bool&, Grid*&) {
+             Grid other;
+             other.setRows(items.Rows());
+             other.setCols(items.Cols());
+             for (int row = 0; row < items.Rows(); ++row)
+                 other.setPackedRow(row, items.packedRow(row));
+             other.setColKeysFromRow0();
+             other.setText(1, invcol::QtyIn.toString(), QStringLiteral("30"));
+             const QString file = g().apppath + QStringLiteral("/stock-reloaded.dat");
+             saveTableFile(file, other);
+             items.LoadGrid(file);
+             items.setColKeysFromRow0();
+         }},
     };
     other.add("3", "Lamp", "2");
     other.add("0", "Lamp", "3");
