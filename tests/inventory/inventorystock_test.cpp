@@ -573,13 +573,27 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
         saveTableFile(written, slow);
         EXPECT_EQ(fastBytes, readBytes(written));
     };
-    for (const bool ignoreType : {false, true}) {
+    // The same records in another column order: the status last and the flags first (read from
+    // the line's end, and the flags before the status), the title and quantity near the end.
+    const QString movedFile = g().apppath + QStringLiteral("/stock-sales-moved.dat");
+    {
+        Grid moved;
+        loaded(salesFile, moved);
+        moved.moveCol(moved.colIndexOf(col::ES), moved.Cols() - 1);
+        moved.moveCol(moved.colIndexOf(col::Flags), 0);
+        moved.moveCol(moved.colIndexOf(col::Description), moved.Cols() - 2);
+        moved.moveCol(moved.colIndexOf(col::Qty), moved.Cols() - 3);
+        saveTableFile(movedFile, moved);
+    }
+    for (const auto& [file, ignoreType] : {std::pair{salesFile, false}, std::pair{salesFile, true},
+                                           std::pair{movedFile, false}, std::pair{movedFile, true}}) {
         SCOPED_TRACE(ignoreType ? "the type ignored" : "the type compared");
+        SCOPED_TRACE(file.toStdString());
         Grid twoItems, twoSales, oneItems, oneSales, plainItems, plainSales;
         for (Grid* items : {&twoItems, &oneItems, &plainItems})
             loaded(inventoryFile, *items);
         for (Grid* records : {&twoSales, &oneSales, &plainSales})
-            loaded(salesFile, *records);
+            loaded(file, *records);
         const StockUpdate running = countrunningitems(twoItems, twoSales);
         const StockUpdate sold = countsolditems(twoItems, twoSales, ignoreType);
         StockPlan plan;
