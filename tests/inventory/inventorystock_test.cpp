@@ -573,13 +573,27 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
         saveTableFile(written, slow);
         EXPECT_EQ(fastBytes, readBytes(written));
     };
-    for (const bool ignoreType : {false, true}) {
+    // The same records in another column order: the status last and the flags first (read from
+    // the line's end, and the flags before the status), the title and quantity near the end.
+    const QString movedFile = g().apppath + QStringLiteral("/stock-sales-moved.dat");
+    {
+        Grid moved;
+        loaded(salesFile, moved);
+        moved.moveCol(moved.colIndexOf(col::ES), moved.Cols() - 1);
+        moved.moveCol(moved.colIndexOf(col::Flags), 0);
+        moved.moveCol(moved.colIndexOf(col::Description), moved.Cols() - 2);
+        moved.moveCol(moved.colIndexOf(col::Qty), moved.Cols() - 3);
+        saveTableFile(movedFile, moved);
+    }
+    for (const auto& [file, ignoreType] : {std::pair{salesFile, false}, std::pair{salesFile, true},
+                                           std::pair{movedFile, false}, std::pair{movedFile, true}}) {
         SCOPED_TRACE(ignoreType ? "the type ignored" : "the type compared");
+        SCOPED_TRACE(file.toStdString());
         Grid twoItems, twoSales, oneItems, oneSales, plainItems, plainSales;
         for (Grid* items : {&twoItems, &oneItems, &plainItems})
             loaded(inventoryFile, *items);
         for (Grid* records : {&twoSales, &oneSales, &plainSales})
-            loaded(salesFile, *records);
+            loaded(file, *records);
         const StockUpdate running = countrunningitems(twoItems, twoSales);
         const StockUpdate sold = countsolditems(twoItems, twoSales, ignoreType);
         StockPlan plan;
@@ -619,6 +633,24 @@ TEST_F(InventoryStockTest, APlanIsPutInOnlyOverTheGridsItWasMadeOverUnchanged)
         {"a record added", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.setRows(sales.grid.Rows() + 1); }},
         {"the type ignored now", [](Grid&, Records&, bool& ignoreType, Grid*&) { ignoreType = true; }},
         {"other records", [&other](Grid&, Records&, bool&, Grid*& putOver) { putOver = &other.grid; }},
+        // Changes of the rows' order or the cells' places, with every text and the row count kept.
+        {"the records sorted", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.Sort(sales.grid.colIndexOf(col::ES), SortOrder::GenericAscending); }},
+        {"a record moved", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.moveRow(2, 1); }},
+        {"a column moved", [](Grid&, Records& sales, bool&, Grid*&) { sales.grid.moveCol(sales.grid.colIndexOf(col::Flags), 0); }},
+        // The inventory read again from a file that holds another stock, as many rows as before.
+        {"the inventory reloaded", [](Grid& items, Records&, bool&, Grid*&) {
+             Grid other;
+             other.setRows(items.Rows());
+             other.setCols(items.Cols());
+             for (int row = 0; row < items.Rows(); ++row)
+                 other.setPackedRow(row, items.packedRow(row));
+             other.setColKeysFromRow0();
+             other.setText(1, invcol::QtyIn.toString(), QStringLiteral("30"));
+             const QString file = g().apppath + QStringLiteral("/stock-reloaded.dat");
+             saveTableFile(file, other);
+             items.LoadGrid(file);
+             items.setColKeysFromRow0();
+         }},
     };
     other.add("3", "Lamp", "2");
     other.add("0", "Lamp", "3");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,39 @@ TEST(TableLineSplice, FindsTheCellsAWholeReadFindsAndRefusesALineOfAnotherCount)
         EXPECT_FALSE(findCells(line, count + 1, {0}, spans));
         if (tabs > 0) {
             EXPECT_FALSE(findCells(line, count - 1, {0}, spans));
+        }
+    }
+}
+
+// A late cell is read from the line's end, its start taken from the same block of the walk back
+// where the tab before it lies there: lines of every length from one cell to several blocks, short
+// and long cells, escapes on either side of a tab and empty cells at the line's ends, each cell read
+// from the nearer end the same as a plain reading.
+TEST(TableLineCells, ALateCellReadFromTheEndIsTheCellAPlainReadingFinds)
+{
+    const std::vector<std::string> pieces{"", "", "x", "12", "\\t", "a\\\\", "\\n\\r", std::string(30, 'm'),
+                                          std::string(63, 'k'), std::string(64, 'q') + "\\\\", "U"};
+    std::uint32_t seed = 95;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (int round = 0; round < 3000; ++round) {
+        const int cols = 1 + static_cast<int>(next() % 40);
+        std::string line;
+        for (int c = 0; c < cols; ++c) {
+            if (c > 0)
+                line += '\t';
+            line += pieces[next() % pieces.size()];
+        }
+        // An all-empty row is kept as the empty line.
+        if (std::count(line.begin(), line.end(), '\t') == static_cast<long>(line.size()))
+            line.clear();
+        SCOPED_TRACE(line);
+        const RowBytes row = rowOf(line);
+        const std::vector<Cell> plain = plainCells(line, cols);
+        for (int col = 0; col < cols; ++col) {
+            const CellSpan span = cellOf(row, cols, col);
+            ASSERT_EQ((Cell{std::string(span.begin, static_cast<size_t>(span.size)), span.escaped}),
+                      plain[static_cast<size_t>(col)])
+                << "cell " << col << " of " << cols;
         }
     }
 }
