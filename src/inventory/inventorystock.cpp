@@ -583,6 +583,13 @@ struct StockWalk {
     InventoryItems items;
     RecordCells cells;
     RecordWrite write;
+
+    // The record's cells read, and the inventory rows of its title (none: nothing to count).
+    std::span<const int> itemRowsOf(int row)
+    {
+        cells.read(row);
+        return index.rowsOf(cells(c.description));
+    }
 };
 
 // countrunningitems, a running record at a time; "Up" is written once the last record was read.
@@ -600,8 +607,7 @@ public:
     void count(int row, StockWalk& w, StockUpdate& result)
     {
         const RecordColumns& c = w.c;
-        w.cells.read(row);
-        const std::span<const int> rows = w.index.rowsOf(w.cells(c.description));
+        const std::span<const int> rows = w.itemRowsOf(row);
         if (rows.empty())
             return;
         const std::optional<std::int64_t> qty = w.cells.quantity(c);
@@ -674,8 +680,7 @@ public:
     void count(int row, StockWalk& w, StockUpdate& result)
     {
         const RecordColumns& c = w.c;
-        w.cells.read(row);
-        const std::span<const int> rows = w.index.rowsOf(w.cells(c.description));
+        const std::span<const int> rows = w.itemRowsOf(row);
         if (rows.empty())
             return;
         const ListingKind kind = w.cells.kind(c);
