@@ -1,6 +1,7 @@
 #include "web/troubleshootingcopies.h"
 
 #include "core/globals.h"
+#include "platform/ownthread.h"
 #include "platform/savefile.h"
 
 #include <QFile>
@@ -10,7 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <system_error>
 #include <utility>
 
 #include <cerrno>
@@ -72,7 +73,7 @@ struct TroubleshootingCopiesBehind::Writer
     std::deque<std::pair<QString, QByteArray>> waiting;
     bool writing = false;
     bool ending = false;
-    std::thread thread;
+    OwnThread thread;
 
     // One copy at a time, in the order handed over: two copies of one name end with the later one.
     void run()
@@ -114,8 +115,13 @@ TroubleshootingCopiesBehind::TroubleshootingCopiesBehind()
     if (active)
         return;
     makePrivateFolder(g().apppath + QStringLiteral("/Troubleshooting"));
-    m_writer = std::make_unique<Writer>();
-    m_writer->thread = std::thread([w = m_writer.get()] { w->run(); });
+    auto writer = std::make_unique<Writer>();
+    try {
+        writer->thread = OwnThread([w = writer.get()] { w->run(); });
+    } catch (const std::system_error&) {
+        return;   // no thread: each copy is written where it is made, as outside a scope
+    }
+    m_writer = std::move(writer);
     active = m_writer.get();
 }
 
@@ -129,7 +135,7 @@ TroubleshootingCopiesBehind::~TroubleshootingCopiesBehind()
         m_writer->ending = true;
     }
     m_writer->changed.notify_all();
-    m_writer->thread.join();   // the copies still waiting are written first
+    m_writer->thread.waitUntilEnded();   // the copies still waiting are written first
 }
 
 bool TroubleshootingCopiesBehind::writeBehind(const QString& path, const QByteArray& bytes)
