@@ -99,6 +99,14 @@ struct Part {
     size_t entry = 0;      // the journal entry it belongs to
 };
 
+// Notes of a list of owed moves (owedmoves.h) an entry carries: "O" list-id bytes, then the notes'
+// lines, so that the new statuses the entry saves and the moves they owe reach the disk with one sync.
+struct CarriedNote {
+    size_t entry = 0;
+    QByteArrayView id;
+    QByteArrayView lines;
+};
+
 // An entry as its head line frames it: its payload and the checksum the head line gives for it.
 struct Entry {
     QByteArrayView payload;
@@ -112,6 +120,7 @@ struct ReadJournal {
     std::unique_ptr<RowBlock> block;
     QByteArrayView bytes;
     std::vector<Part> parts;
+    std::vector<CarriedNote> carried;
     bool damagedTail = false;
     qsizetype wholeBytes = 0;   // up to the end of the last whole entry
     // Until finishReadingJournal: the entries framed, whether a head line that does not hold ended

@@ -98,16 +98,33 @@ bool isDigest(QByteArrayView text)
     });
 }
 
-// "F" file digest stamp cols keyCol rowBytes, then the rows; "M" file digest stamp.
-bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Part>& out)
+bool isListId(QByteArrayView text)
+{
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
+// "F" file digest stamp cols keyCol rowBytes, then the rows; "M" file digest stamp; "O" list-id
+// bytes, then the carried notes' lines.
+bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Part>& out, std::vector<CarriedNote>& carried)
 {
     if (stamped)
         return stampedPartsOf(payload, entry, out);
     const size_t before = out.size();
+    const size_t carriedBefore = carried.size();
     qsizetype at = 0;
     while (at < payload.size()) {
         const qsizetype end = payload.indexOf('\n', at);
         const QByteArrayView line = end < 0 ? QByteArrayView() : payload.sliced(at, end - at);
+        std::array<QByteArrayView, 3> o;
+        qint64 noteBytes = 0;
+        if (line.startsWith("O\t") && fieldsOf(line, o) && isListId(o[1]) && toNumber(o[2], noteBytes) && noteBytes >= 0
+            && end + 1 + noteBytes <= payload.size()) {
+            carried.push_back({entry, o[1], payload.sliced(end + 1, static_cast<qsizetype>(noteBytes))});
+            at = end + 1 + static_cast<qsizetype>(noteBytes);
+            continue;
+        }
         Part part;
         part.entry = entry;
         std::array<QByteArrayView, 7> m;
@@ -125,6 +142,7 @@ bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Par
             || !toNumber(f[7], cols) || !toNumber(f[8], keyCol) || !toNumber(f[9], rowBytes) || rowBytes < 0
             || end + 1 + rowBytes > payload.size()) {
             out.resize(before);
+            carried.resize(carriedBefore);
             return false;
         }
         part.relative = QString::fromUtf8(f[1]);
@@ -182,7 +200,7 @@ ReadJournal startReadingJournal(const QString& path)
     read.firstMismatch = firstSha256Mismatch(std::move(sums));
     read.firstUnparsed = read.entries.size();
     for (size_t i = 0; i < read.entries.size(); ++i) {
-        if (!partsOf(read.entries[i].payload, i, read.entries[i].stamped, read.parts)) {
+        if (!partsOf(read.entries[i].payload, i, read.entries[i].stamped, read.parts, read.carried)) {
             read.firstUnparsed = i;
             break;
         }
@@ -199,6 +217,9 @@ void finishReadingJournal(ReadJournal& read)
     read.wholeBytes = whole > 0 ? read.entries[whole - 1].end : 0;
     read.parts.erase(std::find_if(read.parts.begin(), read.parts.end(), [whole](const Part& p) { return p.entry >= whole; }),
                      read.parts.end());
+    read.carried.erase(std::find_if(read.carried.begin(), read.carried.end(),
+                                    [whole](const CarriedNote& n) { return n.entry >= whole; }),
+                       read.carried.end());
 }
 
 ReadJournal readJournal(const QString& path)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
@@ -20,8 +21,41 @@ namespace bm {
 namespace owedmoves_detail {
 
 const QByteArray kSignature = QByteArrayLiteral("BMOWEDMOVES");
-const QString kVersion = QStringLiteral("2");
+const QString kVersion = QStringLiteral("3");
+const QString kUnnamedVersion = QStringLiteral("2");   // a list without an id
 const QString kTableVersion = QStringLiteral("1");
+
+// The list this program wrote: its id, whether notes were appended to it since it was last synced,
+// and the notes no change journal entry carries yet. Kept with the list's path, so that another
+// application folder (a test's) starts with none.
+struct Carrying {
+    QString path;
+    QByteArray id;
+    bool unsynced = false;
+    QByteArray pending;
+};
+
+Carrying& carrying()
+{
+    static Carrying c;
+    if (c.path != owedmovespath())
+        c = Carrying{owedmovespath(), {}, false, {}};
+    return c;
+}
+
+QByteArray newListId()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
+bool isListId(QByteArrayView text)
+{
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
 
 [[noreturn]] void damaged(const QString& why)
 {
@@ -57,12 +91,41 @@ std::optional<QStringList> cellsOf(QByteArrayView text, int count)
     return texts;
 }
 
-QByteArray noteOf(const std::vector<OwedMove>& moves)
+QByteArray linesOf(const std::vector<OwedMove>& moves)
 {
     QByteArray payload;
     for (const OwedMove& move : moves)
         payload += lineOf({move.key, move.folderKey});
+    return payload;
+}
+
+QByteArray noteOfLines(const QByteArray& payload)
+{
     return "M\t" + QByteArray::number(payload.size()) + '\t' + sha256hex(payload) + '\n' + payload;
+}
+
+QByteArray noteOf(const std::vector<OwedMove>& moves)
+{
+    return noteOfLines(linesOf(moves));
+}
+
+// The first line of a list and what follows it; nothing for a list that is no list of this form
+// (one of version 1, or damaged).
+struct FirstLine {
+    QStringList cells;   // signature, version, shown folder and, from version 3, the id
+    QByteArrayView rest;
+};
+std::optional<FirstLine> firstLineOf(QByteArrayView bytes)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0)
+        return std::nullopt;
+    const QByteArrayView line = bytes.first(end);
+    const bool named = line.startsWith(kSignature + '\t' + kVersion.toLatin1() + '\t');
+    const std::optional<QStringList> cells = cellsOf(line, named ? 4 : 3);
+    if (!cells || !isFolderKey(cells->at(2)) || (named && !isListId(cells->at(3).toLatin1())))
+        return std::nullopt;
+    return FirstLine{*cells, bytes.sliced(end + 1)};
 }
 
 // Each record once, where its last note sends it, in the order records were first noted.
@@ -113,13 +176,15 @@ OwedMoves readTableList(const QString& path)
 }
 
 // The notes after the first line, each taken whole or, from the first that is not (a kill cut it
-// short), not at all.
-void readNotes(QByteArrayView rest, Plans& plans)
+// short), not at all; answers the bytes of the notes taken.
+qsizetype readNotes(const QByteArrayView notes, Plans& plans)
 {
+    QByteArrayView rest = notes;
+    const auto taken = [&] { return notes.size() - rest.size(); };
     while (!rest.isEmpty()) {
         const qsizetype end = rest.indexOf('\n');
         if (end < 0)
-            return;
+            return taken();
         // "M", the payload's size and its checksum.
         const QByteArrayView header = rest.first(end);
         const qsizetype tab1 = header.indexOf('\t');
@@ -129,10 +194,10 @@ void readNotes(QByteArrayView rest, Plans& plans)
             ? header.sliced(2, tab2 - 2).toLongLong(&counted)
             : -1;
         if (!counted || size < 0 || size > rest.size() - end - 1)
-            return;
+            return taken();
         const QByteArrayView payload = rest.sliced(end + 1, size);
         if (!sha256hexMatches(payload, header.sliced(tab2 + 1)))
-            return;
+            return taken();
         rest = rest.sliced(end + 1 + size);
         for (qsizetype at = 0; at < payload.size();) {
             const qsizetype lineEnd = payload.indexOf('\n', at);
@@ -145,6 +210,7 @@ void readNotes(QByteArrayView rest, Plans& plans)
             plans.note(move);
         }
     }
+    return taken();
 }
 
 } // namespace owedmoves_detail
@@ -159,13 +225,18 @@ QString owedmovespath()
 void writeowedmoves(const OwedMoves& owed)
 {
     const QString path = owedmovespath();
+    omd::Carrying& c = omd::carrying();
     if (owed.moves.empty()) {
         if (QFile::exists(path) && !QFile::remove(path))
             throw TableFileError(TableFileError::Kind::Unwritable, path, QStringLiteral("it could not be removed"));
+        c = omd::Carrying{path, {}, false, {}};
         return;
     }
-    writeFileAtomically(path, omd::lineOf({QString::fromLatin1(omd::kSignature), omd::kVersion, owed.shownKey})
+    const QByteArray id = omd::newListId();
+    writeFileAtomically(path, omd::lineOf({QString::fromLatin1(omd::kSignature), omd::kVersion, owed.shownKey,
+                                           QString::fromLatin1(id)})
                                   + omd::noteOf(owed.moves));
+    c = omd::Carrying{path, id, false, {}};
 }
 
 void appendowedmoves(const std::vector<OwedMove>& changed)
@@ -174,6 +245,83 @@ void appendowedmoves(const std::vector<OwedMove>& changed)
         return;
     const QByteArray note = omd::noteOf(changed);
     AppendFile(owedmovespath()).append(note.constData(), note.size());
+    // The sync took every note before it to the disk too: none needs carrying any more.
+    omd::Carrying& c = omd::carrying();
+    c.unsynced = false;
+    c.pending.clear();
+}
+
+void carryOwedMoves(const std::vector<OwedMove>& changed)
+{
+    if (changed.empty())
+        return;
+    omd::Carrying& c = omd::carrying();
+    // Only a list of this program's own has an id a start can tie the carried notes to.
+    if (c.id.isEmpty()) {
+        appendowedmoves(changed);
+        return;
+    }
+    const QByteArray lines = omd::linesOf(changed);
+    const QByteArray note = omd::noteOfLines(lines);
+    AppendFile(owedmovespath()).append(note.constData(), note.size(), AppendFile::Sync::WithNext);
+    c.unsynced = true;
+    c.pending += lines;
+}
+
+std::optional<CarriedOwedNotes> pendingOwedNotes()
+{
+    const omd::Carrying& c = omd::carrying();
+    if (c.pending.isEmpty())
+        return std::nullopt;
+    return CarriedOwedNotes{c.id, c.pending};
+}
+
+void owedNotesCarried()
+{
+    omd::carrying().pending.clear();
+}
+
+void settleOwedMoves()
+{
+    omd::Carrying& c = omd::carrying();
+    if (!c.unsynced)
+        return;
+    if (QFileInfo::exists(c.path))
+        AppendFile(c.path).append(nullptr, 0);   // nothing more written: the notes before synced
+    c.unsynced = false;
+    c.pending.clear();
+}
+
+void restoreCarriedOwedMoves(const std::vector<CarriedOwedNotes>& carried)
+{
+    const QString path = owedmovespath();
+    if (carried.empty() || !QFileInfo::exists(path))
+        return;
+    const QByteArray bytes = readWholeFile(path);
+    const std::optional<omd::FirstLine> first = omd::firstLineOf(bytes);
+    if (!first || first->cells.size() < 4)
+        return;   // no list a note can name: an earlier version's, or a damaged one (the start tells that)
+    const QByteArray id = first->cells.at(3).toLatin1();
+    QByteArray lines;
+    for (const CarriedOwedNotes& notes : carried) {
+        if (notes.id == id)
+            lines += notes.lines;
+    }
+    if (lines.isEmpty())
+        return;
+    // A power cut may have left the list's last appends cut short or unwritten: the carried notes go
+    // after its last whole note (an append after a broken one would never be read). The list may
+    // hold some of them already; the last note of each record still wins, for the carried notes come
+    // last in their order.
+    omd::Plans plans;
+    const qsizetype whole = bytes.size() - first->rest.size() + omd::readNotes(first->rest, plans);
+    if (whole < bytes.size()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) || !file.resize(whole))
+            throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
+    }
+    const QByteArray note = omd::noteOfLines(lines);
+    AppendFile(path).append(note.constData(), note.size());
 }
 
 std::optional<OwedMoves> readowedmoves()
@@ -182,15 +330,15 @@ std::optional<OwedMoves> readowedmoves()
     if (!QFileInfo::exists(path))
         return std::nullopt;
     const QByteArray bytes = readWholeFile(path);
-    if (!bytes.startsWith(omd::kSignature + '\t' + omd::kVersion.toLatin1() + '\t'))
-        return omd::readTableList(path);   // a list of an earlier version
-    const qsizetype end = bytes.indexOf('\n');
-    const std::optional<QStringList> first = omd::cellsOf(QByteArrayView(bytes).first(std::max<qsizetype>(end, 0)), 3);
-    if (end < 0 || !first || !omd::isFolderKey(first->at(2)))
+    if (!bytes.startsWith(omd::kSignature + '\t' + omd::kVersion.toLatin1() + '\t')
+        && !bytes.startsWith(omd::kSignature + '\t' + omd::kUnnamedVersion.toLatin1() + '\t'))
+        return omd::readTableList(path);   // a list of version 1
+    const std::optional<omd::FirstLine> first = omd::firstLineOf(bytes);
+    if (!first)
         omd::damaged(QStringLiteral("not a list of owed moves"));
     omd::Plans plans;
-    omd::readNotes(QByteArrayView(bytes).sliced(end + 1), plans);
-    OwedMoves owed{first->at(2), {}};
+    omd::readNotes(first->rest, plans);
+    OwedMoves owed{first->cells.at(2), {}};
     owed.moves = plans.owed();
     return owed;
 }

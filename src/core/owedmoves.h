@@ -12,13 +12,17 @@ namespace bm {
 // shown folder is saved with the new statuses. A program killed before the run's end finishes them at
 // its next start (finishowedmoves); nothing else reads the file.
 //
-// The file is a first line "BMOWEDMOVES<TAB>2<TAB>shown folder", then notes, each what one invoice
-// changed: "M<TAB><payload bytes><TAB><SHA-256 of the payload, hex>" and the payload, a line per
-// record "key<TAB>folder" (cells escaped as in a table file; an empty folder: the record stays). A
-// record's last note wins; a note whose length or checksum does not hold (an append a kill cut short)
-// ends what is read, so the list is what the last whole note left, and the shown folder was saved
-// only after that note was on the disk. A list written as a table file (version 1, "BMOWEDMOVES",
-// "1" and the shown folder in its first row) is still read.
+// The file is a first line "BMOWEDMOVES<TAB>3<TAB>shown folder<TAB>list id", then notes, each what
+// one invoice changed: "M<TAB><payload bytes><TAB><SHA-256 of the payload, hex>" and the payload, a
+// line per record "key<TAB>folder" (cells escaped as in a table file; an empty folder: the record
+// stays). A record's last note wins; a note whose length or checksum does not hold (an append a kill
+// cut short) ends what is read, so the list is what the last whole note left. The id (32 hex digits,
+// new with each list) ties notes carried elsewhere to this list: a later note may reach the disk in
+// the change journal's entry that saves the new statuses (carryOwedMoves), one sync for both, and is
+// put back into the list by the start's replay of that journal (restoreCarriedOwedMoves). Either
+// way a status reaches the disk no earlier than its note. Lists of earlier versions are still read:
+// version 2 (the same without an id) and version 1 (a table file, "BMOWEDMOVES", "1" and the shown
+// folder in its first row).
 struct OwedMove {
     QString key;
     QString folderKey;   // empty in a note: the record no longer moves
@@ -35,6 +39,26 @@ void writeowedmoves(const OwedMoves& owed);
 // Appends the moves that changed since the list was written (an empty folderKey: the record stays) as
 // one note, synced before it returns; a note that fails leaves the list as it was. Throws TableFileError.
 void appendowedmoves(const std::vector<OwedMove>& changed);
+// Appends the note as appendowedmoves does, but without waiting for the disk: the change journal's
+// next entry carries it (pendingOwedNotes), and the page cache keeps it through a kill. Before the
+// shown folder is saved by anything but a journal entry, and before the change journal goes, the
+// list is synced (settleOwedMoves). Throws TableFileError.
+void carryOwedMoves(const std::vector<OwedMove>& changed);
+// The notes of this program's list that no journal entry carries yet: its id and the notes' lines.
+struct CarriedOwedNotes {
+    QByteArray id;
+    QByteArray lines;
+};
+std::optional<CarriedOwedNotes> pendingOwedNotes();
+// A journal entry carrying the pending notes is on the disk.
+void owedNotesCarried();
+// Brings notes appended without waiting to the disk (nothing to do when there are none). Throws
+// TableFileError.
+void settleOwedMoves();
+// A start: notes a journal entry carried (in the journal's order) are appended to the list whose id
+// they name, as one note synced; notes of another list (one whose run ended) are passed over.
+// Throws TableFileError.
+void restoreCarriedOwedMoves(const std::vector<CarriedOwedNotes>& carried);
 // The moves, each record once (as first spelt, where its last note sends it; those that stay are
 // left out), in the order records were first noted. Nothing when there is no file; throws
 // TableFileError(Damaged) for a file that is no list of moves.

@@ -646,7 +646,12 @@ protected:
     const QString shipped = QStringLiteral("ST-Shipped");
 
     void SetUp() override { ASSERT_EQ(storekit::startProgram(true), StartupResult::Ready); }
-    void TearDown() override { setDesktopFolderForTests(QString()); }
+    void TearDown() override
+    {
+        setDesktopFolderForTests(QString());
+        setFolderJournalMinimumForTests(-1);
+        setFileOperationRecorderForTests({});
+    }
 
     static void writeFolder(const QString& key, storekit::Cells first, storekit::Cells second = {},
                             storekit::Cells third = {})
@@ -666,6 +671,29 @@ protected:
         return columnTexts(*storekit::readFolderFile(folderfilepath(key)), "Key");
     }
     void restart() { ASSERT_EQ(storekit::restartProgram(), StartupResult::Ready); }
+    // The shown folder with `count` records keyed `prefix`1.. and the status an invoice run starts from.
+    void showFolderOf(const QString& prefix, int count)
+    {
+        Grid folder;
+        writeDefaultKeyRow(folder);
+        for (int i = 1; i <= count; ++i) {
+            const QByteArray key = (prefix + QString::number(i)).toUtf8();
+            addRecord(folder, {{"Key", key.constData()}, {"Item #", key.constData()}, {"Status", "Congratulations Sent"}});
+        }
+        saveTableFile(folderfilepath(current), folder);
+        restart();
+        ASSERT_TRUE(loadfolder(current));
+        g().currentfolderkey = current;
+    }
+    // The shown folder saved with a record's new status, as an invoice's write-back saves it.
+    static void saveStatus(const QString& key, const QString& status)
+    {
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            if (fromgrid().text(r, QStringLiteral("Key")) == key)
+                fromgrid().setText(r, QStringLiteral("Status"), status);
+        }
+        ASSERT_TRUE(saveFolderIfChanged(QStringLiteral("ST-Current & Recent")));
+    }
 };
 
 TEST_F(OwedMovesAtStart, EachRecordSavedWithItsNewStatusGoesToItsFolderAndNoOtherMoves)
@@ -715,6 +743,11 @@ TEST_F(OwedMovesAtStart, EachNoteAppendsWhatChangedAndTheListReadsAsTheLastPlanO
     old.AddItem({"8", shipped, QString()});
     saveTableFile(owedmovespath(), old);
     EXPECT_EQ(readowedmoves(), (OwedMoves{current, {{"7", paid}, {"8", shipped}}}));
+    // And one of the version before the lists had an id.
+    const QByteArray note = "9\t" + paid.toUtf8() + '\n';
+    storekit::writeBytes(owedmovespath(), "BMOWEDMOVES\t2\t" + current.toUtf8() + "\nM\t" + QByteArray::number(note.size())
+                                              + '\t' + sha256hex(note) + '\n' + note);
+    EXPECT_EQ(readowedmoves(), (OwedMoves{current, {{"9", paid}}}));
 }
 
 TEST_F(OwedMovesAtStart, AnAppendCutShortByAKillCountsForNothingAndTheNotesBeforeItStand)
@@ -772,6 +805,78 @@ TEST_F(OwedMovesAtStart, AFolderThatCannotTakeItsRecordsKeepsThemWhereTheyAreAnd
     }
     EXPECT_FALSE(QFile::exists(owedmovespath()));
     EXPECT_EQ(keysIn(current), QStringList({"1"}));
+}
+
+// A later note of a run waits for no sync of its own: the change journal's entry that saves the new
+// statuses carries it. A power cut keeps of the list only what was synced; the start puts the
+// carried notes back, and once the journal goes its notes must be in the synced list.
+TEST_F(OwedMovesAtStart, NotesTheJournalCarriedOutliveAPowerCutThatLosesTheListsUnsyncedAppends)
+{
+    const struct {
+        const char* name;
+        bool checkpointed;   // the journal went (its parts written into the folder) before the cut
+    } cases[] = {{"the journal holds the notes", false}, {"the checkpoint removed the journal", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setFolderJournalMinimumForTests(0);
+        // Records 1 to 3 are invoiced; the others keep the few rows saved below the share of the
+        // file that is checkpointed at once.
+        ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
+
+        // What a power cut keeps of the list: its bytes up to its last sync (or its rename into place).
+        qint64 synced = 0;
+        setFileOperationRecorderForTests([&synced, this](FileOperation op, const QString& path) {
+            if (path == owedmovespath() && (op == FileOperation::SyncFile || op == FileOperation::Rename))
+                synced = QFileInfo(path).size();
+        });
+        writeowedmoves({current, {{"1", paid}}});
+        ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
+        carryOwedMoves({{"2", shipped}});
+        ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
+        carryOwedMoves({{"3", paid}});
+        ASSERT_NO_FATAL_FAILURE(saveStatus("3", "Paid"));
+        ASSERT_TRUE(QFile::exists(folderJournalPath())) << "the statuses were saved by the journal";
+        if (c.checkpointed) {
+            checkpointFolderFiles();
+            ASSERT_FALSE(QFile::exists(folderJournalPath()));
+        }
+        setFileOperationRecorderForTests({});
+        const QByteArray list = storekit::fileBytes(owedmovespath());
+        if (!c.checkpointed)
+            ASSERT_LT(synced, list.size()) << "the later notes were appended without a sync";
+        storekit::writeBytes(owedmovespath(), list.left(synced));
+
+        restart();
+        EXPECT_EQ(keysIn(paid), QStringList({"1", "3"}));
+        EXPECT_EQ(keysIn(shipped), QStringList({"2"}));
+        EXPECT_EQ(keysIn(current).size(), 397);
+        EXPECT_FALSE(QFile::exists(owedmovespath()));
+
+        checkpointFolderFiles();
+        QFile::remove(folderfilepath(paid));
+        QFile::remove(folderfilepath(shipped));
+    }
+}
+
+TEST_F(OwedMovesAtStart, NotesCarriedForAListWhoseRunEndedMoveNothingInTheNextRun)
+{
+    setFolderJournalMinimumForTests(0);
+    ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
+    // A run owed record 2's move, carried in the journal; its end took the list away (the move
+    // itself is left out: the record stays, with the status the run gave it).
+    writeowedmoves({current, {{"1", paid}}});
+    carryOwedMoves({{"2", shipped}});
+    ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
+    writeowedmoves({});
+    // The next run owes record 3's move, and is killed.
+    writeowedmoves({current, {{"3", paid}}});
+    ASSERT_NO_FATAL_FAILURE(saveStatus("3", "Paid"));
+    ASSERT_TRUE(QFile::exists(folderJournalPath()));
+
+    restart();
+    EXPECT_EQ(keysIn(paid), QStringList({"3"}));
+    EXPECT_FALSE(QFile::exists(folderfilepath(shipped))) << "the ended run's note moved nothing";
+    EXPECT_TRUE(keysIn(current).contains(QStringLiteral("2")));
 }
 
 } // namespace
