@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace bm {
 namespace {
@@ -856,6 +857,42 @@ TEST_F(OwedMovesAtStart, NotesTheJournalCarriedOutliveAPowerCutThatLosesTheLists
         QFile::remove(folderfilepath(paid));
         QFile::remove(folderfilepath(shipped));
     }
+}
+
+// A record's plan changes within a run (the seller redoes its invoice with another status). When the
+// later note reaches the disk by the list's own sync (the journal's append failed, so the shown
+// folder was saved whole) while the journal still holds the entry that carried the earlier note, the
+// start must not put the earlier note back after the later one: the record would stay in the shown
+// folder with its new status and no move owed.
+TEST_F(OwedMovesAtStart, ALaterNoteSyncedByAWholeSaveOutranksAnEarlierOneTheJournalCarried)
+{
+    setFolderJournalMinimumForTests(0);
+    ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
+    writeowedmoves({current, {{"1", paid}}});
+    ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
+    carryOwedMoves({{"2", shipped}});
+    ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
+    ASSERT_TRUE(QFile::exists(folderJournalPath()));
+
+    carryOwedMoves({{"2", paid}});
+    // The journal's next append fails once (a full disk for a moment): the folder is saved whole.
+    bool failed = false;
+    setSaveStepFailureForTests([&failed](SaveStep step) {
+        if (failed || step != SaveStep::Write)
+            return 0;
+        failed = true;
+        return ENOSPC;
+    });
+    ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Paid"));
+    setSaveStepFailureForTests({});
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(QFile::exists(folderJournalPath())) << "the entry that carried the first note is still there";
+    ASSERT_EQ(readowedmoves(), (OwedMoves{current, {{"1", paid}, {"2", paid}}}));
+
+    // Killed here.
+    restart();
+    EXPECT_EQ(keysIn(paid), QStringList({"1", "2"}));
+    EXPECT_FALSE(keysIn(current).contains(QStringLiteral("2"))) << "record 2 was left behind with its new status";
 }
 
 TEST_F(OwedMovesAtStart, NotesCarriedForAListWhoseRunEndedMoveNothingInTheNextRun)
