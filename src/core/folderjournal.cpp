@@ -165,9 +165,10 @@ void removeJournal(State& s)
     } catch (const TableFileError&) {
         settled = false;
     }
-    // Parts set aside while no copy of the journal could be made are in it alone: it goes aside
-    // whole instead (where even that fails, a start meets them and keeps it aside itself).
-    if (s.unkept.isEmpty() && settled)
+    // Parts set aside while no copy of the journal could be made, and notes the start could not put
+    // back, are in it alone: it goes aside whole instead (where even that fails, a start meets them
+    // and keeps it aside itself).
+    if (s.unkept.isEmpty() && settled && !s.carriedUnrestored)
         QFile::remove(folderJournalPath());
     else
         keepDamagedFileAside(folderJournalPath());
@@ -175,6 +176,7 @@ void removeJournal(State& s)
     s.replayed.clear();
     s.named.clear();
     s.unkept.clear();
+    s.carriedUnrestored = false;
 }
 
 // Cuts the journal back to its whole entries and syncs it. A failure leaves the tail, which the
@@ -578,8 +580,9 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
     if (payloadSize > 0) {
         carried = pendingOwedNotes();
         if (carried) {
-            carriedHead = "O\t" + carried->id + '\t' + QByteArray::number(carried->lines.size()) + '\n';
-            payloadSize += carriedHead.size() + carried->lines.size();
+            carriedHead = "O\t" + carried->id + '\t' + QByteArray::number(carried->from) + '\t'
+                + QByteArray::number(carried->notes.size()) + '\n';
+            payloadSize += carriedHead.size() + carried->notes.size();
         }
     }
     if (payloadSize > 0) {
@@ -590,7 +593,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         char* w = payload;
         if (carried) {
             w = fjd::putBytes(w, carriedHead);
-            w = fjd::putBytes(w, carried->lines);
+            w = fjd::putBytes(w, carried->notes);
         }
         for (const PartPlan& plan : plans) {
             const Grid::RowChanges& c = plan.grid->rowChanges();
@@ -637,7 +640,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
             return false;
         }
         s.journalBytes += entrySize;
-        entryFrame = entrySize - payloadSize + carriedHead.size() + (carried ? carried->lines.size() : 0);
+        entryFrame = entrySize - payloadSize + carriedHead.size() + (carried ? carried->notes.size() : 0);
         if (carried)
             owedNotesCarried();
     }

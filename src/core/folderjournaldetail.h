@@ -82,6 +82,9 @@ struct State {
     // Folder files whose parts were set aside while no copy of the journal could be kept: they stay
     // in it, and no new part of the file is written after them, until the journal itself goes aside.
     QSet<QString> unkept;
+    // Notes of owed moves the start could not put back into their list: the journal holds them
+    // alone, and goes aside whole instead of being removed.
+    bool carriedUnrestored = false;
 };
 
 struct Part {
@@ -99,12 +102,14 @@ struct Part {
     size_t entry = 0;      // the journal entry it belongs to
 };
 
-// Notes of a list of owed moves (owedmoves.h) an entry carries: "O" list-id bytes, then the notes'
-// lines, so that the new statuses the entry saves and the moves they owe reach the disk with one sync.
+// Notes of a list of owed moves (owedmoves.h) an entry carries: "O" list-id from bytes, then the
+// notes as the list holds them from its byte `from` on, so that the new statuses the entry saves
+// and the moves they owe reach the disk with one sync.
 struct CarriedNote {
     size_t entry = 0;
     QByteArrayView id;
-    QByteArrayView lines;
+    qint64 from = 0;
+    QByteArrayView notes;
 };
 
 // An entry as its head line frames it: its payload and the checksum the head line gives for it.

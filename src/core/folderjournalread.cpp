@@ -106,7 +106,7 @@ bool isListId(QByteArrayView text)
 }
 
 // "F" file digest stamp cols keyCol rowBytes, then the rows; "M" file digest stamp; "O" list-id
-// bytes, then the carried notes' lines.
+// from bytes, then the carried notes.
 bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Part>& out, std::vector<CarriedNote>& carried)
 {
     if (stamped)
@@ -117,11 +117,12 @@ bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Par
     while (at < payload.size()) {
         const qsizetype end = payload.indexOf('\n', at);
         const QByteArrayView line = end < 0 ? QByteArrayView() : payload.sliced(at, end - at);
-        std::array<QByteArrayView, 3> o;
+        std::array<QByteArrayView, 4> o;
+        qint64 from = 0;
         qint64 noteBytes = 0;
-        if (line.startsWith("O\t") && fieldsOf(line, o) && isListId(o[1]) && toNumber(o[2], noteBytes) && noteBytes >= 0
-            && end + 1 + noteBytes <= payload.size()) {
-            carried.push_back({entry, o[1], payload.sliced(end + 1, static_cast<qsizetype>(noteBytes))});
+        if (line.startsWith("O\t") && fieldsOf(line, o) && isListId(o[1]) && toNumber(o[2], from) && from >= 0
+            && toNumber(o[3], noteBytes) && noteBytes >= 0 && end + 1 + noteBytes <= payload.size()) {
+            carried.push_back({entry, o[1], from, payload.sliced(end + 1, static_cast<qsizetype>(noteBytes))});
             at = end + 1 + static_cast<qsizetype>(noteBytes);
             continue;
         }

@@ -26,12 +26,13 @@ const QString kUnnamedVersion = QStringLiteral("2");   // a list without an id
 const QString kTableVersion = QStringLiteral("1");
 
 // The list this program wrote: its id, whether notes were appended to it since it was last synced,
-// and the notes no change journal entry carries yet. Kept with the list's path, so that another
-// application folder (a test's) starts with none.
+// and the notes no change journal entry carries yet (as the list holds them, from the byte `from`
+// on). Kept with the list's path, so that another application folder (a test's) starts with none.
 struct Carrying {
     QString path;
     QByteArray id;
     bool unsynced = false;
+    qint64 from = 0;
     QByteArray pending;
 };
 
@@ -39,7 +40,7 @@ Carrying& carrying()
 {
     static Carrying c;
     if (c.path != owedmovespath())
-        c = Carrying{owedmovespath(), {}, false, {}};
+        c = Carrying{owedmovespath(), {}, false, 0, {}};
     return c;
 }
 
@@ -91,22 +92,12 @@ std::optional<QStringList> cellsOf(QByteArrayView text, int count)
     return texts;
 }
 
-QByteArray linesOf(const std::vector<OwedMove>& moves)
+QByteArray noteOf(const std::vector<OwedMove>& moves)
 {
     QByteArray payload;
     for (const OwedMove& move : moves)
         payload += lineOf({move.key, move.folderKey});
-    return payload;
-}
-
-QByteArray noteOfLines(const QByteArray& payload)
-{
     return "M\t" + QByteArray::number(payload.size()) + '\t' + sha256hex(payload) + '\n' + payload;
-}
-
-QByteArray noteOf(const std::vector<OwedMove>& moves)
-{
-    return noteOfLines(linesOf(moves));
 }
 
 // The first line of a list and what follows it; nothing for a list that is no list of this form
@@ -176,12 +167,13 @@ OwedMoves readTableList(const QString& path)
 }
 
 // The notes after the first line, each taken whole or, from the first that is not (a kill cut it
-// short), not at all; answers the bytes of the notes taken.
-qsizetype readNotes(const QByteArrayView notes, Plans& plans)
+// short), not at all; answers the bytes of the notes taken (and, when asked, where each begins).
+qsizetype readNotes(const QByteArrayView notes, Plans& plans, std::vector<qsizetype>* starts = nullptr)
 {
     QByteArrayView rest = notes;
     const auto taken = [&] { return notes.size() - rest.size(); };
     while (!rest.isEmpty()) {
+        const qsizetype start = taken();
         const qsizetype end = rest.indexOf('\n');
         if (end < 0)
             return taken();
@@ -199,6 +191,8 @@ qsizetype readNotes(const QByteArrayView notes, Plans& plans)
         if (!sha256hexMatches(payload, header.sliced(tab2 + 1)))
             return taken();
         rest = rest.sliced(end + 1 + size);
+        if (starts)
+            starts->push_back(start);
         for (qsizetype at = 0; at < payload.size();) {
             const qsizetype lineEnd = payload.indexOf('\n', at);
             const QByteArrayView line = payload.sliced(at, (lineEnd < 0 ? payload.size() : lineEnd) - at);
@@ -229,14 +223,14 @@ void writeowedmoves(const OwedMoves& owed)
     if (owed.moves.empty()) {
         if (QFile::exists(path) && !QFile::remove(path))
             throw TableFileError(TableFileError::Kind::Unwritable, path, QStringLiteral("it could not be removed"));
-        c = omd::Carrying{path, {}, false, {}};
+        c = omd::Carrying{path, {}, false, 0, {}};
         return;
     }
     const QByteArray id = omd::newListId();
     writeFileAtomically(path, omd::lineOf({QString::fromLatin1(omd::kSignature), omd::kVersion, owed.shownKey,
                                            QString::fromLatin1(id)})
                                   + omd::noteOf(owed.moves));
-    c = omd::Carrying{path, id, false, {}};
+    c = omd::Carrying{path, id, false, 0, {}};
 }
 
 void appendowedmoves(const std::vector<OwedMove>& changed)
@@ -256,16 +250,19 @@ void carryOwedMoves(const std::vector<OwedMove>& changed)
     if (changed.empty())
         return;
     omd::Carrying& c = omd::carrying();
-    // Only a list of this program's own has an id a start can tie the carried notes to.
-    if (c.id.isEmpty()) {
+    const qint64 from = QFileInfo(owedmovespath()).size();
+    // Only a list of this program's own has an id a start can tie the carried notes to, and the notes
+    // pending are one stretch of it, ending where this one begins.
+    if (c.id.isEmpty() || (!c.pending.isEmpty() && c.from + c.pending.size() != from)) {
         appendowedmoves(changed);
         return;
     }
-    const QByteArray lines = omd::linesOf(changed);
-    const QByteArray note = omd::noteOfLines(lines);
+    const QByteArray note = omd::noteOf(changed);
     AppendFile(owedmovespath()).append(note.constData(), note.size(), AppendFile::Sync::WithNext);
     c.unsynced = true;
-    c.pending += lines;
+    if (c.pending.isEmpty())
+        c.from = from;
+    c.pending += note;
 }
 
 std::optional<CarriedOwedNotes> pendingOwedNotes()
@@ -273,7 +270,7 @@ std::optional<CarriedOwedNotes> pendingOwedNotes()
     const omd::Carrying& c = omd::carrying();
     if (c.pending.isEmpty())
         return std::nullopt;
-    return CarriedOwedNotes{c.id, c.pending};
+    return CarriedOwedNotes{c.id, c.from, c.pending};
 }
 
 void owedNotesCarried()
@@ -302,26 +299,48 @@ void restoreCarriedOwedMoves(const std::vector<CarriedOwedNotes>& carried)
     if (!first || first->cells.size() < 4)
         return;   // no list a note can name: an earlier version's, or a damaged one (the start tells that)
     const QByteArray id = first->cells.at(3).toLatin1();
-    QByteArray lines;
-    for (const CarriedOwedNotes& notes : carried) {
-        if (notes.id == id)
-            lines += notes.lines;
-    }
-    if (lines.isEmpty())
+    if (std::none_of(carried.begin(), carried.end(), [&id](const CarriedOwedNotes& notes) { return notes.id == id; }))
         return;
-    // A power cut may have left the list's last appends cut short or unwritten: the carried notes go
-    // after its last whole note (an append after a broken one would never be read). The list may
-    // hold some of them already; the last note of each record still wins, for the carried notes come
-    // last in their order.
+    // What stands of the list: its whole notes (a power cut may have left the last appends cut short or
+    // unwritten, and an append after a broken note would never be read), and where each begins.
+    const qsizetype head = bytes.size() - first->rest.size();
+    std::vector<qsizetype> starts;
     omd::Plans plans;
-    const qsizetype whole = bytes.size() - first->rest.size() + omd::readNotes(first->rest, plans);
-    if (whole < bytes.size()) {
+    QByteArray list = bytes.left(head + omd::readNotes(first->rest, plans, &starts));
+    for (qsizetype& at : starts)
+        at += head;
+    starts.push_back(list.size());
+    // Each stretch of notes goes back to its place in the list. Where the list holds it there, it
+    // stands, and so does every note after it: one synced by other means (a whole save of the
+    // folder) came later and outranks it. Where it is not there, it was lost with everything after
+    // it, and the list is cut back to its place.
+    for (const CarriedOwedNotes& notes : carried) {
+        if (notes.id != id)
+            continue;
+        if (QByteArrayView(list).sliced(std::min<qsizetype>(notes.from, list.size())).startsWith(notes.notes))
+            continue;
+        // Never into the middle of a note: a place the list does not begin a note at (notes lost
+        // before it that no entry carried) takes the stretch at the list's end.
+        const auto place = std::lower_bound(starts.begin(), starts.end(), notes.from);
+        const qsizetype at = place != starts.end() && *place == notes.from ? notes.from : list.size();
+        list.truncate(at);
+        list += notes.notes;
+        starts.erase(std::upper_bound(starts.begin(), starts.end(), at), starts.end());
+        starts.push_back(list.size());
+    }
+    // Only what changed is written: the list's own bytes up to where they part, then the rest, synced.
+    qsizetype same = 0;
+    const qsizetype common = std::min(list.size(), bytes.size());
+    while (same < common && list[same] == bytes[same])
+        ++same;
+    if (same == list.size() && same == bytes.size())
+        return;
+    if (same < bytes.size()) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadWrite) || !file.resize(whole))
+        if (!file.open(QIODevice::ReadWrite) || !file.resize(same))
             throw TableFileError(TableFileError::Kind::Unwritable, path, file.errorString());
     }
-    const QByteArray note = omd::noteOfLines(lines);
-    AppendFile(path).append(note.constData(), note.size());
+    AppendFile(path).append(list.constData() + same, list.size() - same);
 }
 
 std::optional<OwedMoves> readowedmoves()

@@ -18,8 +18,9 @@ namespace bm {
 // stays). A record's last note wins; a note whose length or checksum does not hold (an append a kill
 // cut short) ends what is read, so the list is what the last whole note left. The id (32 hex digits,
 // new with each list) ties notes carried elsewhere to this list: a later note may reach the disk in
-// the change journal's entry that saves the new statuses (carryOwedMoves), one sync for both, and is
-// put back into the list by the start's replay of that journal (restoreCarriedOwedMoves). Either
+// the change journal's entry that saves the new statuses (carryOwedMoves), one sync for both, with
+// the place in the list it was appended at, and is put back there by the start's replay of that
+// journal where the list lost it (restoreCarriedOwedMoves). Either
 // way a status reaches the disk no earlier than its note. Lists of earlier versions are still read:
 // version 2 (the same without an id) and version 1 (a table file, "BMOWEDMOVES", "1" and the shown
 // folder in its first row).
@@ -44,10 +45,12 @@ void appendowedmoves(const std::vector<OwedMove>& changed);
 // shown folder is saved by anything but a journal entry, and before the change journal goes, the
 // list is synced (settleOwedMoves). Throws TableFileError.
 void carryOwedMoves(const std::vector<OwedMove>& changed);
-// The notes of this program's list that no journal entry carries yet: its id and the notes' lines.
+// The notes of this program's list that no journal entry carries yet: its id, and the notes as the
+// list holds them from its byte `from` on.
 struct CarriedOwedNotes {
     QByteArray id;
-    QByteArray lines;
+    qint64 from = 0;
+    QByteArray notes;
 };
 std::optional<CarriedOwedNotes> pendingOwedNotes();
 // A journal entry carrying the pending notes is on the disk.
@@ -55,8 +58,10 @@ void owedNotesCarried();
 // Brings notes appended without waiting to the disk (nothing to do when there are none). Throws
 // TableFileError.
 void settleOwedMoves();
-// A start: notes a journal entry carried (in the journal's order) are appended to the list whose id
-// they name, as one note synced; notes of another list (one whose run ended) are passed over.
+// A start: notes journal entries carried (in the journal's order) go back to their places in the
+// list whose id they name, synced. Notes the list holds at their place stand, with every note after
+// them (a later note synced by other means outranks them); notes it lost are put back at their
+// place, the list cut back to it. Notes of another list (one whose run ended) are passed over.
 // Throws TableFileError.
 void restoreCarriedOwedMoves(const std::vector<CarriedOwedNotes>& carried);
 // The moves, each record once (as first spelt, where its last note sends it; those that stay are

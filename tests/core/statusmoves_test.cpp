@@ -652,6 +652,8 @@ protected:
         setDesktopFolderForTests(QString());
         setFolderJournalMinimumForTests(-1);
         setFileOperationRecorderForTests({});
+        setFolderJournalProbe({});
+        setSaveStepFailureForTests({});
     }
 
     static void writeFolder(const QString& key, storekit::Cells first, storekit::Cells second = {},
@@ -843,8 +845,9 @@ TEST_F(OwedMovesAtStart, NotesTheJournalCarriedOutliveAPowerCutThatLosesTheLists
         }
         setFileOperationRecorderForTests({});
         const QByteArray list = storekit::fileBytes(owedmovespath());
-        if (!c.checkpointed)
+        if (!c.checkpointed) {
             ASSERT_LT(synced, list.size()) << "the later notes were appended without a sync";
+        }
         storekit::writeBytes(owedmovespath(), list.left(synced));
 
         restart();
@@ -893,6 +896,170 @@ TEST_F(OwedMovesAtStart, ALaterNoteSyncedByAWholeSaveOutranksAnEarlierOneTheJour
     restart();
     EXPECT_EQ(keysIn(paid), QStringList({"1", "2"}));
     EXPECT_FALSE(keysIn(current).contains(QStringLiteral("2"))) << "record 2 was left behind with its new status";
+}
+
+// Every way a later note of the same record reaches the list's disk while the journal still holds
+// the entry that carried the earlier one, the seller redoing the invoice with a status that sends the
+// record elsewhere or keeps it. A start (a kill, or a power cut that keeps of the list only what was
+// synced, here or a second time) leaves the list with the later note last, and the record where the
+// status the folder saved sends it.
+TEST_F(OwedMovesAtStart, ALaterNoteSyncedAnyWayOutranksTheEarlierOnesTheJournalCarried)
+{
+    enum class Path { FailedAppend, ChangeTheJournalTurnsDown, StoreChange, EntryThenCheckpoint, SyncedAppend, EntryAlone };
+    const struct {
+        const char* name;
+        Path path;
+        bool statusSaved;   // the later status reached the folder before the stop
+    } paths[] = {
+        {"a whole save after the journal's append failed", Path::FailedAppend, true},
+        {"a whole save of a change the journal does not take", Path::ChangeTheJournalTurnsDown, true},
+        {"a store change, stopped before the journal went", Path::StoreChange, false},
+        {"the journal's entry, then a checkpoint stopped before the journal went", Path::EntryThenCheckpoint, true},
+        {"a synced append, then the journal's entry", Path::SyncedAppend, true},
+        {"the journal's entry alone", Path::EntryAlone, true},
+    };
+    const struct {
+        const char* name;
+        QString folder;   // where the later plan sends record 2: empty, it stays
+        QString status;
+    } plans[] = {{"to another folder", paid, QStringLiteral("Paid")}, {"it stays", QString(), QStringLiteral("Congratulations Sent")}};
+    for (const auto& path : paths) {
+        for (const auto& plan : plans) {
+            for (const bool powerCut : {false, true}) {
+                SCOPED_TRACE(std::string(path.name) + ", " + plan.name + (powerCut ? ", power cut" : ", killed"));
+                setFolderJournalMinimumForTests(0);
+                ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
+                qint64 synced = 0;
+                setFileOperationRecorderForTests([&synced, this](FileOperation op, const QString& file) {
+                    if (file == owedmovespath() && (op == FileOperation::SyncFile || op == FileOperation::Rename))
+                        synced = QFileInfo(file).size();
+                });
+                // The journal and the shown folder as they stood when the journal was about to go:
+                // the stop comes before that.
+                QByteArray journal;
+                QByteArray shown;
+                setFolderJournalProbe([&journal, &shown, this](JournalStep step) {
+                    if (step == JournalStep::Remove && journal.isEmpty()) {
+                        journal = storekit::fileBytes(folderJournalPath());
+                        shown = storekit::fileBytes(folderfilepath(current));
+                    }
+                });
+                writeowedmoves({current, {{"1", paid}}});
+                ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
+                carryOwedMoves({{"2", shipped}});
+                ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
+
+                const std::vector<OwedMove> later = {{"2", plan.folder}};
+                if (path.path == Path::SyncedAppend)
+                    appendowedmoves(later);
+                else
+                    carryOwedMoves(later);
+                switch (path.path) {
+                case Path::FailedAppend: {
+                    bool failed = false;
+                    setSaveStepFailureForTests([&failed](SaveStep step) {
+                        if (failed || step != SaveStep::Write)
+                            return 0;
+                        failed = true;
+                        return ENOSPC;
+                    });
+                    ASSERT_NO_FATAL_FAILURE(saveStatus("2", plan.status));
+                    setSaveStepFailureForTests({});
+                    break;
+                }
+                case Path::ChangeTheJournalTurnsDown:
+                    fromgrid().setRows(fromgrid().Rows() - 1);   // rows cut off the end: the file is written whole
+                    ASSERT_NO_FATAL_FAILURE(saveStatus("2", plan.status));
+                    break;
+                case Path::StoreChange: {
+                    RecordStoreTransaction change(QStringLiteral("status change"));
+                    change.enlist(fromgrid(), folderfilepath(current));
+                    fromgrid().setText(2, QStringLiteral("Status"), plan.status);
+                    change.commit();
+                    break;
+                }
+                case Path::EntryThenCheckpoint:
+                    ASSERT_NO_FATAL_FAILURE(saveStatus("2", plan.status));
+                    checkpointFolderFiles();
+                    break;
+                case Path::SyncedAppend:
+                case Path::EntryAlone:
+                    ASSERT_NO_FATAL_FAILURE(saveStatus("2", plan.status));
+                    break;
+                }
+                setFolderJournalProbe({});
+                setFileOperationRecorderForTests({});
+                if (!QFile::exists(folderJournalPath())) {
+                    ASSERT_FALSE(journal.isEmpty()) << "the journal went without passing its removal";
+                    storekit::writeBytes(folderJournalPath(), journal);
+                    storekit::writeBytes(folderfilepath(current), shown);
+                }
+                ASSERT_NE(storekit::fileBytes(folderJournalPath()).indexOf("O\t"), -1) << "an entry carried the earlier note";
+                if (powerCut)
+                    storekit::writeBytes(owedmovespath(), storekit::fileBytes(owedmovespath()).left(synced));
+
+                // Stopped here. The start puts the carried notes back; a second start (stopped again
+                // before the journal went) finds them in their places.
+                recoverFolderJournal();
+                const OwedMoves owed{current, plan.folder.isEmpty() ? std::vector<OwedMove>{{"1", paid}}
+                                                                    : std::vector<OwedMove>{{"1", paid}, {"2", paid}}};
+                EXPECT_EQ(readowedmoves(), owed);
+                restart();
+                const bool moves = path.statusSaved && !plan.folder.isEmpty();
+                EXPECT_EQ(keysIn(paid), moves ? QStringList({"1", "2"}) : QStringList({"1"}));
+                EXPECT_EQ(keysIn(current).contains(QStringLiteral("2")), !moves);
+                EXPECT_EQ(keysIn(shipped), QStringList()) << "the earlier note outranked the later one";
+                EXPECT_FALSE(QFile::exists(owedmovespath()));
+
+                checkpointFolderFiles();
+                QFile::remove(folderfilepath(paid));
+                QFile::remove(folderfilepath(shipped));
+            }
+        }
+    }
+}
+
+// Notes the start could not put back into their list (it could not be written) are in the journal
+// alone: a start after another stop puts them back, and a checkpoint keeps the journal aside
+// instead of removing it.
+TEST_F(OwedMovesAtStart, NotesTheStartCouldNotPutBackStayInTheJournalUntilTheyAre)
+{
+    for (const bool stoppedAgain : {true, false}) {
+        SCOPED_TRACE(stoppedAgain ? "stopped again before the checkpoint" : "checkpointed");
+        setFolderJournalMinimumForTests(0);
+        ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
+        writeowedmoves({current, {{"1", paid}}});
+        const qint64 synced = QFileInfo(owedmovespath()).size();
+        ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
+        carryOwedMoves({{"2", shipped}});
+        ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
+        // A power cut takes the carried note from the list, and the start cannot write the list.
+        storekit::writeBytes(owedmovespath(), storekit::fileBytes(owedmovespath()).left(synced));
+        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? EIO : 0; });
+        const FolderJournalRecovery recovery = recoverFolderJournal();
+        setSaveStepFailureForTests({});
+        ASSERT_EQ(recovery.told.size(), 1u);
+        EXPECT_EQ(recovery.told[0].title, QStringLiteral("Error Finishing Status Moves"));
+        EXPECT_EQ(readowedmoves(), (OwedMoves{current, {{"1", paid}}}));
+
+        if (stoppedAgain) {
+            restart();
+            EXPECT_EQ(keysIn(shipped), QStringList({"2"}));
+            EXPECT_EQ(keysIn(paid), QStringList({"1"}));
+        } else {
+            checkpointFolderFiles();
+            EXPECT_FALSE(QFile::exists(folderJournalPath()));
+            const QStringList aside = QDir(g().apppath + QStringLiteral("/Data"))
+                                          .entryList({QFileInfo(folderJournalPath()).fileName() + QStringLiteral(".damaged-*")});
+            ASSERT_EQ(aside.size(), 1) << "the journal went with the only copy of the note";
+            EXPECT_NE(storekit::fileBytes(g().apppath + QStringLiteral("/Data/") + aside[0]).indexOf("2\tST-Shipped\n"), -1);
+            QFile::remove(g().apppath + QStringLiteral("/Data/") + aside[0]);
+        }
+        checkpointFolderFiles();
+        QFile::remove(folderfilepath(paid));
+        QFile::remove(folderfilepath(shipped));
+        QFile::remove(owedmovespath());
+    }
 }
 
 TEST_F(OwedMovesAtStart, NotesCarriedForAListWhoseRunEndedMoveNothingInTheNextRun)
