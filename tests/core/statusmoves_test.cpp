@@ -688,6 +688,24 @@ protected:
         ASSERT_TRUE(loadfolder(current));
         g().currentfolderkey = current;
     }
+    // What a power cut keeps of the list: its bytes up to its last sync (or its rename into place).
+    void recordListSyncs(qint64& synced)
+    {
+        setFileOperationRecorderForTests([&synced, this](FileOperation op, const QString& path) {
+            if (path == owedmovespath() && (op == FileOperation::SyncFile || op == FileOperation::Rename))
+                synced = QFileInfo(path).size();
+        });
+    }
+    // The next write of a file fails once (a full disk for a moment).
+    static void failNextWrite(bool& failed)
+    {
+        setSaveStepFailureForTests([&failed](SaveStep step) {
+            if (failed || step != SaveStep::Write)
+                return 0;
+            failed = true;
+            return ENOSPC;
+        });
+    }
     // The shown folder saved with a record's new status, as an invoice's write-back saves it.
     static void saveStatus(const QString& key, const QString& status)
     {
@@ -826,12 +844,8 @@ TEST_F(OwedMovesAtStart, NotesTheJournalCarriedOutliveAPowerCutThatLosesTheLists
         // file that is checkpointed at once.
         ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
 
-        // What a power cut keeps of the list: its bytes up to its last sync (or its rename into place).
         qint64 synced = 0;
-        setFileOperationRecorderForTests([&synced, this](FileOperation op, const QString& path) {
-            if (path == owedmovespath() && (op == FileOperation::SyncFile || op == FileOperation::Rename))
-                synced = QFileInfo(path).size();
-        });
+        recordListSyncs(synced);
         writeowedmoves({current, {{"1", paid}}});
         ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
         carryOwedMoves({{"2", shipped}});
@@ -880,12 +894,7 @@ TEST_F(OwedMovesAtStart, ALaterNoteSyncedByAWholeSaveOutranksAnEarlierOneTheJour
     carryOwedMoves({{"2", paid}});
     // The journal's next append fails once (a full disk for a moment): the folder is saved whole.
     bool failed = false;
-    setSaveStepFailureForTests([&failed](SaveStep step) {
-        if (failed || step != SaveStep::Write)
-            return 0;
-        failed = true;
-        return ENOSPC;
-    });
+    failNextWrite(failed);
     ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Paid"));
     setSaveStepFailureForTests({});
     ASSERT_TRUE(failed);
@@ -930,10 +939,7 @@ TEST_F(OwedMovesAtStart, ALaterNoteSyncedAnyWayOutranksTheEarlierOnesTheJournalC
                 setFolderJournalMinimumForTests(0);
                 ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
                 qint64 synced = 0;
-                setFileOperationRecorderForTests([&synced, this](FileOperation op, const QString& file) {
-                    if (file == owedmovespath() && (op == FileOperation::SyncFile || op == FileOperation::Rename))
-                        synced = QFileInfo(file).size();
-                });
+                recordListSyncs(synced);
                 // The journal and the shown folder as they stood when the journal was about to go:
                 // the stop comes before that.
                 QByteArray journal;
@@ -957,13 +963,9 @@ TEST_F(OwedMovesAtStart, ALaterNoteSyncedAnyWayOutranksTheEarlierOnesTheJournalC
                 switch (path.path) {
                 case Path::FailedAppend: {
                     bool failed = false;
-                    setSaveStepFailureForTests([&failed](SaveStep step) {
-                        if (failed || step != SaveStep::Write)
-                            return 0;
-                        failed = true;
-                        return ENOSPC;
-                    });
+                    failNextWrite(failed);
                     ASSERT_NO_FATAL_FAILURE(saveStatus("2", plan.status));
+                    ASSERT_TRUE(failed);
                     setSaveStepFailureForTests({});
                     break;
                 }
