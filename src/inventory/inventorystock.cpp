@@ -828,8 +828,9 @@ public:
         if (m_plan) {
             m_lines.handOut(m_plan->changed);
             m_stock.planTo(*m_plan);
-        } else
+        } else {
             m_stock.writeBack();
+        }
     }
 
 private:
