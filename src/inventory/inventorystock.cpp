@@ -33,40 +33,61 @@ namespace bm {
 
 namespace inventorystock_detail {
 
-// A title folded as the index compares titles: its UTF-8 bytes with ASCII capitals made small,
-// eight bytes at a time, which is what case folding does to ASCII; false when it holds any byte
-// beyond ASCII (that title is folded as text). `out` has room for the title's size rounded up to
-// eight bytes.
-bool foldAscii(QByteArrayView title, char* out)
+constexpr std::uint64_t kHashSeed = 0x9E3779B97F4A7C15ULL;
+
+inline std::uint64_t hashStep(std::uint64_t hash, std::uint64_t word)
+{
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+    return hash ^ (hash >> 29);
+}
+
+inline size_t hashEnd(std::uint64_t hash)
+{
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+// The hash of a folded title, eight bytes a step (the last word filled up with zero bytes).
+size_t titleHash(QByteArrayView folded)
+{
+    std::uint64_t hash = kHashSeed ^ static_cast<std::uint64_t>(folded.size());
+    for (qsizetype at = 0; at < folded.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, folded.data() + at, static_cast<size_t>(std::min<qsizetype>(8, folded.size() - at)));
+        hash = hashStep(hash, word);
+    }
+    return hashEnd(hash);
+}
+
+// A title folded as the index compares titles, written at `out` (room for its size and eight bytes
+// more), and titleHash of what was written: its UTF-8 bytes with ASCII capitals made small, which is
+// what case folding does to ASCII. Nothing when it holds any byte beyond ASCII (that title is
+// folded as text). The title is copied whole first and then folded and hashed in place a word at a
+// time, its last word filled up with zero bytes (which folding leaves zero): every record's title
+// goes through here, and words cut to the title's end were assembled a byte at a time, twice.
+std::optional<size_t> foldedAsciiHash(QByteArrayView title, char* out)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const qsizetype size = title.size();
+    std::memcpy(out, title.data(), static_cast<size_t>(size));
+    std::memset(out + size, 0, 8);
     std::uint64_t beyond = 0;
-    for (qsizetype at = 0; at < title.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, title.data() + at, static_cast<size_t>(std::min<qsizetype>(8, title.size() - at)));
+    std::uint64_t hash = kHashSeed ^ static_cast<std::uint64_t>(size);
+    for (qsizetype at = 0; at < size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, out + at, 8);
         beyond |= word;
         // Per byte below 0x80: the high bit of `fromA` is set from 'A' on, that of `pastZ` past 'Z'.
         const std::uint64_t fromA = word + kOnes * (0x80 - 'A');
         const std::uint64_t pastZ = word + kOnes * (0x80 - 'Z' - 1);
         word |= ((fromA & ~pastZ) & kHigh) >> 2;
         std::memcpy(out + at, &word, 8);
+        hash = hashStep(hash, word);
     }
-    return (beyond & kHigh) == 0;
-}
-
-// The hash of a folded title, eight bytes a step.
-size_t titleHash(QByteArrayView folded)
-{
-    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(folded.size());
-    for (qsizetype at = 0; at < folded.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, folded.data() + at, static_cast<size_t>(std::min<qsizetype>(8, folded.size() - at)));
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
-        hash ^= hash >> 29;
-    }
-    hash *= 0xC4CEB9FE1A85EC53ULL;
-    return static_cast<size_t>(hash ^ (hash >> 32));
+    if ((beyond & kHigh) != 0)
+        return std::nullopt;
+    return hashEnd(hash);
 }
 
 // The inventory's rows by title (the "Item" cell, letter case folded, as UTF-8), top to bottom: a
@@ -104,13 +125,17 @@ public:
             const size_t at = texts.size();
             texts.resize(at + static_cast<size_t>(title.size()) + 8);
             qsizetype size = title.size();
-            if (!foldAscii(title, texts.data() + at)) {
+            std::optional<size_t> hash = foldedAsciiHash(title, texts.data() + at);
+            if (!hash) {
                 const QByteArray wide = QString::fromUtf8(title).toCaseFolded().toUtf8();
                 size = wide.size();
                 texts.resize(at + static_cast<size_t>(size));
                 std::memcpy(texts.data() + at, wide.constData(), static_cast<size_t>(size));
+                hash = titleHash(wide);
+            } else {
+                texts.resize(at + static_cast<size_t>(size));
             }
-            entries.push_back({titleHash(QByteArrayView(texts.data() + at, size)), at, size, row});
+            entries.push_back({*hash, at, size, row});
         }
         const auto textOf = [&texts](const Entry& e) { return QByteArrayView(texts.data() + e.at, e.size); };
         std::sort(entries.begin(), entries.end(), [&textOf](const Entry& a, const Entry& b) {
@@ -163,11 +188,13 @@ public:
             m_folded.resize(static_cast<size_t>(title.size()) + 8);
         QByteArrayView folded(m_folded.data(), title.size());
         QByteArray wide;
-        if (!foldAscii(title, m_folded.data())) {
+        std::optional<size_t> hashed = foldedAsciiHash(title, m_folded.data());
+        if (!hashed) {
             wide = QString::fromUtf8(title).toCaseFolded().toUtf8();
             folded = wide;
+            hashed = titleHash(folded);
         }
-        const size_t hash = titleHash(folded);
+        const size_t hash = *hashed;
         const std::uint32_t tag = tagOf(hash);
         const size_t mask = m_slots.size() - 1;
         for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
@@ -479,6 +506,52 @@ private:
     bool m_found = false;
 };
 
+// The new lines of a plan, written one after another into blocks that many share (a line feed
+// between two, as the lines of a file read lie) rather than into a block each. Putting the plan in
+// then counts each line's reference in a block written moments before, where tens of thousands of
+// blocks of their own had each left the cache by then, and a save writes the lines of neighbouring
+// records in one piece. A block's lines go to their records once it is full or the walk ended: no
+// line of a block is shared out while the block is written.
+class PlanLines
+{
+public:
+    // Room for the new line of the plan's last record, `size` bytes.
+    char* room(std::vector<StockPlan::Record>& changed, qsizetype size)
+    {
+        if (!m_block || m_used + size + 1 > m_block->capacity()) {
+            handOut(changed);
+            m_block.emplace(std::max(kBlockBytes, size + 1));
+            m_used = 0;
+        }
+        m_lines.push_back({changed.size() - 1, m_used, size});
+        char* const at = m_block->data() + m_used;
+        at[size] = '\n';
+        m_used += size + 1;
+        return at;
+    }
+    // Every line written so far given to its record.
+    void handOut(std::vector<StockPlan::Record>& changed)
+    {
+        for (const Line& line : m_lines)
+            changed[line.record].line = m_block->slice(line.offset, line.size);
+        m_lines.clear();
+        m_block.reset();
+    }
+
+private:
+    // Below the size whose pages a block asks of the system up front, and large enough that putting
+    // a plan in meets a new block once in some hundreds of records.
+    static constexpr qsizetype kBlockBytes = 256 * 1024;
+    struct Line {
+        size_t record;
+        qsizetype offset;
+        qsizetype size;
+    };
+    std::optional<RowBlock> m_block;
+    qsizetype m_used = 0;
+    std::vector<Line> m_lines;
+};
+
 // Writes several cells of the record `read` read last (rising, distinct columns among those it
 // reads; UTF-8 texts) as one change: spliced into one new line from the cells' places found by that
 // read, the rest of its bytes copied as they are. The row must not have changed since it was read.
@@ -500,24 +573,33 @@ public:
         }
         records.setPackedRow(read.row(), splicedLine(records, read));
     }
-    // What writeTo would do, kept in `plan` to be done later, the texts copied.
-    void planTo(StockPlan& plan, const Grid& records, const RecordCells& read)
+    // What writeTo would do, kept in `plan` to be done later, the texts copied; the new line is
+    // written into `lines` (which gives it to the record).
+    void planTo(StockPlan& plan, PlanLines& lines, const Grid& records, const RecordCells& read)
     {
         if (m_cells.empty())
             return;
         StockPlan::Record& record = plan.changed.emplace_back();
         record.row = read.row();
-        if (read.found()) {
-            record.line = splicedLine(records, read);
+        if (!read.found()) {
+            for (const auto& [col, text] : m_cells)
+                record.cells.emplace_back(col, QString::fromUtf8(text));
             return;
         }
-        for (const auto& [col, text] : m_cells)
-            record.cells.emplace_back(col, QString::fromUtf8(text));
+        prepareSplice(read);
+        const RowBytes& line = records.packedRow(read.row());
+        if (std::all_of(m_texts.begin(), m_texts.end(), [](QByteArrayView text) { return text.isEmpty(); })) {
+            // The line may become one of nothing but tabs, which the grid keeps as the empty line.
+            record.line = tableline::withCells(line, m_spans, m_texts);
+            return;
+        }
+        const qsizetype size = tableline::withCellsSize(line, m_spans, m_texts);
+        tableline::writeWithCells(lines.room(plan.changed, size), line, m_spans, m_texts);
     }
 
 private:
-    // The record's new line, spliced from its start to its end.
-    RowBytes splicedLine(const Grid& records, const RecordCells& read)
+    // The cells to write in the order of the line, with their places in it.
+    void prepareSplice(const RecordCells& read)
     {
         std::sort(m_cells.begin(), m_cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         m_spans.clear();
@@ -526,6 +608,11 @@ private:
             m_spans.push_back(read.span(col));
             m_texts.push_back(text);
         }
+    }
+    // The record's new line, spliced from its start to its end.
+    RowBytes splicedLine(const Grid& records, const RecordCells& read)
+    {
+        prepareSplice(read);
         return tableline::withCells(records.packedRow(read.row()), m_spans, m_texts);
     }
 
@@ -731,17 +818,19 @@ public:
         if (w.cells(c.stockId).isEmpty() && m_catalogueCol >= 0)
             w.write.add(c.stockId, w.items[found].catalogue);
         if (m_plan)
-            w.write.planTo(*m_plan, m_records, w.cells);
+            w.write.planTo(*m_plan, m_lines, m_records, w.cells);
         else
             w.write.writeTo(m_records, w.cells);
         ++result.counted;
     }
     void writeBack()
     {
-        if (m_plan)
+        if (m_plan) {
+            m_lines.handOut(m_plan->changed);
             m_stock.planTo(*m_plan);
-        else
+        } else {
             m_stock.writeBack();
+        }
     }
 
 private:
@@ -752,6 +841,7 @@ private:
     StockColumn m_stock;
     std::vector<std::pair<int, StockNumber>> m_stockAfter;
     std::string m_flagsText; // of the record in hand, its room kept from one record to the next
+    PlanLines m_lines;       // with a plan: the records' new lines
 };
 
 // What a walk counts: the running records, the sold ones, or both.

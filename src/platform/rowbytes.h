@@ -10,7 +10,8 @@ namespace bm {
 // The bytes of one grid row, shared without a copy by any number of rows, grids and snapshots: a
 // slice of a reference-counted block. A table file is read into one block that all its rows slice,
 // so a load makes no allocation per row and keeps the file's bytes once; a row that changes gets a
-// block of its own. The bytes never change once a slice of them exists. Every block keeps
+// block of its own, or a slice of one that a change of many rows writes their new lines into one
+// after another. The bytes never change once a slice of them exists. Every block keeps
 // kReadSlack zero bytes after its end, so that a scanner may load a whole vector past the last byte
 // of any slice (it ignores what lies past the end). The counts are not atomic: grids live on the
 // window thread.

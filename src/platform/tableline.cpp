@@ -1,5 +1,6 @@
 #include "platform/tableline.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -407,15 +408,32 @@ bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, st
     return tabs == count - 1 && next == cols.size();
 }
 
-RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)
+qsizetype withCellsSize(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)
 {
     qsizetype size = line.size();
-    bool emptyTexts = true;
-    for (size_t k = 0; k < spans.size(); ++k) {
+    for (size_t k = 0; k < spans.size(); ++k)
         size += escapedSize(texts[k]) - spans[k].size;
-        emptyTexts = emptyTexts && texts[k].isEmpty();
+    return size;
+}
+
+char* writeWithCells(char* out, const RowBytes& line, const std::vector<CellSpan>& spans,
+                     const std::vector<QByteArrayView>& texts)
+{
+    const char* from = line.data();
+    for (size_t k = 0; k < spans.size(); ++k) {
+        std::memcpy(out, from, static_cast<size_t>(spans[k].begin - from));
+        out = writeEscaped(out + (spans[k].begin - from), texts[k]);
+        from = spans[k].begin + spans[k].size;
     }
-    if (emptyTexts) {
+    const qsizetype rest = line.data() + line.size() - from;
+    std::memcpy(out, from, static_cast<size_t>(rest));
+    return out + rest;
+}
+
+RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)
+{
+    if (std::all_of(texts.begin(), texts.begin() + static_cast<qsizetype>(spans.size()),
+                    [](QByteArrayView text) { return text.isEmpty(); })) {
         // A line of nothing but tabs is a row of empty cells: kept as the empty line.
         bool onlyTabs = true;
         const char* from = line.data();
@@ -429,15 +447,9 @@ RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, con
         if (onlyTabs)
             return {};
     }
+    const qsizetype size = withCellsSize(line, spans, texts);
     RowBlock block(size);
-    char* w = block.data();
-    const char* from = line.data();
-    for (size_t k = 0; k < spans.size(); ++k) {
-        std::memcpy(w, from, static_cast<size_t>(spans[k].begin - from));
-        w = writeEscaped(w + (spans[k].begin - from), texts[k]);
-        from = spans[k].begin + spans[k].size;
-    }
-    std::memcpy(w, from, static_cast<size_t>(line.data() + line.size() - from));
+    writeWithCells(block.data(), line, spans, texts);
     return block.take(size);
 }
 

@@ -58,6 +58,12 @@ bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, st
 // span: the rest of the line is copied as it is, so a change of a few cells of a row makes its new
 // line in one allocation.
 RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts);
+// The same line written at `out` (room for withCellsSize bytes), for a caller that puts many new
+// lines into one block of its own; the empty line aside (a line of nothing but tabs is written as
+// it is, where withCells gives the empty line): answers the end of what was written.
+qsizetype withCellsSize(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts);
+char* writeWithCells(char* out, const RowBytes& line, const std::vector<CellSpan>& spans,
+                     const std::vector<QByteArrayView>& texts);
 
 } // namespace tableline
 } // namespace bm

@@ -617,6 +617,63 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
     }
 }
 
+// The plan's new lines lie many to a block: sales whose lines fill several blocks, one line longer
+// than a block, an empty row and sales left as they are between them. Put in, and the plan gone
+// (the grid alone keeps the blocks), the folder reads and saves as the count alone writes it.
+TEST_F(InventoryStockTest, APlansNewLinesFillingManyBlocksAreWhatTheCountWrites)
+{
+    Grid inventory;
+    setupinventorygrid(inventory);
+    addItem(inventory, {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "5000"}, {invcol::UnitCost, "1.50"},
+                        {invcol::Vendor, "Acme"}});
+    Records sales;
+    for (int i = 0; i < 1500; ++i) {
+        const int row = sales.add(i % 7 == 3 ? "1" : "3", QStringLiteral("Lamp"), QString::number(1 + i % 3));
+        // Notes of 300 bytes with escapes, one of them longer than a block of lines.
+        const QString notes = QStringLiteral("note %1 \\ tab\t ").arg(row).repeated(i == 700 ? 20000 : 15).left(i == 700 ? 300000 : 300);
+        sales.grid.setText(row, col::ItemNotes.toString(), notes);
+        if (i == 900)
+            sales.grid.setRows(sales.grid.Rows() + 1);
+    }
+    const QString inventoryFile = g().apppath + QStringLiteral("/lines-inventory.dat");
+    const QString salesFile = g().apppath + QStringLiteral("/lines-sales.dat");
+    saveTableFile(inventoryFile, inventory);
+    saveTableFile(salesFile, sales.grid);
+    Grid countedItems, countedSales, plannedItems, plannedSales;
+    for (Grid* grid : {&countedItems, &plannedItems}) {
+        grid->LoadGrid(inventoryFile);
+        grid->setColKeysFromRow0();
+    }
+    for (Grid* grid : {&countedSales, &plannedSales}) {
+        grid->LoadGrid(salesFile);
+        grid->setColKeysFromRow0();
+    }
+    const StockUpdate counted = countsolditems(countedItems, countedSales, false);
+    {
+        StockPlan plan;
+        planStockItems(plannedItems, plannedSales, false, plan);
+        const std::optional<StockUpdate> put = applyStockPlan(plan, plannedItems, plannedSales, false);
+        ASSERT_TRUE(put.has_value());
+        EXPECT_EQ(put->counted, counted.counted);
+    }
+    EXPECT_GT(counted.counted, 1200);
+    for (int row = 1; row < countedSales.Rows(); ++row) {
+        for (int col = 0; col < countedSales.Cols(); ++col) {
+            if (plannedSales.TextMatrix(row, col) != countedSales.TextMatrix(row, col))
+                ADD_FAILURE() << "row " << row << ", column " << col;
+        }
+    }
+    const QString written = g().apppath + QStringLiteral("/lines-written.dat");
+    saveTableFile(written, countedSales);
+    const QByteArray countedBytes = readBytes(written);
+    saveTableFile(written, plannedSales);
+    EXPECT_EQ(readBytes(written), countedBytes);
+    // A line changed after is a line of its own: its neighbours in the block stay as they were.
+    plannedSales.setText(2, col::Flags.toString(), QStringLiteral("X"));
+    EXPECT_EQ(plannedSales.text(1, col::Flags.toString()), QStringLiteral("U"));
+    EXPECT_EQ(plannedSales.text(3, col::Flags.toString()), QStringLiteral("U"));
+}
+
 // A plan is put in only over the very grids it was made over, neither changed since, and under the
 // same type rule; any other call writes nothing and gives nothing back.
 TEST_F(InventoryStockTest, APlanIsPutInOnlyOverTheGridsItWasMadeOverUnchanged)
