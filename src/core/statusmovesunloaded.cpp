@@ -181,9 +181,21 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     // The records are copied and restamped before anything is enlisted: only their copies change,
     // so a move refused below leaves the shown folder as it was. Each copy's key is read while its
     // line is still in the cache from the restamp (a pass of its own over the moved rows met each
-    // line cold).
+    // line cold), and the shown folder's followers (its kept totals, manual items and keys) count
+    // each record out while the copy has just read its line: the removal would meet every line cold
+    // again. Records counted out that stay (a move refused or failed) are counted in again.
     std::vector<int> moved;
     moved.reserve(selected.size());
+    struct CountedOut {
+        const Grid& from;
+        const std::vector<int>& rows;
+        bool removed = false;
+        ~CountedOut()
+        {
+            if (!removed)
+                from.rowsStayed(rows);
+        }
+    } countedOut{from, moved};
     MovedKeys moving;
     moving.reserve(selected.size());
     ProgressModel& progress = windowstate().progress;
@@ -197,11 +209,12 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
             if (n + 2 < selected.size() && selected[n + 2] > 0 && selected[n + 2] < from.Rows())
                 prefetchRowBytes(from.packedRow(selected[n + 2]), 1024);
             const int i = selected[n];
-            moved.push_back(i);
-            const int row = static_cast<int>(moved.size());
+            const int row = static_cast<int>(moved.size()) + 1;
             copier.copy(row, i);
             restamp(row);
             moving.add(added.cellView(row, keyAdded));
+            from.tellRowLeaving(i);
+            moved.push_back(i);
             progress.setValue(row);
         }
     } catch (const std::exception&) {
@@ -217,7 +230,8 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     FolderChange move(QStringLiteral("moving records to another status"), untold);
     if (!move.enlist(from, shownKey))
         return false;
-    from.removeRows(moved);
+    from.removeRowsToldOf(moved);
+    countedOut.removed = true;
     const FileStamp stamp = kept->stamp;
     const QByteArray digest = kept->digest;
     if (!move.commitAdding({&added, path, stamp, digest})) {

@@ -149,6 +149,14 @@ public:
     void AddRowCells(const std::vector<std::vector<QByteArrayView>>& rows, int before = -1);
     void RemoveItem(int row);
     void removeRows(const std::vector<int>& rows);              // any order; one pass
+    // For a caller that reads each row just before it removes it with others later (a move copies
+    // its records out first): the followers hear now that row `row`'s texts leave, while its line is
+    // still in the processor's cache, rather than in the removal, when the rows read since have pushed
+    // it out. A row told of goes by removeRowsToldOf, or, if it stays after all, is told of again by
+    // rowsStayed.
+    void tellRowLeaving(int row) const { tellTextsLeaving(row, row, -1); }
+    void rowsStayed(const std::vector<int>& rows) const;
+    void removeRowsToldOf(const std::vector<int>& rows);         // removeRows, the followers told already
     void moveRow(int from, int to);                              // the row at `from` ends at position `to`
     void moveCol(int from, int to);
     void insertCols(int before, int count);
@@ -458,6 +466,7 @@ private:
     void tellTextsWritten(int firstRow, int lastRow, int col) const;
     void tellTextsLeaving(int firstRow, int lastRow, int col) const;
     void tellTextsReplaced() const;
+    void removeRows(const std::vector<int>& rows, bool tellFollowers);
 
     // In chunks: rows removed or put between others cost their chunks, not the rows after them.
     RowChunks<RowData> m_rows;

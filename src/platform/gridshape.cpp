@@ -411,6 +411,22 @@ void Grid::RemoveItem(int row)
 
 void Grid::removeRows(const std::vector<int>& rows)
 {
+    removeRows(rows, true);
+}
+
+void Grid::removeRowsToldOf(const std::vector<int>& rows)
+{
+    removeRows(rows, false);
+}
+
+void Grid::rowsStayed(const std::vector<int>& rows) const
+{
+    for (int r : rows)
+        tellTextsWritten(r, r, -1);
+}
+
+void Grid::removeRows(const std::vector<int>& rows, bool tellFollowers)
+{
     if (rows.empty())
         return;
     // The rows that go, top down, each once; the followers hear of each in the order asked.
@@ -424,12 +440,14 @@ void Grid::removeRows(const std::vector<int>& rows)
     going.erase(std::unique(going.begin(), going.end()), going.end());
     if (going.empty())
         return;
-    std::vector<char> told(going.size(), 0);
-    for (int r : rows) {
-        const auto at = std::lower_bound(going.begin(), going.end(), r);
-        if (at != going.end() && *at == r && !told[static_cast<size_t>(at - going.begin())]) {
-            told[static_cast<size_t>(at - going.begin())] = 1;
-            tellTextsLeaving(r, r, -1);
+    if (tellFollowers) {
+        std::vector<char> told(going.size(), 0);
+        for (int r : rows) {
+            const auto at = std::lower_bound(going.begin(), going.end(), r);
+            if (at != going.end() && *at == r && !told[static_cast<size_t>(at - going.begin())]) {
+                told[static_cast<size_t>(at - going.begin())] = 1;
+                tellTextsLeaving(r, r, -1);
+            }
         }
     }
     rowsRemoving(going);

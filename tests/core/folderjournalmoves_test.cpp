@@ -2,6 +2,8 @@
 
 #include "folderjournalkit.h"
 
+#include "core/recordcolumnkeys.h"
+
 namespace bm::folderjournal_test {
 namespace {
 
@@ -140,7 +142,9 @@ TEST_F(FolderJournal, MovesIntoALargeFolderSaveTheirRowsWithoutRewritingOrReread
 
 // A move into a folder not loaded adds its rows without loading it only while none of the moved
 // keys is in the target already or twice among them; else it loads the target, which writes the
-// same record over, gives another sale's holder a new key, and doubles nothing.
+// same record over, gives another sale's holder a new key, and doubles nothing. Either way the shown
+// folder's kept bid totals count each record that left out once (the move that does not load its
+// target counts them out as it copies them, and back in when it gives way to the one that does).
 TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDoes)
 {
     struct Case {
@@ -174,10 +178,18 @@ TEST_F(FolderJournal, AMoveIntoAFolderNotLoadedMeetsTheKeysItHoldsAsALoadedOneDo
         const QStringList paidKeys = columnTexts(target, "Key");
         for (const auto& [row, key] : c.shownKeys)
             fromgrid().setText(row, QStringLiteral("Key"), key);
+        for (int r = 1; r < fromgrid().Rows(); ++r) {
+            fromgrid().setText(r, col::ES, QStringLiteral("0"));
+            fromgrid().setText(r, col::SubTotal, QStringLiteral("%1.25").arg(r));
+        }
+        const QString totalsBefore = keptBidTotalsText(fromgrid());   // counted now, then kept by the move
+        ASSERT_EQ(totalsBefore, bidTotalsText(fromgrid()));
 
         moveToPaid(c.rows);
         EXPECT_EQ(holdsfolder(togrid(), kPaid), c.loadsTarget);
         EXPECT_EQ(fromgrid().Rows() - 1, kRecords - static_cast<int>(c.rows.size()));
+        EXPECT_NE(keptBidTotalsText(fromgrid()), totalsBefore);
+        EXPECT_EQ(keptBidTotalsText(fromgrid()), bidTotalsText(fromgrid()));
         const qsizetype kept = paidKeys.size() - static_cast<qsizetype>(c.paid.size());
         for (bool restarted : {false, true}) {
             if (restarted) {

@@ -397,6 +397,17 @@ TEST(GridTextFollower, IsToldOfEveryTextThatComesOrGoesWhetherOrNotTheSignalsAre
          }},
         {"RemoveItem", [](Grid& g) { g.RemoveItem(1); }},
         {"removeRows, a row named twice", [](Grid& g) { g.removeRows({3, 1, 3}); }},
+        {"rows told of as they are read, then removed",
+         [](Grid& g) {
+             g.tellRowLeaving(3);
+             g.tellRowLeaving(1);
+             g.removeRowsToldOf({3, 1});
+         }},
+        {"rows told of as leaving that stay", [](Grid& g) {
+             g.tellRowLeaving(2);
+             g.tellRowLeaving(3);
+             g.rowsStayed({2, 3});
+         }},
         {"rows dropped (setRows)", [](Grid& g) { g.setRows(2); }},
         {"a cell written with the text it holds", [](Grid& g) { g.setTextMatrix(1, 1, QStringLiteral("ann")); }},
         {"Clear", [](Grid& g) { g.Clear(); }},
