@@ -636,7 +636,7 @@ bool markstoreitem()
     return false;
 }
 
-void prepareautosortkeys()
+void prepareAutoSortKeys()
 {
     // Below this many records the keys are read in a few milliseconds by the sort itself.
     constexpr int kRecordsSortedAhead = 20000;

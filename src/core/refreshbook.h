@@ -95,6 +95,6 @@ void autosortgrid();
 // Has the keys of the columns autosortgrid will sort fromgrid by (the group sort: "ES", then the
 // sold records by "User ID" or the running ones by "Auction End") prepared on threads while the
 // refresh reads its pages; a folder of a few thousand records is left to the sort itself.
-void prepareautosortkeys();
+void prepareAutoSortKeys();
 
 } // namespace bm

@@ -381,6 +381,16 @@ void prepareAhead(SortKeysAhead& ahead)
     ahead.keys = std::move(keys);
 }
 
+// Values made in the rows' order put at the rows' slots in the kept keys (`scratch` the caller's).
+template <typename T>
+void placeAtSlots(std::vector<T>& values, const std::vector<std::uint32_t>& slots, std::vector<T>& scratch)
+{
+    scratch.resize(values.size());
+    for (size_t r = 0; r < values.size(); ++r)
+        scratch[slots[r]] = values[r];
+    values.swap(scratch);
+}
+
 bool isDescendingOrder(SortOrder order)
 {
     return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
@@ -506,11 +516,7 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
         std::iota(work.slots.begin(), work.slots.end(), 0u);
         work.slotsInOrder = true;
     } else if (!work.slotsInOrder) {
-        std::vector<grd::SortEntry>& bySlot = work.entries;
-        bySlot.resize(keys->entries.size());
-        for (size_t r = 0; r < keys->entries.size(); ++r)
-            bySlot[work.slots[r]] = keys->entries[r];
-        keys->entries.swap(bySlot);
+        gkd::placeAtSlots(keys->entries, work.slots, work.entries);
     }
     gkd::summariseSortKeys(*keys);
     m_sortKeys.push_back(std::move(keys));
@@ -599,17 +605,10 @@ void Grid::takeSortKeysAhead()
             std::iota(work.slots.begin(), work.slots.end(), 0u);
             work.slotsInOrder = true;
         } else if (!work.slotsInOrder) {
-            std::vector<grd::SortEntry>& bySlot = work.entries;
-            bySlot.resize(keys->entries.size());
-            for (size_t i = 0; i < keys->entries.size(); ++i)
-                bySlot[work.slots[i]] = keys->entries[i];
-            keys->entries.swap(bySlot);
-            if (!keys->packed.empty()) {
-                std::vector<std::uint64_t> packed(keys->packed.size());
-                for (size_t i = 0; i < packed.size(); ++i)
-                    packed[work.slots[i]] = keys->packed[i];
-                keys->packed.swap(packed);
-            }
+            gkd::placeAtSlots(keys->entries, work.slots, work.entries);
+            std::vector<std::uint64_t> scratch;
+            if (!keys->packed.empty())
+                gkd::placeAtSlots(keys->packed, work.slots, scratch);
         }
         m_sortKeys.insert(m_sortKeys.begin(), std::move(keys));
     }

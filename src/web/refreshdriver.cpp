@@ -597,7 +597,7 @@ bool preparerefresh()
                 return false;
         }
         // The closing sort's keys read on threads while the undo copies are made and the pages come.
-        prepareautosortkeys();
+        prepareAutoSortKeys();
         bool noUndoCopy = false;
         if (!backupbeforerefresh(&noUndoCopy))
             return false;

@@ -18,6 +18,17 @@ void fillKeyedColumn(Grid& grid, const QStringList& values, ColDataType type)
     grid.setColDataType(0, type);
 }
 
+// Rows under a key row (row 0, fixed) whose column 0 is read by `type` and column 1 as whole numbers.
+std::unique_ptr<Grid> keyedGrid(const std::vector<QStringList>& rows, ColDataType type)
+{
+    auto grid = std::make_unique<Grid>();
+    fillGrid(*grid, rows);
+    grid->setFixedRows(1);
+    grid->setColDataType(0, type);
+    grid->setColDataType(1, ColDataType::WholeNumber);
+    return grid;
+}
+
 TEST(GridSort, ComparesEachColumnByItsDataType)
 {
     const struct {
@@ -372,14 +383,7 @@ TEST(GridSort, ASortAgainByOneKeptColumnOrdersAsAFirstSortOfTheSameRowsDoes)
     };
     const ColDataType types[] = {ColDataType::Text, ColDataType::Text, ColDataType::Text, ColDataType::Date,
                                  ColDataType::Currency};
-    const auto made = [](const std::vector<QStringList>& rows, ColDataType type) {
-        auto grid = std::make_unique<Grid>();
-        fillGrid(*grid, rows);
-        grid->setFixedRows(1);
-        grid->setColDataType(0, type);
-        grid->setColDataType(1, ColDataType::WholeNumber);
-        return grid;
-    };
+    const auto& made = keyedGrid;
     for (size_t k = 0; k < std::size(kinds); ++k) {
         std::vector<QStringList> rows{{"Key", "0"}};
         for (int copy = 0; copy < 3; ++copy) {
@@ -599,14 +603,7 @@ TEST(GridSort, CellsWrittenBetweenSortsKeepTheColumnsKeysAndSortAsAFirstSortDoes
     const SortOrder orders[] = {SortOrder::GenericAscending, SortOrder::GenericDescending,
                                 SortOrder::StringNoCaseAscending, SortOrder::StringDescending,
                                 SortOrder::NumericAscending};
-    const auto made = [](const std::vector<QStringList>& rows, ColDataType type) {
-        auto grid = std::make_unique<Grid>();
-        fillGrid(*grid, rows);
-        grid->setFixedRows(1);
-        grid->setColDataType(0, type);
-        grid->setColDataType(1, ColDataType::WholeNumber);
-        return grid;
-    };
+    const auto& made = keyedGrid;
     std::mt19937 random(96);
     for (const auto& kind : kinds) {
         const auto value = [&] { return kind.values[static_cast<qsizetype>(random() % kind.values.size())]; };
@@ -649,12 +646,7 @@ TEST(GridSort, CellsWrittenBetweenSortsKeepTheColumnsKeysAndSortAsAFirstSortDoes
 // outside the block by places noted for none of them, or noted before a cell was written.
 TEST(GridSort, ASortOfEveryRowAfterABlockSortByTheSameKeptColumnOrdersAsAFreshSort)
 {
-    const auto made = [](const std::vector<QStringList>& rows) {
-        auto grid = std::make_unique<Grid>();
-        fillGrid(*grid, rows);
-        grid->setFixedRows(1);
-        return grid;
-    };
+    const auto made = [](const std::vector<QStringList>& rows) { return keyedGrid(rows, ColDataType::Text); };
     const std::vector<QStringList> rows{{"Key", "x"}, {"d", "1"}, {"b", "2"}, {"f", "3"}, {"a", "4"},
                                         {"e", "5"}, {"c", "6"}, {"b", "7"}};
     const struct {
@@ -699,13 +691,7 @@ TEST(GridSort, KeysPreparedAheadSortAsAFirstSortDoesWhateverWasWrittenMeanwhile)
 {
     const QString title = QStringLiteral("Vintage Sterling Silver Brooch Pin ");
     const QStringList values{"0", "1", "3", "", "b", "B", title + "a", title + QStringLiteral("\u00e9"), "tab\tin", "10", "0.10"};
-    const auto made = [](const std::vector<QStringList>& rows) {
-        auto grid = std::make_unique<Grid>();
-        fillGrid(*grid, rows);
-        grid->setFixedRows(1);
-        grid->setColDataType(1, ColDataType::WholeNumber);
-        return grid;
-    };
+    const auto made = [](const std::vector<QStringList>& rows) { return keyedGrid(rows, ColDataType::Text); };
     std::mt19937 random(85);
     const auto value = [&] { return values[static_cast<qsizetype>(random() % values.size())]; };
     const auto writeSome = [&](Grid& g, int col) {
