@@ -391,6 +391,22 @@ void placeAtSlots(std::vector<T>& values, const std::vector<std::uint32_t>& slot
     values.swap(scratch);
 }
 
+// Keys of every row made in the rows' order, put at the rows' slots: the first keys kept give every
+// row the slot of its place.
+void putAtSlots(SortKeys& keys, bool firstKept, SortWork& work)
+{
+    if (firstKept) {
+        work.slots.resize(keys.entries.size());
+        std::iota(work.slots.begin(), work.slots.end(), 0u);
+        work.slotsInOrder = true;
+    } else if (!work.slotsInOrder) {
+        placeAtSlots(keys.entries, work.slots, work.entries);
+        std::vector<std::uint64_t> scratch;
+        if (!keys.packed.empty())
+            placeAtSlots(keys.packed, work.slots, scratch);
+    }
+}
+
 bool isDescendingOrder(SortOrder order)
 {
     return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
@@ -510,14 +526,7 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
         return *made;
     }
     // Kept, each row's entry at its slot: the first keys kept give every row the slot of its place.
-    grd::SortWork& work = *m_sortWork;
-    if (m_sortKeys.empty()) {
-        work.slots.resize(m_rows.size());
-        std::iota(work.slots.begin(), work.slots.end(), 0u);
-        work.slotsInOrder = true;
-    } else if (!work.slotsInOrder) {
-        gkd::placeAtSlots(keys->entries, work.slots, work.entries);
-    }
+    gkd::putAtSlots(*keys, m_sortKeys.empty(), *m_sortWork);
     gkd::summariseSortKeys(*keys);
     m_sortKeys.push_back(std::move(keys));
     return *m_sortKeys.back();
@@ -600,16 +609,7 @@ void Grid::takeSortKeysAhead()
                 gkd::remakeSortEntry(*keys, r, row.line);
             ++r;
         }
-        if (m_sortKeys.empty()) {
-            work.slots.resize(m_rows.size());
-            std::iota(work.slots.begin(), work.slots.end(), 0u);
-            work.slotsInOrder = true;
-        } else if (!work.slotsInOrder) {
-            gkd::placeAtSlots(keys->entries, work.slots, work.entries);
-            std::vector<std::uint64_t> scratch;
-            if (!keys->packed.empty())
-                gkd::placeAtSlots(keys->packed, work.slots, scratch);
-        }
+        gkd::putAtSlots(*keys, m_sortKeys.empty(), work);
         m_sortKeys.insert(m_sortKeys.begin(), std::move(keys));
     }
 }
