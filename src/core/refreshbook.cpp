@@ -636,6 +636,38 @@ bool markstoreitem()
     return false;
 }
 
+void prepareAutoSortKeys()
+{
+    // Below this many records the keys are read in a few milliseconds by the sort itself.
+    constexpr int kRecordsSortedAhead = 20000;
+    Grid& from = fromgrid();
+    if (from.Rows() - 1 < kRecordsSortedAhead)
+        return;
+    const auto ahead = [&from](QStringView key) {
+        const int column = from.ColIndex(key);
+        if (column >= 0)
+            from.prepareSortKeysAhead(column, SortOrder::GenericAscending);
+    };
+    switch (settings().autosortmode) {
+    case 0:
+        if (!hooks().mainwindow.groupsort.filled())
+            return;
+        ahead(col::ES);
+        ahead(col::UserID);
+        ahead(col::AuctionEnd);
+        break;
+    case 1:
+    case 4:
+        ahead(col::AuctionEnd);
+        break;
+    case 2:
+        ahead(col::CurrentBid);
+        break;
+    default:
+        break;
+    }
+}
+
 void autosortgrid()
 {
     Grid& from = fromgrid();

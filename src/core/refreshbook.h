@@ -92,5 +92,9 @@ void removeitemrows();
 bool markstoreitem();
 // Sorts fromgrid after a refresh by autosortmode; mode 0 hands over to the main window's group sort.
 void autosortgrid();
+// Has the keys of the columns autosortgrid will sort fromgrid by (the group sort: "ES", then the
+// sold records by "User ID" or the running ones by "Auction End") prepared on threads while the
+// refresh reads its pages; a folder of a few thousand records is left to the sort itself.
+void prepareAutoSortKeys();
 
 } // namespace bm

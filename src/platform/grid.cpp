@@ -330,17 +330,11 @@ void Grid::setCellBytes(int row, int col, const QByteArray& bytes)
     RowData& data = m_rows[static_cast<size_t>(row)];
     if (data.line.isEmpty() && bytes.isEmpty())
         return;
-    dropSortKeys(col);
+    // The old line stays until the kept keys have left it: the written cell's key may read its text
+    // there, and is compared with the new one.
+    const RowBytes old = data.line;
     setLine(data, tableline::withCell(data.line, m_cols, col, bytes));
-    // The row has a new line, so the kept keys of its other cells that read their text from the
-    // old one (which may now be gone) read it from the new one: the same bytes, elsewhere.
-    for (auto& kept : m_sortKeys) {
-        if (kept->entries.size() != m_rows.size())
-            continue;
-        grd::SortEntry& e = kept->entries[m_sortWork->slots[static_cast<size_t>(row)]];
-        if (e.textForm == grd::TextAscii || e.textForm == grd::TextAsciiFolded)
-            e.text = tableline::cellOf(data.line, kept->col).begin;
-    }
+    sortKeysFollowCell(row, col);
 }
 
 void Grid::setTextMatrix(int row, int col, const QString& text)

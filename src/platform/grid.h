@@ -25,6 +25,7 @@ class PendingDigest;
 
 namespace grid_detail {
 struct SortKeys;
+struct SortKeysAhead;
 struct SortWork;
 struct UsedKeys;
 }
@@ -178,6 +179,14 @@ public:
     void setSortKeyBudget(std::size_t bytes);
     std::vector<int> keptSortKeyColumns() const;
     std::size_t keptSortKeyBytes() const;
+    // Prepares on a thread of its own the keys a sort of every row by the column under the order
+    // (or another of its kind) would prepare, from the rows as they are now, while the window thread
+    // goes on (a refresh reading its pages before its closing sort). The next sort takes them and
+    // keeps them as it keeps its own, each row written meanwhile made again from its line then, so
+    // that it orders exactly as with keys prepared at its start. Nothing when such keys are kept or
+    // being prepared, or when no thread can be had; a change of the rows' number or order, of the
+    // columns or of the column's data type, and a load, drop them.
+    void prepareSortKeysAhead(int col, SortOrder order);
 
     // First row at or after `fromRow` whose cell in `col` matches `text`, or -1. A whole-cell match
     // compares the whole cell; otherwise the cell must start with `text`.
@@ -434,9 +443,15 @@ private:
     // prepared now (kept when they cover every row below the fixed rows, else held by `made`).
     const grid_detail::SortKeys& sortKeysFor(int col, SortOrder order, int first, int last,
                                              std::unique_ptr<grid_detail::SortKeys>& made);
-    // Kept sort keys no longer true: those of one column (a cell of it changed), or all (-1: rows
+    // Kept sort keys no longer true: those of one column (its data type changed), or all (-1: rows
     // added, removed, moved or rewritten, columns rearranged).
     void dropSortKeys(int col = -1);
+    // The kept keys after one cell of the row was written (the row's line is already the new one):
+    // the cell's key made again in place, so that a refresh writing a few thousand cells of a
+    // column leaves its keys kept; the other cells' keys read their texts from the new line.
+    void sortKeysFollowCell(int row, int col);
+    // Keys prepared ahead, their threads joined, made true for the rows as they are now and kept.
+    void takeSortKeysAhead();
     // The least recently used kept keys go until the rest fit the budget (the last used stays).
     void keepSortKeysWithinBudget();
     void releaseSortWork();
@@ -505,6 +520,7 @@ private:
     std::vector<std::unique_ptr<grid_detail::SortKeys>> m_sortKeys;
     std::size_t m_sortKeyBudget = kSortKeyBudget;
     std::unique_ptr<grid_detail::SortWork> m_sortWork;   // while keys are kept (grid.cpp)
+    std::vector<std::unique_ptr<grid_detail::SortKeysAhead>> m_sortKeysAhead;
     // The rows a sort moves into their new order, and where each stood: kept and freed with
     // m_sortWork, so that sorting back and forth takes no fresh memory for them.
     std::vector<RowData*> m_sortRowsAt;

@@ -147,6 +147,8 @@ void orderTiedTexts(std::uint32_t* rows, std::uint32_t count, std::uint32_t offs
     }
 }
 
+} // namespace
+
 // The whole order of two keys of one column (ascending).
 int compareSortEntries(const SortEntry& a, const SortEntry& b, const SortKeys& keys)
 {
@@ -174,8 +176,6 @@ int compareSortEntries(const SortEntry& a, const SortEntry& b, const SortKeys& k
         return a.prefixLo < b.prefixLo ? -1 : 1;
     return compareTexts(a, b);
 }
-
-} // namespace
 
 void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
 {
@@ -309,13 +309,13 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
     }
 }
 
-void noteRanks(const UsedKeys& key, std::uint32_t count, int first, const SortWork& work, SortKeys& keys)
+void noteRanks(const UsedKeys& key, std::uint32_t count, const SortWork& work, SortKeys& keys)
 {
     const std::vector<std::uint32_t>& order = work.order;
     std::vector<std::uint32_t>& ranks = keys.ranks;
-    ranks.resize(keys.entries.size());
+    ranks.assign(keys.entries.size(), SortKeys::kUnranked);
     keys.rankCount = 0;
-    keys.rankedFrom = first;
+    keys.ranked = true;
     if (count == 0)
         return;
     // Equal keys lie side by side in the order the sort left: each row's place is counted along
@@ -396,7 +396,7 @@ void noteRanks(const UsedKeys& key, std::uint32_t count, int first, const SortWo
     }
 }
 
-void orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work)
+bool orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work)
 {
     const std::vector<std::uint32_t>& ranks = key.keys->ranks;
     const std::uint32_t places = key.keys->rankCount;
@@ -406,6 +406,8 @@ void orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work)
     rowRanks.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t rank = ranks[key.slotOf(i)];
+        if (rank == SortKeys::kUnranked)
+            return false;
         const std::uint32_t place = key.descending ? places - 1 - rank : rank;
         rowRanks[i] = place;
         ++starts[place + 1];
@@ -417,6 +419,7 @@ void orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work)
     order.resize(count);
     for (std::uint32_t i = 0; i < count; ++i)
         order[starts[rowRanks[i]]++] = i;
+    return true;
 }
 
 } // namespace grid_detail
@@ -450,6 +453,9 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     std::erase_if(m_sortKeys, [this](const auto& kept) { return kept->entries.size() != m_rows.size(); });
     if (!m_sortWork)
         m_sortWork = std::make_unique<grd::SortWork>();
+    // Before any row moves: keys prepared ahead hold their entries in the rows' order then.
+    if (!m_sortKeysAhead.empty())
+        takeSortKeysAhead();
     std::vector<std::unique_ptr<grd::SortKeys>> made(keys.size());
     const std::vector<grd::UsedKeys> used = prepareSortKeys(first, last, keys, made);
     const auto count = static_cast<std::uint32_t>(last - first + 1);
@@ -458,12 +464,10 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     grd::SortKeys* const kept = used.size() == 1 && !m_sortKeys.empty() && used.front().keys == m_sortKeys.back().get()
                                     ? m_sortKeys.back().get()
                                     : nullptr;
-    if (kept && kept->rankedFrom == first) {
-        grd::orderRowsByRanks(used.front(), count, *m_sortWork);
-    } else {
+    if (!kept || !kept->ranked || !grd::orderRowsByRanks(used.front(), count, *m_sortWork)) {
         grd::orderRows(used, count, *m_sortWork);
         if (kept)
-            grd::noteRanks(used.front(), count, first, *m_sortWork, *kept);
+            grd::noteRanks(used.front(), count, *m_sortWork, *kept);
     }
     applySortOrder(first, m_sortWork->order);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/grid.h"
+#include "platform/ownthread.h"
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,13 +72,16 @@ struct SortKeys {
     static constexpr std::uint64_t kPackedNone = ~std::uint64_t(0);
     std::vector<std::uint64_t> packed;
     bool anyNumber = true;   // false: every entry is empty or a text, whatever rows a sort takes
-    // Each entry's place among the column's distinct keys going up (equal keys share one), at the
-    // entries' slots, noted by the first sort of the rows from `rankedFrom` on by these keys alone
-    // (empty until then): a sort again by them alone puts the rows in order by these places in two
-    // passes, comparing nothing. Kept keys change only with their cells, which drops them.
+    // Each entry's place among the distinct keys of the rows a sort by these keys alone took (equal
+    // keys share one), at the entries' slots, kUnranked for the rows it did not take; noted by the
+    // first such sort (empty until then, `ranked` false): a sort again by them alone of rows that
+    // all have a place puts them in order by these places in two passes, comparing nothing. The
+    // places are of the rows that sort took: a row of another block (a group sorted apart) has none
+    // and sends the sort back to comparing. An entry written with another key leaves no place true.
+    static constexpr std::uint32_t kUnranked = ~std::uint32_t(0);
     std::vector<std::uint32_t> ranks;
     std::uint32_t rankCount = 0;
-    int rankedFrom = -1;
+    bool ranked = false;
 
     // What the keys hold in memory (a plain ASCII cell's text is read in its row's line).
     std::size_t bytes() const
@@ -87,6 +92,26 @@ struct SortKeys {
         for (const QString& limit : limits)
             held += static_cast<std::size_t>(limit.capacity()) * sizeof(char16_t);
         return held;
+    }
+};
+
+// Keys of every row prepared on a thread of their own (Grid::prepareSortKeysAhead) from the rows'
+// lines as they were when it started: the lines are held here, so that the bytes it reads (and its
+// ASCII keys point into) stay while rows are written. The next sort takes the keys, each row whose
+// line is no longer the one held made again from its line then.
+struct SortKeysAhead {
+    int col = 0;
+    ColDataType type = ColDataType::Text;
+    int orderClass = 0;
+    std::vector<RowBytes> lines;
+    std::unique_ptr<SortKeys> keys;   // set by the thread as it ends, read once it was joined
+    std::atomic<bool> cancelled{false};
+    OwnThread thread;
+
+    ~SortKeysAhead()
+    {
+        cancelled = true;
+        thread.waitUntilEnded();
     }
 };
 
@@ -162,17 +187,20 @@ struct UsedKeys {
     }
 };
 
+// The whole order of two entries of the keys `keys` (ascending): below 0, 0 (equal keys) or above.
+int compareSortEntries(const SortEntry& a, const SortEntry& b, const SortKeys& keys);
+
 // The order of `count` rows under the keys `used` (the first decides, later ones break ties, then
 // the rows' order: the sort is stable) into work.order: work.order[i] is the row (counted from the
 // first row sorted) that goes to place i. Reads only the keys; the grid is not touched.
 void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work);
 
 // Notes in `keys` (the keys `key` reads) each sorted row's place among the distinct keys, from
-// work.order as orderRows left it for `count` rows by `key` alone, the first of them row `first`.
-void noteRanks(const UsedKeys& key, std::uint32_t count, int first, const SortWork& work, SortKeys& keys);
+// work.order as orderRows left it for `count` rows by `key` alone; every other row has none.
+void noteRanks(const UsedKeys& key, std::uint32_t count, const SortWork& work, SortKeys& keys);
 
-// orderRows by one key whose ranks were noted (SortKeys::ranks) for the same first row: the same
-// order, equal keys in the rows' order, by a counting sort of the places.
-void orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work);
+// orderRows by one key whose ranks were noted (SortKeys::ranks): the same order, equal keys in the
+// rows' order, by a counting sort of the places. False, with nothing ordered, when a row has no place.
+bool orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work);
 
 } // namespace bm::grid_detail

@@ -221,9 +221,11 @@ void setPrefix(SortEntry& e)
     e.prefix2Lo = bigEndianWord(bytes + 24);
 }
 
-// The key of one cell, added to `keys`.
-void addSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::vector<char>& unescaped,
-                  char16_t* buffer, qsizetype capacity, QString& heap)
+// The key of one cell under `keys` (a text it needs apart from its line, or a number's limit
+// key, put into them). A text in keys.texts is not pointed at yet: finishSortKeys does it once
+// they all are there.
+SortEntry makeSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::vector<char>& unescaped,
+                        char16_t* buffer, qsizetype capacity, QString& heap)
 {
     const tableline::CellSpan span = tableline::cellOf(line, keys.col);
     QByteArrayView bytes = span.written();
@@ -256,7 +258,7 @@ void addSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::ve
         e.textAt = cell.textAt;
         e.textForm = TextUnits;
     }
-    keys.entries.push_back(e);
+    return e;
 }
 
 // Points the UTF-16 texts at their buffer, once it holds them all, and sets their prefixes (an
@@ -274,6 +276,15 @@ void finishSortKeys(SortKeys& keys)
 // What a sort looks at before the entries, once they are in their places: whether any is a number,
 // and the keys' packed values (SortKeys::packed), none when more entries than a few fixed rows' are
 // not whole numbers.
+// An entry's packed value (SortKeys::packed): empty cells before every number going up.
+std::uint64_t packedValueOf(const SortEntry& e)
+{
+    const bool whole = e.kind == 0
+                       || (e.kind == 1 && e.decimals == 0 && e.limitAt == 0 && e.textForm == TextNone
+                           && e.whole >= -kPackBias && e.whole <= kPackBias - 2);
+    return !whole ? SortKeys::kPackedNone : e.kind == 0 ? 0 : static_cast<std::uint64_t>(e.whole + kPackBias) + 1;
+}
+
 void summariseSortKeys(SortKeys& keys)
 {
     keys.anyNumber = std::any_of(keys.entries.begin(), keys.entries.end(), [](const SortEntry& e) { return e.kind == 1; });
@@ -281,17 +292,118 @@ void summariseSortKeys(SortKeys& keys)
     std::size_t others = 0;
     keys.packed.resize(keys.entries.size());
     for (std::size_t i = 0; i < keys.entries.size(); ++i) {
-        const SortEntry& e = keys.entries[i];
-        const bool whole = e.kind == 0
-                           || (e.kind == 1 && e.decimals == 0 && e.limitAt == 0 && e.textForm == TextNone
-                               && e.whole >= -kPackBias && e.whole <= kPackBias - 2);
-        // Empty cells before every number going up.
-        keys.packed[i] = !whole ? SortKeys::kPackedNone : e.kind == 0 ? 0 : static_cast<std::uint64_t>(e.whole + kPackBias) + 1;
-        if (!whole && ++others > kOthersAllowed) {
+        keys.packed[i] = packedValueOf(keys.entries[i]);
+        if (keys.packed[i] == SortKeys::kPackedNone && ++others > kOthersAllowed) {
             keys.packed.clear();
             keys.packed.shrink_to_fit();
             return;
         }
+    }
+}
+
+// An order of the class: the keys of one class are the same whatever their direction.
+SortOrder orderOfClass(int orderClass)
+{
+    switch (orderClass) {
+    case 1:
+        return SortOrder::NumericAscending;
+    case 2:
+        return SortOrder::StringAscending;
+    case 3:
+        return SortOrder::StringNoCaseAscending;
+    default:
+        return SortOrder::GenericAscending;
+    }
+}
+
+// Entry `at` (in the entries' order) made again from `line`, its cell written since the keys were
+// made. A text of its own goes at the end of the keys' texts; where that moved them, every entry
+// reading one follows. The places a sort noted stay true only while the key is an equal one.
+void remakeSortEntry(SortKeys& keys, std::size_t at, const RowBytes& line)
+{
+    char16_t buffer[256];
+    QString heap;
+    std::vector<char> unescaped;
+    const char16_t* const textsWere = keys.texts.units.data();
+    SortEntry made = makeSortEntry(keys, line, orderOfClass(keys.orderClass), unescaped, buffer, 256, heap);
+    if (keys.texts.units.data() != textsWere) {
+        for (SortEntry& other : keys.entries) {
+            if (other.textForm == TextUnits)
+                other.text = keys.texts.units.data() + other.textAt;
+        }
+    }
+    if (made.textForm == TextUnits) {
+        made.text = keys.texts.units.data() + made.textAt;
+        setPrefix(made);
+    }
+    SortEntry& e = keys.entries[at];
+    if (keys.ranked && compareSortEntries(e, made, keys) != 0) {
+        keys.ranked = false;
+        keys.rankCount = 0;
+    }
+    e = made;
+    keys.anyNumber = keys.anyNumber || e.kind == 1;
+    if (!keys.packed.empty()) {
+        const std::uint64_t packed = packedValueOf(e);
+        if (packed == SortKeys::kPackedNone)
+            keys.packed.clear();
+        else
+            keys.packed[at] = packed;
+    }
+}
+
+// The thread of Grid::prepareSortKeysAhead: the keys of every line held, as sortKeysFor makes them.
+void prepareAhead(SortKeysAhead& ahead)
+{
+    auto keys = std::make_unique<SortKeys>();
+    keys->col = ahead.col;
+    keys->type = ahead.type;
+    keys->orderClass = ahead.orderClass;
+    keys->entries.reserve(ahead.lines.size());
+    const SortOrder order = orderOfClass(ahead.orderClass);
+    char16_t buffer[256];
+    QString heap;
+    std::vector<char> unescaped;
+    constexpr size_t kAhead = 16;
+    constexpr size_t kRowsBetweenLooks = 4096;   // how often it looks whether it is still wanted
+    const std::vector<RowBytes>& lines = ahead.lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i % kRowsBetweenLooks == 0 && ahead.cancelled.load(std::memory_order_relaxed))
+            return;
+        if (i + kAhead < lines.size()) {
+            __builtin_prefetch(lines[i + kAhead].data());
+            __builtin_prefetch(lines[i + kAhead].data() + 64);
+        }
+        keys->entries.push_back(makeSortEntry(*keys, lines[i], order, unescaped, buffer, 256, heap));
+    }
+    finishSortKeys(*keys);
+    summariseSortKeys(*keys);
+    ahead.keys = std::move(keys);
+}
+
+// Values made in the rows' order put at the rows' slots in the kept keys (`scratch` the caller's).
+template <typename T>
+void placeAtSlots(std::vector<T>& values, const std::vector<std::uint32_t>& slots, std::vector<T>& scratch)
+{
+    scratch.resize(values.size());
+    for (size_t r = 0; r < values.size(); ++r)
+        scratch[slots[r]] = values[r];
+    values.swap(scratch);
+}
+
+// Keys of every row made in the rows' order, put at the rows' slots: the first keys kept give every
+// row the slot of its place.
+void putAtSlots(SortKeys& keys, bool firstKept, SortWork& work)
+{
+    if (firstKept) {
+        work.slots.resize(keys.entries.size());
+        std::iota(work.slots.begin(), work.slots.end(), 0u);
+        work.slotsInOrder = true;
+    } else if (!work.slotsInOrder) {
+        placeAtSlots(keys.entries, work.slots, work.entries);
+        std::vector<std::uint64_t> scratch;
+        if (!keys.packed.empty())
+            placeAtSlots(keys.packed, work.slots, scratch);
     }
 }
 
@@ -405,7 +517,7 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
         }
-        gkd::addSortEntry(*keys, rows[i]->line, order, unescaped, buffer, 256, heap);
+        keys->entries.push_back(gkd::makeSortEntry(*keys, rows[i]->line, order, unescaped, buffer, 256, heap));
     }
     gkd::finishSortKeys(*keys);
     if (!everyRow) {
@@ -414,21 +526,92 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
         return *made;
     }
     // Kept, each row's entry at its slot: the first keys kept give every row the slot of its place.
-    grd::SortWork& work = *m_sortWork;
-    if (m_sortKeys.empty()) {
-        work.slots.resize(m_rows.size());
-        std::iota(work.slots.begin(), work.slots.end(), 0u);
-        work.slotsInOrder = true;
-    } else if (!work.slotsInOrder) {
-        std::vector<grd::SortEntry>& bySlot = work.entries;
-        bySlot.resize(keys->entries.size());
-        for (size_t r = 0; r < keys->entries.size(); ++r)
-            bySlot[work.slots[r]] = keys->entries[r];
-        keys->entries.swap(bySlot);
-    }
+    gkd::putAtSlots(*keys, m_sortKeys.empty(), *m_sortWork);
     gkd::summariseSortKeys(*keys);
     m_sortKeys.push_back(std::move(keys));
     return *m_sortKeys.back();
+}
+
+void Grid::sortKeysFollowCell(int row, int col)
+{
+    const RowBytes& line = m_rows[static_cast<size_t>(row)].line;
+    for (auto& kept : m_sortKeys) {
+        grd::SortKeys& keys = *kept;
+        if (keys.entries.size() != m_rows.size())
+            continue;
+        const std::uint32_t slot = m_sortWork->slots[static_cast<size_t>(row)];
+        if (keys.col == col) {
+            gkd::remakeSortEntry(keys, slot, line);
+            continue;
+        }
+        // The row has a new line: a key of another cell that read its text from the old one (which
+        // may now be gone) reads it from the new one, the same bytes elsewhere.
+        grd::SortEntry& e = keys.entries[slot];
+        if (e.textForm == grd::TextAscii || e.textForm == grd::TextAsciiFolded)
+            e.text = tableline::cellOf(line, keys.col).begin;
+    }
+}
+
+void Grid::prepareSortKeysAhead(int col, SortOrder order)
+{
+    if (col < 0 || col >= m_cols || order == SortOrder::None)
+        return;
+    const ColDataType type = m_colData[static_cast<size_t>(col)].type;
+    const int orderClass = gkd::sortOrderClass(order);
+    for (const auto& kept : m_sortKeys) {
+        if (kept->col == col && kept->type == type && kept->orderClass == orderClass && kept->entries.size() == m_rows.size())
+            return;
+    }
+    for (const auto& ahead : m_sortKeysAhead) {
+        if (ahead->col == col && ahead->orderClass == orderClass)
+            return;
+    }
+    auto ahead = std::make_unique<grd::SortKeysAhead>();
+    ahead->col = col;
+    ahead->type = type;
+    ahead->orderClass = orderClass;
+    ahead->lines.reserve(m_rows.size());
+    for (const RowData& row : m_rows)
+        ahead->lines.push_back(row.line);
+    grd::SortKeysAhead* const held = ahead.get();
+    try {
+        held->thread = OwnThread([held] { gkd::prepareAhead(*held); });
+    } catch (const std::system_error&) {
+        return;   // the first sort prepares them, as without
+    }
+    m_sortKeysAhead.push_back(std::move(ahead));
+}
+
+void Grid::takeSortKeysAhead()
+{
+    std::vector<std::unique_ptr<grd::SortKeysAhead>> aheads;
+    aheads.swap(m_sortKeysAhead);
+    grd::SortWork& work = *m_sortWork;
+    for (auto& ahead : aheads) {
+        ahead->thread.waitUntilEnded();
+        std::unique_ptr<grd::SortKeys> keys = std::move(ahead->keys);
+        // Rows added or removed, or the column read otherwise, would have dropped them; checked
+        // again here, as a sort must never read keys of other rows.
+        if (!keys || ahead->lines.size() != m_rows.size() || ahead->col >= m_cols
+            || m_colData[static_cast<size_t>(ahead->col)].type != ahead->type)
+            continue;
+        const bool keptAlready = std::any_of(m_sortKeys.begin(), m_sortKeys.end(), [&](const auto& kept) {
+            return kept->col == keys->col && kept->type == keys->type && kept->orderClass == keys->orderClass;
+        });
+        if (keptAlready)
+            continue;
+        // A row whose line is still the one held has the key made from it (the held line keeps its
+        // bytes, so another line cannot have come to the same place); any other was written since.
+        size_t r = 0;
+        for (const RowData& row : m_rows) {
+            const RowBytes& then = ahead->lines[r];
+            if (row.line.data() != then.data() || row.line.size() != then.size())
+                gkd::remakeSortEntry(*keys, r, row.line);
+            ++r;
+        }
+        gkd::putAtSlots(*keys, m_sortKeys.empty(), work);
+        m_sortKeys.insert(m_sortKeys.begin(), std::move(keys));
+    }
 }
 
 void Grid::keepSortKeysWithinBudget()
@@ -473,6 +656,9 @@ std::size_t Grid::keptSortKeyBytes() const
 
 void Grid::dropSortKeys(int col)
 {
+    // Keys being prepared ahead go too (their threads stopped): they were read from rows that are
+    // no longer these, or by the column's old data type.
+    std::erase_if(m_sortKeysAhead, [col](const auto& ahead) { return col < 0 || ahead->col == col; });
     if (col < 0) {
         m_sortKeys.clear();
     } else {

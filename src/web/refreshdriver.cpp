@@ -596,6 +596,8 @@ bool preparerefresh()
             if (!loadfolder(kCurrentAndRecent))
                 return false;
         }
+        // The closing sort's keys read on threads while the undo copies are made and the pages come.
+        prepareAutoSortKeys();
         bool noUndoCopy = false;
         if (!backupbeforerefresh(&noUndoCopy))
             return false;

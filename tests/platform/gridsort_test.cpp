@@ -18,6 +18,17 @@ void fillKeyedColumn(Grid& grid, const QStringList& values, ColDataType type)
     grid.setColDataType(0, type);
 }
 
+// Rows under a key row (row 0, fixed) whose column 0 is read by `type` and column 1 as whole numbers.
+std::unique_ptr<Grid> keyedGrid(const std::vector<QStringList>& rows, ColDataType type)
+{
+    auto grid = std::make_unique<Grid>();
+    fillGrid(*grid, rows);
+    grid->setFixedRows(1);
+    grid->setColDataType(0, type);
+    grid->setColDataType(1, ColDataType::WholeNumber);
+    return grid;
+}
+
 TEST(GridSort, ComparesEachColumnByItsDataType)
 {
     const struct {
@@ -372,14 +383,7 @@ TEST(GridSort, ASortAgainByOneKeptColumnOrdersAsAFirstSortOfTheSameRowsDoes)
     };
     const ColDataType types[] = {ColDataType::Text, ColDataType::Text, ColDataType::Text, ColDataType::Date,
                                  ColDataType::Currency};
-    const auto made = [](const std::vector<QStringList>& rows, ColDataType type) {
-        auto grid = std::make_unique<Grid>();
-        fillGrid(*grid, rows);
-        grid->setFixedRows(1);
-        grid->setColDataType(0, type);
-        grid->setColDataType(1, ColDataType::WholeNumber);
-        return grid;
-    };
+    const auto& made = keyedGrid;
     for (size_t k = 0; k < std::size(kinds); ++k) {
         std::vector<QStringList> rows{{"Key", "0"}};
         for (int copy = 0; copy < 3; ++copy) {
@@ -572,3 +576,172 @@ TEST(GridSort, RowsTakeTheirCheckBoxesPicturesAndSelectionAlong)
 }
 
 } // namespace
+
+// Cells written between sorts by a column sorted before (a refresh writing a few thousand cells of
+// the columns the group sort reads): the column's keys stay kept, each written cell's key made
+// again, and every sort after orders the rows as a first sort of the same rows does. Each kind of
+// column is sorted under each kind of order, cells written with keys equal to the old and other
+// ones (case, blanks, numbers written as text, long texts, letters outside ASCII, escaped cells),
+// and sorted again, as a whole and as a block from row 1 as the group sort does.
+TEST(GridSort, CellsWrittenBetweenSortsKeepTheColumnsKeysAndSortAsAFirstSortDoes)
+{
+    const QString title = QStringLiteral("Vintage Sterling Silver Brooch Pin ");
+    const struct {
+        const char* name;
+        ColDataType type;
+        QStringList values;
+    } kinds[] = {
+        {"texts", ColDataType::Text,
+         {"b", "B", "a", "", " ", "A", "0.1", "0.10", "2", "10", "x", "X", "-3", "1e3", title + "b", title + "B", title,
+          QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u00c9T\u00c9"), title + QStringLiteral("\u00e9"),
+          "tab\tinside", "back\\slash"}},
+        {"end states", ColDataType::Text, {"0", "1", "2", "3", "", "0", "3"}},
+        {"whole numbers", ColDataType::WholeNumber, {"1001", "1001B", "1001b", "7", "", "x", "99999999999999999999", "-2"}},
+        {"dates", ColDataType::Date, {"Mar-01-2005 10:00:00", "Jan-01-2005", "", "Mar-01-2005", "not a date"}},
+        {"amounts", ColDataType::Currency, {"$1.50", "$1.5", "", "$0.25", "$99999999999999999999", "$-2.00", "free"}},
+    };
+    const SortOrder orders[] = {SortOrder::GenericAscending, SortOrder::GenericDescending,
+                                SortOrder::StringNoCaseAscending, SortOrder::StringDescending,
+                                SortOrder::NumericAscending};
+    const auto& made = keyedGrid;
+    std::mt19937 random(96);
+    for (const auto& kind : kinds) {
+        const auto value = [&] { return kind.values[static_cast<qsizetype>(random() % kind.values.size())]; };
+        for (const SortOrder order : orders) {
+            SCOPED_TRACE(testing::Message() << kind.name << ", order " << static_cast<int>(order));
+            std::vector<QStringList> rows{{"Key", "0"}};
+            for (int r = 1; r < 60; ++r)
+                rows.push_back({value(), QString::number(r * 7 % 23)});
+            const auto grid = made(rows, kind.type);
+            const int last = grid->Rows() - 1;
+            grid->Sort(1, last, 0, order);
+            for (int round = 0; round < 6; ++round) {
+                SCOPED_TRACE(round);
+                // Some cells written with their own text again, the others with any text of the kind.
+                for (int i = 0; i < 12; ++i) {
+                    const int r = 1 + static_cast<int>(random() % static_cast<unsigned>(last));
+                    grid->setTextMatrix(r, 0, i % 3 == 0 ? grid->TextMatrix(r, 0) : value());
+                }
+                // A cell of the other column written too: its key must follow the row's new line.
+                grid->setTextMatrix(1 + round, 1, QString::number(round));
+                ASSERT_EQ(grid->keptSortKeyColumns().front(), 0) << "the written column's keys stay kept";
+                const int end = round % 2 == 0 ? last : last / 2;
+                const auto fresh = made(bm::test::gridTexts(*grid), kind.type);
+                grid->Sort(1, end, 0, order);
+                fresh->Sort(1, end, 0, order);
+                ASSERT_EQ(bm::test::gridTexts(*grid), bm::test::gridTexts(*fresh));
+                // And again with nothing written: the places the sort noted must give the same order.
+                grid->Sort(1, last, 1, SortOrder::GenericDescending);
+                fresh->Sort(1, last, 1, SortOrder::GenericDescending);
+                grid->Sort(1, end, 0, order);
+                fresh->Sort(1, end, 0, order);
+                ASSERT_EQ(bm::test::gridTexts(*grid), bm::test::gridTexts(*fresh));
+            }
+        }
+    }
+}
+
+// A block sorted by a kept column (the sold records sorted by buyer after the group sort) notes
+// places for its own rows only: a later sort of all rows by that column must not take the rows
+// outside the block by places noted for none of them, or noted before a cell was written.
+TEST(GridSort, ASortOfEveryRowAfterABlockSortByTheSameKeptColumnOrdersAsAFreshSort)
+{
+    const auto made = [](const std::vector<QStringList>& rows) { return keyedGrid(rows, ColDataType::Text); };
+    const std::vector<QStringList> rows{{"Key", "x"}, {"d", "1"}, {"b", "2"}, {"f", "3"}, {"a", "4"},
+                                        {"e", "5"}, {"c", "6"}, {"b", "7"}};
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> before;
+    } cases[] = {
+        {"keys kept by a sort of two columns, then a block",
+         [](Grid& g) {
+             g.Sort(1, g.Rows() - 1, {{0, SortOrder::GenericAscending}, {1, SortOrder::GenericAscending}});
+             g.Sort(1, 4, 0, SortOrder::GenericDescending);
+         }},
+        {"a whole sort, a cell written, then a block",
+         [](Grid& g) {
+             g.Sort(1, g.Rows() - 1, 0, SortOrder::GenericAscending);
+             g.setTextMatrix(6, 0, QStringLiteral("a"));
+             g.Sort(1, 3, 0, SortOrder::GenericDescending);
+         }},
+        {"a block from row 4, the rows then put in another order",
+         [](Grid& g) {
+             g.Sort(1, g.Rows() - 1, {{0, SortOrder::GenericAscending}, {1, SortOrder::GenericAscending}});
+             g.Sort(4, g.Rows() - 1, 0, SortOrder::GenericDescending);
+             g.Sort(1, g.Rows() - 1, 1, SortOrder::GenericDescending);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto grid = made(rows);
+        c.before(*grid);
+        const auto fresh = made(bm::test::gridTexts(*grid));
+        for (const SortOrder order : {SortOrder::GenericAscending, SortOrder::GenericDescending}) {
+            grid->Sort(1, grid->Rows() - 1, 0, order);
+            fresh->Sort(1, fresh->Rows() - 1, 0, order);
+            EXPECT_EQ(bm::test::gridTexts(*grid), bm::test::gridTexts(*fresh));
+        }
+    }
+}
+
+// Keys prepared ahead on a thread (a refresh reading its pages while the group sort's keys are
+// read) from the rows as they were, then rows written, added or sorted before the sort that takes
+// them: that sort, and every later one, orders as a first sort of the same rows does.
+TEST(GridSort, KeysPreparedAheadSortAsAFirstSortDoesWhateverWasWrittenMeanwhile)
+{
+    const QString title = QStringLiteral("Vintage Sterling Silver Brooch Pin ");
+    const QStringList values{"0", "1", "3", "", "b", "B", title + "a", title + QStringLiteral("\u00e9"), "tab\tin", "10", "0.10"};
+    const auto made = [](const std::vector<QStringList>& rows) { return keyedGrid(rows, ColDataType::Text); };
+    std::mt19937 random(85);
+    const auto value = [&] { return values[static_cast<qsizetype>(random() % values.size())]; };
+    const auto writeSome = [&](Grid& g, int col) {
+        for (int i = 0; i < 8; ++i)
+            g.setTextMatrix(1 + static_cast<int>(random() % static_cast<unsigned>(g.Rows() - 1)), col, value());
+    };
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> meanwhile;
+        std::vector<int> kept;   // the columns whose keys are kept after the sort by column 0
+    } cases[] = {
+        {"nothing written", [](Grid&) {}, {0, 2}},
+        {"cells of the column written", [&](Grid& g) { writeSome(g, 2); }, {0, 2}},
+        {"cells of another column written", [&](Grid& g) { writeSome(g, 1); }, {0, 2}},
+        {"a row added", [&](Grid& g) { g.AddItem({value(), "5", value()}); }, {0}},
+        {"a row removed", [](Grid& g) { g.RemoveItem(3); }, {0}},
+        {"the column read as whole numbers", [](Grid& g) { g.setColDataType(2, ColDataType::WholeNumber); }, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QStringList> rows{{"Key", "0", "x"}};
+        for (int r = 1; r < 50; ++r)
+            rows.push_back({value(), QString::number(r * 7 % 23), value()});
+        const auto grid = made(rows);
+        grid->prepareSortKeysAhead(2, SortOrder::GenericDescending);
+        c.meanwhile(*grid);
+        // The sort of another column takes the keys (rows then move), cells are written after it
+        // too, and the column is sorted as a whole and as a block.
+        grid->Sort(1, grid->Rows() - 1, 0, SortOrder::GenericAscending);
+        EXPECT_EQ(grid->keptSortKeyColumns(), c.kept);
+        writeSome(*grid, 2);
+        for (const auto& [end, order] : {std::pair{grid->Rows() - 1, SortOrder::GenericDescending},
+                                         std::pair{grid->Rows() / 2, SortOrder::GenericAscending},
+                                         std::pair{grid->Rows() - 1, SortOrder::GenericAscending}}) {
+            const auto fresh = made(bm::test::gridTexts(*grid));
+            fresh->setColDataType(2, grid->ColDataTypeOf(2));
+            grid->Sort(1, end, 2, order);
+            fresh->Sort(1, end, 2, order);
+            ASSERT_EQ(bm::test::gridTexts(*grid), bm::test::gridTexts(*fresh)) << end;
+        }
+    }
+    // Taken by the first sort of the column itself, nothing else sorted before.
+    std::vector<QStringList> rows{{"Key", "0", "x"}};
+    for (int r = 1; r < 50; ++r)
+        rows.push_back({value(), QString::number(r), value()});
+    const auto grid = made(rows);
+    grid->prepareSortKeysAhead(2, SortOrder::GenericAscending);
+    writeSome(*grid, 2);
+    const auto fresh = made(bm::test::gridTexts(*grid));
+    grid->Sort(1, grid->Rows() - 1, 2, SortOrder::GenericDescending);
+    fresh->Sort(1, fresh->Rows() - 1, 2, SortOrder::GenericDescending);
+    EXPECT_EQ(bm::test::gridTexts(*grid), bm::test::gridTexts(*fresh));
+}
