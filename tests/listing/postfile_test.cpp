@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace bm::postfile_test {
 
 using listing_test::fillListing;
@@ -252,18 +254,24 @@ TEST_F(ListingTest, AFileThatIsNoListingIsRefusedAsDamagedAndAListingReadsWhole)
         {"cut short", listing.left(listing.size() - 10), 0, ""},
     };
     const QString path = appFile(QStringLiteral("Post/Data/Odd__0.dat"));
+    // What the read refused the file for; nothing when it read it.
+    const auto refusal = [&path]() -> std::optional<TableFileError> {
+        try {
+            (void)readlistingtable(path);
+        } catch (const TableFileError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(path, c.bytes);
         if (c.size > 0)
             ASSERT_TRUE(QFile::resize(path, c.size));
-        try {
-            readlistingtable(path);
-            ADD_FAILURE() << "read";
-        } catch (const TableFileError& e) {
-            EXPECT_EQ(e.kind(), TableFileError::Kind::Damaged);
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << e.message().toStdString();
-        }
+        const std::optional<TableFileError> refused = refusal();
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->kind(), TableFileError::Kind::Damaged);
+        EXPECT_TRUE(refused->message().contains(QString::fromUtf8(c.says))) << refused->message().toStdString();
     }
     writeBytes(path, listing);
     const TableData read = readlistingtable(path);
