@@ -6,7 +6,7 @@
 #include "listing/categoryfields.h"
 #include "listing/postertable.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 namespace bm {
 
@@ -73,15 +73,31 @@ QString postfilepath(const Grid& grid)
 
 TableData readlistingtable(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > kMaxListingFileBytes)
-        throw TableFileError(TableFileError::Kind::Damaged, path,
-                             QStringLiteral("it is larger than any listing (%1 bytes)").arg(info.size()));
-    const auto [rows, cols] = readTableFileSize(path);
+    // One open and one read: the size, the header's counts and the rows come from the same bytes
+    // (a batch post loads a listing an item).
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    const auto tooLarge = [&path](qint64 bytes) {
+        return TableFileError(TableFileError::Kind::Damaged, path,
+                              QStringLiteral("it is larger than any listing (%1 bytes)").arg(bytes));
+    };
+    const qint64 size = file.size();
+    if (size > kMaxListingFileBytes)
+        throw tooLarge(size);
+    // A byte beyond its size tells a file that grew since its size was asked: read on to its end.
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size && file.error() == QFileDevice::NoError)
+        bytes += file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
+    if (bytes.size() > kMaxListingFileBytes)
+        throw tooLarge(bytes.size());
+    const auto [rows, cols] = tableSizeOf(bytes, path);
     if (rows > kMaxListingRows || cols > kMaxListingCols)
         throw TableFileError(TableFileError::Kind::Damaged, path,
                              QStringLiteral("it holds %1 rows of %2 cells, more than any listing").arg(rows).arg(cols));
-    return readTableFile(path);
+    return parseTable(bytes, path);
 }
 
 void extendlistingtable(Grid& table)

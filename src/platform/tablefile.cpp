@@ -1067,4 +1067,10 @@ std::pair<int, int> readTableFileSize(const QString& path)
     return {h.rows, h.cols};
 }
 
+std::pair<int, int> tableSizeOf(QByteArrayView bytes, const QString& fileName)
+{
+    const tablefile_detail::TableHeader h = tablefile_detail::parseTableHeader(bytes, fileName, bytes.size());
+    return {h.rows, h.cols};
+}
+
 } // namespace bm

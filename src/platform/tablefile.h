@@ -170,6 +170,9 @@ std::optional<TableData> readTableFileIfWanted(const QString& path,
                                                qsizetype chunkBytes = 1 << 20);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);
+// The same from a whole file's bytes already read (`bytes`), before they are parsed; throws like
+// parseTable, naming `fileName`.
+std::pair<int, int> tableSizeOf(QByteArrayView bytes, const QString& fileName);
 
 // Comma-separated text, one line per row ending in CR LF, each cell quoted where appendCommaCell
 // quotes it. Reading takes LF or CR LF line ends and gives every line as one row (a last line

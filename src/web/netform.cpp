@@ -276,6 +276,7 @@ void netform::startInet9(const QString& address, const QString& verb, const QByt
 {
     const QUrl url(address);
     netform_detail::ensureSafeDestination(*Inet9, url, address, body);
+    TroubleshootingCopiesBehind::startWriting();
     m_inet9Async = true;
     try {
         Inet9->execute(url, verb, body, headers);
@@ -321,6 +322,7 @@ QString inetGetText(Transfer& control, const QString& address)
     netform_detail::ensureSafeDestination(control, url, address, QByteArray());
     if (const PageSource& source = netform_detail::pageSource())
         return source(address);
+    TroubleshootingCopiesBehind::startWriting();
     return control.getText(url);
 }
 
@@ -332,6 +334,7 @@ PageAhead::PageAhead(Transfer& control, const QString& address)
     netform_detail::ensureSafeDestination(control, url, address, QByteArray());
     if (netform_detail::pageSource())
         return;
+    TroubleshootingCopiesBehind::startWriting();
     control.beginGet(url);
     m_pending = true;
 }
@@ -365,6 +368,7 @@ QByteArray inetGetBytes(Transfer& control, const QString& address)
 {
     const QUrl url(address);
     netform_detail::ensureSafeDestination(control, url, address, QByteArray());
+    TroubleshootingCopiesBehind::startWriting();
     return control.getBytes(url);
 }
 

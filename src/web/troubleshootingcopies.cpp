@@ -73,6 +73,8 @@ struct TroubleshootingCopiesBehind::Writer
     std::deque<std::pair<QString, QByteArray>> waiting;
     bool writing = false;
     bool ending = false;
+    // Copies were handed over since the thread was last woken; the main thread's alone.
+    bool unwoken = false;
     OwnThread thread;
 
     // One copy at a time, in the order handed over: two copies of one name end with the later one.
@@ -96,8 +98,17 @@ struct TroubleshootingCopiesBehind::Writer
         }
     }
 
+    // Main thread.
+    void wake()
+    {
+        unwoken = false;
+        changed.notify_all();
+    }
+
     void waitUntilWritten()
     {
+        if (unwoken)
+            wake();
         std::unique_lock held(lock);
         changed.wait(held, [this] { return waiting.empty() && !writing; });
     }
@@ -107,6 +118,10 @@ namespace {
 
 // The outermost scope's writer; touched by the main thread only.
 TroubleshootingCopiesBehind::Writer* active = nullptr;
+
+// Copies waiting unwritten with no request going out: a run of copies that makes no request (a page
+// and its parts dumped) bounds the memory they hold.
+constexpr size_t kCopiesBeforeWake = 32;
 
 } // namespace
 
@@ -142,12 +157,22 @@ bool TroubleshootingCopiesBehind::writeBehind(const QString& path, const QByteAr
 {
     if (!active)
         return false;
+    size_t waiting = 0;
     {
         const std::lock_guard held(active->lock);
         active->waiting.emplace_back(path, bytes);
+        waiting = active->waiting.size();
     }
-    active->changed.notify_all();
+    active->unwoken = true;
+    if (waiting >= kCopiesBeforeWake)
+        active->wake();
     return true;
+}
+
+void TroubleshootingCopiesBehind::startWriting()
+{
+    if (active && active->unwoken)
+        active->wake();
 }
 
 void TroubleshootingCopiesBehind::waitForCopies()

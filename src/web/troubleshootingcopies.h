@@ -14,7 +14,8 @@ namespace bm {
 // still on their way, so it meets the newest one; the scope's end waits for them all. The folder
 // \Troubleshooting is made at the start, on the calling thread: the writing thread makes no folder,
 // and a copy whose folder went away meanwhile is not written (a copy never stops the conversation
-// it records). Scopes nest: an inner one changes nothing. The thread lives only as long as the
+// it records). The thread is woken once a request rather than once a copy (each wake cost the
+// batch's thread about as much as masking the copy). Scopes nest: an inner one changes nothing. The thread lives only as long as the
 // outermost scope, so a process forked outside every scope inherits no half-held lock of it.
 class TroubleshootingCopiesBehind
 {
@@ -25,8 +26,13 @@ public:
     TroubleshootingCopiesBehind& operator=(const TroubleshootingCopiesBehind&) = delete;
 
     // Hands the copy to the writing thread when a scope lives; false when none does, and the caller
-    // writes it itself.
+    // writes it itself. The thread is not woken for each copy: the copies made between two requests
+    // are written once the next request goes out (startWriting), or when a few dozen wait.
     static bool writeBehind(const QString& path, const QByteArray& bytes);
+    // Wakes the writing thread for the copies handed over since it was last woken; called as a
+    // request goes out, so that they are written while its answer is awaited. Does nothing when
+    // none waits or no scope lives.
+    static void startWriting();
     // Returns once every copy handed over so far is written; at once outside a scope.
     static void waitForCopies();
 

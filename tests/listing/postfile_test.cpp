@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 namespace bm::postfile_test {
 
 using listing_test::fillListing;
@@ -227,21 +229,56 @@ TEST_F(ListingTest, AListingThatCannotBeReadIsRefusedAndNeverSavedOver)
     EXPECT_EQ(readBytes(path), bytes);
 }
 
-TEST_F(ListingTest, AFileLargerThanAnyListingIsNotRead)
+TEST_F(ListingTest, AFileThatIsNoListingIsRefusedAsDamagedAndAListingReadsWhole)
 {
-    const QString path = appFile(QStringLiteral("Post/Data/Huge__0.dat"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("BMTABLE\t1\t82\t3\n");
-    ASSERT_TRUE(file.resize(kMaxListingFileBytes + 1));
-    file.close();
-    try {
-        readlistingtable(path);
-        FAIL() << "read";
-    } catch (const TableFileError& e) {
-        EXPECT_EQ(e.kind(), TableFileError::Kind::Damaged);
-        EXPECT_TRUE(e.message().contains(QStringLiteral("larger than any listing")));
+    Grid saved;
+    fillListing(saved, {{0, 1, "Blue Vase"}, {81, 1, "the last row"}});
+    const QByteArray listing = serializeTable(saved);
+    const auto header = [](int rows, int cols, qsizetype filler) {
+        return QByteArray("BMTABLE\t1\t") + QByteArray::number(rows) + '\t' + QByteArray::number(cols) + '\n'
+               + QByteArray(filler, '\n');
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 size;   // the file's size when it is made sparse past its bytes, else 0
+        const char* says;
+    } cases[] = {
+        {"larger than any listing", header(82, 3, 0), kMaxListingFileBytes + 1, "larger than any listing"},
+        {"more rows than any listing", header(kMaxListingRows + 1, 3, 3 * (kMaxListingRows + 1) + 4), 0,
+         "more than any listing"},
+        {"more cells than any listing", header(82, kMaxListingCols + 1, 82 * (kMaxListingCols + 1) + 4), 0,
+         "more than any listing"},
+        {"no signature", "a\tb\n", 0, "no table signature"},
+        {"empty", "", 0, "no table signature"},
+        {"cut short", listing.left(listing.size() - 10), 0, ""},
+    };
+    const QString path = appFile(QStringLiteral("Post/Data/Odd__0.dat"));
+    // What the read refused the file for; nothing when it read it.
+    const auto refusal = [&path]() -> std::optional<TableFileError> {
+        try {
+            (void)readlistingtable(path);
+        } catch (const TableFileError& e) {
+            return e;
+        }
+        return std::nullopt;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.bytes);
+        if (c.size > 0)
+            ASSERT_TRUE(QFile::resize(path, c.size));
+        const std::optional<TableFileError> refused = refusal();
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->kind(), TableFileError::Kind::Damaged);
+        EXPECT_TRUE(refused->message().contains(QString::fromUtf8(c.says))) << refused->message().toStdString();
     }
+    writeBytes(path, listing);
+    const TableData read = readlistingtable(path);
+    EXPECT_EQ(read.rows, 82);
+    Grid loaded;
+    loadpostfile(loaded, path);
+    EXPECT_EQ(loaded.TextMatrix(81, 1), QStringLiteral("the last row"));
 }
 
 TEST_F(ListingTest, ExtraColumnsAndCellsWithEveryEscapeLoad)

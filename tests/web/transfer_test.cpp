@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -809,6 +810,37 @@ TEST_F(Transfers, CopiesWrittenBehindAreFoundNewestThroughTheirNameAndAllWritten
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/signinresult.htm")));
     for (int i = 0; i < names.size(); ++i)
         ASSERT_EQ(read(folder + QLatin1Char('/') + names[i]), QByteArray(i * 50, 'x') + "\r\n") << names[i].toStdString();
+}
+
+TEST_F(Transfers, CopiesHandedOverAreWrittenWhileTheNextRequestIsAwaitedWithoutBeingAskedFor)
+{
+    // Each way a request goes out. The copy is never named through troubleshootingPath (which waits
+    // for it): only the request sends the writing thread to work. Without that, the copy waits until
+    // the scope's end and the wait below never ends.
+    const QString echo = sim->baseUrl() + QStringLiteral("/sim/echo");
+    const struct {
+        const char* name;
+        std::function<void()> send;
+    } requests[] = {
+        {"a page as text", [&] { inetGetText(*getnetform().Inet1, echo); }},
+        {"a page as bytes", [&] { inetGetBytes(*getnetform().Inet1, echo); }},
+        {"a form posted", [&] { inetPost(echo, QStringLiteral("a=1"), QString(), QString()); }},
+        {"a page asked for ahead", [&] { (void)PageAhead(*getnetform().Inet1, echo).take(); }},
+    };
+    const QString file = g().apppath + QStringLiteral("/Troubleshooting/Post_Part3.htm");
+    const auto read = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const TroubleshootingCopiesBehind copies;
+    for (const auto& r : requests) {
+        SCOPED_TRACE(r.name);
+        const QByteArray page = QByteArray("before ") + r.name;
+        TroubleshootingDump(QStringLiteral("Post_Part3.htm"), QString::fromUtf8(page));
+        r.send();
+        while (read() != page + "\r\n")
+            QThread::msleep(1);
+    }
 }
 
 } // namespace
