@@ -6,7 +6,6 @@
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/helpers.h"
-#include "core/owedmoves.h"
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "platform/dialogs.h"
@@ -27,7 +26,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -157,18 +155,9 @@ void removeJournal(State& s)
 {
     closeJournal(s);
     step(JournalStep::Remove);
-    // Notes of owed moves its entries carried are in their list alone from now on: on the disk
-    // first. Where they cannot be, the journal goes aside whole, as below.
-    bool settled = true;
-    try {
-        settleOwedMoves();
-    } catch (const TableFileError&) {
-        settled = false;
-    }
-    // Parts set aside while no copy of the journal could be made, and notes the start could not put
-    // back, are in it alone: it goes aside whole instead (where even that fails, a start meets them
-    // and keeps it aside itself).
-    if (s.unkept.isEmpty() && settled && !s.carriedUnrestored)
+    // Parts set aside while no copy of the journal could be made are in it alone: it goes aside
+    // whole instead (where even that fails, a start meets them and keeps it aside itself).
+    if (s.unkept.isEmpty())
         QFile::remove(folderJournalPath());
     else
         keepDamagedFileAside(folderJournalPath());
@@ -176,7 +165,6 @@ void removeJournal(State& s)
     s.replayed.clear();
     s.named.clear();
     s.unkept.clear();
-    s.carriedUnrestored = false;
 }
 
 // Cuts the journal back to its whole entries and syncs it. A failure leaves the tail, which the
@@ -573,28 +561,12 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         return false;
     fjd::State& s = fjd::state();
     qint64 entryFrame = 0;   // the entry's bytes beyond its parts (its head line and end)
-    // Notes of owed moves appended to their list without a sync ride in the entry: the statuses it
-    // saves and the moves they owe reach the disk with one sync.
-    std::optional<CarriedOwedNotes> carried;
-    QByteArray carriedHead;
-    if (payloadSize > 0) {
-        carried = pendingOwedNotes();
-        if (carried) {
-            carriedHead = "O\t" + carried->id + '\t' + QByteArray::number(carried->from) + '\t'
-                + QByteArray::number(carried->notes.size()) + '\n';
-            payloadSize += carriedHead.size() + carried->notes.size();
-        }
-    }
     if (payloadSize > 0) {
         // Room for the head line: magic, version, a size of up to 20 digits, 64 hex digits, 4 separators.
         constexpr qsizetype kHeadRoom = 128;
         QByteArray entry(kHeadRoom + payloadSize + 1, Qt::Uninitialized);
         char* const payload = entry.data() + kHeadRoom;
         char* w = payload;
-        if (carried) {
-            w = fjd::putBytes(w, carriedHead);
-            w = fjd::putBytes(w, carried->notes);
-        }
         for (const PartPlan& plan : plans) {
             const Grid::RowChanges& c = plan.grid->rowChanges();
             w = fjd::putBytes(w, plan.head);
@@ -640,9 +612,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
             return false;
         }
         s.journalBytes += entrySize;
-        entryFrame = entrySize - payloadSize + carriedHead.size() + (carried ? carried->notes.size() : 0);
-        if (carried)
-            owedNotesCarried();
+        entryFrame = entrySize - payloadSize;
     }
     for (const auto& [grid, path] : grids) {
         grid->resetRowChanges();

@@ -34,10 +34,7 @@ struct TableData;
 // and the rows' byte count; then its rows, in order: "D" position
 // key (a row of the file removed), "R" position key line (a row replaced), "A" line (a row added at
 // the end). Positions are rows of the file as the part's earlier rows left it; the key, the row's
-// "Key" cell as the file writes it, is checked against the row found there. An entry may also carry
-// notes of the moves an invoice run owes ("O" list-id from bytes, then the notes as their list holds
-// them from its byte `from` on; owedmoves.h): they reach the disk with the statuses the entry saves,
-// and only the start's replay reads them, putting back at their place those the list lost. Before a file with
+// "Key" cell as the file writes it, is checked against the row found there. Before a file with
 // parts is replaced by one that holds them (a checkpoint, a whole save), an entry "M" file digest
 // stamp says so: the parts before it are in any later file. A file put in the place of one with
 // parts is still theirs while it holds the same bytes (a copy of it put back), in a run as at a

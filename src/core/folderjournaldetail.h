@@ -82,9 +82,6 @@ struct State {
     // Folder files whose parts were set aside while no copy of the journal could be kept: they stay
     // in it, and no new part of the file is written after them, until the journal itself goes aside.
     QSet<QString> unkept;
-    // Notes of owed moves the start could not put back into their list: the journal holds them
-    // alone, and goes aside whole instead of being removed.
-    bool carriedUnrestored = false;
 };
 
 struct Part {
@@ -102,16 +99,6 @@ struct Part {
     size_t entry = 0;      // the journal entry it belongs to
 };
 
-// Notes of a list of owed moves (owedmoves.h) an entry carries: "O" list-id from bytes, then the
-// notes as the list holds them from its byte `from` on, so that the new statuses the entry saves
-// and the moves they owe reach the disk with one sync.
-struct CarriedNote {
-    size_t entry = 0;
-    QByteArrayView id;
-    qint64 from = 0;
-    QByteArrayView notes;
-};
-
 // An entry as its head line frames it: its payload and the checksum the head line gives for it.
 struct Entry {
     QByteArrayView payload;
@@ -125,7 +112,6 @@ struct ReadJournal {
     std::unique_ptr<RowBlock> block;
     QByteArrayView bytes;
     std::vector<Part> parts;
-    std::vector<CarriedNote> carried;
     bool damagedTail = false;
     qsizetype wholeBytes = 0;   // up to the end of the last whole entry
     // Until finishReadingJournal: the entries framed, whether a head line that does not hold ended

@@ -98,34 +98,16 @@ bool isDigest(QByteArrayView text)
     });
 }
 
-bool isListId(QByteArrayView text)
-{
-    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-    });
-}
-
-// "F" file digest stamp cols keyCol rowBytes, then the rows; "M" file digest stamp; "O" list-id
-// from bytes, then the carried notes.
-bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Part>& out, std::vector<CarriedNote>& carried)
+// "F" file digest stamp cols keyCol rowBytes, then the rows; "M" file digest stamp.
+bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Part>& out)
 {
     if (stamped)
         return stampedPartsOf(payload, entry, out);
     const size_t before = out.size();
-    const size_t carriedBefore = carried.size();
     qsizetype at = 0;
     while (at < payload.size()) {
         const qsizetype end = payload.indexOf('\n', at);
         const QByteArrayView line = end < 0 ? QByteArrayView() : payload.sliced(at, end - at);
-        std::array<QByteArrayView, 4> o;
-        qint64 from = 0;
-        qint64 noteBytes = 0;
-        if (line.startsWith("O\t") && fieldsOf(line, o) && isListId(o[1]) && toNumber(o[2], from) && from >= 0
-            && toNumber(o[3], noteBytes) && noteBytes >= 0 && end + 1 + noteBytes <= payload.size()) {
-            carried.push_back({entry, o[1], from, payload.sliced(end + 1, static_cast<qsizetype>(noteBytes))});
-            at = end + 1 + static_cast<qsizetype>(noteBytes);
-            continue;
-        }
         Part part;
         part.entry = entry;
         std::array<QByteArrayView, 7> m;
@@ -143,7 +125,6 @@ bool partsOf(QByteArrayView payload, size_t entry, bool stamped, std::vector<Par
             || !toNumber(f[7], cols) || !toNumber(f[8], keyCol) || !toNumber(f[9], rowBytes) || rowBytes < 0
             || end + 1 + rowBytes > payload.size()) {
             out.resize(before);
-            carried.resize(carriedBefore);
             return false;
         }
         part.relative = QString::fromUtf8(f[1]);
@@ -201,7 +182,7 @@ ReadJournal startReadingJournal(const QString& path)
     read.firstMismatch = firstSha256Mismatch(std::move(sums));
     read.firstUnparsed = read.entries.size();
     for (size_t i = 0; i < read.entries.size(); ++i) {
-        if (!partsOf(read.entries[i].payload, i, read.entries[i].stamped, read.parts, read.carried)) {
+        if (!partsOf(read.entries[i].payload, i, read.entries[i].stamped, read.parts)) {
             read.firstUnparsed = i;
             break;
         }
@@ -218,9 +199,6 @@ void finishReadingJournal(ReadJournal& read)
     read.wholeBytes = whole > 0 ? read.entries[whole - 1].end : 0;
     read.parts.erase(std::find_if(read.parts.begin(), read.parts.end(), [whole](const Part& p) { return p.entry >= whole; }),
                      read.parts.end());
-    read.carried.erase(std::find_if(read.carried.begin(), read.carried.end(),
-                                    [whole](const CarriedNote& n) { return n.entry >= whole; }),
-                       read.carried.end());
 }
 
 ReadJournal readJournal(const QString& path)

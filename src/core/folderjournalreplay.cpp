@@ -4,7 +4,6 @@
 #include "core/folderjournaldetail.h"
 
 #include "core/globals.h"
-#include "core/owedmoves.h"
 #include "core/recordgrids.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
@@ -443,7 +442,6 @@ FolderJournalRecovery recoverFolderJournal()
     s.replayed.clear();
     s.named.clear();
     s.unkept.clear();
-    s.carriedUnrestored = false;
     const QString journal = folderJournalPath();
     if (!QFileInfo::exists(journal))
         return recovery;
@@ -499,22 +497,6 @@ FolderJournalRecovery recoverFolderJournal()
     }
     // Nothing is applied before every entry read is known whole.
     fjd::finishReadingJournal(read);
-    // Notes of owed moves carried by the entries go back into their list before anything here may
-    // remove the journal: the start's finishing of the moves reads the list alone. Where they cannot,
-    // the journal is never removed: it is kept, and goes aside whole when it would go.
-    try {
-        std::vector<CarriedOwedNotes> carried;
-        for (const fjd::CarriedNote& note : read.carried)
-            carried.push_back({note.id.toByteArray(), note.from, note.notes.toByteArray()});
-        restoreCarriedOwedMoves(carried);
-    } catch (const TableFileError& e) {
-        s.carriedUnrestored = true;
-        recovery.told.push_back(Failure::inFailureBox(
-            75,
-            e.message() + QStringLiteral(" Records an invoice run gave a new status may still wait in the folder "
-                                         "they were invoiced from."),
-            QStringLiteral("Error Finishing Status Moves")));
-    }
     // Every file's parts are applied in memory before any file is written: parts that do not fit
     // change nothing.
     const QStringList order = filesNamed(read.parts);

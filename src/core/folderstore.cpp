@@ -11,7 +11,6 @@
 #include "core/helpers.h"
 #include "core/itemrowindex.h"
 #include "core/keptrowcount.h"
-#include "core/owedmoves.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
 #include "core/recordcolumnkeys.h"
@@ -381,9 +380,6 @@ void makeWritable(const QString& path)
 void saveGridToFolderFile(const Grid& grid, const QString& path)
 {
     fsd::makeWritable(path);
-    // Notes of owed moves that no journal entry carried are on the disk before the statuses that
-    // owe them are.
-    settleOwedMoves();
     noteFolderFileReplacing(path);
     QByteArray digest;
     grid.SaveGrid(path, digest);

@@ -6,7 +6,6 @@
 #include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
-#include "core/owedmoves.h"
 #include "platform/grid.h"
 #include "platform/savefile.h"
 #include "platform/sha256.h"
@@ -334,9 +333,6 @@ void RecordStoreTransaction::commit()
         release();
         return;
     }
-    // The moves an invoice run owes are on the disk before a folder they are owed from is
-    // written whole with the statuses that owe them.
-    settleOwedMoves();
     // A file that the change journal extends is brought up to date first: the old content the
     // commit keeps to put back on failure must be the folder as it stood.
     for (const auto& member : m_members)

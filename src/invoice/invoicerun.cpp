@@ -239,13 +239,11 @@ bool InvoiceRun::noteowedmoves(QString& why)
         if (m_liveMoves == 0) {
             writeowedmoves({});   // nothing is owed: no list
         } else if (m_owedWritten) {
-            // Only what this invoice changed: a run's notes cost its invoices, not their square. The
-            // note waits for no sync of its own: the journal entry that saves the new statuses
-            // carries it, or the list is synced before a whole save writes them.
+            // Only what this invoice changed: a run's notes cost its invoices, not their square.
             std::vector<OwedMove> changed;
             for (size_t index : m_unnoted)
                 changed.push_back({m_moves[index].key, m_moves[index].folderKey});
-            carryOwedMoves(changed);
+            appendowedmoves(changed);
         } else {
             OwedMoves owed{m_shownKey, {}};
             for (const Move& move : m_moves) {

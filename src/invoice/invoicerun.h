@@ -96,9 +96,8 @@ public:
     // Where the record goes; empty while it stays.
     QString plannedfolder(const QString& key) const;
 
-    // Writes the list of owed moves when the plans changed since it was last written (a later note
-    // reaches the disk with the shown folder's save: carryOwedMoves); false, with the reason in
-    // `why`, when it could not be written (the shown folder must then not be saved).
+    // Writes the list of owed moves when the plans changed since it was last written; false, with the
+    // reason in `why`, when it could not be written (the shown folder must then not be saved).
     bool noteowedmoves(QString& why);
     // A save of the shown folder failed during the run: the first time the seller is asked whether to
     // stop the run (the run's StopAsker; a Yes ends it once the invoice on the screen is left, as

@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace bm {
 namespace {
@@ -647,14 +646,7 @@ protected:
     const QString shipped = QStringLiteral("ST-Shipped");
 
     void SetUp() override { ASSERT_EQ(storekit::startProgram(true), StartupResult::Ready); }
-    void TearDown() override
-    {
-        setDesktopFolderForTests(QString());
-        setFolderJournalMinimumForTests(-1);
-        setFileOperationRecorderForTests({});
-        setFolderJournalProbe({});
-        setSaveStepFailureForTests({});
-    }
+    void TearDown() override { setDesktopFolderForTests(QString()); }
 
     static void writeFolder(const QString& key, storekit::Cells first, storekit::Cells second = {},
                             storekit::Cells third = {})
@@ -674,47 +666,6 @@ protected:
         return columnTexts(*storekit::readFolderFile(folderfilepath(key)), "Key");
     }
     void restart() { ASSERT_EQ(storekit::restartProgram(), StartupResult::Ready); }
-    // The shown folder with `count` records keyed `prefix`1.. and the status an invoice run starts from.
-    void showFolderOf(const QString& prefix, int count)
-    {
-        Grid folder;
-        writeDefaultKeyRow(folder);
-        for (int i = 1; i <= count; ++i) {
-            const QByteArray key = (prefix + QString::number(i)).toUtf8();
-            addRecord(folder, {{"Key", key.constData()}, {"Item #", key.constData()}, {"Status", "Congratulations Sent"}});
-        }
-        saveTableFile(folderfilepath(current), folder);
-        restart();
-        ASSERT_TRUE(loadfolder(current));
-        g().currentfolderkey = current;
-    }
-    // What a power cut keeps of the list: its bytes up to its last sync (or its rename into place).
-    void recordListSyncs(qint64& synced)
-    {
-        setFileOperationRecorderForTests([&synced, this](FileOperation op, const QString& path) {
-            if (path == owedmovespath() && (op == FileOperation::SyncFile || op == FileOperation::Rename))
-                synced = QFileInfo(path).size();
-        });
-    }
-    // The next write of a file fails once (a full disk for a moment).
-    static void failNextWrite(bool& failed)
-    {
-        setSaveStepFailureForTests([&failed](SaveStep step) {
-            if (failed || step != SaveStep::Write)
-                return 0;
-            failed = true;
-            return ENOSPC;
-        });
-    }
-    // The shown folder saved with a record's new status, as an invoice's write-back saves it.
-    static void saveStatus(const QString& key, const QString& status)
-    {
-        for (int r = 1; r < fromgrid().Rows(); ++r) {
-            if (fromgrid().text(r, QStringLiteral("Key")) == key)
-                fromgrid().setText(r, QStringLiteral("Status"), status);
-        }
-        ASSERT_TRUE(saveFolderIfChanged(QStringLiteral("ST-Current & Recent")));
-    }
 };
 
 TEST_F(OwedMovesAtStart, EachRecordSavedWithItsNewStatusGoesToItsFolderAndNoOtherMoves)
@@ -764,11 +715,6 @@ TEST_F(OwedMovesAtStart, EachNoteAppendsWhatChangedAndTheListReadsAsTheLastPlanO
     old.AddItem({"8", shipped, QString()});
     saveTableFile(owedmovespath(), old);
     EXPECT_EQ(readowedmoves(), (OwedMoves{current, {{"7", paid}, {"8", shipped}}}));
-    // And one of the version before the lists had an id.
-    const QByteArray note = "9\t" + paid.toUtf8() + '\n';
-    storekit::writeBytes(owedmovespath(), "BMOWEDMOVES\t2\t" + current.toUtf8() + "\nM\t" + QByteArray::number(note.size())
-                                              + '\t' + sha256hex(note) + '\n' + note);
-    EXPECT_EQ(readowedmoves(), (OwedMoves{current, {{"9", paid}}}));
 }
 
 TEST_F(OwedMovesAtStart, AnAppendCutShortByAKillCountsForNothingAndTheNotesBeforeItStand)
@@ -826,263 +772,6 @@ TEST_F(OwedMovesAtStart, AFolderThatCannotTakeItsRecordsKeepsThemWhereTheyAreAnd
     }
     EXPECT_FALSE(QFile::exists(owedmovespath()));
     EXPECT_EQ(keysIn(current), QStringList({"1"}));
-}
-
-// A later note of a run waits for no sync of its own: the change journal's entry that saves the new
-// statuses carries it. A power cut keeps of the list only what was synced; the start puts the
-// carried notes back, and once the journal goes its notes must be in the synced list.
-TEST_F(OwedMovesAtStart, NotesTheJournalCarriedOutliveAPowerCutThatLosesTheListsUnsyncedAppends)
-{
-    const struct {
-        const char* name;
-        bool checkpointed;   // the journal went (its parts written into the folder) before the cut
-    } cases[] = {{"the journal holds the notes", false}, {"the checkpoint removed the journal", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        setFolderJournalMinimumForTests(0);
-        // Records 1 to 3 are invoiced; the others keep the few rows saved below the share of the
-        // file that is checkpointed at once.
-        ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
-
-        qint64 synced = 0;
-        recordListSyncs(synced);
-        writeowedmoves({current, {{"1", paid}}});
-        ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
-        carryOwedMoves({{"2", shipped}});
-        ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
-        carryOwedMoves({{"3", paid}});
-        ASSERT_NO_FATAL_FAILURE(saveStatus("3", "Paid"));
-        ASSERT_TRUE(QFile::exists(folderJournalPath())) << "the statuses were saved by the journal";
-        if (c.checkpointed) {
-            checkpointFolderFiles();
-            ASSERT_FALSE(QFile::exists(folderJournalPath()));
-        }
-        setFileOperationRecorderForTests({});
-        const QByteArray list = storekit::fileBytes(owedmovespath());
-        if (!c.checkpointed) {
-            ASSERT_LT(synced, list.size()) << "the later notes were appended without a sync";
-        }
-        storekit::writeBytes(owedmovespath(), list.left(synced));
-
-        restart();
-        EXPECT_EQ(keysIn(paid), QStringList({"1", "3"}));
-        EXPECT_EQ(keysIn(shipped), QStringList({"2"}));
-        EXPECT_EQ(keysIn(current).size(), 397);
-        EXPECT_FALSE(QFile::exists(owedmovespath()));
-
-        checkpointFolderFiles();
-        QFile::remove(folderfilepath(paid));
-        QFile::remove(folderfilepath(shipped));
-    }
-}
-
-// A record's plan changes within a run (the seller redoes its invoice with another status). When the
-// later note reaches the disk by the list's own sync (the journal's append failed, so the shown
-// folder was saved whole) while the journal still holds the entry that carried the earlier note, the
-// start must not put the earlier note back after the later one: the record would stay in the shown
-// folder with its new status and no move owed.
-TEST_F(OwedMovesAtStart, ALaterNoteSyncedByAWholeSaveOutranksAnEarlierOneTheJournalCarried)
-{
-    setFolderJournalMinimumForTests(0);
-    ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
-    writeowedmoves({current, {{"1", paid}}});
-    ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
-    carryOwedMoves({{"2", shipped}});
-    ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
-    ASSERT_TRUE(QFile::exists(folderJournalPath()));
-
-    carryOwedMoves({{"2", paid}});
-    // The journal's next append fails once (a full disk for a moment): the folder is saved whole.
-    bool failed = false;
-    failNextWrite(failed);
-    ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Paid"));
-    setSaveStepFailureForTests({});
-    ASSERT_TRUE(failed);
-    ASSERT_TRUE(QFile::exists(folderJournalPath())) << "the entry that carried the first note is still there";
-    ASSERT_EQ(readowedmoves(), (OwedMoves{current, {{"1", paid}, {"2", paid}}}));
-
-    // Killed here.
-    restart();
-    EXPECT_EQ(keysIn(paid), QStringList({"1", "2"}));
-    EXPECT_FALSE(keysIn(current).contains(QStringLiteral("2"))) << "record 2 was left behind with its new status";
-}
-
-// Every way a later note of the same record reaches the list's disk while the journal still holds
-// the entry that carried the earlier one, the seller redoing the invoice with a status that sends the
-// record elsewhere or keeps it. A start (a kill, or a power cut that keeps of the list only what was
-// synced, here or a second time) leaves the list with the later note last, and the record where the
-// status the folder saved sends it.
-TEST_F(OwedMovesAtStart, ALaterNoteSyncedAnyWayOutranksTheEarlierOnesTheJournalCarried)
-{
-    enum class Path { FailedAppend, ChangeTheJournalTurnsDown, StoreChange, EntryThenCheckpoint, SyncedAppend, EntryAlone };
-    const struct {
-        const char* name;
-        Path path;
-        bool statusSaved;   // the later status reached the folder before the stop
-    } paths[] = {
-        {"a whole save after the journal's append failed", Path::FailedAppend, true},
-        {"a whole save of a change the journal does not take", Path::ChangeTheJournalTurnsDown, true},
-        {"a store change, stopped before the journal went", Path::StoreChange, false},
-        {"the journal's entry, then a checkpoint stopped before the journal went", Path::EntryThenCheckpoint, true},
-        {"a synced append, then the journal's entry", Path::SyncedAppend, true},
-        {"the journal's entry alone", Path::EntryAlone, true},
-    };
-    const struct {
-        const char* name;
-        QString folder;   // where the later plan sends record 2: empty, it stays
-        QString status;
-    } plans[] = {{"to another folder", paid, QStringLiteral("Paid")}, {"it stays", QString(), QStringLiteral("Congratulations Sent")}};
-    for (const auto& path : paths) {
-        for (const auto& plan : plans) {
-            for (const bool powerCut : {false, true}) {
-                SCOPED_TRACE(std::string(path.name) + ", " + plan.name + (powerCut ? ", power cut" : ", killed"));
-                setFolderJournalMinimumForTests(0);
-                ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
-                qint64 synced = 0;
-                recordListSyncs(synced);
-                // The journal and the shown folder as they stood when the journal was about to go:
-                // the stop comes before that.
-                QByteArray journal;
-                QByteArray shown;
-                setFolderJournalProbe([&journal, &shown, this](JournalStep step) {
-                    if (step == JournalStep::Remove && journal.isEmpty()) {
-                        journal = storekit::fileBytes(folderJournalPath());
-                        shown = storekit::fileBytes(folderfilepath(current));
-                    }
-                });
-                writeowedmoves({current, {{"1", paid}}});
-                ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
-                carryOwedMoves({{"2", shipped}});
-                ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
-
-                const std::vector<OwedMove> later = {{"2", plan.folder}};
-                if (path.path == Path::SyncedAppend)
-                    appendowedmoves(later);
-                else
-                    carryOwedMoves(later);
-                switch (path.path) {
-                case Path::FailedAppend: {
-                    bool failed = false;
-                    failNextWrite(failed);
-                    ASSERT_NO_FATAL_FAILURE(saveStatus("2", plan.status));
-                    ASSERT_TRUE(failed);
-                    setSaveStepFailureForTests({});
-                    break;
-                }
-                case Path::ChangeTheJournalTurnsDown:
-                    fromgrid().setRows(fromgrid().Rows() - 1);   // rows cut off the end: the file is written whole
-                    ASSERT_NO_FATAL_FAILURE(saveStatus("2", plan.status));
-                    break;
-                case Path::StoreChange: {
-                    RecordStoreTransaction change(QStringLiteral("status change"));
-                    change.enlist(fromgrid(), folderfilepath(current));
-                    fromgrid().setText(2, QStringLiteral("Status"), plan.status);
-                    change.commit();
-                    break;
-                }
-                case Path::EntryThenCheckpoint:
-                    ASSERT_NO_FATAL_FAILURE(saveStatus("2", plan.status));
-                    checkpointFolderFiles();
-                    break;
-                case Path::SyncedAppend:
-                case Path::EntryAlone:
-                    ASSERT_NO_FATAL_FAILURE(saveStatus("2", plan.status));
-                    break;
-                }
-                setFolderJournalProbe({});
-                setFileOperationRecorderForTests({});
-                if (!QFile::exists(folderJournalPath())) {
-                    ASSERT_FALSE(journal.isEmpty()) << "the journal went without passing its removal";
-                    storekit::writeBytes(folderJournalPath(), journal);
-                    storekit::writeBytes(folderfilepath(current), shown);
-                }
-                ASSERT_NE(storekit::fileBytes(folderJournalPath()).indexOf("O\t"), -1) << "an entry carried the earlier note";
-                if (powerCut)
-                    storekit::writeBytes(owedmovespath(), storekit::fileBytes(owedmovespath()).left(synced));
-
-                // Stopped here. The start puts the carried notes back; a second start (stopped again
-                // before the journal went) finds them in their places.
-                recoverFolderJournal();
-                const OwedMoves owed{current, plan.folder.isEmpty() ? std::vector<OwedMove>{{"1", paid}}
-                                                                    : std::vector<OwedMove>{{"1", paid}, {"2", paid}}};
-                EXPECT_EQ(readowedmoves(), owed);
-                restart();
-                const bool moves = path.statusSaved && !plan.folder.isEmpty();
-                EXPECT_EQ(keysIn(paid), moves ? QStringList({"1", "2"}) : QStringList({"1"}));
-                EXPECT_EQ(keysIn(current).contains(QStringLiteral("2")), !moves);
-                EXPECT_EQ(keysIn(shipped), QStringList()) << "the earlier note outranked the later one";
-                EXPECT_FALSE(QFile::exists(owedmovespath()));
-
-                checkpointFolderFiles();
-                QFile::remove(folderfilepath(paid));
-                QFile::remove(folderfilepath(shipped));
-            }
-        }
-    }
-}
-
-// Notes the start could not put back into their list (it could not be written) are in the journal
-// alone: a start after another stop puts them back, and a checkpoint keeps the journal aside
-// instead of removing it.
-TEST_F(OwedMovesAtStart, NotesTheStartCouldNotPutBackStayInTheJournalUntilTheyAre)
-{
-    for (const bool stoppedAgain : {true, false}) {
-        SCOPED_TRACE(stoppedAgain ? "stopped again before the checkpoint" : "checkpointed");
-        setFolderJournalMinimumForTests(0);
-        ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
-        writeowedmoves({current, {{"1", paid}}});
-        const qint64 synced = QFileInfo(owedmovespath()).size();
-        ASSERT_NO_FATAL_FAILURE(saveStatus("1", "Paid"));
-        carryOwedMoves({{"2", shipped}});
-        ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
-        // A power cut takes the carried note from the list, and the start cannot write the list.
-        storekit::writeBytes(owedmovespath(), storekit::fileBytes(owedmovespath()).left(synced));
-        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? EIO : 0; });
-        const FolderJournalRecovery recovery = recoverFolderJournal();
-        setSaveStepFailureForTests({});
-        ASSERT_EQ(recovery.told.size(), 1u);
-        EXPECT_EQ(recovery.told[0].title, QStringLiteral("Error Finishing Status Moves"));
-        EXPECT_EQ(readowedmoves(), (OwedMoves{current, {{"1", paid}}}));
-
-        if (stoppedAgain) {
-            restart();
-            EXPECT_EQ(keysIn(shipped), QStringList({"2"}));
-            EXPECT_EQ(keysIn(paid), QStringList({"1"}));
-        } else {
-            checkpointFolderFiles();
-            EXPECT_FALSE(QFile::exists(folderJournalPath()));
-            const QStringList aside = QDir(g().apppath + QStringLiteral("/Data"))
-                                          .entryList({QFileInfo(folderJournalPath()).fileName() + QStringLiteral(".damaged-*")});
-            ASSERT_EQ(aside.size(), 1) << "the journal went with the only copy of the note";
-            EXPECT_NE(storekit::fileBytes(g().apppath + QStringLiteral("/Data/") + aside[0]).indexOf("2\tST-Shipped\n"), -1);
-            QFile::remove(g().apppath + QStringLiteral("/Data/") + aside[0]);
-        }
-        checkpointFolderFiles();
-        QFile::remove(folderfilepath(paid));
-        QFile::remove(folderfilepath(shipped));
-        QFile::remove(owedmovespath());
-    }
-}
-
-TEST_F(OwedMovesAtStart, NotesCarriedForAListWhoseRunEndedMoveNothingInTheNextRun)
-{
-    setFolderJournalMinimumForTests(0);
-    ASSERT_NO_FATAL_FAILURE(showFolderOf(QString(), 400));
-    // A run owed record 2's move, carried in the journal; its end took the list away (the move
-    // itself is left out: the record stays, with the status the run gave it).
-    writeowedmoves({current, {{"1", paid}}});
-    carryOwedMoves({{"2", shipped}});
-    ASSERT_NO_FATAL_FAILURE(saveStatus("2", "Shipped"));
-    writeowedmoves({});
-    // The next run owes record 3's move, and is killed.
-    writeowedmoves({current, {{"3", paid}}});
-    ASSERT_NO_FATAL_FAILURE(saveStatus("3", "Paid"));
-    ASSERT_TRUE(QFile::exists(folderJournalPath()));
-
-    restart();
-    EXPECT_EQ(keysIn(paid), QStringList({"3"}));
-    EXPECT_FALSE(QFile::exists(folderfilepath(shipped))) << "the ended run's note moved nothing";
-    EXPECT_TRUE(keysIn(current).contains(QStringLiteral("2")));
 }
 
 } // namespace
