@@ -85,10 +85,11 @@ TableData readlistingtable(const QString& path)
     const qint64 size = file.size();
     if (size > kMaxListingFileBytes)
         throw tooLarge(size);
-    // A byte beyond its size tells a file that grew since its size was asked: read on to its end.
+    // A byte beyond its size tells a file that grew since its size was asked: read on, but never
+    // past one byte more than the largest listing (a pipe or a device may never end).
     QByteArray bytes = file.read(size + 1);
     if (bytes.size() > size && file.error() == QFileDevice::NoError)
-        bytes += file.readAll();
+        bytes += file.read(kMaxListingFileBytes + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         throw TableFileError(TableFileError::Kind::Unreadable, path, file.errorString());
     if (bytes.size() > kMaxListingFileBytes)

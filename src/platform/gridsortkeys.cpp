@@ -353,7 +353,20 @@ void remakeSortEntry(SortKeys& keys, std::size_t at, const RowBytes& line)
 }
 
 // The thread of Grid::prepareSortKeysAhead: the keys of every line held, as sortKeysFor makes them.
+void prepareKeysAhead(SortKeysAhead& ahead);
+
 void prepareAhead(SortKeysAhead& ahead)
+{
+    // Nothing may leave the thread: without the memory for the keys (or any other failure) none are
+    // handed over, and the first sort prepares its own.
+    try {
+        prepareKeysAhead(ahead);
+    } catch (...) {
+        ahead.keys.reset();
+    }
+}
+
+void prepareKeysAhead(SortKeysAhead& ahead)
 {
     auto keys = std::make_unique<SortKeys>();
     keys->col = ahead.col;

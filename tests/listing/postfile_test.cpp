@@ -7,7 +7,17 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
+#include <thread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bm::postfile_test {
 
@@ -279,6 +289,64 @@ TEST_F(ListingTest, AFileThatIsNoListingIsRefusedAsDamagedAndAListingReadsWhole)
     Grid loaded;
     loadpostfile(loaded, path);
     EXPECT_EQ(loaded.TextMatrix(81, 1), QStringLiteral("the last row"));
+}
+
+// A listing file whose bytes go on past the size it showed when it was opened (a file that grows
+// while it is read, or a pipe put in its place) is refused once it has given more than the largest
+// listing, not after everything it gives has been taken into memory: the limit is there so that a
+// file that is no listing costs at most that much.
+TEST_F(ListingTest, AListingFileThatGoesOnPastItsSizeIsReadNoFurtherThanTheLargestListing)
+{
+    const QString path = appFile(QStringLiteral("Post/Data/Endless__0.dat"));
+    const QByteArray name = QFile::encodeName(path);
+    QFile::remove(path);
+    ASSERT_EQ(::mkfifo(name.constData(), 0600), 0) << std::strerror(errno);
+    // The writer learns of the reader's close from its write, not from a signal.
+    struct sigaction ignore {};
+    struct sigaction was {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &was), 0);
+    const qint64 offered = 3 * kMaxListingFileBytes;
+    std::atomic<bool> readerDone{false};
+    qint64 taken = 0;
+    std::thread writer([&] {
+        // Opened once the reader has the file open; given up if it never opens it.
+        int fd = -1;
+        while (fd < 0 && !readerDone) {
+            fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                std::this_thread::yield();
+        }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, 0);
+        const QByteArray header("BMTABLE\t1\t82\t3\n");
+        const QByteArray filler(1 << 16, '\n');
+        for (qint64 at = 0; at < offered;) {
+            const QByteArray& piece = at == 0 ? header : filler;
+            const ssize_t n = ::write(fd, piece.constData(), static_cast<size_t>(piece.size()));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            at += n;
+            taken = at;
+        }
+        ::close(fd);
+    });
+    std::optional<TableFileError> refused;
+    try {
+        (void)readlistingtable(path);
+    } catch (const TableFileError& e) {
+        refused = e;
+    }
+    readerDone = true;
+    writer.join();
+    ::sigaction(SIGPIPE, &was, nullptr);
+    QFile::remove(path);
+    EXPECT_TRUE(refused.has_value()) << "read as a listing";
+    // The pipe holds up to a mebibyte the reader never asked for.
+    EXPECT_LE(taken, kMaxListingFileBytes + (qint64(1) << 20)) << "bytes the read took before it refused the file";
 }
 
 TEST_F(ListingTest, ExtraColumnsAndCellsWithEveryEscapeLoad)

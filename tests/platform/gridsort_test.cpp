@@ -2,7 +2,15 @@
 
 #include "gridkit.h"
 
+#include "platform/ownthread.h"
+#include "platform/rowbytes.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -744,4 +752,60 @@ TEST(GridSort, KeysPreparedAheadSortAsAFirstSortDoesWhateverWasWrittenMeanwhile)
     grid->Sort(1, grid->Rows() - 1, 2, SortOrder::GenericDescending);
     fresh->Sort(1, fresh->Rows() - 1, 2, SortOrder::GenericDescending);
     EXPECT_EQ(bm::test::gridTexts(*grid), bm::test::gridTexts(*fresh));
+}
+
+namespace {
+
+// The address space the process maps now, in bytes.
+rlim_t mappedBytes()
+{
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// Keys read ahead on a thread (a refresh's closing sort, prepared while its pages come) that cannot
+// get the memory for them are no keys: the sort prepares its own, as when no thread can be had. An
+// allocation that fails on that thread must not end the program in the middle of a refresh, which
+// at a million records, three columns at once, is where memory runs short.
+TEST(GridSortDeathTest, KeysPreparedAheadWithoutTheMemoryForThemLeaveTheSortToPrepareItsOwn)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more address space than the limit below leaves";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr int kRows = 600000;
+            Grid grid;
+            grid.setCols(1);
+            grid.setRows(kRows + 1);
+            grid.setFixedRows(1);
+            for (int r = 1; r <= 5; ++r)
+                grid.setTextMatrix(r, 0, QString::number(6 - r));
+            // Room for the copy of the rows' lines and the thread's stack, not for the keys (some
+            // 70 bytes a row, 40 MB here).
+            rlimit was{};
+            ::getrlimit(RLIMIT_AS, &was);
+            rlimit tight = was;
+            tight.rlim_cur = mappedBytes() + kRows * sizeof(bm::RowBytes) + (rlim_t(24) << 20);
+            ::setrlimit(RLIMIT_AS, &tight);
+            const int threads = bm::ownThreadsAlive();
+            grid.prepareSortKeysAhead(0, SortOrder::GenericAscending);
+            const bool started = bm::ownThreadsAlive() == threads + 1;
+            grid.setColDataType(0, ColDataType::WholeNumber);   // drops the keys, their thread joined
+            ::setrlimit(RLIMIT_AS, &was);
+            if (!started)
+                std::_Exit(3);   // the limit left no room for the thread itself: nothing was tried
+            grid.Sort(0, SortOrder::GenericAscending);
+            std::_Exit(grid.TextMatrix(kRows, 0) == QStringLiteral("5") ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
