@@ -152,10 +152,10 @@ private:
     void run()
     {
         try {
-            // Small enough to come from memory the allocator has at hand: a megabyte, zeroed, was a
-            // fresh mapping, whose pages cost a fault each, even for a file of a few hundred bytes.
+            // On the stack, and left as it is: a megabyte zeroed on the heap was a fresh mapping,
+            // whose pages cost a fault each, even for a file of a few hundred bytes.
             constexpr qint64 kRead = qint64(64) << 10;
-            const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(std::size_t(kRead));
+            char buffer[kRead];
             qint64 at = 0;
             for (;;) {
                 qint64 until = 0;
@@ -167,14 +167,14 @@ private:
                     until = m_written;
                 }
                 while (at < until && !m_abandoned) {
-                    const ssize_t n = ::pread(m_fd, buffer.get(), static_cast<size_t>(std::min(kRead, until - at)), at);
+                    const ssize_t n = ::pread(m_fd, buffer, static_cast<size_t>(std::min(kRead, until - at)), at);
                     if (n < 0 && errno == EINTR)
                         continue;
                     if (n <= 0)
                         throw TableFileError(TableFileError::Kind::Unwritable, m_path,
                                              QStringLiteral("it cannot be read back (%1)")
                                                  .arg(n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("it is shorter than written")));
-                    m_hash.add(QByteArrayView(buffer.get(), n));
+                    m_hash.add(QByteArrayView(buffer, n));
                     at += n;
                 }
             }
