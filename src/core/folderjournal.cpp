@@ -59,6 +59,26 @@ qint64& minimum()
     return bytes;
 }
 
+// A small file's parts count against the size from which files are journaled, so that a few rows
+// moved into it do not rewrite it at once.
+bool dueForCheckpoint(const LiveFile& live)
+{
+    return live.bytes > std::max(live.stamp.size, minimum()) / kShareDivisor;
+}
+
+// The checkpoints held back by CheckpointsAtEnd: the files held (once for each one alive), and those
+// of them found due meanwhile.
+struct HeldCheckpoints {
+    QStringList held;
+    QStringList due;
+};
+
+HeldCheckpoints& heldCheckpoints()
+{
+    static HeldCheckpoints held;
+    return held;
+}
+
 std::function<void(JournalStep)>& probe()
 {
     static std::function<void(JournalStep)> p;
@@ -641,18 +661,21 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         // Its own part and the entry's frame: the rows a move adds to its target do not make the
         // shown folder's replay any longer.
         live.bytes += bytes + entryFrame;
-        // A small file's parts count against the size from which files are journaled, so that a
-        // few rows moved into it do not rewrite it at once.
-        if (live.bytes > std::max(stamp.size, fjd::minimum()) / fjd::kShareDivisor)
+        if (fjd::dueForCheckpoint(live))
             due.push_back(path);
     }
     // The change is saved; a checkpoint that fails now leaves it in the journal for the next one.
     try {
+        fjd::HeldCheckpoints& held = fjd::heldCheckpoints();
         if (s.journalBytes > fjd::kJournalCap) {
             checkpointFolderFiles();
         } else {
-            for (const QString& path : due)
-                checkpointFolderFile(path);
+            for (const QString& path : due) {
+                if (!held.held.contains(path))
+                    checkpointFolderFile(path);
+                else if (!held.due.contains(path))
+                    held.due.append(path);
+            }
         }
     } catch (const std::exception&) {
     }
@@ -662,6 +685,30 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
 }
 
 } // namespace folderjournal_detail
+
+CheckpointsAtEnd::CheckpointsAtEnd(const QString& path)
+    : m_path(path)
+{
+    fjd::heldCheckpoints().held.append(m_path);
+}
+
+CheckpointsAtEnd::~CheckpointsAtEnd()
+{
+    fjd::HeldCheckpoints& held = fjd::heldCheckpoints();
+    held.held.removeOne(m_path);
+    if (held.held.contains(m_path) || !held.due.removeOne(m_path))
+        return;
+    // Checkpointed since (the journal's cap, a reader from outside the store): nothing is due.
+    fjd::State& s = fjd::state();
+    const auto live = s.live.constFind(m_path);
+    if (live == s.live.cend() || !fjd::dueForCheckpoint(*live))
+        return;
+    try {
+        checkpointFolderFile(m_path);
+    } catch (const std::exception&) {
+        // The parts stay in the journal for the next checkpoint.
+    }
+}
 
 bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids)
 {

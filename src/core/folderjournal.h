@@ -71,6 +71,26 @@ bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids, c
 void checkpointFolderFile(const QString& path);
 // Every folder file with parts; one that fails leaves the others checkpointed (the first failure is thrown).
 void checkpointFolderFiles();
+// While one lives, a save through the journal that makes the folder file `path` due for its
+// checkpoint (its parts past its share of the file) leaves it due, and it is checkpointed once, when
+// the last one for it goes, if it is due still: a command that saves folder after folder, each moving
+// records into the same small target (the paid folder of a payment run), rewrote that target at
+// every other save. Meant for a file a record grid keeps holding meanwhile (the target), whose
+// checkpoint is then a save of that grid; other files are checkpointed as they fall due, while the
+// grid that saved them still holds them. Meanwhile the parts wait in the journal, as after a
+// checkpoint that failed; the journal's cap still empties it at once. A checkpoint that fails at the
+// end is left, as a due one always is, to the next one.
+class CheckpointsAtEnd
+{
+public:
+    explicit CheckpointsAtEnd(const QString& path);
+    ~CheckpointsAtEnd();
+    CheckpointsAtEnd(const CheckpointsAtEnd&) = delete;
+    CheckpointsAtEnd& operator=(const CheckpointsAtEnd&) = delete;
+
+private:
+    QString m_path;
+};
 // Before a folder file whose parts wait in the journal is replaced by a file that holds them (the
 // checkpoint, a whole save): a marker naming the file's digest is appended and synced, so that a
 // start after the rename passes those parts over and a start before it still applies them. Throws

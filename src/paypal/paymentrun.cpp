@@ -619,6 +619,10 @@ JournalFinish finishJournal(HeldFolders* searched, const std::vector<AppliedPaym
     bool paidLoaded = false;
     const QByteArray digest = recorded && !recordedDigest.isEmpty() ? recordedDigest : prd::journaldigest();
     QStringList finished = prd::finishedfolders(digest);
+    // Each folder's records go to the paid folder in a change of its own: that folder, small at a
+    // first run, is checkpointed once after the last of them rather than every other folder (the
+    // grid that receives them holds it throughout, so that its checkpoint is a save of that grid).
+    const CheckpointsAtEnd checkpoints(storedfolderfile(paidKey));
     for (const QString& folder : folders) {
         if (finished.contains(folder))
             continue;

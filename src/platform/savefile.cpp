@@ -112,6 +112,24 @@ int syncData(int fd)
 #endif
 }
 
+// Where an append that wrote `written` bytes through `fd` (opened O_APPEND) started: each such write
+// leaves the descriptor at the end of what it wrote, so its start lies that many bytes before. -1
+// when it wrote nothing (nothing to take back). Asked for only when an append fails: a look at the
+// file's size before every append cost a system call per journal line.
+qint64 appendStart(int fd, qint64 written)
+{
+    if (written <= 0)
+        return -1;
+    off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            return -1;
+        at = st.st_size;
+    }
+    return std::max<qint64>(0, qint64(at) - written);
+}
+
 // A file's bytes (fdatasync) or a folder's entries (fsync) on the disk; answers 0 or the errno it
 // failed with. System calls only: safe on any thread.
 int syncPath(const QByteArray& name, bool folder)
@@ -448,8 +466,9 @@ void AppendFile::settle()
 
 void AppendFile::fail(const QString& what, int error, qint64 size)
 {
-    // What was written of this append goes again, so that the next one starts a line of its own.
-    if (::ftruncate(m_fd, size) == 0)
+    // What was written of this append goes again, so that the next one starts a line of its own
+    // (`size` is where it started; below 0 when it wrote nothing).
+    if (size >= 0 && ::ftruncate(m_fd, size) == 0)
         sfd::syncData(m_fd);
     throw TableFileError(TableFileError::Kind::Unwritable, m_path, what + QStringLiteral(" (") + sfd::errorText(error)
                                                                        + QLatin1Char(')'));
@@ -458,17 +477,16 @@ void AppendFile::fail(const QString& what, int error, qint64 size)
 void AppendFile::append(const char* data, qsizetype size, Sync sync)
 {
     settle();
-    struct stat before {};
-    if (::fstat(m_fd, &before) != 0)
-        throw TableFileError(TableFileError::Kind::Unwritable, m_path, sfd::errorText(errno));
     if (const int error = sfd::injected(SaveStep::Write))
-        fail(QStringLiteral("the data could not be written"), error, before.st_size);
+        fail(QStringLiteral("the data could not be written"), error, -1);
+    const qint64 whole = size;
     while (size > 0) {
         const ssize_t n = ::write(m_fd, data, static_cast<size_t>(size));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(QStringLiteral("the data could not be written"), errno, before.st_size);
+            const int error = errno;
+            fail(QStringLiteral("the data could not be written"), error, sfd::appendStart(m_fd, whole - size));
         }
         data += n;
         size -= n;
@@ -483,7 +501,7 @@ void AppendFile::append(const char* data, qsizetype size, Sync sync)
         try {
             m_syncing = error != 0 ? std::async(std::launch::deferred, [error] { return error; })
                                    : std::async(std::launch::async, [fd = m_fd] { return sfd::syncData(fd) == 0 ? 0 : errno; });
-            m_syncingFrom = before.st_size;
+            m_syncingFrom = sfd::appendStart(m_fd, whole);
             return;
         } catch (const std::system_error&) {
         }
@@ -491,7 +509,7 @@ void AppendFile::append(const char* data, qsizetype size, Sync sync)
     if (error == 0 && sfd::syncData(m_fd) != 0)
         error = errno;
     if (error != 0)
-        fail(QStringLiteral("the data could not be written to the disk"), error, before.st_size);
+        fail(QStringLiteral("the data could not be written to the disk"), error, sfd::appendStart(m_fd, whole));
     recordFileOperation(FileOperation::SyncFile, m_path);
 }
 

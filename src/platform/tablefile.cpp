@@ -79,11 +79,17 @@ void workBehindCaller()
 
 // The SHA-256 of a file being written, worked out on a thread of its own that reads back, through
 // a descriptor of its own, what the writer has written so far (from the page cache): the writer
-// goes on at its own pace, and nothing it writes is copied or held for the hash. Where no thread
-// can be started, the file is read back and hashed when the digest is asked for.
+// goes on at its own pace, and nothing it writes is copied or held for the hash. The thread is
+// started once the file reaches kBesideFrom bytes: below that the writer hands its bytes over in one
+// piece at the end (its buffer is a megabyte), so the thread would overlap nothing but the sync, and
+// on a busy machine waiting for a new thread to be given a processor took longer (milliseconds) than
+// hashing the few hundred kilobytes on the writer's own. Where no thread is started, or none can be,
+// the file is read back and hashed when the digest is asked for.
 class HashWritten
 {
 public:
+    static constexpr qint64 kBesideFrom = qint64(1) << 20;
+
     // Of the file `file` is writing (its temporary file), named as the file it saves.
     explicit HashWritten(const SaveFile& file)
         : m_path(file.path())
@@ -92,10 +98,6 @@ public:
         if (m_fd < 0)
             throw TableFileError(TableFileError::Kind::Unwritable, m_path,
                                  QStringLiteral("it cannot be read back (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
-        try {
-            m_worker = OwnThread([this] { run(); });
-        } catch (const std::system_error&) {
-        }
     }
     ~HashWritten()
     {
@@ -113,9 +115,18 @@ public:
     // `n` more bytes are in the file.
     void written(qsizetype n)
     {
+        qint64 total = 0;
         {
             std::lock_guard lock(m_mutex);
             m_written += n;
+            total = m_written;
+        }
+        if (!m_worker.started() && !m_noThread && total >= kBesideFrom) {
+            try {
+                m_worker = OwnThread([this] { run(); });
+            } catch (const std::system_error&) {
+                m_noThread = true;   // tried once: the digest reads the file back at the end
+            }
         }
         m_more.notify_one();
     }
@@ -141,7 +152,10 @@ private:
     void run()
     {
         try {
-            std::vector<char> buffer(std::size_t(1) << 20);
+            // On the stack, and left as it is: a megabyte zeroed on the heap was a fresh mapping,
+            // whose pages cost a fault each, even for a file of a few hundred bytes.
+            constexpr qint64 kRead = qint64(64) << 10;
+            char buffer[kRead];
             qint64 at = 0;
             for (;;) {
                 qint64 until = 0;
@@ -153,14 +167,14 @@ private:
                     until = m_written;
                 }
                 while (at < until && !m_abandoned) {
-                    const ssize_t n = ::pread(m_fd, buffer.data(), static_cast<size_t>(std::min<qint64>(qint64(buffer.size()), until - at)), at);
+                    const ssize_t n = ::pread(m_fd, buffer, static_cast<size_t>(std::min(kRead, until - at)), at);
                     if (n < 0 && errno == EINTR)
                         continue;
                     if (n <= 0)
                         throw TableFileError(TableFileError::Kind::Unwritable, m_path,
                                              QStringLiteral("it cannot be read back (%1)")
                                                  .arg(n < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("it is shorter than written")));
-                    m_hash.add(QByteArrayView(buffer.data(), n));
+                    m_hash.add(QByteArrayView(buffer, n));
                     at += n;
                 }
             }
@@ -178,7 +192,8 @@ private:
     bool m_done = false;
     std::atomic<bool> m_abandoned = false;   // the save failed: the digest is not wanted
     std::exception_ptr m_failure;
-    OwnThread m_worker;         // last: started once the rest is made
+    bool m_noThread = false;    // the writer's thread only: no thread could be started
+    OwnThread m_worker;         // last: started once the file is large enough (written())
 };
 
 // The SHA-256 of a file being read into one block, worked out on a thread of its own that follows

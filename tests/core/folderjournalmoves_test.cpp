@@ -674,5 +674,34 @@ TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyIts
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
 }
 
+// Checkpoints held to the end of a command: moves into a small folder that each leave it past its
+// share write it no time while the command runs (its rows wait in the journal), and once at the
+// end, holding every record moved; without the hold each move rewrites it.
+TEST_F(FolderJournal, CheckpointsHeldToTheEndOfACommandWriteADueFolderOnceThen)
+{
+    const QStringList paidKeys = writePaid(2);
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    const QString paidPath = fjRawPath(kPaid);
+    int checkpoints = 0;
+    setFolderJournalProbe([&](JournalStep step) { checkpoints += step == JournalStep::Checkpoint ? 1 : 0; });
+    {
+        const CheckpointsAtEnd held(paidPath);
+        moveToPaid({2});
+        moveToPaid({5});
+        EXPECT_EQ(checkpoints, 0);
+        EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid) << "the target was rewritten before the end";
+        EXPECT_TRUE(folderFileHasJournal(paidPath));
+    }
+    EXPECT_EQ(checkpoints, 1);
+    EXPECT_FALSE(folderFileHasJournal(paidPath));
+    EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), paidKeys + QStringList({"2", "6"}));
+
+    checkpoints = 0;
+    ASSERT_TRUE(loadfolder(kCurrent));
+    moveToPaid({3});
+    moveToPaid({4});
+    EXPECT_EQ(checkpoints, 2) << "each move left the small target due";
+}
+
 } // namespace
 } // namespace bm::folderjournal_test

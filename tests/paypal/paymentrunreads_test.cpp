@@ -1,6 +1,8 @@
 #include "processkit.h"
 
 #include "core/folderjournal.h"
+#include "platform/savefile.h"
+#include "platform/tablefile.h"
 
 #include <QFileInfo>
 
@@ -128,6 +130,34 @@ TEST_F(PaymentRunReads, TheFinishWritesEachSearchedFolderFromItsSearchUnlessItsF
         EXPECT_EQ(records(kAsked).size(), c.writtenMidRun ? 1u : 0u);
         EXPECT_EQ(record(kAsked, QStringLiteral("34")).empty(), !c.writtenMidRun);
     }
+}
+
+// The paid folder, with no file at the start, takes the records of three folders, each through a
+// change of its own that leaves it past its share of the journal: its file is not rewritten between
+// them, and once the run is done it holds them all, nothing of it left in the journal.
+TEST_F(PaymentRunReads, APaidFolderThatHadNoFileIsWrittenWholeOnceAfterTheLastFolder)
+{
+    folder(kCurrent, {{{"Item #", "31"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Key", "1"}}});
+    folder(kNotPaid, {{{"Item #", "32"}, {"UserID", "carl"}, {"Current Bid", "30.00"}, {"Key", "2"}}});
+    folder(kAsked, {{{"Item #", "33"}, {"UserID", "eve"}, {"Current Bid", "40.00"}, {"Key", "3"}}});
+    details.setRows(1);
+    payment({{"REF", "A1"}, {"Item#", "31"}, {"UserID", "bob"}, {"Price", "20.00"}, {"Amount", "20.00"}});
+    payment({{"REF", "A2"}, {"Item#", "32"}, {"UserID", "carl"}, {"Price", "30.00"}, {"Amount", "30.00"}});
+    payment({{"REF", "A3"}, {"Item#", "33"}, {"UserID", "eve"}, {"Price", "40.00"}, {"Amount", "40.00"}});
+    const QString paidPath = folderfilepath(key(kPaid));
+    std::vector<FileStamp> paidAfterEachFolder;
+    setPaymentRunProbe([&](const QString& step) {
+        if (step.startsWith(QStringLiteral("written ")))
+            paidAfterEachFolder.push_back(fileStamp(paidPath));
+    });
+    EXPECT_EQ(run().ending, ProcessOutcome::Ending::Done);
+    setPaymentRunProbe({});
+    ASSERT_EQ(paidAfterEachFolder.size(), 3u);
+    EXPECT_TRUE(paidAfterEachFolder[0].exists);
+    EXPECT_EQ(paidAfterEachFolder[1], paidAfterEachFolder[0]) << "rewritten after the second folder";
+    EXPECT_EQ(paidAfterEachFolder[2], paidAfterEachFolder[0]) << "rewritten after the third folder";
+    EXPECT_FALSE(folderFileHasJournal(paidPath));
+    EXPECT_EQ(readTableFile(paidPath).rows, 4) << "the key row and the three paid records";
 }
 
 } // namespace

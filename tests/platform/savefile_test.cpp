@@ -4,6 +4,7 @@
 #include "platform/ownthread.h"
 #include "platform/tablefile.h"
 #include "gridtestutil.h"
+#include "support/filesizelimit.h"
 #include "support/testenv.h"
 #include "support/unreadablefile.h"
 
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -551,6 +553,23 @@ TEST(AppendFile, AppendsAreSyncedAsAskedAndAFailedOneLeavesTheFileAsItWas)
     }
     journal.append("four\n", 5);
     EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nthree\nfour\n"));
+    // A write the disk takes only in part (the file size limit falls inside it) is taken back
+    // whole, on a journal opened anew on the file and on one that wrote to it before.
+    for (const bool reopened : {true, false}) {
+        SCOPED_TRACE(reopened);
+        std::optional<bm::AppendFile> fresh;
+        if (reopened)
+            fresh.emplace(path);
+        bm::AppendFile& into = reopened ? *fresh : journal;
+        const QByteArray line(4096, 'x');
+        {
+            const bm::test::FileSizeLimit limit(rlim_t(fileBytes(path).size() + 100));
+            EXPECT_THROW(into.append(line.constData(), line.size()), TableFileError);
+        }
+        EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nthree\nfour\n"));
+    }
+    journal.append("five\n", 5);
+    EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nthree\nfour\nfive\n"));
     EXPECT_THROW(bm::AppendFile(pathIn(QStringLiteral("missing/steps.journal"))), TableFileError);
 }
 

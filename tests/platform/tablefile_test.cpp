@@ -134,12 +134,19 @@ TEST(TableFile, ATableRewrittenWithRowsAddedIsWhatASaveOfAllItsRowsWrites)
 }
 
 // A save that hashes what it writes names the digest of the file's bytes whatever pieces the writer
-// hands on: rows of their own, a loaded file's rows in one run (a row replaced in it), an empty row,
-// a row larger than the writer's buffer and than several of the save's write steps, check boxes
-// after the rows.
+// hands on and whichever thread reads them back: a table of a few rows (hashed by the saving thread
+// once written), one just past the size from which a thread of its own follows the write, rows of
+// their own, a loaded file's rows in one run (a row replaced in it), an empty row, a row larger than
+// the writer's buffer and than several of the save's write steps, check boxes after the rows.
 TEST(TableFile, ASaveHashingWhatItWritesNamesTheDigestOfTheFilesBytes)
 {
     const QString path = pathIn(QStringLiteral("hashed.dat"));
+    Grid small;
+    fillGrid(small, kHostileRows);
+    small.setCellChecked(1, 2, CellCheck::Checked);
+    Grid past;
+    fillGrid(past, kHostileRows);
+    past.AddItem({QString((qsizetype(1) << 20) + 7, QLatin1Char('p')), QString(), QString(), QStringLiteral("8")});
     Grid own;
     fillGrid(own, kHostileRows);
     own.AddItem({QString((qsizetype(9) << 20) + 7, QLatin1Char('w')), QString(), QString(), QStringLiteral("9")});
@@ -148,10 +155,10 @@ TEST(TableFile, ASaveHashingWhatItWritesNamesTheDigestOfTheFilesBytes)
     Grid loaded;
     loaded.LoadGrid(path);
     loaded.setTextMatrix(3, 1, QStringLiteral("replaced in the run"));
-    for (const Grid* grid : {&own, &loaded}) {
+    for (const Grid* grid : {&small, &past, &own, &loaded}) {
         QByteArray digest;
         grid->SaveGrid(path, digest);
-        EXPECT_EQ(digest, bm::sha256hex(fileBytes(path)));
+        EXPECT_EQ(digest, bm::sha256hex(fileBytes(path))) << grid->Rows() << " rows";
     }
 }
 
