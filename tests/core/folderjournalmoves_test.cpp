@@ -4,6 +4,9 @@
 
 #include "core/recordcolumnkeys.h"
 
+#include <functional>
+#include <stdexcept>
+
 namespace bm::folderjournal_test {
 namespace {
 
@@ -701,6 +704,78 @@ TEST_F(FolderJournal, CheckpointsHeldToTheEndOfACommandWriteADueFolderOnceThen)
     moveToPaid({3});
     moveToPaid({4});
     EXPECT_EQ(checkpoints, 2) << "each move left the small target due";
+}
+
+// A checkpoint held to the end of a command, whichever way the command leaves: a due target is
+// written once at the end (or not at all when something else wrote it meanwhile), and where it is
+// not written its rows stay in the journal, which a start replays. Either way the folder holds the
+// records moved, once, and the shown folder lost them once.
+TEST_F(FolderJournal, ACheckpointHeldToTheEndIsWrittenOrLeftInTheJournalOnEveryWayOut)
+{
+    struct Way {
+        const char* name;
+        std::function<void(const QString& paidPath)> inside;   // after the two moves, in the scope
+        bool refusedAtTheEnd;   // the disk refuses the checkpoint at the end
+        int beforeTheEnd;       // checkpoints written while the scope lives
+        int inAll;              // and in all
+        bool partsKnown;        // the folder's rows known in the journal after the scope
+        bool fileAsItWas;       // the folder's file untouched after the scope
+    };
+    const std::vector<Way> ways = {
+        {"an exception", [](const QString&) { throw std::runtime_error("the command failed"); }, false, 0, 1, false, false},
+        {"a scope for the same file inside, ending first",
+         [](const QString& paidPath) { const CheckpointsAtEnd inner(paidPath); }, false, 0, 1, false, false},
+        {"a reader from outside the store", [](const QString& paidPath) { checkpointedPath(paidPath); }, false, 1, 1, false,
+         false},
+        {"a whole save of the folder",
+         [](const QString& paidPath) {
+             Grid paid;
+             loadFolderFile(paid, paidPath);
+             saveGridToFolderFile(paid, paidPath);
+         },
+         false, 0, 0, false, false},
+        {"the journal forgotten, as at a start", [](const QString&) { fjForget(); }, false, 0, 0, false, true},
+        {"a checkpoint the disk refuses", [](const QString&) {}, true, 0, 1, true, true},
+    };
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // The folders as they were, nothing of the case before in the journal.
+        fjForget();
+        QFile::remove(folderJournalPath());
+        writeBytes(fjRawPath(kCurrent), oldCurrent);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        const QStringList paidKeys = writePaid(2);
+        const QString paidPath = fjRawPath(kPaid);
+        const QByteArray oldPaid = fileBytes(paidPath);
+        int checkpoints = 0;
+        setFolderJournalProbe([&](JournalStep step) { checkpoints += step == JournalStep::Checkpoint ? 1 : 0; });
+        try {
+            const CheckpointsAtEnd held(paidPath);
+            moveToPaid({2});
+            moveToPaid({5});
+            ASSERT_TRUE(folderFileHasJournal(paidPath));
+            way.inside(paidPath);
+            EXPECT_EQ(checkpoints, way.beforeTheEnd);
+            if (way.refusedAtTheEnd)
+                setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Rename ? ENOSPC : 0; });
+        } catch (const std::runtime_error&) {
+        }
+        setSaveStepFailureForTests({});
+        EXPECT_EQ(checkpoints, way.inAll);
+        EXPECT_EQ(folderFileHasJournal(paidPath), way.partsKnown);
+        EXPECT_EQ(fileBytes(paidPath) == oldPaid, way.fileAsItWas);
+        // What a start finds.
+        fjForget();
+        recoverFolderJournal();
+        Grid paid;
+        loadFolderFile(paid, paidPath);
+        paid.setColKeysFromRow0();
+        EXPECT_EQ(columnTexts(paid, "Key"), paidKeys + QStringList({"2", "6"}));
+        Grid current;
+        loadFolderFile(current, fjRawPath(kCurrent));
+        EXPECT_EQ(current.Rows() - 1, kRecords - 2);
+    }
 }
 
 } // namespace

@@ -160,5 +160,49 @@ TEST_F(PaymentRunReads, APaidFolderThatHadNoFileIsWrittenWholeOnceAfterTheLastFo
     EXPECT_EQ(readTableFile(paidPath).rows, 4) << "the key row and the three paid records";
 }
 
+// The paid folder's checkpoint held to the finish's end: written then, or, where the disk refuses
+// everything after the first folder (that checkpoint too), the records the paid folder took wait in
+// the change journal; a start and the next run leave each payment applied once.
+TEST_F(PaymentRunReads, ThePaidFolderHeldToTheEndIsWrittenThenOrLeftInTheJournalForTheNextRun)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the disk refuses after the first folder" : "a run that goes through");
+        QFile::remove(folderfilepath(key(kPaid)));
+        QFile::remove(appliedpaymentspath());
+        folder(kCurrent, {{{"Item #", "31"}, {"UserID", "bob"}, {"Current Bid", "20.00"}, {"Key", "1"}}});
+        folder(kNotPaid, {{{"Item #", "32"}, {"UserID", "carl"}, {"Current Bid", "30.00"}, {"Key", "2"}}});
+        folder(kAsked, {{{"Item #", "33"}, {"UserID", "eve"}, {"Current Bid", "40.00"}, {"Key", "3"}}});
+        details.setRows(1);
+        payment({{"REF", "B1"}, {"Item#", "31"}, {"UserID", "bob"}, {"Price", "20.00"}, {"Amount", "20.00"}});
+        payment({{"REF", "B2"}, {"Item#", "32"}, {"UserID", "carl"}, {"Price", "30.00"}, {"Amount", "30.00"}});
+        payment({{"REF", "B3"}, {"Item#", "33"}, {"UserID", "eve"}, {"Price", "40.00"}, {"Amount", "40.00"}});
+        setPaymentRunProbe([refused](const QString& step) {
+            if (refused && step.startsWith(QStringLiteral("written ")))
+                setSaveStepFailureForTests([](SaveStep s) { return s == SaveStep::Write ? ENOSPC : 0; });
+        });
+        const ProcessOutcome::Ending ending = run().ending;
+        setPaymentRunProbe({});
+        setSaveStepFailureForTests({});
+        if (!refused) {
+            EXPECT_EQ(ending, ProcessOutcome::Ending::Done);
+            EXPECT_FALSE(folderFileHasJournal(storedfolderfile(key(kPaid))));
+        } else {
+            EXPECT_EQ(ending, ProcessOutcome::Ending::Stopped);
+            // The next start, then the same payments processed again.
+            resetFolderJournal();
+            recoverFolderJournal();
+            EXPECT_NE(run().ending, ProcessOutcome::Ending::Stopped);
+        }
+        QStringList paid;
+        for (auto& r : records(kPaid))
+            paid.append(r[QStringLiteral("Item #")] + QLatin1Char('=') + r[QStringLiteral("Amount Paid")]);
+        paid.sort();
+        EXPECT_EQ(paid, QStringList({"31=20.00", "32=30.00", "33=40.00"}));
+        for (const QString& from : {kCurrent, kNotPaid, kAsked})
+            EXPECT_TRUE(records(from).empty()) << from.toStdString();
+        checkpointFolderFiles();
+    }
+}
+
 } // namespace
 } // namespace bm::paymentrunreads_test

@@ -573,6 +573,50 @@ TEST(AppendFile, AppendsAreSyncedAsAskedAndAFailedOneLeavesTheFileAsItWas)
     EXPECT_THROW(bm::AppendFile(pathIn(QStringLiteral("missing/steps.journal"))), TableFileError);
 }
 
+// A failed append takes back exactly what it wrote, whatever another handle did to the file since
+// this one's last append (grew it, cut it) and however it failed (a write the disk took in part, a
+// sync refused): never a byte of the lines before it, and the next append follows them.
+TEST(AppendFile, AFailedAppendTakesBackItsOwnBytesAfterAnotherHandleGrewOrCutTheFile)
+{
+    const QString path = pathIn(QStringLiteral("shared.journal"));
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;   // another handle, between this one's appends
+        QByteArray before;                 // the file then
+    };
+    const QByteArray encoded = QFile::encodeName(path);
+    const std::vector<Case> cases = {
+        {"grown", [&path] { bm::AppendFile(path).append("other\n", 6); }, "one\ntwo\nother\n"},
+        {"cut", [&encoded] { ASSERT_EQ(::truncate(encoded.constData(), 4), 0); }, "one\n"},
+        {"cut inside a line", [&encoded] { ASSERT_EQ(::truncate(encoded.constData(), 6), 0); }, "one\ntw"},
+        {"untouched", [] {}, "one\ntwo\n"},
+    };
+    for (const bool partial : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (partial ? ", written in part" : ", sync refused"));
+            QFile::remove(path);
+            bm::AppendFile journal(path);
+            journal.append("one\n", 4);
+            journal.append("two\n", 4);
+            c.meanwhile();
+            ASSERT_EQ(fileBytes(path), c.before);
+            const QByteArray line(4096, 'x');
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                if (partial) {
+                    const bm::test::FileSizeLimit limit(rlim_t(c.before.size() + 100));
+                    EXPECT_THROW(journal.append(line.constData(), line.size()), TableFileError);
+                } else {
+                    const FailingStep failing(SaveStep::SyncData, EIO);
+                    EXPECT_THROW(journal.append(line.constData(), line.size()), TableFileError);
+                }
+                EXPECT_EQ(fileBytes(path), c.before) << "attempt " << attempt;
+            }
+            journal.append("three\n", 6);
+            EXPECT_EQ(fileBytes(path), c.before + "three\n");
+        }
+    }
+}
+
 // A name removed while its blocks are freed later is gone at once; another name of the file keeps
 // its content whole, and a name that does not exist changes nothing. The thread that closes the file
 // is left to itself, yet one waiting for such threads (a fork) finds it ended and the file closed.

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -159,6 +160,63 @@ TEST(TableFile, ASaveHashingWhatItWritesNamesTheDigestOfTheFilesBytes)
         QByteArray digest;
         grid->SaveGrid(path, digest);
         EXPECT_EQ(digest, bm::sha256hex(fileBytes(path))) << grid->Rows() << " rows";
+    }
+}
+
+// A hashed save whose file is of a size at an edge of how its bytes are read back (one read's
+// buffer, the size from which a thread of its own follows the write) names the digest of exactly
+// those bytes; one below that size whose file comes back shorter than written when it is read back
+// (after its sync, on the saving thread) fails and leaves the old file.
+TEST(TableFile, AHashedSaveAtTheEdgesOfItsReadBackNamesTheFilesBytesOrLeavesTheOldFile)
+{
+    const QString path = pathIn(QStringLiteral("edges.dat"));
+    // One column, one row of `length` letters: the file's size is linear in it (a table's file is
+    // never empty). Saved hashed when `digest` is given.
+    const auto save = [&path](qsizetype length, QByteArray* digest) {
+        Grid g;
+        g.setCols(1);
+        g.setRows(2);
+        g.setTextMatrix(0, 0, QStringLiteral("A"));
+        g.setTextMatrix(1, 0, QString(length, QLatin1Char('x')));
+        if (digest)
+            g.SaveGrid(path, *digest);
+        else
+            g.SaveGrid(path);
+    };
+    save(1, nullptr);
+    const qsizetype frame = QFileInfo(path).size() - 1;
+    constexpr qsizetype kKiB = 1024;
+    for (const qsizetype size : {frame + 1, 64 * kKiB - 1, 64 * kKiB, 64 * kKiB + 1, 1024 * kKiB - 1, 1024 * kKiB,
+                                 1024 * kKiB + 1, 1088 * kKiB}) {
+        SCOPED_TRACE(size);
+        QByteArray digest;
+        save(size - frame, &digest);
+        ASSERT_EQ(QFileInfo(path).size(), size);
+        EXPECT_EQ(digest, bm::sha256hex(fileBytes(path)));
+    }
+    // The temporary file cut behind the save's back before it is read back.
+    for (const qsizetype size : {64 * kKiB + 1, 1024 * kKiB - 1}) {
+        SCOPED_TRACE(size);
+        save(1, nullptr);
+        const QByteArray old = fileBytes(path);
+        bm::setSaveStepFailureForTests([&path](bm::SaveStep step) {
+            if (step == bm::SaveStep::SyncData) {
+                for (const QString& name : QDir(QFileInfo(path).path()).entryList({QStringLiteral("edges.dat.bmsave-*")}))
+                    EXPECT_EQ(::truncate(QFile::encodeName(QFileInfo(path).path() + QLatin1Char('/') + name).constData(), 10), 0);
+            }
+            return 0;
+        });
+        QByteArray digest;
+        bool failed = false;
+        try {
+            save(size - frame, &digest);
+        } catch (const TableFileError&) {
+            failed = true;
+        }
+        bm::setSaveStepFailureForTests({});
+        EXPECT_TRUE(failed) << "a digest named for bytes the file does not hold";
+        EXPECT_EQ(fileBytes(path), old);
+        EXPECT_EQ(QDir(QFileInfo(path).path()).entryList({QStringLiteral("edges.dat.bmsave-*")}), QStringList());
     }
 }
 
