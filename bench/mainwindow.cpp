@@ -264,8 +264,8 @@ BENCHMARK(BM_folder_switch_after_an_edit)->Unit(benchmark::kMillisecond)->Iterat
 int main(int argc, char** argv)
 {
     return bm::bench::runWithMainWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        std::printf("start-up / plain load of Current & Recent: %.2fx (goal 2x)\n",
-                    reporter.ratio("BM_startup_to_shown_window", "BM_plain_load_current"));
+        bm::bench::goalLine(4, "start-up to the shown window / plain load of Current & Recent",
+                            reporter.ratio("BM_startup_to_shown_window", "BM_plain_load_current"), 2.0);
         const double floor =
             reporter.timeOf("BM_empty_qt_process_to_first_paint") + reporter.timeOf("BM_plain_load_current");
         const double startup = reporter.timeOf("BM_startup_process_to_first_paint");
@@ -275,8 +275,8 @@ int main(int argc, char** argv)
                     engineBeforeFirstPaint ? "yes" : "no", engineBeforeFirstPaint ? "NOT met" : "met");
         bm::bench::goalLine("crash", "start-up after a crash in a move of 10% / the same start-up without its journal",
                             reporter.ratio("BM_startup_after_crash_in_tenth_move", "BM_startup_without_journal"), 1.2);
-        std::printf("folder switch / plain load of the folder shown: %.2fx (goal 1.5x)\n",
-                    reporter.ratio("BM_folder_switch", "BM_plain_load_switched"));
+        bm::bench::goalLine("switch", "folder switch / plain load of the folder shown",
+                            reporter.ratio("BM_folder_switch", "BM_plain_load_switched"), 1.5);
         std::printf("folder switch after an edit / plain save of the one and load of the other: %.2fx\n",
                     reporter.ratio("BM_folder_switch_after_an_edit", "BM_plain_load_and_save"));
     });

@@ -1,10 +1,10 @@
 // The report tool's search over ten years of a seller's data: kRecords records in the status folders
 // and 120 monthly archives holding eleven times as many (1.2 million records read at 100,000),
 // against reading and splitting the same files into their rows and cells. One search finds a
-// buyer's few sales, one finds about 100,000 records (an invoice number range), each match put into
-// a result grid as the window puts it.
+// buyer's few sales, one finds about as many records as the folders hold (an invoice number range),
+// each match put into a result grid as the window puts it.
 //
-// The results grid of those 100,000 matches: shown in the window's grid view and scrolled through
+// The results grid of those matches: shown in the window's grid view and scrolled through
 // (each step painted), and sorted on the criterion's column as a run ends, against the same rows in
 // a plain table model of texts shown, scrolled and sorted by text in a plain table view.
 
@@ -20,6 +20,7 @@
 
 #include <QAbstractTableModel>
 #include <QDir>
+#include <QLocale>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -102,7 +104,7 @@ private:
 };
 
 const bm::ReportPeriod kTenYears{QDate(2003, 1, 1), QDate(2024, 12, 31)};
-// The criterion that finds about 100,000 records.
+// The criterion that finds about as many records as the folders hold (about 100,000 at 100,000).
 const bm::ReportCriterion kHundredThousand{QStringLiteral("Invoice #"), QStringLiteral("7500"),
                                            bm::ReportComparison::AtMost};
 
@@ -122,6 +124,9 @@ void BM_ReadAndSplitEveryFile(benchmark::State& state)
         benchmark::DoNotOptimize(cells);
     }
 }
+
+// What the invoice number range found, for the goal lines' labels; -1 until a search made it.
+int g_rangeMatches = -1;
 
 void runSearch(benchmark::State& state, const bm::ReportCriterion& criterion)
 {
@@ -144,6 +149,7 @@ void BM_SearchForABuyer(benchmark::State& state)
 void BM_SearchFindingAHundredThousand(benchmark::State& state)
 {
     runSearch(state, kHundredThousand);
+    g_rangeMatches = static_cast<int>(state.counters["matches"]);
 }
 
 // The grid of the search that finds about 100,000 records, made once.
@@ -155,7 +161,8 @@ bm::Grid& matches()
             bm::Grid::UpdateGuard guard(made->grid);
             bm::runreportsearch(data().files, bm::DateBasis::AuctionEnd, kTenYears, made->callbacks());
         }
-        std::printf("results grid: %d matches\n", made->grid.Rows() - 1);
+        g_rangeMatches = made->grid.Rows() - 1;
+        std::printf("results grid: %d matches\n", g_rangeMatches);
         return made;
     }();
     return sink->grid;
@@ -306,11 +313,17 @@ int main(int argc, char** argv)
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         bm::bench::goalLine("report", "10-year report search for a buyer / reading and splitting every file",
                             reporter.ratio("BM_SearchForABuyer", "BM_ReadAndSplitEveryFile"), 2.0);
-        bm::bench::goalLine("report", "10-year report search finding 100,000 / reading and splitting every file",
-                            reporter.ratio("BM_SearchFindingAHundredThousand", "BM_ReadAndSplitEveryFile"), 2.0);
-        bm::bench::goalLine("report", "results grid of 100,000 matches shown and scrolled / a plain table model of them",
-                            reporter.ratio("BM_ResultGridShownAndScrolled", "BM_PlainModelShownAndScrolled"), 2.0);
-        bm::bench::goalLine("report", "results grid of 100,000 matches sorted and shown / a plain table model of them",
-                            reporter.ratio("BM_ResultGridSortedAndShown", "BM_PlainModelSortedAndShown"), 2.0);
+        // The labels say what the range found at this record count ("?" when no run of it got that far).
+        const std::string found = g_rangeMatches < 0 ? std::string("?")
+                                                     : QLocale(QLocale::English).toString(g_rangeMatches).toStdString();
+        bm::bench::goalLine(
+            "report", ("10-year report search finding " + found + " / reading and splitting every file").c_str(),
+            reporter.ratio("BM_SearchFindingAHundredThousand", "BM_ReadAndSplitEveryFile"), 2.0);
+        bm::bench::goalLine(
+            "report", ("results grid of " + found + " matches shown and scrolled / a plain table model of them").c_str(),
+            reporter.ratio("BM_ResultGridShownAndScrolled", "BM_PlainModelShownAndScrolled"), 2.0);
+        bm::bench::goalLine(
+            "report", ("results grid of " + found + " matches sorted and shown / a plain table model of them").c_str(),
+            reporter.ratio("BM_ResultGridSortedAndShown", "BM_PlainModelSortedAndShown"), 2.0);
     });
 }

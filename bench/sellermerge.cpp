@@ -162,15 +162,18 @@ BENCHMARK(BM_MergeThousandListRows)
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        std::printf(
-            "\nmerge of %d list rows of items the folder holds / load and save of the folder: %.2fx  (goal: within "
-            "2x)\n",
-            kListRows, reporter.ratio("BM_MergeThousandListRows/0/0/", "BM_LoadAndSaveFolder"));
-        std::printf(
-            "the same with %d of them ended and handled before / load and save of the folder: %.2fx  (goal: within "
-            "2x)\n",
-            kEndedItems,
-            reporter.ratio("BM_MergeThousandListRows/0/" + std::to_string(kEndedItems) + "/", "BM_LoadAndSaveFolder"));
+        std::printf("\n");
+        const std::string held = "merge of " + std::to_string(kListRows) +
+                                 " list rows of items the folder holds / load and save of the folder";
+        bm::bench::goalLine("merge", held.c_str(),
+                            reporter.ratio("BM_MergeThousandListRows/0/0/", "BM_LoadAndSaveFolder"), 2.0);
+        const std::string ended = "merge of " + std::to_string(kListRows) + " list rows, " +
+                                  std::to_string(kEndedItems) +
+                                  " of them ended and handled before / load and save of the folder";
+        bm::bench::goalLine(
+            "merge", ended.c_str(),
+            reporter.ratio("BM_MergeThousandListRows/0/" + std::to_string(kEndedItems) + "/", "BM_LoadAndSaveFolder"),
+            2.0);
         std::printf(
             "the same with %d new items (a record key each) / load and save of the folder: %.2fx\n", kNewItems,
             reporter.ratio("BM_MergeThousandListRows/" + std::to_string(kNewItems) + "/0/", "BM_LoadAndSaveFolder"));

@@ -504,9 +504,11 @@ int main(int argc, char** argv)
     printMemorySummary();
     bm::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    bm::bench::goalLine("file", "LoadGrid / reading and splitting the file",
+                        reporter.ratio("BM_LoadGrid/", "BM_BaselineSplit"), 1.5);
     // "BM_PlainWrite/" and not "BM_PlainWrite": the synced run's name starts with the same word.
-    std::printf("\nLoadGrid / baseline split: %.2fx  [goal <= 1.5x]\n", reporter.ratio("BM_LoadGrid/", "BM_BaselineSplit"));
-    std::printf("SaveGrid / plain write:    %.2fx  [goal <= 2x]\n", reporter.ratio("BM_SaveGrid/", "BM_PlainWrite/"));
+    bm::bench::goalLine("file", "SaveGrid / plain write", reporter.ratio("BM_SaveGrid/", "BM_PlainWrite/"), 2.0);
     std::printf("SaveGrid / plain write with fdatasync: %.2fx  (both wait for the disk)\n",
                 reporter.ratio("BM_SaveGrid/", "BM_PlainWriteSynced"));
     // The load as the program's loads make it, the SHA-256 handed over unfinished; and beside it the
