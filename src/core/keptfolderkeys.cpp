@@ -32,29 +32,44 @@ bool KeptFolderKeys::mayHold(std::uint64_t hash) const
     if (m_slots.empty())
         return false;
     hash = hash ? hash : 1;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask; m_slots[i] != 0; i = (i + 1) & mask) {
+    const size_t size = m_slots.size();
+    for (size_t i = home(hash); m_slots[i] != 0; i = i + 1 == size ? 0 : i + 1) {
         if (m_slots[i] == hash)
             return true;
     }
     return false;
 }
 
+void KeptFolderKeys::place(std::uint64_t hash)
+{
+    const size_t size = m_slots.size();
+    size_t i = home(hash);
+    while (m_slots[i] != 0)
+        i = i + 1 == size ? 0 : i + 1;
+    m_slots[i] = hash;
+    ++m_count;
+}
+
+void KeptFolderKeys::resize(size_t slots)
+{
+    std::vector<std::uint64_t> old = std::move(m_slots);
+    m_slots.assign(slots, 0);
+    m_count = 0;
+    // The old slots in order meet the hashes nearly in the order of their new homes.
+    for (const std::uint64_t h : old) {
+        if (h != 0)
+            place(h);
+    }
+}
+
 void KeptFolderKeys::add(std::uint64_t hash)
 {
     hash = hash ? hash : 1;
-    if (2 * (m_count + 1) > m_slots.size()) {
-        std::vector<std::uint64_t> old = std::move(m_slots);
-        m_slots.assign(std::max<size_t>(16, 2 * old.size()), 0);
-        m_count = 0;
-        for (std::uint64_t h : old) {
-            if (h != 0)
-                add(h);
-        }
-    }
-    const size_t mask = m_slots.size() - 1;
-    size_t i = hash & mask;
-    for (; m_slots[i] != 0; i = (i + 1) & mask) {
+    if (2 * (m_count + 1) > m_slots.size())
+        resize(std::max<size_t>(16, 2 * m_slots.size()));
+    const size_t size = m_slots.size();
+    size_t i = home(hash);
+    for (; m_slots[i] != 0; i = i + 1 == size ? 0 : i + 1) {
         if (m_slots[i] == hash)
             return;
     }
@@ -64,12 +79,9 @@ void KeptFolderKeys::add(std::uint64_t hash)
 
 void KeptFolderKeys::reserve(size_t keys)
 {
-    if (m_count != 0)
+    if (2 * keys <= m_slots.size())
         return;
-    size_t slots = 16;
-    while (slots < 2 * keys)
-        slots *= 2;
-    m_slots.assign(slots, 0);
+    resize(std::max<size_t>(16, 2 * (keys + keys / 4)));
 }
 
 KeptFolderKeys* keptFolderKeys(const QString& path)
