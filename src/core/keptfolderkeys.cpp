@@ -32,8 +32,7 @@ bool KeptFolderKeys::mayHold(std::uint64_t hash) const
     if (m_slots.empty())
         return false;
     hash = hash ? hash : 1;
-    const size_t size = m_slots.size();
-    for (size_t i = home(hash); m_slots[i] != 0; i = i + 1 == size ? 0 : i + 1) {
+    for (size_t i = hash & mask(); m_slots[i] != 0; i = (i + 1) & mask()) {
         if (m_slots[i] == hash)
             return true;
     }
@@ -42,10 +41,9 @@ bool KeptFolderKeys::mayHold(std::uint64_t hash) const
 
 void KeptFolderKeys::place(std::uint64_t hash)
 {
-    const size_t size = m_slots.size();
-    size_t i = home(hash);
+    size_t i = hash & mask();
     while (m_slots[i] != 0)
-        i = i + 1 == size ? 0 : i + 1;
+        i = (i + 1) & mask();
     m_slots[i] = hash;
     ++m_count;
 }
@@ -55,7 +53,7 @@ void KeptFolderKeys::resize(size_t slots)
     std::vector<std::uint64_t> old = std::move(m_slots);
     m_slots.assign(slots, 0);
     m_count = 0;
-    // The old slots in order meet the hashes nearly in the order of their new homes.
+    // The old slots in order meet the hashes nearly in the order of their new first slots.
     for (const std::uint64_t h : old) {
         if (h != 0)
             place(h);
@@ -65,11 +63,10 @@ void KeptFolderKeys::resize(size_t slots)
 void KeptFolderKeys::add(std::uint64_t hash)
 {
     hash = hash ? hash : 1;
-    if (2 * (m_count + 1) > m_slots.size())
+    if (m_count + 1 > room())
         resize(std::max<size_t>(16, 2 * m_slots.size()));
-    const size_t size = m_slots.size();
-    size_t i = home(hash);
-    for (; m_slots[i] != 0; i = i + 1 == size ? 0 : i + 1) {
+    size_t i = hash & mask();
+    for (; m_slots[i] != 0; i = (i + 1) & mask()) {
         if (m_slots[i] == hash)
             return;
     }
@@ -79,9 +76,13 @@ void KeptFolderKeys::add(std::uint64_t hash)
 
 void KeptFolderKeys::reserve(size_t keys)
 {
-    if (2 * keys <= m_slots.size())
+    if (keys <= room())
         return;
-    resize(std::max<size_t>(16, 2 * (keys + keys / 4)));
+    const size_t wanted = keys + keys / 4;
+    size_t slots = 16;
+    while (slots / 4 * 3 < wanted)
+        slots *= 2;
+    resize(slots);
 }
 
 KeptFolderKeys* keptFolderKeys(const QString& path)

@@ -29,20 +29,17 @@ struct KeptFolderKeys {
     void add(std::uint64_t hash);
     size_t count() const { return m_count; }
     // How many keys in all it takes before it grows.
-    size_t room() const { return m_slots.size() / 2; }
+    size_t room() const { return m_slots.size() / 4 * 3; }
     // Room for `keys` keys in all and a quarter more, before they are added: a folder's keys, and the
     // moves' after them, go in without the table growing on the way. A table that has the room is
     // left as it is; one with keys in it too small takes them into the new room once.
     void reserve(size_t keys);
 
 private:
-    // Open addressing, at most half full; 0 marks a free slot (a hash of 0 is kept as 1). A hash's
-    // first slot is its place in the table's size scaled from its high bits, so the table need not
-    // be a power of two long and grows by what is reserved, not by doubling.
-    size_t home(std::uint64_t hash) const
-    {
-        return static_cast<size_t>((static_cast<unsigned __int128>(hash) * m_slots.size()) >> 64);
-    }
+    // Open addressing over a power of two of slots, at most three quarters full; a hash's first slot
+    // is its low bits (keys written one after another land near each other); 0 marks a free slot (a
+    // hash of 0 is kept as 1).
+    size_t mask() const { return m_slots.size() - 1; }
     // Puts a hash not in the table into it (the room is there).
     void place(std::uint64_t hash);
     void resize(size_t slots);

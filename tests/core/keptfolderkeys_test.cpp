@@ -9,15 +9,15 @@
 namespace bm::keptfolderkeys_test {
 namespace {
 
-// Hashes that crowd the table: runs sharing their high bits (one first slot), some at the very top
-// (their runs wrap to the table's start), 0 (kept as 1) and every other one of a spread. All even,
-// but 0's stand-in 1, so an odd hash other than 1 is never one of them.
+// Hashes that crowd the table: a run sharing their low bits (one first slot at any size), some whose
+// first slots are the table's last (their runs wrap to its start), 0 (kept as 1) and every other one
+// of a spread. All even, but 0's stand-in 1, so an odd hash other than 1 is never one of them.
 std::vector<std::uint64_t> crowdedHashes(size_t n)
 {
     std::vector<std::uint64_t> hashes = {0};
     for (size_t i = 0; hashes.size() < n; ++i) {
         switch (i % 3) {
-        case 0: hashes.push_back((std::uint64_t{0x5A} << 56) + 2 * i); break;
+        case 0: hashes.push_back(((i + 1) << 40) + 2); break;
         case 1: hashes.push_back(std::numeric_limits<std::uint64_t>::max() - 1 - 2 * i); break;
         default: hashes.push_back((i * 0x9E3779B97F4A7C15ULL) & ~std::uint64_t{1}); break;
         }
@@ -66,7 +66,7 @@ TEST(KeptFolderKeys, HoldsEveryKeyAddedOnceWhateverRoomItWasGiven)
         for (size_t i = 0; i < c.total; ++i)
             ASSERT_TRUE(keys.mayHold(hashes[i])) << i;
         EXPECT_TRUE(keys.mayHold(1)) << "0 is kept as 1";
-        for (std::uint64_t odd : {std::uint64_t{3}, (std::uint64_t{0x5A} << 56) + 1, std::numeric_limits<std::uint64_t>::max()})
+        for (std::uint64_t odd : {std::uint64_t{3}, (std::uint64_t{5} << 40) + 3, std::numeric_limits<std::uint64_t>::max()})
             EXPECT_FALSE(keys.mayHold(odd)) << odd;
     }
 }
