@@ -32,29 +32,41 @@ bool KeptFolderKeys::mayHold(std::uint64_t hash) const
     if (m_slots.empty())
         return false;
     hash = hash ? hash : 1;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = hash & mask; m_slots[i] != 0; i = (i + 1) & mask) {
+    for (size_t i = hash & mask(); m_slots[i] != 0; i = (i + 1) & mask()) {
         if (m_slots[i] == hash)
             return true;
     }
     return false;
 }
 
+void KeptFolderKeys::place(std::uint64_t hash)
+{
+    size_t i = hash & mask();
+    while (m_slots[i] != 0)
+        i = (i + 1) & mask();
+    m_slots[i] = hash;
+    ++m_count;
+}
+
+void KeptFolderKeys::resize(size_t slots)
+{
+    std::vector<std::uint64_t> old = std::move(m_slots);
+    m_slots.assign(slots, 0);
+    m_count = 0;
+    // The old slots in order meet the hashes nearly in the order of their new first slots.
+    for (const std::uint64_t h : old) {
+        if (h != 0)
+            place(h);
+    }
+}
+
 void KeptFolderKeys::add(std::uint64_t hash)
 {
     hash = hash ? hash : 1;
-    if (2 * (m_count + 1) > m_slots.size()) {
-        std::vector<std::uint64_t> old = std::move(m_slots);
-        m_slots.assign(std::max<size_t>(16, 2 * old.size()), 0);
-        m_count = 0;
-        for (std::uint64_t h : old) {
-            if (h != 0)
-                add(h);
-        }
-    }
-    const size_t mask = m_slots.size() - 1;
-    size_t i = hash & mask;
-    for (; m_slots[i] != 0; i = (i + 1) & mask) {
+    if (m_count + 1 > room())
+        resize(std::max<size_t>(16, 2 * m_slots.size()));
+    size_t i = hash & mask();
+    for (; m_slots[i] != 0; i = (i + 1) & mask()) {
         if (m_slots[i] == hash)
             return;
     }
@@ -64,12 +76,13 @@ void KeptFolderKeys::add(std::uint64_t hash)
 
 void KeptFolderKeys::reserve(size_t keys)
 {
-    if (m_count != 0)
+    if (keys <= room())
         return;
+    const size_t wanted = keys + keys / 4;
     size_t slots = 16;
-    while (slots < 2 * keys)
+    while (slots / 4 * 3 < wanted)
         slots *= 2;
-    m_slots.assign(slots, 0);
+    resize(slots);
 }
 
 KeptFolderKeys* keptFolderKeys(const QString& path)

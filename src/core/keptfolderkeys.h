@@ -27,11 +27,23 @@ struct KeptFolderKeys {
 
     bool mayHold(std::uint64_t hash) const;
     void add(std::uint64_t hash);
-    // Room for `keys` keys in all before the first is added: a folder's keys are added without rehashing.
+    size_t count() const { return m_count; }
+    // How many keys in all it takes before it grows.
+    size_t room() const { return m_slots.size() / 4 * 3; }
+    // Room for `keys` keys in all and a quarter more, before they are added: a folder's keys, and the
+    // moves' after them, go in without the table growing on the way. A table that has the room is
+    // left as it is; one with keys in it too small takes them into the new room once.
     void reserve(size_t keys);
 
 private:
-    // Open addressing, at most half full; 0 marks a free slot (a hash of 0 is kept as 1).
+    // Open addressing over a power of two of slots, at most three quarters full; a hash's first slot
+    // is its low bits (keys written one after another land near each other); 0 marks a free slot (a
+    // hash of 0 is kept as 1).
+    size_t mask() const { return m_slots.size() - 1; }
+    // Puts a hash not in the table into it (the room is there).
+    void place(std::uint64_t hash);
+    void resize(size_t slots);
+
     std::vector<std::uint64_t> m_slots;
     size_t m_count = 0;
 };

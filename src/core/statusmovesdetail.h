@@ -110,6 +110,7 @@ private:
     }
     static char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
+public:
     // FNV-1a of the key with ASCII letters in lower case; a key beyond ASCII hashes its case-folded
     // text, so that every spelling the fold makes equal lands on one hash.
     static std::uint64_t hashOf(QByteArrayView key)
@@ -128,8 +129,6 @@ private:
         }
         return hash;
     }
-
-public:
     // Two keys as the index compares them: letter case ignored.
     static bool sameKey(QByteArrayView a, QByteArrayView b)
     {

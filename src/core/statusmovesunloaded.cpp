@@ -54,6 +54,7 @@ public:
     }
     void addTo(KeptFolderKeys& keys) const
     {
+        keys.reserve(keys.count() + m_keys.size());
         for (const auto& k : m_keys)
             keys.add(k.first);
     }
@@ -97,8 +98,8 @@ tableline::CellSpan cellOfLine(QByteArrayView line, int cols, int col)
 // row's key looked at: no block of the file's size, no row kept; its digest is worked out beside
 // the reading, or taken from the store's last read or write of the same file. Nothing when it cannot
 // be read whole, or when it has check boxes: only a whole save writes those, so such a folder is
-// loaded to take the records.
-std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
+// loaded to take the records. The keys have room for `adding` more, the records of the move reading them.
+std::optional<KeptFolderKeys> readFolderKeys(const QString& path, size_t adding)
 {
     KeptFolderKeys keys;
     keys.stamp = fileStamp(path);
@@ -136,7 +137,7 @@ std::optional<KeptFolderKeys> readFolderKeys(const QString& path)
         return std::nullopt;
     keys.cols = scanned.cols;
     keys.records = scanned.rows - 1;
-    keys.reserve(hashes.size());
+    keys.reserve(hashes.size() + adding);
     for (const std::uint64_t hash : hashes)
         keys.add(hash);
     return keys;
@@ -154,7 +155,7 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
     if (from.ColIndex(col::Key) < 0)
         return false;
     std::optional<KeptFolderKeys> kept = takeFolderKeys(path);
-    if (!kept && (folderFileHasJournal(path) || !(kept = readFolderKeys(path))))
+    if (!kept && (folderFileHasJournal(path) || !(kept = readFolderKeys(path, selected.size()))))
         return false;
     // Kept again whatever way the move ends: unchanged when nothing went.
     struct KeepAtEnd {

@@ -2,7 +2,9 @@
 
 #include "folderjournalkit.h"
 
+#include "core/keptfolderkeys.h"
 #include "core/recordcolumnkeys.h"
+#include "core/statusmovesdetail.h"
 
 #include <functional>
 #include <stdexcept>
@@ -436,6 +438,44 @@ TEST_F(FolderJournal, MovesIntoFoldersNotLoadedOneAfterAnotherNeverLoadThem)
         EXPECT_EQ(columnTexts(togrid(), "Key"), shippedKeys + toShipped);
         togrid().setRows(1);
     }
+}
+
+// A move of more records than the keys kept of its target have room for: afterwards every key of
+// the folder and of the moves is kept, and a record holding one of the moved keys is met as the
+// folder holds it (the next move loads the folder, where that other sale takes a new key).
+TEST_F(FolderJournal, AMoveBeyondTheRoomOfTheKeptKeysKeepsEveryKeyAndMeetsItsKeysAgain)
+{
+    const QStringList paidKeys = writePaid(8);
+    QStringList moved = {fromgrid().text(1, u"Key")};
+    moveToPaid({1});
+    ASSERT_EQ(togrid().Rows(), 1);
+    const KeptFolderKeys* kept = keptFolderKeys(fjRawPath(kPaid));
+    ASSERT_TRUE(kept) << "the first move keeps Paid's keys";
+    std::vector<int> rows;
+    for (int row = 1; row <= 30; ++row) {
+        rows.push_back(row);
+        moved.append(fromgrid().text(row, u"Key"));
+    }
+    ASSERT_GT(kept->count() + rows.size(), kept->room());
+
+    moveToPaid(rows);
+    ASSERT_EQ(togrid().Rows(), 1) << "Paid was not loaded";
+    kept = keptFolderKeys(fjRawPath(kPaid));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->count(), static_cast<size_t>(paidKeys.size() + moved.size()));
+    for (const QString& key : paidKeys + moved)
+        EXPECT_TRUE(kept->mayHold(statusmoves_detail::TargetKeyIndex::hashOf(key.toUtf8()))) << key.toStdString();
+
+    const QString item = fromgrid().text(1, u"Item #");
+    fromgrid().setText(1, QStringLiteral("Key"), moved.back());
+    moveToPaid({1});
+    EXPECT_TRUE(holdsfolder(togrid(), kPaid)) << "a key Paid holds loads it";
+    const QStringList keys = columnTexts(togrid(), "Key");
+    const QStringList items = columnTexts(togrid(), "Item #");
+    ASSERT_EQ(keys.size(), paidKeys.size() + moved.size() + 1);
+    EXPECT_EQ(keys.count(moved.back()), 1) << "one record under the key";
+    const QString newKey = keys[items.indexOf(item)];
+    EXPECT_FALSE(newKey.isEmpty() || keys.count(newKey) > 1) << "the other sale took a new key of its own";
 }
 
 // The checkpoint writes the file the kept keys describe (its file and the moves' parts): they go on
