@@ -25,6 +25,8 @@
 #include "platform/tablefile.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QProcess>
 
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -57,20 +60,48 @@ Seller& seller()
 
 using bm::bench::freshProgram;
 
+// The moment the record grid first painted in each start-up timed, from the start's beginning: the
+// window the seller sees. The load event goes on after it (the tip of the day, with whatever runs in
+// its yields), and the goal line's time ends with the load event.
+std::vector<double> firstPaintMs;
+
+class FirstPaint : public QObject
+{
+public:
+    QElapsedTimer since;
+    double ms = -1;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && ms < 0)
+            ms = static_cast<double>(since.nsecsElapsed()) / 1e6;
+        return false;
+    }
+};
+
 void BM_startup_to_shown_window(benchmark::State& state)
 {
     seller();
     for (auto _ : state) {
         state.PauseTiming();
         freshProgram();
+        FirstPaint paint;
         state.ResumeTiming();
+        paint.since.start();
         auto window = std::make_unique<bm::mainform>();
+        window->fromgridView()->viewport()->installEventFilter(&paint);
         if (!window->Form_Load() || bm::fromgrid().Rows() != kRecords + 1) {
             state.SkipWithError("the start-up did not show the folder");
             break;
         }
         bm::doevents();
         state.PauseTiming();
+        // A display that answered late paints after the timed part: the figure waits for that paint.
+        QElapsedTimer waited;
+        waited.start();
+        while (paint.ms < 0 && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        firstPaintMs.push_back(paint.ms);
+        window->fromgridView()->viewport()->removeEventFilter(&paint);
         window.reset();
         state.ResumeTiming();
     }
@@ -266,6 +297,12 @@ int main(int argc, char** argv)
     return bm::bench::runWithMainWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
         bm::bench::goalLine(4, "start-up to the shown window / plain load of Current & Recent",
                             reporter.ratio("BM_startup_to_shown_window", "BM_plain_load_current"), 2.0);
+        const double plainLoad = reporter.timeOf("BM_plain_load_current");
+        const double toFirstPaint = bm::bench::median(firstPaintMs);
+        std::printf("start-up to the record grid's first paint (median of %zu) / plain load of Current & Recent: "
+                    "%.2fx (%.0f ms against %.0f ms)\n",
+                    firstPaintMs.size(), toFirstPaint > 0 && plainLoad > 0 ? toFirstPaint / plainLoad : -1.0,
+                    toFirstPaint, plainLoad);
         const double floor =
             reporter.timeOf("BM_empty_qt_process_to_first_paint") + reporter.timeOf("BM_plain_load_current");
         const double startup = reporter.timeOf("BM_startup_process_to_first_paint");

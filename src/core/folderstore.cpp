@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace bm {
 
@@ -569,13 +570,26 @@ void offerRestore(const Teller* teller)
         hooks().archive.restoredata();
 }
 
+// Whether the shown folder's last load left its look-ups (the refresh's item index, the kept counts)
+// to prepareShownFolderLookups: set by the start's load, dropped by any later load.
+bool& lookupsLeftForLater()
+{
+    static bool left = false;
+    return left;
+}
+
+// What a load does about the shown folder's look-ups: prepares them with the load, or leaves them
+// to prepareShownFolderLookups (or to their first look).
+enum class Lookups { WithTheLoad, Later };
+
 // loadfolder, whose load yields as `yields` says.
 bool loadShownFolder(const QString& folderKey, LoadYields yields, bool inPassing = false, HeldFolder* held = nullptr,
-                     const Teller* teller = nullptr)
+                     const Teller* teller = nullptr, Lookups lookups = Lookups::WithTheLoad)
 {
     StoreOperation operation(QStringLiteral("loading a folder"));
     if (operation.refused())
         return false;
+    lookupsLeftForLater() = false;
     FolderLoad result;
     PutBackIndex putBack;
     {
@@ -592,7 +606,10 @@ bool loadShownFolder(const QString& folderKey, LoadYields yields, bool inPassing
     // large folder; a small one at their first look), so that neither a folder switch nor the first
     // refresh waits for them.
     // Rows put back as they were held (a search ending on its first folder) take back their index.
-    if (result == FolderLoad::Loaded && !inPassing) {
+    // The start leaves both until its window has shown the folder (prepareShownFolderLookups).
+    if (result == FolderLoad::Loaded && !inPassing && lookups == Lookups::Later) {
+        lookupsLeftForLater() = true;
+    } else if (result == FolderLoad::Loaded && !inPassing) {
         const bool indexBack = putBack.index.valid && fromgrid().contentVersion() == putBack.version
                                && itemrowindex().putBack(fromgrid(), std::move(putBack.index));
         if (!indexBack && (yields != LoadYields::BeforeSort || folderKey == kCurrentAndRecentKey))
@@ -613,6 +630,23 @@ bool loadfolder(const QString& folderKey, std::optional<Failure>& told)
 {
     const fsd::Teller teller{&told, false};
     return fsd::loadShownFolder(folderKey, fsd::LoadYields::AsItGoes, false, nullptr, &teller);
+}
+
+bool loadShownFolderAtStart(const QString& folderKey, std::optional<Failure>& told)
+{
+    const fsd::Teller teller{&told, false};
+    return fsd::loadShownFolder(folderKey, fsd::LoadYields::AsItGoes, false, nullptr, &teller, fsd::Lookups::Later);
+}
+
+void prepareShownFolderLookups()
+{
+    if (!std::exchange(fsd::lookupsLeftForLater(), false))
+        return;
+    // Inside another operation's yield the grid may be half changed: the first look builds them then.
+    if (StoreOperation::running())
+        return;
+    itemrowindex().rowsOf(fromgrid(), QString());
+    KeptRowCount::countAhead(fromgrid());
 }
 
 bool loadFolderDrawnOnReturn(const QString& folderKey, std::optional<Failure>& told)

@@ -93,6 +93,15 @@ bool loadfolder(QString folderKey);
 bool savefolder(const QString& folderKey, std::optional<Failure>& told);
 bool saveFolderIfChanged(const QString& folderKey, std::optional<Failure>& told);
 bool loadfolder(const QString& folderKey, std::optional<Failure>& told);
+// loadfolder(key, told) for the start, which shows "Current & Recent" in a window not yet shown: the
+// refresh's item index and the kept counts (bid totals, manually added items) are left to
+// prepareShownFolderLookups, which the window calls once it has painted the folder, so that the
+// seller sees the records before they are prepared. A look that comes first builds what it needs.
+bool loadShownFolderAtStart(const QString& folderKey, std::optional<Failure>& told);
+// Prepares what loadShownFolderAtStart left: the shown folder's item index built and its counts
+// started on their threads. Does nothing when a later load came between (it prepared its own); inside
+// a yield of another store operation it leaves them to their first look.
+void prepareShownFolderLookups();
 // loadfolder(key, told) for a command that ends with the load (the seller's switch to a folder): the
 // folder is drawn once, when the command returns to the events, not once read and again on the
 // return (a paint of the whole window each, tens of milliseconds where the window holds a browser).

@@ -76,6 +76,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
@@ -87,7 +88,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace bm {
 
@@ -164,6 +167,32 @@ public:
     ~EngineStartWatch() { qInstallMessageHandler(handlerBeforeEngineStart()); }
     EngineStartWatch(const EngineStartWatch&) = delete;
     EngineStartWatch& operator=(const EngineStartWatch&) = delete;
+};
+
+// Runs `work` from the events once `widget` has first painted: what the seller need not wait for
+// before the window shows comes after it. A widget that goes before it paints takes the work along.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget* widget, std::function<void()> work)
+        : QObject(widget)
+        , m_work(std::move(work))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_work) {
+            watched->removeEventFilter(this);
+            // Posted from inside the paint, so it runs once the window's paint is done.
+            QTimer::singleShot(0, watched, std::exchange(m_work, {}));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
 };
 
 } // namespace mainform_detail
@@ -540,6 +569,9 @@ bool mainform::Form_Load()
     fillHooks();
     // The records come first: no browser engine starts before the grid (or the pane) was painted.
     Browser::holdEnginesUntilPainted(this, {fromgrid->viewport(), WebBrowser});
+    // The shown folder's item index and counts wait for the records' first paint too (installed
+    // after the engines' hold, so its filter sees that paint first and they come before the engine).
+    new mainform_detail::AfterFirstPaint(fromgrid->viewport(), [] { prepareShownFolderLookups(); });
     const StartupOutcome start = initprogram([this](WindowStartStep step) { takeStartStep(step); });
     if (start.failure)
         showErrorBox(5, *start.failure, QStringLiteral("Error Initializing! Reboot"));

@@ -157,7 +157,7 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         ws.tree.select(gl.currentfolderkey);
         // The failure, or a damaged file kept aside on a load that went on.
         std::optional<Failure> loadTold;
-        loadfolder(gl.currentfolderkey, loadTold);
+        loadShownFolderAtStart(gl.currentfolderkey, loadTold);
         tell(loadTold);
         ws.progress.setMinimum(0);
         ws.progress.setMaximum(6);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -325,6 +326,56 @@ TEST(FolderStore, AFolderShownAgainFromItsHeldRowsTakesBackTheirItemIndex)
         EXPECT_EQ(itemrowindex().rowsOf(fromgrid(), QStringLiteral("A1")), after);
     }
     settings().defaultfoldersort = 0;
+}
+
+// The start's load of "Current & Recent" leaves the refresh's item index to the window, which asks
+// for it once the records have painted; a load that came between, or another store operation running
+// when the window asks, leaves it to the first look-up, which finds the shown folder's rows.
+TEST(FolderStore, TheStartsLoadLeavesTheItemIndexUntilTheWindowAsksForIt)
+{
+    const QString current = QStringLiteral("ST-Current & Recent");
+    const QString completed = QStringLiteral("ST-Completed");
+    const auto ask = [] { prepareShownFolderLookups(); };
+    const struct {
+        const char* name;
+        std::function<void()> between;
+        std::function<void()> ask;
+        int readsByTheAsk;
+        const char* item;
+        std::vector<int> rows;
+    } cases[] = {
+        {"asked with nothing between", [] {}, ask, 1, "A1", {1, 3}},
+        {"another folder shown before the ask",
+         [&] {
+             g().currentfolderkey = completed;
+             std::optional<Failure> told;
+             ASSERT_TRUE(loadFolderDrawnOnReturn(completed, told));
+         },
+         ask, 0, "C3", {1}},
+        {"asked inside another store operation", [] {},
+         [] {
+             StoreOperation other(QStringLiteral("another"));
+             prepareShownFolderLookups();
+         },
+         0, "A1", {1, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsFreshStore();
+        fsWriteFolder(QStringLiteral("Current_&_Recent"), {{{"Item #", "A1"}}, {{"Item #", "B2"}}, {{"Item #", "A1"}}});
+        fsWriteFolder(QStringLiteral("Completed"), {{{"Item #", "C3"}}});
+        g().currentfolderkey = current;
+        const int before = itemrowindex().columnReads();
+        std::optional<Failure> told;
+        ASSERT_TRUE(loadShownFolderAtStart(current, told));
+        EXPECT_FALSE(told.has_value());
+        EXPECT_EQ(itemrowindex().columnReads(), before) << "built with the start's load";
+        c.between();
+        const int reads = itemrowindex().columnReads();
+        c.ask();
+        EXPECT_EQ(itemrowindex().columnReads(), reads + c.readsByTheAsk);
+        EXPECT_EQ(itemrowindex().rowsOf(fromgrid(), QString::fromLatin1(c.item)), c.rows);
+    }
 }
 
 TEST(FolderStore, SavesOverAReadOnlyFolderFile)

@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/commandtable.h"
 #include "core/hooks.h"
+#include "core/itemrowindex.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/settings.h"
@@ -17,15 +18,18 @@
 #include "core/storekit.h"
 #include "mainwindow/mainform.h"
 #include "platform/grid.h"
+#include "platform/gridview.h"
 #include "platform/savefile.h"
 #include "platform/secrets.h"
 #include "platform/tablefile.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 #include "support/valueprinters.h"
+#include "support/waitfor.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -412,6 +417,45 @@ TEST(Startup, ReadsTheSellersAddressBackAndCountsTheFoldersFromTheirFirstLines)
     EXPECT_EQ(windowstate().tree.caption(QStringLiteral("ST-Current & Recent")),
               QStringLiteral("Current & Recent (0)"));
     EXPECT_EQ(togrid().Rows(), 1);
+}
+
+// The records come first: "Current & Recent" is painted before the refresh's item index of it is
+// built, and the index is built once, after that paint, so that the first refresh finds it ready.
+TEST(Startup, BuildsTheRefreshsItemIndexOnceTheRecordsHavePaintedAndNotBefore)
+{
+    ASSERT_TRUE(suStart(MsgResult::Yes));
+    Grid shown;
+    writeDefaultKeyRow(shown);
+    storekit::addRecord(shown, {{"Key", "1"}, {"Item #", "4242"}});
+    storekit::addRecord(shown, {{"Key", "2"}, {"Item #", "77"}});
+    saveTableFile(g().apppath + QStringLiteral("/Data/Current_&_Recent.dat"), shown);
+    suRestart();
+
+    // The index's column reads as the record grid first paints: what the start built before it.
+    class ReadsAtFirstPaint : public QObject
+    {
+    public:
+        int reads = -1;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && reads < 0)
+                reads = itemrowindex().columnReads();
+            return false;
+        }
+    } atPaint;
+    setDesktopFolderForTests(suDesktop());
+    test::ScriptedDialogHost dialogs;
+    suWindow() = std::make_unique<mainform>();
+    suWindow()->fromgridView()->viewport()->installEventFilter(&atPaint);
+    const int before = itemrowindex().columnReads();
+    ASSERT_TRUE(suWindow()->Form_Load());
+    ASSERT_TRUE(test::waitFor([&] { return itemrowindex().columnReads() > before; }, 20000))
+        << "never built after the start";
+    suWindow()->fromgridView()->viewport()->removeEventFilter(&atPaint);
+    EXPECT_EQ(atPaint.reads, before) << "built before the records were painted";
+    const int built = itemrowindex().columnReads();
+    EXPECT_EQ(itemrowindex().rowsOf(fromgrid(), QStringLiteral("4242")), std::vector<int>{1});
+    EXPECT_EQ(itemrowindex().columnReads(), built) << "the first look-up found it built";
 }
 
 } // namespace
