@@ -643,7 +643,7 @@ void prepareShownFolderLookups()
     if (!std::exchange(fsd::lookupsLeftForLater(), false))
         return;
     // Inside another operation's yield the grid may be half changed: the first look builds them then.
-    if (StoreOperation::running())
+    if (isBusy())
         return;
     itemrowindex().rowsOf(fromgrid(), QString());
     KeptRowCount::countAhead(fromgrid());

@@ -99,8 +99,8 @@ bool loadfolder(const QString& folderKey, std::optional<Failure>& told);
 // seller sees the records before they are prepared. A look that comes first builds what it needs.
 bool loadShownFolderAtStart(const QString& folderKey, std::optional<Failure>& told);
 // Prepares what loadShownFolderAtStart left: the shown folder's item index built and its counts
-// started on their threads. Does nothing when a later load came between (it prepared its own); inside
-// a yield of another store operation it leaves them to their first look.
+// started on their threads. Does nothing when a later load came between (it prepared its own); while
+// another operation runs (busyscope.h, isBusy) it leaves them to their first look.
 void prepareShownFolderLookups();
 // loadfolder(key, told) for a command that ends with the load (the seller's switch to a folder): the
 // folder is drawn once, when the command returns to the events, not once read and again on the

@@ -329,8 +329,8 @@ TEST(FolderStore, AFolderShownAgainFromItsHeldRowsTakesBackTheirItemIndex)
 }
 
 // The start's load of "Current & Recent" leaves the refresh's item index to the window, which asks
-// for it once the records have painted; a load that came between, or another store operation running
-// when the window asks, leaves it to the first look-up, which finds the shown folder's rows.
+// for it once the records have painted; a load that came between, or another operation running when
+// the window asks, leaves it to the first look-up, which finds the shown folder's rows.
 TEST(FolderStore, TheStartsLoadLeavesTheItemIndexUntilTheWindowAsksForIt)
 {
     const QString current = QStringLiteral("ST-Current & Recent");
@@ -355,6 +355,12 @@ TEST(FolderStore, TheStartsLoadLeavesTheItemIndexUntilTheWindowAsksForIt)
         {"asked inside another store operation", [] {},
          [] {
              StoreOperation other(QStringLiteral("another"));
+             prepareShownFolderLookups();
+         },
+         0, "A1", {1, 3}},
+        {"asked while a busy command runs", [] {},
+         [] {
+             BusyScope busy(BusyScope::Commands::Keep);
              prepareShownFolderLookups();
          },
          0, "A1", {1, 3}},
