@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace bm::tableline {
 
@@ -374,18 +377,16 @@ RowBytes withCell(const RowBytes& line, int cols, int col, QByteArrayView text)
     return block.take(size);
 }
 
-bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans)
+namespace {
+
+// The walk of findCells over a line, a block of 64 bytes at a time (`Scan::marks`: its tabs, bit i
+// for p[i]; `Scan::count`: how many bits are set): its tabs are counted block by block (the whole
+// line's count tells a line the grid keeps), and a wanted cell starts after a tab of the block in
+// hand. Counting first and then walking to the cells read most of a record's line twice.
+template <typename Scan>
+Q_ALWAYS_INLINE bool walkToCells(const char* begin, const char* end, int count, const std::vector<int>& cols,
+                                 std::vector<CellSpan>& spans)
 {
-    spans.clear();
-    for (size_t k = 0; k < cols.size(); ++k) {
-        if (cols[k] < 0 || cols[k] >= count || (k > 0 && cols[k] <= cols[k - 1]))
-            return false;
-    }
-    // One pass over the line: its tabs are counted block by block (the whole line's count tells a
-    // line the grid keeps), and a wanted cell starts after a tab of the block in hand. Counting
-    // first and then walking to the cells read most of a record's line twice.
-    const char* const begin = line.data();
-    const char* const end = begin + line.size();
     size_t next = 0;
     if (!cols.empty() && cols.front() == 0) {
         spans.push_back(cellFrom(begin, end));
@@ -393,8 +394,8 @@ bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, st
     }
     int tabs = 0; // before the block at p
     for (const char* p = begin; p < end; p += kWideBlock) {
-        const std::uint64_t marks = wideMarksAt(p).tabs & wideBytesBefore(end - p);
-        const int here = bitCount(marks);
+        const std::uint64_t marks = Scan::marks(p) & wideBytesBefore(end - p);
+        const int here = Scan::count(marks);
         while (next < cols.size() && cols[next] <= tabs + here) {
             // Cell c starts after the c-th tab of the line: here, the (c - tabs)-th of the block.
             std::uint64_t left = marks;
@@ -406,6 +407,68 @@ bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, st
         tabs += here;
     }
     return tabs == count - 1 && next == cols.size();
+}
+
+struct SixteenScan {
+    static std::uint64_t marks(const char* p) { return wideMarksAt(p).tabs; }
+    static int count(std::uint64_t bits) { return bitCount(bits); }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two bytes a compare and the processor's own count of bits, where it has them (asked once
+// at run time), as the table file's reader does: the block's tabs in two compares instead of four,
+// their count in one instruction instead of twelve.
+struct WideScan {
+    __attribute__((target("avx2"))) static std::uint64_t marks(const char* p)
+    {
+        const __m256i tab = _mm256_set1_epi8('\t');
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, tab)))
+               | std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, tab)))) << 32;
+    }
+    __attribute__((target("popcnt"))) static int count(std::uint64_t bits) { return std::popcount(bits); }
+};
+
+__attribute__((target("avx2,popcnt,bmi"))) bool findCellsWide(const char* begin, const char* end, int count,
+                                                              const std::vector<int>& cols,
+                                                              std::vector<CellSpan>& spans)
+{
+    return walkToCells<WideScan>(begin, end, count, cols, spans);
+}
+
+bool hasWideCompares()
+{
+    static const bool wide =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    return wide;
+}
+#endif
+
+} // namespace
+
+bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans)
+{
+    return findCells(line, count, cols, spans, LineScan::Best);
+}
+
+bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans,
+               LineScan scan)
+{
+    spans.clear();
+    for (size_t k = 0; k < cols.size(); ++k) {
+        if (cols[k] < 0 || cols[k] >= count || (k > 0 && cols[k] <= cols[k - 1]))
+            return false;
+    }
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (scan == LineScan::Best && hasWideCompares())
+        return findCellsWide(begin, end, count, cols, spans);
+#else
+    Q_UNUSED(scan);
+#endif
+    return walkToCells<SixteenScan>(begin, end, count, cols, spans);
 }
 
 qsizetype withCellsSize(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)

@@ -54,6 +54,11 @@ RowBytes withCell(const RowBytes& line, int cols, int col, QByteArrayView text);
 // reading the others: false when the line has not exactly count - 1 tabs (an empty line, a line
 // the grid does not keep), which cellsOf reads instead.
 bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans);
+// How findCells reads the line: thirty-two bytes a compare where the processor has them (Best, else
+// sixteen), or sixteen bytes a compare (Sixteen). Both find the same; tests run each.
+enum class LineScan { Best, Sixteen };
+bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans,
+               LineScan scan);
 // The line with the cells `spans` (findCells of it) replaced by `texts` (escaped here), one text a
 // span: the rest of the line is copied as it is, so a change of a few cells of a row makes its new
 // line in one allocation.

@@ -13,6 +13,7 @@ using tableline::CellSpan;
 using tableline::cellOf;
 using tableline::cellsOf;
 using tableline::findCells;
+using tableline::LineScan;
 using tableline::withCells;
 
 namespace {
@@ -231,7 +232,8 @@ TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
 
 // Cells found in one pass are the cells a whole read of the line finds, wherever its tabs fall
 // against the blocks of the scan (a line of exactly a block, tabs as a block's last or first byte,
-// runs of tabs across an edge), and a line with fewer or more tabs than its cells want is refused.
+// runs of tabs across an edge, a backslash beside them or at an edge), read thirty-two or sixteen
+// bytes a step, and a line with fewer or more tabs than its cells want is refused.
 TEST(TableLineSplice, FindsTheCellsAWholeReadFindsAndRefusesALineOfAnotherCount)
 {
     std::vector<std::string> lines;
@@ -244,6 +246,14 @@ TEST(TableLineSplice, FindsTheCellsAWholeReadFindsAndRefusesALineOfAnotherCount)
                 if (length > 3)
                     line[static_cast<size_t>(length / 2)] = '\\';
                 lines.push_back(line);
+                // A backslash at either edge of a block, beside the tabs: in the cell before or after.
+                for (const int at : {first - 1, first + run, 63, 64}) {
+                    if (at >= 0 && at < length && line[static_cast<size_t>(at)] != '\t') {
+                        std::string escaped = line;
+                        escaped[static_cast<size_t>(at)] = '\\';
+                        lines.push_back(escaped);
+                    }
+                }
             }
         }
     }
@@ -273,22 +283,25 @@ TEST(TableLineSplice, FindsTheCellsAWholeReadFindsAndRefusesALineOfAnotherCount)
         for (int col = 1; col < count; col += 3)
             everyThird.push_back(col);
         wanted.push_back(everyThird);
-        for (const std::vector<int>& cols : wanted) {
-            std::vector<CellSpan> spans;
-            ASSERT_TRUE(findCells(line, count, cols, spans)) << cols.size();
-            ASSERT_EQ(spans.size(), cols.size());
-            for (size_t k = 0; k < cols.size(); ++k) {
-                const CellSpan& expected = whole[static_cast<size_t>(cols[k])];
-                EXPECT_EQ(spans[k].begin, expected.begin) << "cell " << cols[k];
-                EXPECT_EQ(spans[k].size, expected.size) << "cell " << cols[k];
-                EXPECT_EQ(spans[k].escaped, expected.escaped) << "cell " << cols[k];
+        for (const LineScan scan : {LineScan::Best, LineScan::Sixteen}) {
+            SCOPED_TRACE(scan == LineScan::Best ? "best scan" : "sixteen bytes a step");
+            for (const std::vector<int>& cols : wanted) {
+                std::vector<CellSpan> spans;
+                ASSERT_TRUE(findCells(line, count, cols, spans, scan)) << cols.size();
+                ASSERT_EQ(spans.size(), cols.size());
+                for (size_t k = 0; k < cols.size(); ++k) {
+                    const CellSpan& expected = whole[static_cast<size_t>(cols[k])];
+                    EXPECT_EQ(spans[k].begin, expected.begin) << "cell " << cols[k];
+                    EXPECT_EQ(spans[k].size, expected.size) << "cell " << cols[k];
+                    EXPECT_EQ(spans[k].escaped, expected.escaped) << "cell " << cols[k];
+                }
             }
-        }
-        // One cell more or fewer than the line holds: not a line of that many cells.
-        std::vector<CellSpan> spans;
-        EXPECT_FALSE(findCells(line, count + 1, {0}, spans));
-        if (tabs > 0) {
-            EXPECT_FALSE(findCells(line, count - 1, {0}, spans));
+            // One cell more or fewer than the line holds: not a line of that many cells.
+            std::vector<CellSpan> spans;
+            EXPECT_FALSE(findCells(line, count + 1, {0}, spans, scan));
+            if (tabs > 0) {
+                EXPECT_FALSE(findCells(line, count - 1, {0}, spans, scan));
+            }
         }
     }
 }
