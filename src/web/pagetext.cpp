@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -276,22 +278,145 @@ QString withReferencesDecoded(const QString& text, bool percentEscapes = true)
 
 } // namespace pagetext_detail
 
+namespace pagetext_detail {
+
+// The replacements that make eBay's tag spelling uniform, in the order they apply: each works on
+// the text the ones before it left, every occurrence from left to right. No pattern can overlap
+// itself (none starts with what it ends with), so "every occurrence" is well defined.
+struct NormalizeStep {
+    const char* find;    // nullptr: the no-break space
+    const char* replace;
+};
+constexpr NormalizeStep kNormalizeSteps[] = {
+    {"\r\n", ""},      {"<td>", "<TD>"},    {"</td>", "</TD>"}, {"<td", "<TD"},   {"&amp;", "&"},
+    {"&nbsp;", ""},    {"<a>", "<A>"},      {"</a>", "</A>"},   {nullptr, " "},   {"&ssPageName=", "\""},
+    {"&sspagename=", "\""}, {"%40", "@"},   {"<tr", "<TR"},     {"tr>", "TR>"},   {"<br", "<BR"},
+    {"br>", "BR>"},    {"<b", "<B"},        {"b>", "B>"},       {"<a", "<A"},     {"<title", "<TITLE"},
+    {"title>", "TITLE>"}, {"font>", "FONT>"}, {"<font", "<FONT"}, {"\t", ""},
+};
+
+// Whether `text` holds the Latin-1 `pattern` at `at`.
+bool holdsAt(const QString& whole, qsizetype at, const char* pattern, qsizetype length)
+{
+    const QChar* text = whole.constData();
+    if (at < 0 || at + length > whole.size())
+        return false;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (text[at + i].unicode() != char16_t(static_cast<unsigned char>(pattern[i])))
+            return false;
+    }
+    return true;
+}
+
+// Every occurrence of `find` replaced by the shorter or equal `replace`, left to right as
+// QString::replace finds them, in place; false when there was none. The text is searched for the
+// pattern's first character, which is rare in a page for the patterns that change its length ('\r',
+// '&', '%', a tab).
+bool replaceEach(QString& text, const char* find, const char* replace)
+{
+    const qsizetype findLength = qsizetype(std::strlen(find));
+    const qsizetype replaceLength = qsizetype(std::strlen(replace));
+    const QChar first = QLatin1Char(find[0]);
+    const auto nextAt = [&](qsizetype from) {
+        qsizetype at = text.indexOf(first, from);
+        while (at >= 0 && !holdsAt(text, at, find, findLength))
+            at = text.indexOf(first, at + 1);
+        return at;
+    };
+    qsizetype at = nextAt(0);
+    if (at < 0)
+        return false;
+    QChar* chars = text.data();
+    qsizetype written = at;
+    qsizetype read = at;
+    while (at >= 0) {
+        // The text between the last occurrence and this one moves down, then the replacement.
+        std::copy(chars + read, chars + at, chars + written);
+        written += at - read;
+        for (qsizetype i = 0; i < replaceLength; ++i)
+            chars[written++] = QLatin1Char(replace[i]);
+        read = at + findLength;
+        at = nextAt(read);
+    }
+    std::copy(chars + read, chars + text.size(), chars + written);
+    text.truncate(written + (text.size() - read));
+    return true;
+}
+
+} // namespace pagetext_detail
+
 QString normalizehtml(const QString& page)
 {
-    struct Step { const char* find; const char* replace; };
-    static const Step steps[] = {
-        {"\r\n", ""},      {"<td>", "<TD>"},    {"</td>", "</TD>"}, {"<td", "<TD"},   {"&amp;", "&"},
-        {"&nbsp;", ""},    {"<a>", "<A>"},      {"</a>", "</A>"},   {nullptr, " "},   {"&ssPageName=", "\""},
-        {"&sspagename=", "\""}, {"%40", "@"},   {"<tr", "<TR"},     {"tr>", "TR>"},   {"<br", "<BR"},
-        {"br>", "BR>"},    {"<b", "<B"},        {"b>", "B>"},       {"<a", "<A"},     {"<title", "<TITLE"},
-        {"title>", "TITLE>"}, {"font>", "FONT>"}, {"<font", "<FONT"}, {"\t", ""},
-    };
+    using namespace pagetext_detail;
+    // The patterns that keep the text's length only change the case of letters, and each starts with
+    // '<' or ends with '>'; neither character is written or removed by them. So such a step is tried
+    // only where the text has a '<' followed by its pattern's second character, or a '>' after its
+    // next to last one, as one walk over the text found them (a step that changes the length has the
+    // places found again). Changing a letter to upper case never makes a place for a later pattern,
+    // whose letters are all lower case: a place is only ever spoiled, and each try looks at the text
+    // as it is. Where a search per step read the whole page two dozen times, one walk reads it once.
     QString out = page;
-    for (const Step& step : steps) {
-        if (!step.find)
-            out.replace(pagetext_detail::kNoBreakSpace, QLatin1Char(' '));
-        else
+    // The characters next to '<' or '>' that a pattern needs there; every other place is left alone.
+    static constexpr char16_t kAfterOpen[] = {u't', u'/', u'a', u'b', u'f'};
+    static constexpr char16_t kBeforeClose[] = {u'r', u'b', u'e', u't'};
+    constexpr std::size_t kOpens = std::size(kAfterOpen);
+    thread_local std::vector<qsizetype> places[std::size(kAfterOpen) + std::size(kBeforeClose)];
+    const auto bucketOf = [](bool open, char16_t next) -> int {
+        const char16_t* begin = open ? std::begin(kAfterOpen) : std::begin(kBeforeClose);
+        const char16_t* end = open ? std::end(kAfterOpen) : std::end(kBeforeClose);
+        const char16_t* found = std::find(begin, end, next);
+        return found == end ? -1 : int(found - begin) + (open ? 0 : int(kOpens));
+    };
+    bool placesKnown = false;
+    const auto findPlaces = [&] {
+        for (std::vector<qsizetype>& bucket : places)
+            bucket.clear();
+        const QChar* text = out.constData();
+        const qsizetype n = out.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == u'<' && i + 1 < n) {
+                if (const int bucket = bucketOf(true, text[i + 1].unicode()); bucket >= 0)
+                    places[bucket].push_back(i);
+            } else if (c == u'>' && i > 0) {
+                if (const int bucket = bucketOf(false, text[i - 1].unicode()); bucket >= 0)
+                    places[bucket].push_back(i);
+            }
+        }
+        placesKnown = true;
+    };
+    for (const NormalizeStep& step : kNormalizeSteps) {
+        if (!step.find) {
+            if (out.contains(kNoBreakSpace))
+                out.replace(kNoBreakSpace, QLatin1Char(' '));
+            continue;
+        }
+        const qsizetype length = qsizetype(std::strlen(step.find));
+        const bool opensTag = step.find[0] == '<';
+        const bool closesTag = step.find[length - 1] == '>';
+        if (std::strlen(step.replace) != std::size_t(length) || (!opensTag && !closesTag)) {
+            if (replaceEach(out, step.find, step.replace))
+                placesKnown = false;
+            continue;
+        }
+        if (!placesKnown)
+            findPlaces();
+        const int bucket = opensTag ? bucketOf(true, char16_t(step.find[1])) : bucketOf(false, char16_t(step.find[length - 2]));
+        if (bucket < 0) {
             out.replace(QLatin1String(step.find), QLatin1String(step.replace));
+            continue;
+        }
+        const qsizetype back = opensTag ? 0 : length - 1;
+        QChar* text = nullptr;
+        for (const qsizetype place : places[bucket]) {
+            const qsizetype at = place - back;
+            if (!holdsAt(out, at, step.find, length))
+                continue;
+            if (!text)
+                text = out.data();
+            for (qsizetype i = 0; i < length; ++i)
+                text[at + i] = QLatin1Char(step.replace[i]);
+        }
     }
     return out;
 }

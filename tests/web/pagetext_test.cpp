@@ -6,6 +6,7 @@
 
 #include <QTimeZone>
 
+#include <cstdint>
 #include <initializer_list>
 
 using namespace bm;
@@ -41,6 +42,57 @@ TEST(PageText, NormalizingMakesTagSpellingUniformByPlainReplacement)
          QStringLiteral("?a=1\"x\"y @")},
         {"no-break space and tab", QStringLiteral("a\u00A0b\tc"), QStringLiteral("a bc")},
     });
+}
+
+// The normalising as a plain run of replacements over the whole text, one after the other: what a
+// page must come out as however the normaliser finds the places to change.
+QString normalizedByEachReplacementInTurn(const QString& page)
+{
+    static const char* const steps[][2] = {
+        {"\r\n", ""},      {"<td>", "<TD>"},    {"</td>", "</TD>"}, {"<td", "<TD"},   {"&amp;", "&"},
+        {"&nbsp;", ""},    {"<a>", "<A>"},      {"</a>", "</A>"},   {nullptr, " "},   {"&ssPageName=", "\""},
+        {"&sspagename=", "\""}, {"%40", "@"},   {"<tr", "<TR"},     {"tr>", "TR>"},   {"<br", "<BR"},
+        {"br>", "BR>"},    {"<b", "<B"},        {"b>", "B>"},       {"<a", "<A"},     {"<title", "<TITLE"},
+        {"title>", "TITLE>"}, {"font>", "FONT>"}, {"<font", "<FONT"}, {"\t", ""},
+    };
+    QString out = page;
+    for (const auto& step : steps) {
+        if (!step[0])
+            out.replace(QChar(0x00A0), QLatin1Char(' '));
+        else
+            out.replace(QLatin1String(step[0]), QLatin1String(step[1]));
+    }
+    return out;
+}
+
+TEST(PageText, NormalizingEqualsTheReplacementsOneAfterAnother)
+{
+    // Texts made of the patterns' pieces, so that one step's change makes or spoils another's match:
+    // a CR LF or an escaped entity that joins a tag once removed, "<fontr>" whose "tr>" comes first,
+    // "&amp;amp;" replaced once, tags next to the text's ends.
+    const QStringList pieces = {
+        "<", ">", "/", "t", "d", "r", "b", "a", "i", "tle", "title", "fon", "font", "&", "amp;", "nbsp;",
+        "\r", "\n", "\r\n", "\t", "%", "40", "%40", "ssPageName=", "sspagename=", "\u00A0", "x", " ", "T",
+        "<td", "tr>", "<b", "b>", "&amp;", "&nbsp;", "\u00e9", "\U0001F600"};
+    std::uint32_t state = 20051210;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const std::uint32_t count = next(14);
+        for (std::uint32_t k = 0; k < count; ++k)
+            text += pieces.at(static_cast<qsizetype>(next(static_cast<std::uint32_t>(pieces.size()))));
+        ASSERT_EQ(normalizehtml(text), normalizedByEachReplacementInTurn(text)) << qPrintable(text);
+    }
+    // A whole page of the seller's list, its tags in lower case and its lines ended by CR LF.
+    QString page = QStringLiteral("<html><head><title>List</title></head><body><table>\r\n");
+    for (int row = 0; row < 300; ++row)
+        page += QStringLiteral("<tr><td><a href=\"/itm?item=%1&amp;ssPageName=x\">%1</a></td><td>&nbsp;<b>9.99</b>"
+                               "<br><font size=2>\u00A0Ends\tsoon</font></td></tr>\r\n").arg(row);
+    page += QStringLiteral("</table></body></html>");
+    EXPECT_EQ(normalizehtml(page), normalizedByEachReplacementInTurn(page));
 }
 
 TEST(PageText, CleanpagetextDecodesEntitiesReferencesAndEscapes)
