@@ -35,7 +35,8 @@ Cents centsOf(const Grid& grid, int row, QStringView key)
 // (the totals that need it are left as they are rather than computed from a wrong value).
 std::optional<Cents> addendOf(const Grid& grid, int row, QStringView key)
 {
-    return Cents::addendOfCell(grid.text(row, key));
+    // Read from the cell's bytes: a refresh counts ten of them for each row it merges.
+    return Cents::addendOfCell(grid.cellView(row, grid.colIndexOf(key)));
 }
 
 // A sum in cents, checked: a part out of range or a sum beyond 64 bits gives no sum.

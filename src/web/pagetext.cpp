@@ -29,7 +29,7 @@ constexpr QChar kNoBreakSpace(0x00A0);
 
 // Position of `needle` in `hay` the way the page reader has always searched: an empty needle is
 // found at the start of any non-empty text, nothing is found in an empty text.
-qsizetype findIn(const QString& hay, const QString& needle)
+qsizetype findIn(QStringView hay, const QString& needle)
 {
     if (hay.isEmpty())
         return -1;
@@ -158,24 +158,63 @@ QDate readDatePart(const QString& text)
     return QDate(y, m, d);
 }
 
-// The time part: nothing (midnight), or "h:mm", "h:mm:ss", either with AM or PM after it.
+// The time part: nothing (midnight), or "h:mm", "h:mm:ss", either with AM or PM after it (one blank
+// between them at most); a single line break may end it. Read by hand: every row of a refresh
+// has a date, and a regular expression's match cost more than the rest of its reading.
 std::optional<QTime> readTimePart(const QString& text)
 {
     if (text.isEmpty())
         return QTime(0, 0);
-    static const QRegularExpression timeRx(
-        QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?: ?([AaPp][Mm]))?$"));
-    const QRegularExpressionMatch m = timeRx.match(text);
-    if (!m.hasMatch())
+    const auto isDigit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+    qsizetype end = text.size();
+    if (text.at(end - 1) == u'\n')
+        --end;
+    qsizetype at = 0;
+    const auto number = [&](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i)
+            value = value * 10 + (text.at(i).unicode() - u'0');
+        return value;
+    };
+    qsizetype hourDigits = 0;
+    while (at + hourDigits < end && isDigit(text.at(at + hourDigits)))
+        ++hourDigits;
+    if (hourDigits < 1 || hourDigits > 2 || at + hourDigits >= end || text.at(at + hourDigits) != u':')
         return std::nullopt;
-    int hour = m.captured(1).toInt();
-    const QString ampm = m.captured(4).toUpper();
-    if (!ampm.isEmpty()) {
+    int hour = number(at, hourDigits);
+    at += hourDigits + 1;
+    if (at + 2 > end || !isDigit(text.at(at)) || !isDigit(text.at(at + 1)))
+        return std::nullopt;
+    const int minute = number(at, 2);
+    at += 2;
+    int second = 0;
+    if (at + 3 <= end && text.at(at) == u':' && isDigit(text.at(at + 1)) && isDigit(text.at(at + 2))) {
+        second = number(at + 1, 2);
+        at += 3;
+    }
+    const auto isMeridiem = [&](qsizetype i) {
+        if (i + 2 > end)
+            return false;
+        const char16_t a = text.at(i).unicode();
+        const char16_t m = text.at(i + 1).unicode();
+        return (a == u'A' || a == u'a' || a == u'P' || a == u'p') && (m == u'M' || m == u'm');
+    };
+    bool afternoon = false;
+    bool meridiem = false;
+    const qsizetype meridiemAt = at < end && text.at(at) == u' ' ? at + 1 : at;
+    if (isMeridiem(meridiemAt)) {
+        meridiem = true;
+        afternoon = text.at(meridiemAt).toUpper() == u'P';
+        at = meridiemAt + 2;
+    }
+    if (at != end)
+        return std::nullopt;
+    if (meridiem) {
         if (hour < 1 || hour > 12)
             return std::nullopt;
-        hour = (hour % 12) + (ampm == QLatin1String("PM") ? 12 : 0);
+        hour = (hour % 12) + (afternoon ? 12 : 0);
     }
-    const QTime time(hour, m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+    const QTime time(hour, minute, second);
     if (!time.isValid())
         return std::nullopt;
     return time;
@@ -430,23 +469,24 @@ CutResult cutpagevalue(const QString& page, const QString& m1, const QString& m2
                        const QString& m4)
 {
     using pagetext_detail::findIn;
-    QString kept = page;
+    // Views of the page until the value itself: a row's cells are cut a dozen times each.
+    QStringView kept(page);
     qsizetype at = findIn(kept, m1);
     if (at < 0)
         return {};
-    kept = kept.mid(at + m1.size());
+    kept = kept.sliced(at + m1.size());
     at = findIn(kept, m2);
     if (at < 0)
         return {};
-    kept = kept.left(at);
+    kept = kept.first(at);
     at = findIn(kept, m3);
     if (at < 0)
         return {};
-    kept = kept.mid(at + m3.size());
+    kept = kept.sliced(at + m3.size());
     at = findIn(kept, m4);
     if (at < 0)
         return {};
-    return {true, kept.left(at)};
+    return {true, kept.first(at).toString()};
 }
 
 QString parsepagevalue(const QString& page, const QString& key, bool isdate, bool ismoney)
@@ -486,6 +526,20 @@ QString parsepagevalue(const QString& page, const QString& key, bool isdate, boo
 
 QString cleanpagetext(QString& text)
 {
+    // Most values hold none of the characters changed below: they are only trimmed.
+    const auto changes = [](QChar c) {
+        switch (c.unicode()) {
+        case u'\r': case u'\n': case u'&': case u'%': case 0x00A0: case 0x201C: case 0x201D: case 0x0093:
+        case 0x0094: case 0x2013: case 0x0096:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (std::none_of(text.cbegin(), text.cend(), changes)) {
+        text = pagetext_detail::trimBlanks(text);
+        return text;
+    }
     QString s = text;
     // Windows-1252 pages arrive decoded; the curly quotes and the dash are their Unicode forms.
     s.replace(pagetext_detail::kCrLf, QStringLiteral(" "));
