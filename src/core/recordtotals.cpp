@@ -35,7 +35,8 @@ Cents centsOf(const Grid& grid, int row, QStringView key)
 // (the totals that need it are left as they are rather than computed from a wrong value).
 std::optional<Cents> addendOf(const Grid& grid, int row, QStringView key)
 {
-    return Cents::addendOfCell(grid.text(row, key));
+    // Read from the cell's bytes: a refresh counts ten of them for each row it merges.
+    return Cents::addendOfCell(grid.cellView(row, grid.colIndexOf(key)));
 }
 
 // A sum in cents, checked: a part out of range or a sum beyond 64 bits gives no sum.
@@ -151,18 +152,24 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
     const auto [subTotal, total, due, profit] = recordrowtotals(grid, row);
 
     // A cell that holds its text already is not written again: a refresh recalculates every row it
-    // merges, most of them unchanged, and each write makes the row's line anew.
-    const auto put = [&grid, row](QStringView key, const QString& text) {
-        if (grid.text(row, key) != text)
-            grid.setText(row, key, text);
+    // merges, most of them unchanged, and each write makes the row's line anew. The cells are
+    // compared and read on their bytes, with no text made of them.
+    const auto holds = [&grid, row](int col, const QString& text) {
+        return grid.cellView(row, col) == QByteArrayView(text.toUtf8());
+    };
+    const auto put = [&grid, row, &holds](QStringView key, const QString& text) {
+        const int col = grid.colIndexOf(key);
+        if (!holds(col, text))
+            grid.setTextMatrix(row, col, text);
     };
     // The input cells come back in money form with every digit they had.
     for (QStringView key : {col::CurrentBid, col::SalesTax, col::OtherCharge, col::Shipping, col::PackingCharge,
                             col::Insurance, col::AmountPaid}) {
-        const QString text = grid.text(row, key);
-        const QString money = cellMoneyText(text);
-        if (money != text)
-            grid.setText(row, key, money);
+        const int col = grid.colIndexOf(key);
+        const std::optional<DecimalNumber> number = leadingDecimal(grid.cellView(row, col), NumberRule::Cell);
+        const QString money = number ? moneyText(*number) : QStringLiteral(".00");
+        if (!holds(col, money))
+            grid.setTextMatrix(row, col, money);
     }
     if (due)
         put(col::AmountDue, formatmoney(*due));

@@ -64,10 +64,42 @@ int monthFromAbbrev(QStringView text)
     return 0;
 }
 
+namespace textvalues_detail {
+
+// "Mmm-dd-yyyy" written at `out` for a year of four digits (a refresh writes one for every row it reads).
+QChar* writeDateText(QChar* out, const QDate& date)
+{
+    const auto twoDigits = [](QChar* at, int value) {
+        at[0] = QLatin1Char(char('0' + value / 10));
+        at[1] = QLatin1Char(char('0' + value % 10));
+    };
+    const char* month = kEnglishMonths[static_cast<size_t>(date.month() - 1)];
+    for (int i = 0; i < 3; ++i)
+        *out++ = QLatin1Char(month[i]);
+    *out++ = QLatin1Char('-');
+    twoDigits(out, date.day());
+    out[2] = QLatin1Char('-');
+    twoDigits(out + 3, date.year() / 100);
+    twoDigits(out + 5, date.year() % 100);
+    return out + 7;
+}
+
+bool hasFourDigitYear(const QDate& date)
+{
+    return date.year() >= 1000 && date.year() <= 9999;
+}
+
+} // namespace textvalues_detail
+
 QString formatDateText(const QDate& date)
 {
     if (!date.isValid())
         return {};
+    if (tvd::hasFourDigitYear(date)) {
+        QString text(11, Qt::Uninitialized);
+        tvd::writeDateText(text.data(), date);
+        return text;
+    }
     return QStringLiteral("%1-%2-%3")
         .arg(englishMonthAbbrev(date.month()))
         .arg(date.day(), 2, 10, QLatin1Char('0'))
@@ -78,9 +110,22 @@ QString formatDateTimeText(const QDateTime& when)
 {
     if (!when.isValid())
         return {};
+    const QDate d = when.date();
     const QTime t = when.time();
+    if (tvd::hasFourDigitYear(d)) {
+        QString text(20, Qt::Uninitialized);
+        QChar* out = tvd::writeDateText(text.data(), d);
+        char separator = ' ';
+        for (const int part : {t.hour(), t.minute(), t.second()}) {
+            *out++ = QLatin1Char(separator);
+            *out++ = QLatin1Char(char('0' + part / 10));
+            *out++ = QLatin1Char(char('0' + part % 10));
+            separator = ':';
+        }
+        return text;
+    }
     return QStringLiteral("%1 %2:%3:%4")
-        .arg(formatDateText(when.date()))
+        .arg(formatDateText(d))
         .arg(t.hour(), 2, 10, QLatin1Char('0'))
         .arg(t.minute(), 2, 10, QLatin1Char('0'))
         .arg(t.second(), 2, 10, QLatin1Char('0'));

@@ -265,7 +265,11 @@ int getebayvarlist(QStringList& list, const QString& key)
             const KeyIndex& index = keyIndex();
             const auto kept = index.lists.constFind(key);
             if (kept != index.lists.cend()) {
-                list.append(*kept);
+                // An empty list shares the kept one: a page read asks for its keys at every row.
+                if (list.isEmpty())
+                    list = *kept;
+                else
+                    list.append(*kept);
                 return static_cast<int>(kept->size());
             }
         }

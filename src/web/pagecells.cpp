@@ -41,10 +41,18 @@ QString pagecell(const QStringList& cells, int number)
     return number >= 1 && number <= cells.size() ? cells.at(number - 1) : QString();
 }
 
+void setrecordcell(Grid& grid, int row, QStringView key, const QString& text)
+{
+    const int col = grid.colIndexOf(key);
+    const QByteArray bytes = text.toUtf8();
+    if (grid.cellView(row, col) != QByteArrayView(bytes))
+        grid.setTextMatrix(row, col, text);
+}
+
 void setrecordcells(Grid& grid, int row, RecordCells cells)
 {
     for (const auto& [key, text] : cells)
-        grid.setText(row, key, text);
+        setrecordcell(grid, row, key, text);
 }
 
 } // namespace bm

@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -27,7 +29,7 @@ constexpr QChar kNoBreakSpace(0x00A0);
 
 // Position of `needle` in `hay` the way the page reader has always searched: an empty needle is
 // found at the start of any non-empty text, nothing is found in an empty text.
-qsizetype findIn(const QString& hay, const QString& needle)
+qsizetype findIn(QStringView hay, const QString& needle)
 {
     if (hay.isEmpty())
         return -1;
@@ -156,24 +158,63 @@ QDate readDatePart(const QString& text)
     return QDate(y, m, d);
 }
 
-// The time part: nothing (midnight), or "h:mm", "h:mm:ss", either with AM or PM after it.
+// The time part: nothing (midnight), or "h:mm", "h:mm:ss", either with AM or PM after it (one blank
+// between them at most); a single line break may end it. Read by hand: every row of a refresh
+// has a date, and a regular expression's match cost more than the rest of its reading.
 std::optional<QTime> readTimePart(const QString& text)
 {
     if (text.isEmpty())
         return QTime(0, 0);
-    static const QRegularExpression timeRx(
-        QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?: ?([AaPp][Mm]))?$"));
-    const QRegularExpressionMatch m = timeRx.match(text);
-    if (!m.hasMatch())
+    const auto isDigit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+    qsizetype end = text.size();
+    if (text.at(end - 1) == u'\n')
+        --end;
+    qsizetype at = 0;
+    const auto number = [&](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i)
+            value = value * 10 + (text.at(i).unicode() - u'0');
+        return value;
+    };
+    qsizetype hourDigits = 0;
+    while (at + hourDigits < end && isDigit(text.at(at + hourDigits)))
+        ++hourDigits;
+    if (hourDigits < 1 || hourDigits > 2 || at + hourDigits >= end || text.at(at + hourDigits) != u':')
         return std::nullopt;
-    int hour = m.captured(1).toInt();
-    const QString ampm = m.captured(4).toUpper();
-    if (!ampm.isEmpty()) {
+    int hour = number(at, hourDigits);
+    at += hourDigits + 1;
+    if (at + 2 > end || !isDigit(text.at(at)) || !isDigit(text.at(at + 1)))
+        return std::nullopt;
+    const int minute = number(at, 2);
+    at += 2;
+    int second = 0;
+    if (at + 3 <= end && text.at(at) == u':' && isDigit(text.at(at + 1)) && isDigit(text.at(at + 2))) {
+        second = number(at + 1, 2);
+        at += 3;
+    }
+    const auto isMeridiem = [&](qsizetype i) {
+        if (i + 2 > end)
+            return false;
+        const char16_t a = text.at(i).unicode();
+        const char16_t m = text.at(i + 1).unicode();
+        return (a == u'A' || a == u'a' || a == u'P' || a == u'p') && (m == u'M' || m == u'm');
+    };
+    bool afternoon = false;
+    bool meridiem = false;
+    const qsizetype meridiemAt = at < end && text.at(at) == u' ' ? at + 1 : at;
+    if (isMeridiem(meridiemAt)) {
+        meridiem = true;
+        afternoon = text.at(meridiemAt).toUpper() == u'P';
+        at = meridiemAt + 2;
+    }
+    if (at != end)
+        return std::nullopt;
+    if (meridiem) {
         if (hour < 1 || hour > 12)
             return std::nullopt;
-        hour = (hour % 12) + (ampm == QLatin1String("PM") ? 12 : 0);
+        hour = (hour % 12) + (afternoon ? 12 : 0);
     }
-    const QTime time(hour, m.captured(2).toInt(), m.captured(3).isEmpty() ? 0 : m.captured(3).toInt());
+    const QTime time(hour, minute, second);
     if (!time.isValid())
         return std::nullopt;
     return time;
@@ -276,22 +317,145 @@ QString withReferencesDecoded(const QString& text, bool percentEscapes = true)
 
 } // namespace pagetext_detail
 
+namespace pagetext_detail {
+
+// The replacements that make eBay's tag spelling uniform, in the order they apply: each works on
+// the text the ones before it left, every occurrence from left to right. No pattern can overlap
+// itself (none starts with what it ends with), so "every occurrence" is well defined.
+struct NormalizeStep {
+    const char* find;    // nullptr: the no-break space
+    const char* replace;
+};
+constexpr NormalizeStep kNormalizeSteps[] = {
+    {"\r\n", ""},      {"<td>", "<TD>"},    {"</td>", "</TD>"}, {"<td", "<TD"},   {"&amp;", "&"},
+    {"&nbsp;", ""},    {"<a>", "<A>"},      {"</a>", "</A>"},   {nullptr, " "},   {"&ssPageName=", "\""},
+    {"&sspagename=", "\""}, {"%40", "@"},   {"<tr", "<TR"},     {"tr>", "TR>"},   {"<br", "<BR"},
+    {"br>", "BR>"},    {"<b", "<B"},        {"b>", "B>"},       {"<a", "<A"},     {"<title", "<TITLE"},
+    {"title>", "TITLE>"}, {"font>", "FONT>"}, {"<font", "<FONT"}, {"\t", ""},
+};
+
+// Whether `text` holds the Latin-1 `pattern` at `at`.
+bool holdsAt(const QString& whole, qsizetype at, const char* pattern, qsizetype length)
+{
+    const QChar* text = whole.constData();
+    if (at < 0 || at + length > whole.size())
+        return false;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (text[at + i].unicode() != char16_t(static_cast<unsigned char>(pattern[i])))
+            return false;
+    }
+    return true;
+}
+
+// Every occurrence of `find` replaced by the shorter or equal `replace`, left to right as
+// QString::replace finds them, in place; false when there was none. The text is searched for the
+// pattern's first character, which is rare in a page for the patterns that change its length ('\r',
+// '&', '%', a tab).
+bool replaceEach(QString& text, const char* find, const char* replace)
+{
+    const qsizetype findLength = qsizetype(std::strlen(find));
+    const qsizetype replaceLength = qsizetype(std::strlen(replace));
+    const QChar first = QLatin1Char(find[0]);
+    const auto nextAt = [&](qsizetype from) {
+        qsizetype at = text.indexOf(first, from);
+        while (at >= 0 && !holdsAt(text, at, find, findLength))
+            at = text.indexOf(first, at + 1);
+        return at;
+    };
+    qsizetype at = nextAt(0);
+    if (at < 0)
+        return false;
+    QChar* chars = text.data();
+    qsizetype written = at;
+    qsizetype read = at;
+    while (at >= 0) {
+        // The text between the last occurrence and this one moves down, then the replacement.
+        std::copy(chars + read, chars + at, chars + written);
+        written += at - read;
+        for (qsizetype i = 0; i < replaceLength; ++i)
+            chars[written++] = QLatin1Char(replace[i]);
+        read = at + findLength;
+        at = nextAt(read);
+    }
+    std::copy(chars + read, chars + text.size(), chars + written);
+    text.truncate(written + (text.size() - read));
+    return true;
+}
+
+} // namespace pagetext_detail
+
 QString normalizehtml(const QString& page)
 {
-    struct Step { const char* find; const char* replace; };
-    static const Step steps[] = {
-        {"\r\n", ""},      {"<td>", "<TD>"},    {"</td>", "</TD>"}, {"<td", "<TD"},   {"&amp;", "&"},
-        {"&nbsp;", ""},    {"<a>", "<A>"},      {"</a>", "</A>"},   {nullptr, " "},   {"&ssPageName=", "\""},
-        {"&sspagename=", "\""}, {"%40", "@"},   {"<tr", "<TR"},     {"tr>", "TR>"},   {"<br", "<BR"},
-        {"br>", "BR>"},    {"<b", "<B"},        {"b>", "B>"},       {"<a", "<A"},     {"<title", "<TITLE"},
-        {"title>", "TITLE>"}, {"font>", "FONT>"}, {"<font", "<FONT"}, {"\t", ""},
-    };
+    using namespace pagetext_detail;
+    // The patterns that keep the text's length only change the case of letters, and each starts with
+    // '<' or ends with '>'; neither character is written or removed by them. So such a step is tried
+    // only where the text has a '<' followed by its pattern's second character, or a '>' after its
+    // next to last one, as one walk over the text found them (a step that changes the length has the
+    // places found again). Changing a letter to upper case never makes a place for a later pattern,
+    // whose letters are all lower case: a place is only ever spoiled, and each try looks at the text
+    // as it is. Where a search per step read the whole page two dozen times, one walk reads it once.
     QString out = page;
-    for (const Step& step : steps) {
-        if (!step.find)
-            out.replace(pagetext_detail::kNoBreakSpace, QLatin1Char(' '));
-        else
+    // The characters next to '<' or '>' that a pattern needs there; every other place is left alone.
+    static constexpr char16_t kAfterOpen[] = {u't', u'/', u'a', u'b', u'f'};
+    static constexpr char16_t kBeforeClose[] = {u'r', u'b', u'e', u't'};
+    constexpr std::size_t kOpens = std::size(kAfterOpen);
+    thread_local std::vector<qsizetype> places[std::size(kAfterOpen) + std::size(kBeforeClose)];
+    const auto bucketOf = [](bool open, char16_t next) -> int {
+        const char16_t* begin = open ? std::begin(kAfterOpen) : std::begin(kBeforeClose);
+        const char16_t* end = open ? std::end(kAfterOpen) : std::end(kBeforeClose);
+        const char16_t* found = std::find(begin, end, next);
+        return found == end ? -1 : int(found - begin) + (open ? 0 : int(kOpens));
+    };
+    bool placesKnown = false;
+    const auto findPlaces = [&] {
+        for (std::vector<qsizetype>& bucket : places)
+            bucket.clear();
+        const QChar* text = out.constData();
+        const qsizetype n = out.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == u'<' && i + 1 < n) {
+                if (const int bucket = bucketOf(true, text[i + 1].unicode()); bucket >= 0)
+                    places[bucket].push_back(i);
+            } else if (c == u'>' && i > 0) {
+                if (const int bucket = bucketOf(false, text[i - 1].unicode()); bucket >= 0)
+                    places[bucket].push_back(i);
+            }
+        }
+        placesKnown = true;
+    };
+    for (const NormalizeStep& step : kNormalizeSteps) {
+        if (!step.find) {
+            if (out.contains(kNoBreakSpace))
+                out.replace(kNoBreakSpace, QLatin1Char(' '));
+            continue;
+        }
+        const qsizetype length = qsizetype(std::strlen(step.find));
+        const bool opensTag = step.find[0] == '<';
+        const bool closesTag = step.find[length - 1] == '>';
+        if (std::strlen(step.replace) != std::size_t(length) || (!opensTag && !closesTag)) {
+            if (replaceEach(out, step.find, step.replace))
+                placesKnown = false;
+            continue;
+        }
+        if (!placesKnown)
+            findPlaces();
+        const int bucket = opensTag ? bucketOf(true, char16_t(step.find[1])) : bucketOf(false, char16_t(step.find[length - 2]));
+        if (bucket < 0) {
             out.replace(QLatin1String(step.find), QLatin1String(step.replace));
+            continue;
+        }
+        const qsizetype back = opensTag ? 0 : length - 1;
+        QChar* text = nullptr;
+        for (const qsizetype place : places[bucket]) {
+            const qsizetype at = place - back;
+            if (!holdsAt(out, at, step.find, length))
+                continue;
+            if (!text)
+                text = out.data();
+            for (qsizetype i = 0; i < length; ++i)
+                text[at + i] = QLatin1Char(step.replace[i]);
+        }
     }
     return out;
 }
@@ -305,23 +469,24 @@ CutResult cutpagevalue(const QString& page, const QString& m1, const QString& m2
                        const QString& m4)
 {
     using pagetext_detail::findIn;
-    QString kept = page;
+    // Views of the page until the value itself: a row's cells are cut a dozen times each.
+    QStringView kept(page);
     qsizetype at = findIn(kept, m1);
     if (at < 0)
         return {};
-    kept = kept.mid(at + m1.size());
+    kept = kept.sliced(at + m1.size());
     at = findIn(kept, m2);
     if (at < 0)
         return {};
-    kept = kept.left(at);
+    kept = kept.first(at);
     at = findIn(kept, m3);
     if (at < 0)
         return {};
-    kept = kept.mid(at + m3.size());
+    kept = kept.sliced(at + m3.size());
     at = findIn(kept, m4);
     if (at < 0)
         return {};
-    return {true, kept.left(at)};
+    return {true, kept.first(at).toString()};
 }
 
 QString parsepagevalue(const QString& page, const QString& key, bool isdate, bool ismoney)
@@ -361,6 +526,20 @@ QString parsepagevalue(const QString& page, const QString& key, bool isdate, boo
 
 QString cleanpagetext(QString& text)
 {
+    // Most values hold none of the characters changed below: they are only trimmed.
+    const auto changes = [](QChar c) {
+        switch (c.unicode()) {
+        case u'\r': case u'\n': case u'&': case u'%': case 0x00A0: case 0x201C: case 0x201D: case 0x0093:
+        case 0x0094: case 0x2013: case 0x0096:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (std::none_of(text.cbegin(), text.cend(), changes)) {
+        text = pagetext_detail::trimBlanks(text);
+        return text;
+    }
     QString s = text;
     // Windows-1252 pages arrive decoded; the curly quotes and the dash are their Unicode forms.
     s.replace(pagetext_detail::kCrLf, QStringLiteral(" "));

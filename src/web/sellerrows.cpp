@@ -27,8 +27,10 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <cstdint>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace bm {
 namespace sellerrows_detail {
@@ -49,11 +51,38 @@ std::int64_t countOf(const QString& text)
     return whole.value_or(0);
 }
 
+// The cell number of a key of the row's table, kept while the table stays as it is: every row asks
+// for the same ten. A number the table does not give is not kept (the look-up throws again).
+int cellNumber(const char* cellKey)
+{
+    struct Kept {
+        const char* key;
+        int number;
+    };
+    static std::vector<Kept> kept;
+    static std::uint64_t keptFor = 0;
+    const Grid& table = ebayvarsgrid();
+    // An ending program or a missing table goes the way of the look-up, which stops the reading.
+    if (webg().programending || table.Rows() == 0)
+        return pagecellnumber(QLatin1String(cellKey), kRowCells);
+    if (keptFor != table.contentVersion()) {
+        kept.clear();
+        keptFor = table.contentVersion();
+    }
+    for (const Kept& k : kept)
+        if (k.key == cellKey)
+            return k.number;
+    const int number = pagecellnumber(QLatin1String(cellKey), kRowCells);
+    // Read again after the look-up, which may have downloaded a new table.
+    if (keptFor == table.contentVersion())
+        kept.push_back({cellKey, number});
+    return number;
+}
+
 QString cellValue(const QStringList& cells, const char* cellKey, const char* valueKey, bool date = false,
                   bool money = false)
 {
-    return parsepagevalue(pagecell(cells, pagecellnumber(QLatin1String(cellKey), kRowCells)), QLatin1String(valueKey),
-                          date, money);
+    return parsepagevalue(pagecell(cells, cellNumber(cellKey)), QLatin1String(valueKey), date, money);
 }
 
 // The cells of a row of the seller's list, which the list's trim marker may shorten first.
@@ -204,10 +233,10 @@ void parsesellerrow(const SellerRow& sellerRow, int pageHourOffset)
             item.userid = QStringLiteral("(Private)");
         item.rating = srd::cellValue(cells, "sell_table_rating", "sell_rating");
         item.email = srd::cellValue(cells, "sell_table_email", "sell_email");
-        pagecellnumber(QStringLiteral("sell_table_dutchbids"), srd::kRowCells);
+        srd::cellNumber("sell_table_dutchbids");
         item.dutchbids = pagecount(parsepagevalue(row, QStringLiteral("sell_dutchbids")));
         item.store = srd::cellValue(cells, "sell_table_isstore", "sell_isstore").isEmpty() ? QString() : srd::kOne;
-        item.ended = pagecell(cells, pagecellnumber(QStringLiteral("sell_table_ended"), srd::kRowCells))
+        item.ended = pagecell(cells, srd::cellNumber("sell_table_ended"))
                          .contains(QLatin1String("(*)"));
         if (!item.dutchbids.isEmpty()) {
             item.dutch = srd::kOne;
@@ -328,36 +357,36 @@ void mergesellerrow()
         }
         return;
     }
-    from.setText(row, col::RS, reserve);
+    setrecordcell(from, row, col::RS, reserve);
     bool changed = srd::amountOf(item.bid) != srd::amountOf(from.text(row, col::CurrentBid));
     checknewbid(row, changed);
-    from.setText(row, col::CurrentBid, item.bid);
+    setrecordcell(from, row, col::CurrentBid, item.bid);
     if (!item.startingbid.isEmpty())
-        from.setText(row, col::StartingBid, item.startingbid);
+        setrecordcell(from, row, col::StartingBid, item.startingbid);
     setrecordcells(from, row, {{col::Store, item.store}, {col::DI, item.dutch}});
     if (found && srd::countOf(from.text(row, col::DutchBids)) < srd::countOf(item.dutchbids)) {
         bool more = true;
         checknewbid(row, more);
     }
-    from.setText(row, col::DutchBids, item.dutchbids);
+    setrecordcell(from, row, col::DutchBids, item.dutchbids);
     const bool hasBid = curitemhasbid();
     if (from.text(row, col::DI).isEmpty()) {
         if (!item.ended) {
-            from.setText(row, col::ES, QStringLiteral("0"));
+            setrecordcell(from, row, col::ES, QStringLiteral("0"));
         } else if (hasBid && from.text(row, col::RS).isEmpty()) {
-            from.setText(row, col::ES, QStringLiteral("3"));
+            setrecordcell(from, row, col::ES, QStringLiteral("3"));
             // An unread checkout page leaves the charges as they are; the item is read again.
             if (autocheckoutdetails(row))
                 applydefaultcharges(row);
         } else if (hasBid && from.text(row, col::RS) == srd::kOne) {
-            from.setText(row, col::ES, QStringLiteral("2"));
+            setrecordcell(from, row, col::ES, QStringLiteral("2"));
         } else {
-            from.setText(row, col::ES, QStringLiteral("1"));
+            setrecordcell(from, row, col::ES, QStringLiteral("1"));
         }
     } else if (!item.ended) {
-        from.setText(row, col::ES, QStringLiteral("0"));
+        setrecordcell(from, row, col::ES, QStringLiteral("0"));
     } else if (srd::countOf(item.dutchbids) <= 0 || srd::countOf(from.text(row, col::ES)) > 0) {
-        from.setText(row, col::ES, QStringLiteral("1"));
+        setrecordcell(from, row, col::ES, QStringLiteral("1"));
     } else {
         // The winners become rows of their own; the listing row is then gone (or, without a
         // winner, the lot ends unsold) and nothing more of this item is merged.

@@ -49,6 +49,11 @@ TEST(TextValues, WritesEnglishMonthsWhateverTheLocale)
     EXPECT_EQ(bm::formatDateTimeText(QDateTime(QDate(2005, 3, 5), QTime(14, 30, 0))), QStringLiteral("Mar-05-2005 14:30:00"));
     EXPECT_EQ(bm::formatDateText(QDate(2004, 12, 1)), QStringLiteral("Dec-01-2004"));
     EXPECT_EQ(bm::formatDateText(QDate()), QString());
+    // The ends of the four-digit years, and a year before them padded to four.
+    EXPECT_EQ(bm::formatDateTimeText(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))), QStringLiteral("Dec-31-9999 23:59:59"));
+    EXPECT_EQ(bm::formatDateTimeText(QDateTime(QDate(1000, 1, 1), QTime(0, 0, 1))), QStringLiteral("Jan-01-1000 00:00:01"));
+    EXPECT_EQ(bm::formatDateTimeText(QDateTime(QDate(999, 7, 4), QTime(9, 5, 0))), QStringLiteral("Jul-04-0999 09:05:00"));
+    EXPECT_EQ(bm::formatDateText(QDate(999, 7, 4)), QStringLiteral("Jul-04-0999"));
     EXPECT_EQ(bm::monthFromAbbrev(u"oct"), 10);
     EXPECT_EQ(bm::monthFromAbbrev(u"Okt"), 0);
     EXPECT_EQ(bm::englishMonthAbbrev(13), QString());

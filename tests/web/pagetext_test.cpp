@@ -1,11 +1,14 @@
 #include "webtestenv.h"
 
+#include "core/helpers.h"
 #include "platform/clock.h"
 #include "platform/escapes.h"
 #include "web/pagetext.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
+#include <cstdint>
 #include <initializer_list>
 
 using namespace bm;
@@ -41,6 +44,57 @@ TEST(PageText, NormalizingMakesTagSpellingUniformByPlainReplacement)
          QStringLiteral("?a=1\"x\"y @")},
         {"no-break space and tab", QStringLiteral("a\u00A0b\tc"), QStringLiteral("a bc")},
     });
+}
+
+// The normalising as a plain run of replacements over the whole text, one after the other: what a
+// page must come out as however the normaliser finds the places to change.
+QString normalizedByEachReplacementInTurn(const QString& page)
+{
+    static const char* const steps[][2] = {
+        {"\r\n", ""},      {"<td>", "<TD>"},    {"</td>", "</TD>"}, {"<td", "<TD"},   {"&amp;", "&"},
+        {"&nbsp;", ""},    {"<a>", "<A>"},      {"</a>", "</A>"},   {nullptr, " "},   {"&ssPageName=", "\""},
+        {"&sspagename=", "\""}, {"%40", "@"},   {"<tr", "<TR"},     {"tr>", "TR>"},   {"<br", "<BR"},
+        {"br>", "BR>"},    {"<b", "<B"},        {"b>", "B>"},       {"<a", "<A"},     {"<title", "<TITLE"},
+        {"title>", "TITLE>"}, {"font>", "FONT>"}, {"<font", "<FONT"}, {"\t", ""},
+    };
+    QString out = page;
+    for (const auto& step : steps) {
+        if (!step[0])
+            out.replace(QChar(0x00A0), QLatin1Char(' '));
+        else
+            out.replace(QLatin1String(step[0]), QLatin1String(step[1]));
+    }
+    return out;
+}
+
+TEST(PageText, NormalizingEqualsTheReplacementsOneAfterAnother)
+{
+    // Texts made of the patterns' pieces, so that one step's change makes or spoils another's match:
+    // a CR LF or an escaped entity that joins a tag once removed, "<fontr>" whose "tr>" comes first,
+    // "&amp;amp;" replaced once, tags next to the text's ends.
+    const QStringList pieces = {
+        "<", ">", "/", "t", "d", "r", "b", "a", "i", "tle", "title", "fon", "font", "&", "amp;", "nbsp;",
+        "\r", "\n", "\r\n", "\t", "%", "40", "%40", "ssPageName=", "sspagename=", "\u00A0", "x", " ", "T",
+        "<td", "tr>", "<b", "b>", "&amp;", "&nbsp;", "\u00e9", "\U0001F600"};
+    std::uint32_t state = 20051210;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        QString text;
+        const std::uint32_t count = next(14);
+        for (std::uint32_t k = 0; k < count; ++k)
+            text += pieces.at(static_cast<qsizetype>(next(static_cast<std::uint32_t>(pieces.size()))));
+        ASSERT_EQ(normalizehtml(text), normalizedByEachReplacementInTurn(text)) << qPrintable(text);
+    }
+    // A whole page of the seller's list, its tags in lower case and its lines ended by CR LF.
+    QString page = QStringLiteral("<html><head><title>List</title></head><body><table>\r\n");
+    for (int row = 0; row < 300; ++row)
+        page += QStringLiteral("<tr><td><a href=\"/itm?item=%1&amp;ssPageName=x\">%1</a></td><td>&nbsp;<b>9.99</b>"
+                               "<br><font size=2>\u00A0Ends\tsoon</font></td></tr>\r\n").arg(row);
+    page += QStringLiteral("</table></body></html>");
+    EXPECT_EQ(normalizehtml(page), normalizedByEachReplacementInTurn(page));
 }
 
 TEST(PageText, CleanpagetextDecodesEntitiesReferencesAndEscapes)
@@ -178,6 +232,54 @@ TEST(PageText, ParseebaydateReadsEbayDatesIntoTheDateForm)
         EXPECT_EQ(parseebaydate(c.text), c.expected);
     }
     webg().dateparsehouroffset = 0;
+}
+
+TEST(PageText, ADatesTimeIsReadAsItsPatternReadsIt)
+{
+    // The time after a date's blank: "h:mm" or "h:mm:ss", AM or PM after it with one blank at most, a
+    // single line break allowed at its end; anything else makes the date the computer's time. The
+    // pattern here is the rule; texts made of its pieces must read alike. (No "P", "E", "B" or "GM":
+    // the zone cutting takes them first.)
+    bm::clock().setLocalZone(QTimeZone(QByteArrayLiteral("UTC")));
+    bm::clock().setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 8, 7), QTimeZone(QByteArrayLiteral("UTC"))));
+    webg().dateparsehouroffset = 0;
+    static const QRegularExpression rule(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?(?: ?([AaPp][Mm]))?$"));
+    const auto byTheRule = [](const QString& time) {
+        const QRegularExpressionMatch m = rule.match(time);
+        if (!m.hasMatch())
+            return QStringLiteral("Mar-05-2024 09:08:07");
+        int hour = m.captured(1).toInt();
+        const QString half = m.captured(4).toUpper();
+        if (!half.isEmpty()) {
+            if (hour < 1 || hour > 12)
+                return QStringLiteral("Mar-05-2024 09:08:07");
+            hour = hour % 12 + (half == QLatin1String("PM") ? 12 : 0);
+        }
+        const QTime read(hour, m.captured(2).toInt(), m.captured(3).toInt());
+        return read.isValid() ? QStringLiteral("Dec-10-2005 ") + read.toString(QStringLiteral("HH:mm:ss"))
+                              : QStringLiteral("Mar-05-2024 09:08:07");
+    };
+    const QStringList pieces = {"1", "2", "0", "5", "9", "12", ":", ":", " ", "AM", "am", "pm", "pM", "a", "m", "\n", "x", "\u0663"};
+    std::uint32_t state = 1430;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    QStringList times = {"", "9:05", "09:05:59", "12:00 am", "12:00pm", "13:00 am", "0:00 AM", "24:00", "9:60",
+                         "123:45", "1:2", "10:30:4", "10:30  am", "10:30\n", "10:30\n\n", "10:30 \n", "10:30am\n"};
+    for (int i = 0; i < 20000; ++i) {
+        QString time;
+        const std::uint32_t count = 1 + next(8);
+        for (std::uint32_t k = 0; k < count; ++k)
+            time += pieces.at(static_cast<qsizetype>(next(static_cast<std::uint32_t>(pieces.size()))));
+        times.append(time);
+    }
+    for (const QString& time : times) {
+        // The date's own reading trims the blanks around the time first.
+        const QString trimmed = bm::trimBlanks(time);
+        ASSERT_EQ(parseebaydate(QStringLiteral("Dec-10-2005 ") + time), trimmed.isEmpty() ? QStringLiteral("Dec-10-2005 00:00:00") : byTheRule(trimmed))
+            << qPrintable(time);
+    }
 }
 
 TEST(PageText, EnglishDateTextsAreReadWhateverTheirLayout)
