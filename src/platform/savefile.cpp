@@ -588,14 +588,13 @@ void AppendFile::appendHeaded(qsizetype headSize, const std::function<QByteArray
     qsizetype bodySize = 0;
     for (const QByteArrayView piece : body)
         bodySize += piece.size();
-    const off_t end = ::lseek(m_fd, 0, SEEK_END);
-    if (end < 0)
-        fail(QStringLiteral("the data could not be written"), errno, -1);
     qint64 written = 0;
     int error = 0;
     QByteArray head;
     bool wroteBeside = false;
-    if (bodySize >= sfd::kHeadBesideFrom) {
+    // The file's end is looked up for a large body only (a system call a small append need not make).
+    const off_t end = bodySize >= sfd::kHeadBesideFrom ? ::lseek(m_fd, 0, SEEK_END) : -1;
+    if (end >= 0) {
         // An O_APPEND descriptor writes at the end whatever the offset: it writes at its offsets
         // only without the flag, which is given back before anything else is written through it.
         const int flags = ::fcntl(m_fd, F_GETFL);
@@ -641,13 +640,13 @@ void AppendFile::appendHeaded(qsizetype headSize, const std::function<QByteArray
         pieces.insert(pieces.end(), body.begin(), body.end());
         error = sfd::writePieces(m_fd, pieces, -1, written);
         if (error != 0)
-            fail(QStringLiteral("the data could not be written"), error, written > 0 ? end : -1);
+            fail(QStringLiteral("the data could not be written"), error, sfd::appendStart(m_fd, written));
     }
     error = sfd::injected(SaveStep::SyncData);
     if (error == 0 && sfd::syncData(m_fd) != 0)
         error = errno;
     if (error != 0)
-        fail(QStringLiteral("the data could not be written to the disk"), error, end);
+        fail(QStringLiteral("the data could not be written to the disk"), error, sfd::appendStart(m_fd, headSize + bodySize));
     recordFileOperation(FileOperation::SyncFile, m_path);
 }
 
