@@ -26,6 +26,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -132,38 +133,85 @@ QByteArrayView fileRowKey(const RowBytes& line, int cols, int keyCol)
     return keyOf(line, keyCol);
 }
 
-// A row's line as the file writes it (an empty row is its tabs): its size, and the bytes put at w.
+// The size of a row's line as the file writes it (an empty row is its tabs).
 qsizetype lineSize(const RowBytes& line, int cols)
 {
     return line.isEmpty() ? std::max(cols - 1, 0) : line.size();
 }
 
-char* putBytes(char* w, QByteArrayView bytes)
+// The last two cache lines of a row's line (the key and the one cell after it, in a record folder).
+void prefetchLineEnd(const RowBytes& line)
 {
-    std::memcpy(w, bytes.data(), static_cast<size_t>(bytes.size()));
-    return w + bytes.size();
+#if defined(__GNUC__)
+    if (line.size() > 0)
+        __builtin_prefetch(line.data() + line.size() - 1);
+    if (line.size() > 64)
+        __builtin_prefetch(line.data() + line.size() - 65);
+#else
+    Q_UNUSED(line);
+#endif
 }
 
-char* putLine(char* w, const RowBytes& line, int cols)
-{
-    if (!line.isEmpty())
-        return putBytes(w, line.view());
-    const qsizetype tabs = std::max(cols - 1, 0);
-    std::memset(w, '\t', static_cast<size_t>(tabs));
-    return w + tabs;
-}
-
-// A number as the entry writes it in decimal: its size, and the digits put at w.
+// A number as the entry writes it in decimal.
 qsizetype numberSize(qint64 n)
 {
     char digits[24];
     return std::to_chars(digits, digits + sizeof digits, n).ptr - digits;
 }
 
-char* putNumber(char* w, qint64 n)
+// The pieces of an entry's payload, in order: the lines where they lie, and the bytes between them
+// put one after another into a buffer made once for all of them (`between`: their exact count), so
+// that a run of them is one piece and no piece moves while the entry is written.
+class EntryPieces
 {
-    return std::to_chars(w, w + 24, n).ptr;
-}
+public:
+    explicit EntryPieces(qsizetype between)
+        : m_between(between, Qt::Uninitialized)
+        , m_at(m_between.data())
+        , m_runStart(m_at)
+    {
+    }
+
+    void put(QByteArrayView bytes)
+    {
+        std::memcpy(m_at, bytes.data(), static_cast<size_t>(bytes.size()));
+        m_at += bytes.size();
+    }
+    void putNumber(qint64 n) { m_at = std::to_chars(m_at, m_at + 24, n).ptr; }
+    void putLine(const RowBytes& line, int cols)
+    {
+        if (line.isEmpty()) {
+            const qsizetype tabs = std::max(cols - 1, 0);
+            std::memset(m_at, '\t', static_cast<size_t>(tabs));
+            m_at += tabs;
+            return;
+        }
+        endRun();
+        m_pieces.push_back(line.view());
+    }
+    // The pieces, once every byte is put; throws std::logic_error when the bytes between the lines
+    // did not come to the count given (nothing was written then).
+    std::span<const QByteArrayView> done()
+    {
+        endRun();
+        if (m_at != m_between.data() + m_between.size())
+            throw std::logic_error("the change journal's entry was not made to its size");
+        return m_pieces;
+    }
+
+private:
+    void endRun()
+    {
+        if (m_at != m_runStart)
+            m_pieces.emplace_back(m_runStart, m_at - m_runStart);
+        m_runStart = m_at;
+    }
+
+    QByteArray m_between;
+    char* m_at;
+    char* m_runStart;
+    std::vector<QByteArrayView> m_pieces;
+};
 
 void closeJournal(State& s)
 {
@@ -483,9 +531,9 @@ bool startsFile(const QString& path, const FileStamp& stamp, const QByteArray& d
 // journalFolderChanges, which turns what this throws before the append into a whole save.
 bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows* added)
 {
-    // The entry is made in one buffer: each part's rows sized first (its head line names their byte
-    // count), then every row written straight into place, the payload hashed in one pass, and the
-    // entry's head line put in the room left before it.
+    // Each part's rows are sized first (its head line names their byte count); the entry is then
+    // written in one gathered append from the grids' lines where they lie, its head line's checksum
+    // worked out from the same pieces (beside the write, for a large entry).
     struct PartPlan {
         const Grid* grid;
         int cols;
@@ -504,6 +552,8 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
     std::vector<PartPlan> plans;
     std::vector<JournaledFile> files;
     qsizetype payloadSize = 0;
+    // Of the payload, written from the grids' lines where they lie (an empty row's tabs are not).
+    qsizetype lineBytes = 0;
     // A change pays for the journal when one of its files is large: a move of a few records from a
     // large folder into a small one journals both, since both must land with one sync.
     bool anyLarge = false;
@@ -534,16 +584,25 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         qsizetype rowBytes = 0;
         std::vector<QByteArrayView> keys;
         keys.reserve(c.removed.size() + replaced.size());
-        for (const Grid::RemovedRow& r : c.removed) {
+        // A move of many records meets each removed line long after it copied it: the line's end,
+        // where a record's key lies, is asked of the memory eight rows ahead of its reading.
+        constexpr size_t kAhead = 8;
+        for (size_t i = 0; i < c.removed.size(); ++i) {
+            if (i + kAhead < c.removed.size())
+                fjd::prefetchLineEnd(c.removed[i + kAhead].line);
+            const Grid::RemovedRow& r = c.removed[i];
             keys.push_back(tableline::cellOf(r.line, cols, keyCol).written());
             rowBytes += 4 + fjd::numberSize(r.position) + keys.back().size();
         }
         for (const Grid::ReplacedRow& r : replaced) {
             keys.push_back(tableline::cellOf(r.before, cols, keyCol).written());
             rowBytes += 5 + fjd::numberSize(r.row) + keys.back().size() + fjd::lineSize(grid->packedRow(r.row), cols);
+            lineBytes += grid->packedRow(r.row).size();
         }
-        for (int r = c.fileRows; r < grid->Rows(); ++r)
+        for (int r = c.fileRows; r < grid->Rows(); ++r) {
             rowBytes += 3 + fjd::lineSize(grid->packedRow(r), cols);
+            lineBytes += grid->packedRow(r).size();
+        }
         if (rowBytes == 0)
             continue;
         anyLarge = anyLarge || stamp.size >= fjd::minimum();
@@ -565,8 +624,10 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
             || added->digest.isEmpty() || added->rows->Rows() < 2)
             return false;
         qsizetype rowBytes = 0;
-        for (int r = 1; r < added->rows->Rows(); ++r)
+        for (int r = 1; r < added->rows->Rows(); ++r) {
             rowBytes += 3 + fjd::lineSize(added->rows->packedRow(r), cols);
+            lineBytes += added->rows->packedRow(r).size();
+        }
         anyLarge = anyLarge || added->stamp.size >= fjd::minimum();
         QByteArray head;
         if (!fjd::startsFile(added->path, added->stamp, added->digest, head))
@@ -582,51 +643,56 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
     fjd::State& s = fjd::state();
     qint64 entryFrame = 0;   // the entry's bytes beyond its parts (its head line and end)
     if (payloadSize > 0) {
-        // Room for the head line: magic, version, a size of up to 20 digits, 64 hex digits, 4 separators.
-        constexpr qsizetype kHeadRoom = 128;
-        QByteArray entry(kHeadRoom + payloadSize + 1, Qt::Uninitialized);
-        char* const payload = entry.data() + kHeadRoom;
-        char* w = payload;
+        // Between the lines: the parts' head lines, "D" rows, each row's "A<TAB>" or
+        // "R<TAB>row<TAB>key<TAB>" and line feed, the tabs of an empty row.
+        fjd::EntryPieces pieces(payloadSize - lineBytes + 1);
         for (const PartPlan& plan : plans) {
             const Grid::RowChanges& c = plan.grid->rowChanges();
-            w = fjd::putBytes(w, plan.head);
+            pieces.put(plan.head);
             auto key = plan.keys.begin();
             static const std::vector<Grid::RemovedRow> kNoneRemoved;
             for (const Grid::RemovedRow& r : plan.onlyAdded ? kNoneRemoved : c.removed) {
-                w = fjd::putBytes(w, "D\t");
-                w = fjd::putNumber(w, r.position);
-                *w++ = '\t';
-                w = fjd::putBytes(w, *key++);
-                *w++ = '\n';
+                pieces.put("D\t");
+                pieces.putNumber(r.position);
+                pieces.put("\t");
+                pieces.put(*key++);
+                pieces.put("\n");
             }
             for (const Grid::ReplacedRow& r : plan.replaced) {
-                w = fjd::putBytes(w, "R\t");
-                w = fjd::putNumber(w, r.row);
-                *w++ = '\t';
-                w = fjd::putBytes(w, *key++);
-                *w++ = '\t';
-                w = fjd::putLine(w, plan.grid->packedRow(r.row), plan.cols);
-                *w++ = '\n';
+                pieces.put("R\t");
+                pieces.putNumber(r.row);
+                pieces.put("\t");
+                pieces.put(*key++);
+                pieces.put("\t");
+                pieces.putLine(plan.grid->packedRow(r.row), plan.cols);
+                pieces.put("\n");
             }
             for (int r = plan.firstAdded; r < plan.grid->Rows(); ++r) {
-                w = fjd::putBytes(w, "A\t");
-                w = fjd::putLine(w, plan.grid->packedRow(r), plan.cols);
-                *w++ = '\n';
+                pieces.put("A\t");
+                pieces.putLine(plan.grid->packedRow(r), plan.cols);
+                pieces.put("\n");
             }
         }
-        if (w != payload + payloadSize)
-            throw std::logic_error("the change journal's entry was not made to its size");
-        *w = '\n';
-        const QByteArray head = fjd::kEntryMagic + '\t' + fjd::kEntryVersion + '\t' + QByteArray::number(payloadSize)
-                                + '\t' + sha256hex(QByteArrayView(payload, payloadSize)) + '\n';
-        char* const start = payload - head.size();
-        fjd::putBytes(start, head);
-        const qsizetype entrySize = head.size() + payloadSize + 1;
+        // The entry's closing line feed.
+        pieces.put("\n");
+        const std::span<const QByteArrayView> payload = pieces.done();
+        const QByteArray headStart = fjd::kEntryMagic + '\t' + fjd::kEntryVersion + '\t' + QByteArray::number(payloadSize) + '\t';
+        constexpr qsizetype kDigestSize = 64;
+        const qsizetype headSize = headStart.size() + kDigestSize + 1;
+        const auto makeHead = [&headStart, payload] {
+            Sha256 hash;
+            // The closing line feed is no part of what the head's checksum covers.
+            for (size_t i = 0; i + 1 < payload.size(); ++i)
+                hash.add(payload[i]);
+            hash.add(payload.back().chopped(1));
+            return headStart + hash.hex() + '\n';
+        };
+        const qsizetype entrySize = headSize + payloadSize + 1;
         try {
             fjd::step(JournalStep::Append);
             if (!s.file)
                 s.file = std::make_unique<AppendFile>(folderJournalPath());
-            s.file->append(start, entrySize);
+            s.file->appendHeaded(headSize, makeHead, payload);
         } catch (const TableFileError&) {
             fjd::closeJournal(s);
             return false;

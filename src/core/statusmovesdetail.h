@@ -179,7 +179,9 @@ void statusHistoryInto(QByteArrayView status, QByteArrayView date, QByteArrayVie
 class Restamp
 {
 public:
-    Restamp(Grid& grid, const QString& status);
+    // `newLines`, when given, makes the restamped lines (the copies of a move into a folder no grid
+    // holds, which go together into its journal entry).
+    Restamp(Grid& grid, const QString& status, tableline::LineBlocks* newLines = nullptr);
     void operator()(int i) const;
 
 private:
@@ -196,6 +198,7 @@ private:
     }
 
     Grid& m_grid;
+    tableline::LineBlocks* m_newLines;
     QString m_status;
     bool m_backToCurrent;
     QByteArray m_statusBytes;

@@ -98,8 +98,9 @@ void statusHistoryInto(QByteArrayView status, QByteArrayView date, QByteArrayVie
     });
 }
 
-Restamp::Restamp(Grid& grid, const QString& status)
+Restamp::Restamp(Grid& grid, const QString& status, tableline::LineBlocks* newLines)
     : m_grid(grid)
+    , m_newLines(newLines)
     , m_status(status)
     , m_backToCurrent(status == kCurrentAndRecent)
     , m_statusBytes(m_status.toUtf8())
@@ -163,7 +164,7 @@ void Restamp::operator()(int i) const
         std::vector<QByteArrayView> texts(m_order.size());
         for (size_t k = 0; k < m_order.size(); ++k)
             texts[k] = textOf(m_order[k].second);
-        m_grid.setPackedRow(i, tableline::withCells(line, m_spans, texts));
+        m_grid.setPackedRow(i, m_newLines ? m_newLines->withCells(line, m_spans, texts) : tableline::withCells(line, m_spans, texts));
         return;
     }
     // A line the grid does not keep (too few tabs): every cell read and written anew.

@@ -204,7 +204,8 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
         // Each record is restamped in its copy, not in the shown folder, which loses the row at
         // once: its line is spliced once, and the shown folder's kept counts see it leave once.
         added.setRows(1 + static_cast<int>(selected.size()));
-        const Restamp restamp(added, status);
+        tableline::LineBlocks newLines;
+        const Restamp restamp(added, status, &newLines);
         for (size_t n = 0; n < selected.size(); ++n) {
             // The records ahead are asked of the memory while this one is copied and restamped.
             if (n + 2 < selected.size() && selected[n + 2] > 0 && selected[n + 2] < from.Rows())

@@ -78,8 +78,9 @@ private:
 };
 
 // A block being filled: the reader's buffer for a whole file, or the bytes of a row being made.
-// While it is written no slice of it exists; `slice` hands out RowBytes that keep it alive after
-// the RowBlock itself is gone.
+// No slice covers bytes still being written: a block may hand out slices of what is written while
+// it is filled further past them, and is never grown once a slice of it exists; `slice` hands out
+// RowBytes that keep it alive after the RowBlock itself is gone.
 class RowBlock
 {
 public:

@@ -12,11 +12,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -507,12 +510,17 @@ void AppendFile::settle()
         fail(QStringLiteral("the data could not be written to the disk"), error, m_syncingFrom);
 }
 
+void AppendFile::takeBack(qint64 size)
+{
+    if (size >= 0 && ::ftruncate(m_fd, size) == 0)
+        sfd::syncData(m_fd);
+}
+
 void AppendFile::fail(const QString& what, int error, qint64 size)
 {
     // What was written of this append goes again, so that the next one starts a line of its own
     // (`size` is where it started; below 0 when it wrote nothing).
-    if (size >= 0 && ::ftruncate(m_fd, size) == 0)
-        sfd::syncData(m_fd);
+    takeBack(size);
     throw TableFileError(TableFileError::Kind::Unwritable, m_path, what + QStringLiteral(" (") + sfd::errorText(error)
                                                                        + QLatin1Char(')'));
 }
@@ -553,6 +561,135 @@ void AppendFile::append(const char* data, qsizetype size, Sync sync)
         error = errno;
     if (error != 0)
         fail(QStringLiteral("the data could not be written to the disk"), error, sfd::appendStart(m_fd, whole));
+    recordFileOperation(FileOperation::SyncFile, m_path);
+}
+
+namespace savefile_detail {
+
+// Writes `pieces` one after another through `fd`, at `offset` or, below 0, where the descriptor
+// writes; `written` counts the bytes that went. Answers 0 or the errno that stopped it.
+int writePieces(int fd, std::span<const QByteArrayView> pieces, qint64 offset, qint64& written)
+{
+    // A system call takes at most IOV_MAX pieces (1,024 here): a move of 10,000 records is some
+    // twenty calls.
+    const size_t most = static_cast<size_t>(std::max(16L, std::min(::sysconf(_SC_IOV_MAX), 1024L)));
+    std::vector<iovec> iov;
+    iov.reserve(std::min(most, pieces.size()));
+    size_t next = 0;
+    qsizetype doneInNext = 0;   // of pieces[next], written by the call before
+    written = 0;
+    for (;;) {
+        iov.clear();
+        for (size_t i = next; i < pieces.size() && iov.size() < most; ++i) {
+            const qsizetype skip = i == next ? doneInNext : 0;
+            if (pieces[i].size() > skip)
+                iov.push_back({const_cast<char*>(pieces[i].data() + skip), static_cast<size_t>(pieces[i].size() - skip)});
+        }
+        if (iov.empty())
+            return 0;
+        const ssize_t n = offset < 0 ? ::writev(fd, iov.data(), static_cast<int>(iov.size()))
+                                     : ::pwritev(fd, iov.data(), static_cast<int>(iov.size()), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        written += n;
+        if (offset >= 0)
+            offset += n;
+        for (qint64 left = n; left > 0 || (next < pieces.size() && pieces[next].size() == doneInNext);) {
+            const qsizetype rest = pieces[next].size() - doneInNext;
+            if (left >= rest) {
+                left -= rest;
+                ++next;
+                doneInNext = 0;
+            } else {
+                doneInNext += static_cast<qsizetype>(left);
+                left = 0;
+            }
+        }
+    }
+}
+
+// From this size of body on, the head is worked out beside the body's write: below it a thread's
+// start costs about what the checksum does.
+constexpr qsizetype kHeadBesideFrom = qsizetype(1) << 20;
+
+} // namespace savefile_detail
+
+void AppendFile::appendHeaded(qsizetype headSize, const std::function<QByteArray()>& makeHead,
+                              std::span<const QByteArrayView> body)
+{
+    settle();
+    if (const int error = sfd::injected(SaveStep::Write))
+        fail(QStringLiteral("the data could not be written"), error, -1);
+    const auto checkedHead = [&makeHead, headSize] {
+        QByteArray head = makeHead();
+        if (head.size() != headSize)
+            throw std::logic_error("an append's head is not the size it was given room for");
+        return head;
+    };
+    qsizetype bodySize = 0;
+    for (const QByteArrayView piece : body)
+        bodySize += piece.size();
+    qint64 written = 0;
+    int error = 0;
+    QByteArray head;
+    bool wroteBeside = false;
+    // The file's end is looked up for a large body only (a system call a small append need not make).
+    const off_t end = bodySize >= sfd::kHeadBesideFrom ? ::lseek(m_fd, 0, SEEK_END) : -1;
+    if (end >= 0) {
+        // An O_APPEND descriptor writes at the end whatever the offset: it writes at its offsets
+        // only without the flag, which is given back before anything else is written through it.
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(m_fd, F_SETFL, flags & ~O_APPEND) == 0) {
+            std::exception_ptr thrown;
+            OwnThread beside;
+            try {
+                beside = OwnThread([&] {
+                    try {
+                        head = checkedHead();
+                    } catch (...) {
+                        thrown = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+            }
+            wroteBeside = beside.started();
+            if (wroteBeside) {
+                error = sfd::writePieces(m_fd, body, end + headSize, written);
+                beside.waitUntilEnded();
+                if (error == 0 && !thrown) {
+                    const QByteArrayView headPiece[] = {head};
+                    error = sfd::writePieces(m_fd, headPiece, end, written);
+                }
+            }
+            ::fcntl(m_fd, F_SETFL, flags);
+            if (thrown) {
+                takeBack(end);
+                std::rethrow_exception(thrown);
+            }
+            if (error != 0)
+                fail(QStringLiteral("the data could not be written"), error, end);
+            // Where an append through the flag leaves the descriptor (appendStart reads it).
+            if (wroteBeside)
+                ::lseek(m_fd, 0, SEEK_END);
+        }
+    }
+    if (!wroteBeside) {
+        head = checkedHead();
+        std::vector<QByteArrayView> pieces;
+        pieces.reserve(body.size() + 1);
+        pieces.push_back(head);
+        pieces.insert(pieces.end(), body.begin(), body.end());
+        error = sfd::writePieces(m_fd, pieces, -1, written);
+        if (error != 0)
+            fail(QStringLiteral("the data could not be written"), error, sfd::appendStart(m_fd, written));
+    }
+    error = sfd::injected(SaveStep::SyncData);
+    if (error == 0 && sfd::syncData(m_fd) != 0)
+        error = errno;
+    if (error != 0)
+        fail(QStringLiteral("the data could not be written to the disk"), error, sfd::appendStart(m_fd, headSize + bodySize));
     recordFileOperation(FileOperation::SyncFile, m_path);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
 #include <future>
+#include <span>
 
 namespace bm {
 
@@ -80,11 +82,22 @@ public:
     // it ended before. A sync running beside is waited for first: when it failed, this append
     // writes nothing and throws, the file ending where it ended before the append synced beside.
     void append(const char* data, qsizetype size, Sync sync = Sync::Now);
+    // Appends a head of `headSize` bytes and the `body` pieces after it as one append, synced before
+    // it returns, where the head is worked out from the body (a checksum of it) by `makeHead`. The
+    // pieces are written from where they lie, not copied into one buffer first. A large body is
+    // written past the room left for the head while `makeHead` runs on a thread of its own, and the
+    // head goes into its room after: a kill in between leaves the room zeros, a head that does not
+    // hold, as an append cut short leaves one. Throws as append() does, and what `makeHead` throws
+    // (std::logic_error when its head is not headSize bytes), the file then ending where it ended.
+    // `makeHead` must only read the body.
+    void appendHeaded(qsizetype headSize, const std::function<QByteArray()>& makeHead, std::span<const QByteArrayView> body);
     // Waits for a sync running beside; throws as append() does when it failed.
     void settle();
 
 private:
     [[noreturn]] void fail(const QString& what, int error, qint64 size);
+    // Takes back what an append wrote from `size` on (the file's end before it), synced.
+    void takeBack(qint64 size);
 
     QString m_path;
     int m_fd = -1;

@@ -493,27 +493,54 @@ char* writeWithCells(char* out, const RowBytes& line, const std::vector<CellSpan
     return out + rest;
 }
 
+namespace {
+
+// Whether the line with the cells `spans` replaced by `texts` is nothing but tabs: a row of empty
+// cells, kept as the empty line.
+bool onlyTabsWithCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)
+{
+    if (!std::all_of(texts.begin(), texts.begin() + static_cast<qsizetype>(spans.size()),
+                     [](QByteArrayView text) { return text.isEmpty(); }))
+        return false;
+    const char* from = line.data();
+    for (size_t k = 0; k <= spans.size(); ++k) {
+        const char* const to = k < spans.size() ? spans[k].begin : line.data() + line.size();
+        for (const char* q = from; q < to; ++q) {
+            if (*q != '\t')
+                return false;
+        }
+        if (k < spans.size())
+            from = spans[k].begin + spans[k].size;
+    }
+    return true;
+}
+
+} // namespace
+
 RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)
 {
-    if (std::all_of(texts.begin(), texts.begin() + static_cast<qsizetype>(spans.size()),
-                    [](QByteArrayView text) { return text.isEmpty(); })) {
-        // A line of nothing but tabs is a row of empty cells: kept as the empty line.
-        bool onlyTabs = true;
-        const char* from = line.data();
-        for (size_t k = 0; onlyTabs && k <= spans.size(); ++k) {
-            const char* const to = k < spans.size() ? spans[k].begin : line.data() + line.size();
-            for (const char* q = from; onlyTabs && q < to; ++q)
-                onlyTabs = *q == '\t';
-            if (k < spans.size())
-                from = spans[k].begin + spans[k].size;
-        }
-        if (onlyTabs)
-            return {};
-    }
+    if (onlyTabsWithCells(line, spans, texts))
+        return {};
     const qsizetype size = withCellsSize(line, spans, texts);
     RowBlock block(size);
     writeWithCells(block.data(), line, spans, texts);
     return block.take(size);
+}
+
+RowBytes LineBlocks::withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)
+{
+    if (onlyTabsWithCells(line, spans, texts))
+        return {};
+    const qsizetype size = withCellsSize(line, spans, texts);
+    if (!m_block || m_used + size > m_block->capacity()) {
+        m_block.emplace(std::max(kBlockBytes, size));
+        m_used = 0;
+    }
+    // Written past every slice handed out of the block: those keep their bytes.
+    writeWithCells(m_block->data() + m_used, line, spans, texts);
+    RowBytes made = m_block->slice(m_used, size);
+    m_used += size;
+    return made;
 }
 
 } // namespace bm::tableline

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <optional>
 #include <vector>
 
 namespace bm {
@@ -69,6 +70,21 @@ RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, con
 qsizetype withCellsSize(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts);
 char* writeWithCells(char* out, const RowBytes& line, const std::vector<CellSpan>& spans,
                      const std::vector<QByteArrayView>& texts);
+
+// withCells for a change of many rows whose new lines are made one after another and go together
+// (the copies a status move restamps): each line a slice of a block that lines made before it
+// share, rather than an allocation of its own, and the lines of neighbouring rows next to each
+// other in memory. A block lives while any of its lines does.
+class LineBlocks
+{
+public:
+    RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts);
+
+private:
+    static constexpr qsizetype kBlockBytes = 256 * 1024;
+    std::optional<RowBlock> m_block;
+    qsizetype m_used = 0;
+};
 
 } // namespace tableline
 } // namespace bm

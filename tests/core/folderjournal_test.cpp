@@ -95,16 +95,19 @@ TEST_F(FolderJournal, RandomChangesReachTheFileAsAWholeSaveWritesThemByCheckpoin
 TEST_F(FolderJournal, ATailCutShortIsIgnoredFromTheLastWholeEntryAndSaidOnce)
 {
     // A kill cuts the last append short; a byte of it that never reached the disk whole leaves its
-    // length but not its checksum.
+    // length but not its checksum; a large entry's rows go in before its head line, which a kill
+    // between leaves zeros.
     const struct {
         const char* what;
         int cut;
         bool changeAByte;
+        bool zeroHead = false;
     } damages[] = {
         {"its last line feed cut", 1, false},
         {"its last rows cut", 30, false},
         {"its last 200 bytes cut", 200, false},
         {"a byte of its rows changed", 0, true},
+        {"its head line zeros", 0, false, true},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.what);
@@ -123,6 +126,12 @@ TEST_F(FolderJournal, ATailCutShortIsIgnoredFromTheLastWholeEntryAndSaidOnce)
             const qsizetype at = journal.lastIndexOf("second");
             ASSERT_GT(at, journal.indexOf("\nBMCHG\t"));
             journal[at] = 'S';
+        }
+        if (damage.zeroHead) {
+            const qsizetype head = journal.lastIndexOf("BMCHG\t");
+            ASSERT_GT(head, 0);
+            journal.replace(head, journal.indexOf('\n', head) + 1 - head,
+                            QByteArray(journal.indexOf('\n', head) + 1 - head, '\0'));
         }
         writeBytes(folderJournalPath(), journal.left(journal.size() - cut));
         fjForget();

@@ -717,6 +717,43 @@ TEST_F(FolderJournal, AMoveOfAShareOfTheFolderIsOneEntryAndEachFileCountsOnlyIts
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
 }
 
+TEST_F(FolderJournal, AMoveWhoseEntryPassesAMegabyteIsReadBackAsAWholeSaveWritesIt)
+{
+    // Long notes: the moved rows' entry is written with its checksum worked out beside the write.
+    for (int r = 1; r < fromgrid().Rows(); ++r)
+        fromgrid().setText(r, QStringLiteral("Item Notes"), QString(150000, QLatin1Char('a' + r % 26)));
+    setFolderJournalMinimumForTests(qint64(1) << 40);
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(loadfolder(kCurrent));
+    writePaid(400);
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
+    std::vector<int> rows;
+    for (int r = 5; r <= kRecords; r += 5)
+        rows.push_back(r);
+    // A clean run saves both whole.
+    moveToPaid(rows);
+    ASSERT_EQ(appends, 0);
+    const QByteArray current = fileBytes(fjRawPath(kCurrent));
+    const QByteArray paid = fileBytes(fjRawPath(kPaid));
+    writeBytes(fjRawPath(kCurrent), oldCurrent);
+    writeBytes(fjRawPath(kPaid), oldPaid);
+    ASSERT_TRUE(loadfolder(kCurrent));
+
+    // Journaled, and no checkpoint falls due: the start alone reads the entry back.
+    setFolderJournalMinimumForTests(oldCurrent.size());
+    moveToPaid(rows);
+    EXPECT_EQ(appends, 1);
+    EXPECT_GT(fileBytes(folderJournalPath()).size(), 1 << 20);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), oldPaid);
+
+    fjForget();
+    EXPECT_FALSE(recoverFolderJournal().damagedTail);
+    checkpointFolderFiles();
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
+    EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
+}
+
 // Checkpoints held to the end of a command: moves into a small folder that each leave it past its
 // share write it no time while the command runs (its rows wait in the journal), and once at the
 // end, holding every record moved; without the hold each move rewrites it.

@@ -2,6 +2,7 @@
 
 #include "platform/grid.h"
 #include "platform/ownthread.h"
+#include "platform/sha256.h"
 #include "platform/tablefile.h"
 #include "gridtestutil.h"
 #include "support/filesizelimit.h"
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -635,6 +637,91 @@ TEST(AppendFile, AFailedAppendTakesBackItsOwnBytesAfterAnotherHandleGrewOrCutThe
             journal.append("three\n", 6);
             EXPECT_EQ(fileBytes(path), c.before + "three\n");
         }
+    }
+}
+
+// An append whose head is a checksum of its body: the head first, then the pieces as they lie, and
+// the next append after them, for a few pieces and for more pieces than one system call takes past
+// a megabyte (the head worked out beside the body's write, the body written past the head's room).
+// Any failure (a head of another size, a checksum that throws, a write or sync refused, a disk that
+// takes the body in part) leaves the file as it was.
+TEST(AppendFile, AHeadedAppendPutsItsHeadBeforeItsPiecesAndAFailedOneLeavesTheFileAsItWas)
+{
+    const QString path = pathIn(QStringLiteral("headed.journal"));
+    std::vector<QByteArray> longLines;
+    for (int i = 0; i < 2000; ++i)
+        longLines.push_back(QByteArray(600, static_cast<char>('a' + i % 26)) + QByteArray::number(i));
+    std::vector<QByteArrayView> many;
+    for (const QByteArray& line : longLines) {
+        many.push_back(line);
+        many.push_back("\n");
+    }
+    const struct {
+        const char* name;
+        std::vector<QByteArrayView> body;
+    } bodies[] = {
+        {"a few pieces, one empty", {"ab", "", "cdef\n"}},
+        {"4,000 pieces, 1.2 MB", many},
+    };
+    for (const auto& b : bodies) {
+        SCOPED_TRACE(b.name);
+        QFile::remove(path);
+        QByteArray joined;
+        for (const QByteArrayView piece : b.body)
+            joined += piece;
+        const QByteArray head = "H" + bm::sha256hex(joined) + "\n";
+        const auto checksum = [&b] {
+            bm::Sha256 hash;
+            for (const QByteArrayView piece : b.body)
+                hash.add(piece);
+            return "H" + hash.hex() + "\n";
+        };
+        bm::AppendFile journal(path);
+        journal.append("one\n", 4);
+        enum class Thrown { FileError, LogicError, Other };
+        const struct {
+            const char* name;
+            Thrown thrown;
+            std::function<void()> append;
+        } failures[] = {
+            {"a head of another size", Thrown::LogicError, [&] { journal.appendHeaded(head.size() + 1, checksum, b.body); }},
+            {"a checksum that throws", Thrown::Other,
+             [&] { journal.appendHeaded(head.size(), []() -> QByteArray { throw std::runtime_error("no checksum"); }, b.body); }},
+            {"a write refused", Thrown::FileError,
+             [&] {
+                 const FailingStep failing(SaveStep::Write, ENOSPC);
+                 journal.appendHeaded(head.size(), checksum, b.body);
+             }},
+            {"a sync refused", Thrown::FileError,
+             [&] {
+                 const FailingStep failing(SaveStep::SyncData, EIO);
+                 journal.appendHeaded(head.size(), checksum, b.body);
+             }},
+            {"the body taken in part", Thrown::FileError,
+             [&] {
+                 const bm::test::FileSizeLimit limit(rlim_t(4 + head.size() + joined.size() / 2));
+                 journal.appendHeaded(head.size(), checksum, b.body);
+             }},
+        };
+        for (const auto& f : failures) {
+            SCOPED_TRACE(f.name);
+            try {
+                f.append();
+                ADD_FAILURE() << "a failed append was reported as written";
+            } catch (const TableFileError& e) {
+                EXPECT_EQ(f.thrown, Thrown::FileError);
+                EXPECT_EQ(e.kind(), TableFileError::Kind::Unwritable);
+            } catch (const std::logic_error&) {
+                EXPECT_EQ(f.thrown, Thrown::LogicError);
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(f.thrown, Thrown::Other);
+                EXPECT_STREQ(e.what(), "no checksum");
+            }
+            EXPECT_EQ(fileBytes(path), QByteArray("one\n"));
+        }
+        journal.appendHeaded(head.size(), checksum, b.body);
+        journal.append("two\n", 4);
+        EXPECT_EQ(fileBytes(path), "one\n" + head + joined + "two\n");
     }
 }
 

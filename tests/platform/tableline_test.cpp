@@ -157,9 +157,13 @@ TEST(TableLineEscapes, AreWrittenAndReadWhereverTheyFallInTheText)
 }
 
 // A change of a few cells of a row: the cells are found in one pass and spliced in escaped, every
-// other cell keeps its bytes; a line that has not its row's count of tabs is left to cellsOf.
+// other cell keeps its bytes; a line that has not its row's count of tabs is left to cellsOf. Lines
+// made one after another into shared blocks are the same lines, and each keeps its bytes while the
+// ones after it are written past it (a line longer than a block gets one of its own).
 TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
 {
+    tableline::LineBlocks blocks;
+    std::vector<std::pair<RowBytes, std::string>> madeInBlocks;
     const std::string long70(70, 'l');
     // A hundred cells of one letter each: two bytes a cell, so the 32nd tab is the last byte of the
     // first block of the scan.
@@ -182,6 +186,7 @@ TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
         {"the only cell of a one-cell row", "", 1, {0}, {"alone"}},
         {"several cells of one block and cells whose tab ends a block", manyCells, 100, {0, 3, 4, 31, 32, 33, 98, 99},
          {"a", "b", "c", "d", "e", "f", "g", "h"}},
+        {"a line longer than a shared block", "a\tb\tc", 3, {1}, {std::string(300 * 1024, 'w')}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,13 +207,19 @@ TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
             expected += (k > 0 ? "\t" : "") + cells[k].written;
         const RowBytes spliced = withCells(line, spans, texts);
         EXPECT_EQ(std::string(spliced.data(), static_cast<size_t>(spliced.size())), expected);
+        for (int twice = 0; twice < 2; ++twice)
+            madeInBlocks.emplace_back(blocks.withCells(line, spans, texts), expected);
     }
+    for (const auto& [made, expected] : madeInBlocks)
+        EXPECT_EQ(std::string(made.data(), static_cast<size_t>(made.size())), expected);
+    EXPECT_TRUE(madeInBlocks[0].first.sharesBlockWith(madeInBlocks[1].first));
 
     // Every cell empty after the change: the empty line, as a row of empty cells is kept.
     std::vector<CellSpan> spans;
     const RowBytes tabs = rowOf("\tx\t");
     ASSERT_TRUE(findCells(tabs, 3, {1}, spans));
     EXPECT_TRUE(withCells(tabs, spans, {QByteArrayView()}).isEmpty());
+    EXPECT_TRUE(blocks.withCells(tabs, spans, {QByteArrayView()}).isEmpty());
 
     const struct {
         const char* name;
