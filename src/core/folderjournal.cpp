@@ -484,7 +484,7 @@ bool startsFile(const QString& path, const FileStamp& stamp, const QByteArray& d
 // the file it was loaded from or saved to, row for row but for the rows it lists, and a key column
 // names them. `newFile`: the folder has no file yet and the grid holds its key row alone with rows
 // added after it (a status no record had before), whose file a part can extend once it is written.
-bool journalable(const Grid& grid, const QString& path, bool& newFile)
+bool fitsJournal(const Grid& grid, const QString& path, bool& newFile)
 {
     const Grid::FileState st = grid.fileState();
     const Grid::RowChanges& c = st.changes;
@@ -545,7 +545,7 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
     std::vector<NewFile> newFiles;
     for (const auto& [grid, path] : grids) {
         bool newFile = false;
-        if (!journalable(*grid, path, newFile))
+        if (!fitsJournal(*grid, path, newFile))
             return false;
         const Grid::FileState st = grid->fileState();
         const Grid::RowChanges& c = st.changes;
@@ -793,7 +793,7 @@ bool folderChangesMayJournal(const std::vector<std::pair<const Grid*, QString>>&
     bool anyLarge = false;
     for (const auto& [grid, path] : grids) {
         bool newFile = false;
-        if (!fjd::journalable(*grid, path, newFile) || (newFile && fjd::state().unkept.contains(path)))
+        if (!fjd::fitsJournal(*grid, path, newFile) || (newFile && fjd::state().unkept.contains(path)))
             return false;
         anyLarge = anyLarge || (newFile ? 0 : grid->fileState().stamp.size) >= fjd::minimum();
     }
