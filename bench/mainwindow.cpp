@@ -99,8 +99,9 @@ void BM_startup_to_shown_window(benchmark::State& state)
         QElapsedTimer waited;
         waited.start();
         while (paint.ms < 0 && waited.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        firstPaintMs.push_back(paint.ms);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (paint.ms >= 0)
+            firstPaintMs.push_back(paint.ms);
         window->fromgridView()->viewport()->removeEventFilter(&paint);
         window.reset();
         state.ResumeTiming();
