@@ -41,7 +41,7 @@ QString pagecell(const QStringList& cells, int number)
     return number >= 1 && number <= cells.size() ? cells.at(number - 1) : QString();
 }
 
-void setrecordcell(Grid& grid, int row, QStringView key, const QString& text)
+void setRecordCell(Grid& grid, int row, QStringView key, const QString& text)
 {
     const int col = grid.colIndexOf(key);
     const QByteArray bytes = text.toUtf8();
@@ -52,7 +52,7 @@ void setrecordcell(Grid& grid, int row, QStringView key, const QString& text)
 void setrecordcells(Grid& grid, int row, RecordCells cells)
 {
     for (const auto& [key, text] : cells)
-        setrecordcell(grid, row, key, text);
+        setRecordCell(grid, row, key, text);
 }
 
 } // namespace bm

@@ -35,8 +35,8 @@ QString pagecell(const QStringList& cells, int number);
 // Writes a cell of a record row by column key, unless it holds that text already: a refresh writes
 // every merged row's cells, most of them as they were, and each write makes the row's line anew
 // and marks the row for the folder's next save.
-void setrecordcell(Grid& grid, int row, QStringView key, const QString& text);
-// Writes cells of one record row by column key, in the order given, as setrecordcell does.
+void setRecordCell(Grid& grid, int row, QStringView key, const QString& text);
+// Writes cells of one record row by column key, in the order given, as setRecordCell does.
 using RecordCells = std::initializer_list<std::pair<QStringView, QString>>;
 void setrecordcells(Grid& grid, int row, RecordCells cells);
 

@@ -357,36 +357,36 @@ void mergesellerrow()
         }
         return;
     }
-    setrecordcell(from, row, col::RS, reserve);
+    setRecordCell(from, row, col::RS, reserve);
     bool changed = srd::amountOf(item.bid) != srd::amountOf(from.text(row, col::CurrentBid));
     checknewbid(row, changed);
-    setrecordcell(from, row, col::CurrentBid, item.bid);
+    setRecordCell(from, row, col::CurrentBid, item.bid);
     if (!item.startingbid.isEmpty())
-        setrecordcell(from, row, col::StartingBid, item.startingbid);
+        setRecordCell(from, row, col::StartingBid, item.startingbid);
     setrecordcells(from, row, {{col::Store, item.store}, {col::DI, item.dutch}});
     if (found && srd::countOf(from.text(row, col::DutchBids)) < srd::countOf(item.dutchbids)) {
         bool more = true;
         checknewbid(row, more);
     }
-    setrecordcell(from, row, col::DutchBids, item.dutchbids);
+    setRecordCell(from, row, col::DutchBids, item.dutchbids);
     const bool hasBid = curitemhasbid();
     if (from.text(row, col::DI).isEmpty()) {
         if (!item.ended) {
-            setrecordcell(from, row, col::ES, QStringLiteral("0"));
+            setRecordCell(from, row, col::ES, QStringLiteral("0"));
         } else if (hasBid && from.text(row, col::RS).isEmpty()) {
-            setrecordcell(from, row, col::ES, QStringLiteral("3"));
+            setRecordCell(from, row, col::ES, QStringLiteral("3"));
             // An unread checkout page leaves the charges as they are; the item is read again.
             if (autocheckoutdetails(row))
                 applydefaultcharges(row);
         } else if (hasBid && from.text(row, col::RS) == srd::kOne) {
-            setrecordcell(from, row, col::ES, QStringLiteral("2"));
+            setRecordCell(from, row, col::ES, QStringLiteral("2"));
         } else {
-            setrecordcell(from, row, col::ES, QStringLiteral("1"));
+            setRecordCell(from, row, col::ES, QStringLiteral("1"));
         }
     } else if (!item.ended) {
-        setrecordcell(from, row, col::ES, QStringLiteral("0"));
+        setRecordCell(from, row, col::ES, QStringLiteral("0"));
     } else if (srd::countOf(item.dutchbids) <= 0 || srd::countOf(from.text(row, col::ES)) > 0) {
-        setrecordcell(from, row, col::ES, QStringLiteral("1"));
+        setRecordCell(from, row, col::ES, QStringLiteral("1"));
     } else {
         // The winners become rows of their own; the listing row is then gone (or, without a
         // winner, the lot ends unsold) and nothing more of this item is merged.
