@@ -13,6 +13,7 @@
 
 #include "buyers/buyerfiles.h"
 #include "core/appfolders.h"
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -85,6 +86,16 @@ struct Fixture {
     }
 };
 
+// The shown folder's file put back as it was before any run, with nothing of an earlier run in
+// the change journal: a run's journaled saves and moves extend a file of the same bytes, and would
+// be taken for changes of this one.
+void restoreSource(const Fixture& f)
+{
+    bm::resetFolderJournal();
+    QFile::remove(bm::folderJournalPath());
+    bm::bench::restoreFolderFile(f.pristine, kSource);
+}
+
 Fixture& fixture()
 {
     static Fixture f;
@@ -99,7 +110,7 @@ void BM_SyncedAppendsOfChangedRows(benchmark::State& state)
     Fixture& f = fixture();
     bm::UnattendedDialogHost host([](bm::MsgButtons) { return bm::MsgResult::Ok; });
     bm::DialogHost* previous = bm::installDialogHost(&host);
-    bm::bench::restoreFolderFile(f.pristine, kSource);
+    restoreSource(f);
     bm::g().currentfolderkey = kSource;
     bm::loadfolder(kSource);
     const bm::Grid& grid = bm::fromgrid();
@@ -175,8 +186,8 @@ void BM_InvoiceThousandRecords(benchmark::State& state)
     });
     for (auto _ : state) {
         state.PauseTiming();
-        bm::bench::restoreFolderFile(f.pristine, kSource);
-        QFile::remove(bm::folderfilepath(kTarget));
+        restoreSource(f);
+        QFile::remove(bm::storedfolderfile(kTarget));
         bm::g().currentfolderkey = kSource;
         bm::loadfolder(kSource);
         bm::fromgrid().setSelectedRows(f.selected);

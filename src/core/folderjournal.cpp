@@ -528,6 +528,34 @@ bool startsFile(const QString& path, const FileStamp& stamp, const QByteArray& d
     return true;
 }
 
+// Whether the grid's change of its folder file `path` can be said as rows of a part: the grid holds
+// the file it was loaded from or saved to, row for row but for the rows it lists, and a key column
+// names them. `newFile`: the folder has no file yet and the grid holds its key row alone with rows
+// added after it (a status no record had before), whose file a part can extend once it is written.
+bool journalable(const Grid& grid, const QString& path, bool& newFile)
+{
+    const Grid::FileState st = grid.fileState();
+    const Grid::RowChanges& c = st.changes;
+    if (c.whole || st.file != path || !isDataFile(relativeOf(path)) || c.fileRows < 1 || grid.ColIndex(col::Key) < 0)
+        return false;
+    const FileStamp stamp = fileStamp(path);
+    newFile = !stamp.exists && !st.stamp.exists && c.fileRows == 1 && c.replaced.empty() && c.removed.empty();
+    return newFile || (stamp.exists && stamp == st.stamp);
+}
+
+// The folder file of a grid that holds its key row alone as a file (newFile above): that row, saved
+// atomically with its folder synced. Answers the SHA-256 of its bytes. Throws TableFileError.
+QByteArray writeKeyRowFile(const Grid& grid, const QString& path)
+{
+    Grid keyRow;
+    keyRow.setCols(grid.Cols());
+    keyRow.setRows(1);
+    keyRow.setPackedRow(0, grid.packedRow(0));
+    QByteArray digest;
+    saveTableFile(path, keyRow, digest);
+    return digest;
+}
+
 // journalFolderChanges, which turns what this throws before the append into a whole save.
 bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows* added)
 {
@@ -557,19 +585,35 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
     // A change pays for the journal when one of its files is large: a move of a few records from a
     // large folder into a small one journals both, since both must land with one sync.
     bool anyLarge = false;
+    // Folders that have no file yet and gain rows: each gets its file (its key row alone) just
+    // before the entry is appended, once the change is known to go into the journal.
+    struct NewFile {
+        Grid* grid;
+        QString path;
+        qsizetype rowBytes;
+    };
+    std::vector<NewFile> newFiles;
     for (const auto& [grid, path] : grids) {
+        bool newFile = false;
+        if (!journalable(*grid, path, newFile))
+            return false;
         const Grid::FileState st = grid->fileState();
         const Grid::RowChanges& c = st.changes;
         const QString relative = fjd::relativeOf(path);
-        if (c.whole || st.file != path || !fjd::isDataFile(relative) || c.fileRows < 1)
-            return false;
-        const FileStamp stamp = fileStamp(path);
-        if (!stamp.exists || stamp != st.stamp)
-            return false;
+        const FileStamp stamp = st.stamp;
         const int keyCol = grid->ColIndex(col::Key);
         const int cols = grid->Cols();
-        if (keyCol < 0)
-            return false;
+        if (newFile) {
+            // Its rows are all added (the key row itself is never a row of a part).
+            qsizetype rowBytes = 0;
+            for (int r = 1; r < grid->Rows(); ++r)
+                rowBytes += 3 + fjd::lineSize(grid->packedRow(r), cols);
+            if (rowBytes > 0) {
+                newFiles.push_back({grid, path, rowBytes});
+                anyLarge = anyLarge || 0 >= fjd::minimum();
+            }
+            continue;
+        }
         // Each replaced row once, named by the key its file holds (its first entry's line).
         std::vector<Grid::ReplacedRow> replaced = c.replaced;
         std::stable_sort(replaced.begin(), replaced.end(), [](const auto& a, const auto& b) { return a.row < b.row; });
@@ -638,9 +682,33 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         payloadSize += head.size() + rowBytes;
         plans.push_back({added->rows, cols, true, 1, {}, {}, std::move(head)});
     }
-    if (payloadSize > 0 && !anyLarge)
+    if ((payloadSize > 0 || !newFiles.empty()) && !anyLarge)
         return false;
     fjd::State& s = fjd::state();
+    for (const NewFile& n : newFiles) {
+        if (s.unkept.contains(n.path))
+            return false;
+    }
+    for (const NewFile& n : newFiles) {
+        // The file is written and its folder synced before the entry that names it: a start after a
+        // kill or a power cut between the two finds the folder's file holding no record, and every
+        // record where it was.
+        const QByteArray digest = writeKeyRowFile(*n.grid, n.path);
+        const FileStamp stamp = fileStamp(n.path);
+        Grid::FileState held = n.grid->fileState();
+        held.stamp = stamp;
+        n.grid->setFileState(held);
+        const int cols = n.grid->Cols();
+        QByteArray head;
+        if (!fjd::startsFile(n.path, stamp, digest, head))
+            return false;
+        head += "F\t" + fjd::relativeOf(n.path).toUtf8() + '\t' + digest + '\t' + fjd::stampText(stamp) + '\t'
+                + QByteArray::number(cols) + '\t' + QByteArray::number(n.grid->ColIndex(col::Key)) + '\t'
+                + QByteArray::number(n.rowBytes) + '\n';
+        files.push_back({n.path, stamp, head.size() + n.rowBytes, digest});
+        payloadSize += head.size() + n.rowBytes;
+        plans.push_back({n.grid, cols, true, 1, {}, {}, std::move(head)});
+    }
     qint64 entryFrame = 0;   // the entry's bytes beyond its parts (its head line and end)
     if (payloadSize > 0) {
         // Between the lines: the parts' head lines, "D" rows, each row's "A<TAB>" or
@@ -784,6 +852,18 @@ bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids)
         // Nothing was appended (the entry is made whole before it is written): the save goes whole.
         return false;
     }
+}
+
+bool folderChangesMayJournal(const std::vector<std::pair<const Grid*, QString>>& grids)
+{
+    bool anyLarge = false;
+    for (const auto& [grid, path] : grids) {
+        bool newFile = false;
+        if (!fjd::journalable(*grid, path, newFile) || (newFile && fjd::state().unkept.contains(path)))
+            return false;
+        anyLarge = anyLarge || (newFile ? 0 : grid->fileState().stamp.size) >= fjd::minimum();
+    }
+    return anyLarge;
 }
 
 bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRows& added)

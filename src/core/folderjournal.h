@@ -49,8 +49,16 @@ QString folderJournalPath();
 // the file as loaded, or the file is not the one the grid was loaded from or saved to, or it is
 // smaller than the size from which a journal pays (below it a whole rewrite costs about what the
 // sync of an append does). Also false when the append fails (the journal then ends as it did): the
-// caller saves whole, which leaves the journal's parts for the file behind.
+// caller saves whole, which leaves the journal's parts for the file behind. A folder that has no
+// file yet and only gains rows (the first records of a status) is given its file first, its key row
+// alone, written and its folder synced before the entry names it; a change that then goes whole
+// replaces that file as it would have written it.
 bool journalFolderChanges(const std::vector<std::pair<Grid*, QString>>& grids);
+// Whether a change of these grids' folder files, made from here on by replacing, adding and removing
+// rows, would go into the journal as journalFolderChanges saves it, as far as the grids say now (a
+// change that grows past what rows can say still goes whole): for a command that prepares the
+// whole save only where there will be one.
+bool folderChangesMayJournal(const std::vector<std::pair<const Grid*, QString>>& grids);
 // Rows added at the end of a folder file that no grid holds (a move into a folder not loaded):
 // `rows` has the file's columns, its key row as row 0 and the added rows after it; `stamp` and
 // `digest` name the file as it was read. Saved in the same entry as the grids' parts, through the

@@ -151,6 +151,8 @@ bool extendsFile(const QString& path, LiveFile& live);
 LiveFile* liveFileOf(State& s, const QString& path);
 QByteArray closingMarker(const QString& path);
 bool startsFile(const QString& path, const FileStamp& stamp, const QByteArray& digest, QByteArray& before);
+bool journalable(const Grid& grid, const QString& path, bool& newFile);
+QByteArray writeKeyRowFile(const Grid& grid, const QString& path);
 void tellPartsSetAside(const QString& relative, const QString& why, const QString& keptAs);
 // The same box, handed back (the start's replay tells its caller).
 Failure partsSetAside(const QString& relative, const QString& why, const QString& keptAs);

@@ -793,7 +793,8 @@ bool loadFolderInto(Grid& grid, const QString& folderKey, bool offersRestore, co
         return false;
     {
         Grid::UpdateGuard guard(grid);
-        if (QFileInfo::exists(path)) {
+        const bool absent = !QFileInfo::exists(path);
+        if (!absent) {
             if (readFolderFile(grid, path, teller) == FolderRead::Failed) {
                 if (offersRestore)
                     offerRestore(teller);
@@ -808,6 +809,10 @@ bool loadFolderInto(Grid& grid, const QString& folderKey, bool offersRestore, co
         grid.setColKeysFromRow0();
         applyToGridColumnTypes(grid);
         grid.markUnchangedFrom(path);
+        // A folder with no file holds its key row alone, as its first file will: rows added to it
+        // are a change the folder journal can name (the file written just before the entry).
+        if (absent)
+            grid.resetRowChanges();
     }
     setnodecaption(folderKey, grid.Rows() - 1);
     return true;

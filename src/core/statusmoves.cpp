@@ -354,6 +354,19 @@ bool moverecordstofolder(const QString& shownKey, const QString& targetKey, cons
         return false;   // the load's failure; nothing was changed
     Grid& to = togrid();
     const smd::ReleaseWorkGridAtEnd releaseWorkGrid;
+    // A move the journal cannot take is written whole, and its commit first brings the shown folder's
+    // file up to date with the folder's journal parts (an invoice run's entries wait there): done
+    // now, while the grid holds that file and exactly those parts, it is written from the grid
+    // instead of the file being read again and the parts applied to it. The same file either way;
+    // one that fails here is tried again by the commit, which tells it. A move that goes into the
+    // journal writes neither folder whole.
+    if (const QString shownPath = storedfolderfile(shownKey); !shownPath.isEmpty()
+        && !folderChangesMayJournal({{&to, storedfolderfile(targetKey)}, {&from, shownPath}})) {
+        try {
+            checkpointFolderFile(shownPath);
+        } catch (const std::exception&) {
+        }
+    }
     FolderChange change(QStringLiteral("moving records to their status folder"), told);
     if (!change.enlist(to, targetKey) || !change.enlist(from, shownKey))
         return false;

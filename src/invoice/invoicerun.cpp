@@ -1,6 +1,5 @@
 #include "invoice/invoicerun.h"
 
-#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/globals.h"
 #include "core/recordcolumnkeys.h"
@@ -10,7 +9,6 @@
 #include "platform/tablefile.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace bm {
 namespace invoicerun_detail {
@@ -292,18 +290,8 @@ std::optional<Failure> InvoiceRun::commit()
         else
             same->second.append(move.key);
     }
-    if (!targets.empty()) {
+    if (!targets.empty())
         windowstate().status.setText(QStringLiteral("Moving Records to their New Folders..."));
-        // The moves' change brings the shown folder's file up to date with the run's journal entries
-        // before it writes the file without the moved records; done now, while the grid holds that
-        // file and exactly those entries, it is written from the grid instead of the file being read
-        // again and the entries applied to it. The same file either way; one that fails here is
-        // tried again by the change, which tells it.
-        try {
-            checkpointFolderFile(fromgrid().fileState().file);
-        } catch (const std::exception&) {
-        }
-    }
     // Each record leaves from the row its invoice wrote it back to: the folder is not indexed whole
     // for the run's few records.
     const auto rowOfKey = [this](const QString& key) { return rowofkey(key); };

@@ -13,6 +13,7 @@ class FolderJournalKilled : public ::testing::Test
 protected:
     QByteArray oldCurrent;
     QByteArray oldPaid;
+    int paidKeyRowOnly = 0;   // runs that left "Paid" as the file of its key row alone
 
     void SetUp() override
     {
@@ -71,8 +72,28 @@ protected:
         for (const QString& name : data.entryList({QStringLiteral("folders.changes*")}, QDir::Files))
             QFile::remove(data.filePath(name));
         writeBytes(fjRawPath(kCurrent), oldCurrent);
-        writeBytes(fjRawPath(kPaid), oldPaid);
+        if (oldPaid.isEmpty())
+            QFile::remove(fjRawPath(kPaid));
+        else
+            writeBytes(fjRawPath(kPaid), oldPaid);
         restart();
+    }
+
+    // "Paid" as the runs found it: its old bytes; for a folder that had no file, none, or the file of
+    // its key row alone that a move into it writes before its entry.
+    bool paidAsBefore(const QByteArray& paid)
+    {
+        if (paid == oldPaid)
+            return true;
+        const bool keyRowOnly = oldPaid.isEmpty() && parseTable(paid).rows == 1;
+        paidKeyRowOnly += keyRowOnly ? 1 : 0;
+        return keyRowOnly;
+    }
+
+    // The keys of the records a folder file holds; none without a file.
+    static QStringList keysOnDisk(const QString& path)
+    {
+        return QFileInfo::exists(path) ? columnTexts(*storekit::readFolderFile(path), "Key") : QStringList();
     }
 
     // Both files as they are after a start, and every record once in them.
@@ -81,15 +102,18 @@ protected:
         // What the start replayed the idle checkpoint writes; the target of a move, which the start
         // does not read, loads before it with what the journal holds for it.
         const QStringList held = columnTexts(fromgrid(), "Key");
-        Grid target;
-        loadFolderFile(target, fjRawPath(kPaid));
-        target.setColKeysFromRow0();
-        const QStringList targetKeys = columnTexts(target, "Key");
+        QStringList targetKeys;
+        if (QFileInfo::exists(fjRawPath(kPaid))) {
+            Grid target;
+            loadFolderFile(target, fjRawPath(kPaid));
+            target.setColKeysFromRow0();
+            targetKeys = columnTexts(target, "Key");
+        }
         checkpointFolderFiles();
         EXPECT_EQ(columnTexts(fromgrid(), "Key"), held);
-        EXPECT_EQ(columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key"), targetKeys);
+        EXPECT_EQ(keysOnDisk(fjRawPath(kPaid)), targetKeys);
         const QStringList shown = columnTexts(*storekit::readFolderFile(fjRawPath(kCurrent)), "Key");
-        QStringList all = shown + columnTexts(*storekit::readFolderFile(fjRawPath(kPaid)), "Key");
+        QStringList all = shown + keysOnDisk(fjRawPath(kPaid));
         const qsizetype found = all.size();
         all.removeDuplicates();
         EXPECT_EQ(found, all.size()) << "nothing twice";
@@ -140,7 +164,7 @@ protected:
             EXPECT_TRUE(storekit::runKilledChild(child, stepsToWait, delayUs)) << "the child hung or failed";
             restart();
             const std::pair<QByteArray, QByteArray> files = filesAfterStart(records);
-            const bool old = files == std::make_pair(oldCurrent, oldPaid);
+            const bool old = files.first == oldCurrent && paidAsBefore(files.second);
             EXPECT_TRUE(old || files == changed || files == midway) << "a folder file a clean run would not have written";
             after += old ? 0 : 1;
             restoreFiles();
@@ -203,6 +227,28 @@ TEST_F(FolderJournalKilled, AMoveOfAShareOfTheFolderKilledAtAnyMomentLeavesEvery
             40, 80, 6304);
         RecordProperty(std::string(c.name) + " moved / not moved", std::to_string(moved) + " / " + std::to_string(40 - moved));
     }
+}
+
+// The first records of a status moved into its folder, which has no file yet: killed before the
+// folder's new file, after it and before the entry, or after the entry, every record is in exactly
+// one folder at the next start.
+TEST_F(FolderJournalKilled, AMoveIntoAFolderWithNoFileKilledAtAnyMomentLeavesEveryRecordInExactlyOneFolder)
+{
+    ASSERT_TRUE(QFile::remove(fjRawPath(kPaid)));
+    oldPaid.clear();
+    const int moved = killRuns(
+        [] {
+            fromgrid().setSelectedRows({2, 5, 7});
+            test::ScriptedDialogHost host;
+            host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+            EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
+            if (fromgrid().Rows() != 38 || !QFileInfo::exists(folderJournalPath()))
+                _exit(3);
+        },
+        // Killed after the move began, or after its append or the new folder's checkpoint began.
+        60, 40, 6308, 2500, {}, 3);
+    EXPECT_GT(paidKeyRowOnly, 0) << "no run was killed between the folder's new file and the entry";
+    RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(60 - moved));
 }
 
 TEST_F(FolderJournalKilled, ACheckpointKilledAtAnyMomentLosesNothingAndAppliesNothingTwice)

@@ -124,18 +124,22 @@ protected:
         EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
     }
 
-    // The files a clean run writes for the move (saved whole); then both files as they were, the
-    // shown folder loaded again.
+    // The files a clean run writes for the move (saved whole); then both files as they were (a
+    // target that had no file has none again), the shown folder loaded again.
     std::pair<QByteArray, QByteArray> filesOfACleanMove(const std::vector<int>& rows)
     {
         const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+        const bool paidExisted = QFileInfo::exists(fjRawPath(kPaid));
         const QByteArray oldPaid = fileBytes(fjRawPath(kPaid));
         setFolderJournalMinimumForTests(-1);
         moveToPaid(rows);
         EXPECT_EQ(appends, 0);
         const std::pair<QByteArray, QByteArray> files{fileBytes(fjRawPath(kCurrent)), fileBytes(fjRawPath(kPaid))};
         writeBytes(fjRawPath(kCurrent), oldCurrent);
-        writeBytes(fjRawPath(kPaid), oldPaid);
+        if (paidExisted)
+            writeBytes(fjRawPath(kPaid), oldPaid);
+        else
+            QFile::remove(fjRawPath(kPaid));
         setFolderJournalMinimumForTests(0);
         EXPECT_TRUE(loadfolder(kCurrent));
         return files;

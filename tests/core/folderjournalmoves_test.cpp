@@ -754,6 +754,92 @@ TEST_F(FolderJournal, AMoveWhoseEntryPassesAMegabyteIsReadBackAsAWholeSaveWrites
     EXPECT_EQ(fileBytes(fjRawPath(kPaid)), paid);
 }
 
+// The first records of a status, moved into its folder while it has no file, go into the journal
+// as any move does: the folder's file is written first, its key row alone, and its name is on the
+// disk (its folder synced) before the entry that names it is; neither folder is rewritten, and a
+// start replays the move as a whole save writes it.
+TEST_F(FolderJournal, AMoveIntoAFolderWithNoFileIsJournaledAfterItsKeyRowFileIsOnTheDisk)
+{
+    const QString paidPath = fjRawPath(kPaid);
+    ASSERT_FALSE(QFileInfo::exists(paidPath));
+    const QByteArray paid = filesOfACleanMove({2, 6}).second;
+    ASSERT_FALSE(QFileInfo::exists(paidPath));
+    // Files below the shown folder's size stay in the journal: the new file is not checkpointed at once.
+    setFolderJournalMinimumForTests(fileBytes(fjRawPath(kCurrent)).size());
+    // A save through the journal first: its file is open and its folder synced before the move.
+    fromgrid().setText(10, QStringLiteral("Status"), QStringLiteral("edited"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    std::vector<std::pair<FileOperation, QString>> done;
+    setFileOperationRecorderForTests(
+        [&done](FileOperation operation, const QString& path) { done.emplace_back(operation, QFileInfo(path).fileName()); });
+    moveToPaid({2, 6});
+    setFileOperationRecorderForTests({});
+
+    EXPECT_EQ(appends, 2);
+    EXPECT_EQ(fjEntries(), 2);
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), oldCurrent) << "the shown folder was rewritten";
+    const TableData keyRowOnly = parseTable(fileBytes(paidPath));
+    ASSERT_EQ(keyRowOnly.rows, 1);
+    EXPECT_EQ(keyRowOnly.packedRows.front().view(), parseTable(paid).packedRows.front().view());
+    const auto at = [&done](FileOperation operation, const char* name, size_t from = 0) {
+        const auto it = std::find(done.begin() + static_cast<std::ptrdiff_t>(std::min(from, done.size())), done.end(),
+                                  std::make_pair(operation, QString::fromUtf8(name)));
+        return static_cast<size_t>(it - done.begin());
+    };
+    const size_t renamed = at(FileOperation::Rename, "Paid.dat");
+    const size_t folderSynced = at(FileOperation::SyncFolder, "Data", renamed);
+    const size_t appended = at(FileOperation::SyncFile, "folders.changes");
+    ASSERT_LT(renamed, done.size());
+    EXPECT_LT(folderSynced, appended) << "the entry names a file whose name a power cut may lose";
+    EXPECT_LT(appended, done.size());
+
+    const QByteArray current = serializeTable(fromgrid());
+    fjForget();
+    recoverFolderJournal();
+    checkpointFolderFiles();
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
+    EXPECT_EQ(fileBytes(paidPath), paid);
+}
+
+// A move into a folder with no file that the journal cannot take at one of its disk steps (the new
+// file's bytes, its name, the entry) is saved whole, as a clean move saves it, and nothing of either
+// folder is left in the journal.
+TEST_F(FolderJournal, AMoveIntoAFolderWithNoFileThatTheJournalCannotTakeIsSavedWhole)
+{
+    const QString paidPath = fjRawPath(kPaid);
+    const QByteArray oldCurrent = fileBytes(fjRawPath(kCurrent));
+    const auto [current, paid] = filesOfACleanMove({2, 6});
+    const struct {
+        const char* name;
+        SaveStep step;
+        int failing;   // of the steps of its kind in the move
+        int appends;
+    } cases[] = {
+        {"the new file's data", SaveStep::SyncData, 0, 0},
+        {"the new file's name", SaveStep::SyncFolder, 0, 0},
+        {"the entry", SaveStep::SyncData, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        appends = 0;
+        int seen = 0;
+        setSaveStepFailureForTests([&seen, &c](SaveStep step) { return step == c.step && seen++ == c.failing ? EIO : 0; });
+        moveToPaid({2, 6});
+        setSaveStepFailureForTests({});
+        EXPECT_GT(seen, c.failing) << "the step was reached";
+        EXPECT_EQ(appends, c.appends);
+        EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), current);
+        EXPECT_EQ(fileBytes(paidPath), paid);
+        EXPECT_FALSE(folderFileHasJournal(fjRawPath(kCurrent)));
+        EXPECT_FALSE(folderFileHasJournal(paidPath));
+        EXPECT_EQ(fjEntries(), 0);
+        writeBytes(fjRawPath(kCurrent), oldCurrent);
+        ASSERT_TRUE(QFile::remove(paidPath));
+        ASSERT_TRUE(loadfolder(kCurrent));
+    }
+}
+
 // Checkpoints held to the end of a command: moves into a small folder that each leave it past its
 // share write it no time while the command runs (its rows wait in the journal), and once at the
 // end, holding every record moved; without the hold each move rewrites it.

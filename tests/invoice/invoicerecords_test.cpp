@@ -596,6 +596,37 @@ TEST_F(WriteBack, ANewStatusMovesTheRecordsWhenTheRunEndsWithTheChargesOfAnUnsol
     EXPECT_EQ(cell(*paid, 2, "Total Charges"), QStringLiteral("5.00"));
 }
 
+// A run whose records go to a status folder that has no file yet, both folders saved through the
+// change journal: its end writes the shown folder no time (its file is still the one the run began
+// with), and every record is found where its status says.
+TEST_F(WriteBack, ARunsMovesThroughTheJournalIntoAFolderWithNoFileLeaveTheShownFolderUnwritten)
+{
+    storekit::JournalEverySave journal;
+    // Enough other records that the run's rows stay well within a quarter of the shown folder's file.
+    QStringList others;
+    for (int key = 100; key < 140; ++key) {
+        others.append(QString::number(key));
+        const QByteArray text = others.back().toUtf8();
+        storekit::addRecord(fromgrid(), {{"Key", text.constData()}, {"UserID", "zed"}, {"Item #", text.constData()},
+                                         {"Status", "Congratulations Sent"}});
+    }
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    ASSERT_TRUE(loadfolder(g().currentfolderkey));
+    const QString shownPath = storedfolderfile(g().currentfolderkey);
+    const QByteArray before = storekit::fileBytes(shownPath);
+    ASSERT_FALSE(QFile::exists(storedfolderfile(QStringLiteral("ST-Payment Received"))));
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        EXPECT_FALSE(run.commit());
+    }
+    EXPECT_EQ(storekit::fileBytes(shownPath), before) << "the shown folder was rewritten";
+    EXPECT_TRUE(folderFileHasJournal(shownPath));
+    EXPECT_EQ(keysOf(&fromgrid()), QStringList({"13"}) + others);
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"13"}) + others);
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Payment Received")).get()), QStringList({"11", "12"}));
+}
+
 TEST_F(WriteBack, ARecordAlreadyInTheTargetIsReplacedAndAnotherSaleWithItsKeyKept)
 {
     panelkit::fillRecordFolder(togrid(), {{{"Key", "11"}, {"Item #", "501"}, {"Status", "Payment Received"}, {"Qty", "9"}},
