@@ -606,8 +606,10 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
         if (newFile) {
             // Its rows are all added (the key row itself is never a row of a part).
             qsizetype rowBytes = 0;
-            for (int r = 1; r < grid->Rows(); ++r)
+            for (int r = 1; r < grid->Rows(); ++r) {
                 rowBytes += 3 + fjd::lineSize(grid->packedRow(r), cols);
+                lineBytes += grid->packedRow(r).size();
+            }
             if (rowBytes > 0) {
                 newFiles.push_back({grid, path, rowBytes});
                 anyLarge = anyLarge || 0 >= fjd::minimum();
