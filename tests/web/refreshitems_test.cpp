@@ -116,6 +116,23 @@ TEST_F(RefreshItems, TheItemIndexFollowsSortsAndEditsBetweenRefreshes)
     EXPECT_EQ(cellOf(kRunning, col::UserID), QStringLiteral("camera_doc"));
 }
 
+// The cell of a row that each value stands in comes from the eBay variables table: a change of the
+// table (a test's entry here, a vendor's new table in use) or a reload of it moves the reading to the
+// cell it names from the next row on, however often the same keys were asked for before.
+TEST_F(RefreshItems, ARowIsCutWhereTheTableNamesItsCellsAfterTheTableChangesOrIsLoadedAgain)
+{
+    refresh();
+    ASSERT_EQ(cellOf(kRunning, col::Email), QStringLiteral("camera.doc@example.net"));
+    // The e-mail said to stand in the title's cell, where no e-mail markers are.
+    setTableCell(QStringLiteral("sell_table_email"), 1, QStringLiteral("2"));
+    refresh();
+    EXPECT_EQ(cellOf(kRunning, col::Email), QString());
+    // The table on disk, read again, names the e-mail's own cell.
+    loadebayvars();
+    refresh();
+    EXPECT_EQ(cellOf(kRunning, col::Email), QStringLiteral("camera.doc@example.net"));
+}
+
 TEST_F(RefreshItems, APrivateBidderIsNamedFromTheListAndFoundThroughTheItemPage)
 {
     refresh();
