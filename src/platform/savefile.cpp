@@ -103,6 +103,47 @@ void startWriteback(int fd, qint64 offset, qint64 length)
 #endif
 }
 
+// The size from which the file a save replaces is freed on a thread of its own (ReplacedFile).
+// Below it the freeing costs about what starting that thread does.
+constexpr qint64 kFreeBesideFrom = qint64(1) << 20;
+
+// The file a save's rename is about to replace, held open across the rename when it is large, so
+// that the rename only takes its name: the last close frees its pages and blocks, which for a whole
+// folder file took the rename 20-30 ms of the save's time (more on a busy disk, where freeing
+// blocks waits for the file system's journal). freeLater() hands that close to a thread nobody
+// waits for, as removeFreeingLater does; without it (a failed step), the file is closed here.
+class ReplacedFile
+{
+public:
+    explicit ReplacedFile(const QString& target)
+        : m_fd(::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK))
+    {
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kFreeBesideFrom)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~ReplacedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+
+    void freeLater()
+    {
+        if (m_fd < 0)
+            return;
+        runUnwaited([fd = m_fd] { ::close(fd); });
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
 int syncData(int fd)
 {
 #if defined(__linux__)
@@ -329,6 +370,7 @@ void SaveFile::commit(const std::function<void()>& onceSynced)
     if (error != 0)
         fail(QStringLiteral("the file could not be closed"), error);
 
+    sfd::ReplacedFile replaced(m_target);
     error = sfd::injected(SaveStep::Rename);
     if (error == 0 && ::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0)
         error = errno;
@@ -342,6 +384,7 @@ void SaveFile::commit(const std::function<void()>& onceSynced)
     error = sfd::syncFolder(QFileInfo(m_target).absolutePath());
     if (error != 0)
         fail(QStringLiteral("its folder could not be written to the disk"), error);
+    replaced.freeLater();
 }
 
 void syncFolder(const QString& folder)

@@ -38,6 +38,8 @@ public:
     // Sync, close, rename, sync the folder; throws TableFileError(Unwritable). `onceSynced`, when
     // given, runs after the data's sync and before the rename (work that ends while the disk syncs,
     // such as a digest of the bytes): what it throws leaves the old file, as a failed sync does.
+    // The blocks of a large file replaced are freed by a thread nobody waits for, after the folder's
+    // sync (runUnwaited, ownthread.h: a fork waits for it with waitForUnwaitedThreads).
     void commit(const std::function<void()>& onceSynced = {});
 
     const QString& path() const { return m_path; }

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,26 @@ using bm::test::writeBytes;
 QStringList filesInDataHome()
 {
     return QDir(bm::test::dataHome()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// The descriptors of this process that hold the file `identity` was taken from (by device and
+// inode: a file replaced or removed since is found by them too).
+// Read with fstatat, not a QDir listing: a listing filtered by kind leaves out the links of files
+// that still have a name.
+QStringList descriptorsHolding(const struct stat& identity)
+{
+    QStringList found;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return {QStringLiteral("/proc/self/fd cannot be read")};
+    while (const dirent* entry = ::readdir(fds)) {
+        struct stat held {};
+        if (entry->d_name[0] != '.' && ::fstatat(::dirfd(fds), entry->d_name, &held, 0) == 0
+            && held.st_dev == identity.st_dev && held.st_ino == identity.st_ino)
+            found.append(QString::fromLatin1(entry->d_name));
+    }
+    ::closedir(fds);
+    return found;
 }
 
 // Makes one step of every save fail with `error` while it lives.
@@ -640,12 +661,55 @@ TEST(RemoveFreeingLater, TheNameGoesAtOnceAndASecondNameKeepsTheContent)
     EXPECT_EQ(bm::ownThreadsAlive(), before);
     struct stat file {};
     ASSERT_EQ(::stat(QFile::encodeName(second).constData(), &file), 0);
-    for (const QString& fd : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        struct stat held {};
-        if (::stat(QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd).constData(), &held) == 0) {
-            EXPECT_FALSE(held.st_dev == file.st_dev && held.st_ino == file.st_ino) << "still open as descriptor " << fd.toStdString();
+    EXPECT_EQ(descriptorsHolding(file), QStringList());
+}
+
+// The large file a save replaces loses only its name in the rename; a thread left to itself closes
+// it, which frees its blocks, and one waiting for such threads (a fork) finds it ended and nothing
+// held. A small one is freed in the rename itself, and a rename or folder sync that fails closes
+// the held file at once: no save leaves the old file open.
+TEST(SaveFile, TheLargeFileASaveReplacesIsFreedBesideAndNeverLeftOpen)
+{
+    constexpr qsizetype kLarge = qsizetype(3) << 20;
+    const struct {
+        const char* name;
+        qsizetype oldSize;
+        std::optional<SaveStep> failing;
+        int threadsLeft;
+        bool replaced;
+    } cases[] = {
+        {"a large file replaced", kLarge, std::nullopt, 1, true},
+        {"a small file replaced", 1000, std::nullopt, 0, true},
+        {"the rename failed", kLarge, SaveStep::Rename, 0, false},
+        {"the folder sync failed", kLarge, SaveStep::SyncFolder, 0, true},
+    };
+    const QString path = pathIn(QStringLiteral("replaced.dat"));
+    const QByteArray saved("new content\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray old(c.oldSize, 'o');
+        writeBytes(path, old);
+        struct stat oldFile {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &oldFile), 0);
+        bm::waitForUnwaitedThreads();
+        const int before = bm::ownThreadsAlive();
+        {
+            std::optional<FailingStep> failing;
+            if (c.failing)
+                failing.emplace(*c.failing, EIO);
+            if (c.failing) {
+                EXPECT_THROW(bm::writeFileAtomically(path, saved), TableFileError);
+            } else {
+                bm::writeFileAtomically(path, saved);
+            }
         }
+        EXPECT_EQ(fileBytes(path), c.replaced ? saved : old);
+        EXPECT_EQ(bm::ownThreadsAlive(), before + c.threadsLeft) << "a closing thread is counted until it is joined";
+        bm::waitForUnwaitedThreads();
+        EXPECT_EQ(bm::ownThreadsAlive(), before);
+        EXPECT_EQ(descriptorsHolding(oldFile), QStringList()) << "the old file is still open";
     }
+    EXPECT_EQ(filesInDataHome(), QStringList{QStringLiteral("replaced.dat")});
 }
 
 // An append synced beside returns once written; its sync is waited for by the next append or by
