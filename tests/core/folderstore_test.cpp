@@ -6,8 +6,11 @@
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/itemrowindex.h"
+#include "core/manualitems.h"
+#include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
+#include "core/recordtotals.h"
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "platform/clock.h"
@@ -381,6 +384,88 @@ TEST(FolderStore, TheStartsLoadLeavesTheItemIndexUntilTheWindowAsksForIt)
         c.ask();
         EXPECT_EQ(itemrowindex().columnReads(), reads + c.readsByTheAsk);
         EXPECT_EQ(itemrowindex().rowsOf(fromgrid(), QString::fromLatin1(c.item)), c.rows);
+    }
+}
+
+// What the start's load left is prepared from the rows as the window finds them when it asks, not
+// as the load read them: rows edited before the ask, bid totals and manual items already counted at
+// a first look, or an edit still held back by an update guard. A large folder, so that the counts are
+// made on threads; each change after the ask is kept on top of them, never counted twice.
+TEST(FolderStore, WhatTheStartLeftIsPreparedFromTheRowsAsTheyStandWhenTheWindowAsks)
+{
+    const QString current = QStringLiteral("ST-Current & Recent");
+    constexpr int kRecords = 20500;
+    const auto edit = [](Grid& grid) {
+        grid.setText(5, col::SubTotal, QStringLiteral("700.25"));
+        grid.setText(6, col::ES, QStringLiteral("3"));
+        grid.RemoveItem(7);
+        const int row = addRecord(grid, {{"Item #", "N1"}, {"ES", "0"}, {"SubTotal", "3.50"}, {"Manually Added", "1"}});
+        ASSERT_EQ(grid.text(row, col::ManuallyAdded), QStringLiteral("1"));
+        grid.setText(2, col::ItemNumber, QStringLiteral("I9"));
+    };
+    const auto look = [](Grid& grid) {
+        EXPECT_FALSE(keptBidTotalsText(grid).isEmpty());
+        EXPECT_FALSE(manuallyaddeditems(grid).empty());
+        EXPECT_FALSE(itemrowindex().rowsOf(grid, QStringLiteral("I3")).empty());
+    };
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> beforeTheAsk;
+    } cases[] = {
+        {"edited before the ask", edit},
+        {"looked up, then edited before the ask",
+         [&](Grid& grid) {
+             look(grid);
+             edit(grid);
+         }},
+        {"asked inside an update guard that holds an edit",
+         [&](Grid& grid) {
+             Grid::UpdateGuard guard(grid);
+             edit(grid);
+             prepareShownFolderLookups();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsFreshStore();
+        {
+            Grid folder;
+            fsKeyRow(folder, fsReversedKeys());
+            for (int i = 1; i <= kRecords; ++i)
+                addRecord(folder, {{"Item #", QByteArray("I" + QByteArray::number(i % 997)).constData()},
+                                   {"ES", i % 3 ? "0" : "3"},
+                                   {"SubTotal", QByteArray(QByteArray::number(i) + ".10").constData()},
+                                   {"Manually Added", i % 50 == 0 ? "1" : ""}});
+            folder.SaveGrid(fsPath(QStringLiteral("Current_&_Recent")));
+        }
+        g().currentfolderkey = current;
+        std::optional<Failure> told;
+        ASSERT_TRUE(loadShownFolderAtStart(current, told));
+        Grid& grid = fromgrid();
+        ASSERT_EQ(grid.Rows() - 1, kRecords);
+        c.beforeTheAsk(grid);
+        prepareShownFolderLookups();
+        grid.setText(1, col::ES, QStringLiteral("3"));
+        grid.setText(1, col::ManuallyAdded, QStringLiteral("1"));
+        grid.setText(3, col::ItemNumber, QStringLiteral("N1"));
+        grid.RemoveItem(8);
+
+        EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
+        std::vector<QString> marked;
+        for (int r = 1; r < grid.Rows(); ++r) {
+            const QString item = grid.text(r, col::ItemNumber);
+            if (grid.text(r, col::ManuallyAdded) == QStringLiteral("1") && !item.isEmpty()
+                && std::find(marked.begin(), marked.end(), item) == marked.end())
+                marked.push_back(item);
+        }
+        EXPECT_EQ(manuallyaddeditems(grid), marked);
+        for (const char* item : {"I3", "I9", "N1", "I0"}) {
+            std::vector<int> rows;
+            for (int r = 1; r < grid.Rows(); ++r)
+                if (grid.text(r, col::ItemNumber) == QLatin1String(item))
+                    rows.push_back(r);
+            EXPECT_EQ(itemrowindex().rowsOf(grid, QLatin1String(item)), rows) << item;
+        }
     }
 }
 
