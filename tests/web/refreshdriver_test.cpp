@@ -137,7 +137,13 @@ TEST_F(RefreshDriver, TheNextPageComesWhileThePageBeforeIsMergedAndStopCancelsIt
     sim->clearRequests();
     played.clear();
     refreshdata();
-    EXPECT_EQ(pagesRead(), (QStringList{"1", "2", "3"}));
+    // The page 2 cancelled by Stop may still reach the simulator after its log was cleared: at most
+    // that one request comes before this refresh's own, which read every page once, in order.
+    const QStringList pages = pagesRead();
+    const qsizetype first = pages.indexOf(QStringLiteral("1"));
+    EXPECT_TRUE(first == 0 || (first == 1 && pages.front() == QLatin1String("2")))
+        << pages.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(pages.mid(first), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(recordsOf(fromgrid()), 120);
     EXPECT_EQ(played, QStringList{"done"});
     expectClosed();
