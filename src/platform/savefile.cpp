@@ -652,7 +652,8 @@ void AppendFile::appendHeaded(qsizetype headSize, const std::function<QByteArray
                         thrown = std::current_exception();
                     }
                 });
-            } catch (const std::system_error&) {
+            } catch (...) {
+                // No thread (no memory for one either): the plain append below, its flag given back.
             }
             wroteBeside = beside.started();
             if (wroteBeside) {
