@@ -173,6 +173,19 @@ protected:
     }
 };
 
+// The child's command: the rows moved to "Paid" as the seller confirms it. A child whose shown
+// folder is not left with `rowsLeft` rows (its key row among them) or that made no journal ends
+// with 3.
+void moveToPaidConfirmed(const std::vector<int>& rows, int rowsLeft)
+{
+    fromgrid().setSelectedRows(rows);
+    test::ScriptedDialogHost host;
+    host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+    EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
+    if (fromgrid().Rows() != rowsLeft || !QFileInfo::exists(folderJournalPath()))
+        _exit(3);
+}
+
 TEST_F(FolderJournalKilled, ARecordEditedAndKilledAtAnyMomentIsSavedWholeOrNotAtAll)
 {
     const int saved = killRuns(
@@ -189,14 +202,7 @@ TEST_F(FolderJournalKilled, ARecordEditedAndKilledAtAnyMomentIsSavedWholeOrNotAt
 TEST_F(FolderJournalKilled, AStatusMoveKilledAtAnyMomentLeavesEveryRecordInExactlyOneFolder)
 {
     const int moved = killRuns(
-        [] {
-            fromgrid().setSelectedRows({2, 5, 7});
-            test::ScriptedDialogHost host;
-            host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-            EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
-            if (fromgrid().Rows() != 38 || !QFileInfo::exists(folderJournalPath()))
-                _exit(3);
-        },
+        [] { moveToPaidConfirmed({2, 5, 7}, 38); },
         50, 80, 6302);
     RecordProperty("moved / not moved", std::to_string(moved) + " / " + std::to_string(50 - moved));
 }
@@ -216,14 +222,7 @@ TEST_F(FolderJournalKilled, AMoveOfAShareOfTheFolderKilledAtAnyMomentLeavesEvery
             rows.push_back(r);
         const int left = 40 - static_cast<int>(rows.size());
         const int moved = killRuns(
-            [&rows, left] {
-                fromgrid().setSelectedRows(rows);
-                test::ScriptedDialogHost host;
-                host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-                EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
-                if (fromgrid().Rows() - 1 != left || !QFileInfo::exists(folderJournalPath()))
-                    _exit(3);
-            },
+            [&rows, left] { moveToPaidConfirmed(rows, left + 1); },
             40, 80, 6304);
         RecordProperty(std::string(c.name) + " moved / not moved", std::to_string(moved) + " / " + std::to_string(40 - moved));
     }
@@ -237,14 +236,7 @@ TEST_F(FolderJournalKilled, AMoveIntoAFolderWithNoFileKilledAtAnyMomentLeavesEve
     ASSERT_TRUE(QFile::remove(fjRawPath(kPaid)));
     oldPaid.clear();
     const int moved = killRuns(
-        [] {
-            fromgrid().setSelectedRows({2, 5, 7});
-            test::ScriptedDialogHost host;
-            host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
-            EXPECT_FALSE(updateselectedstatus(kPaid, askStatusUpdate));
-            if (fromgrid().Rows() != 38 || !QFileInfo::exists(folderJournalPath()))
-                _exit(3);
-        },
+        [] { moveToPaidConfirmed({2, 5, 7}, 38); },
         // Killed after the move began, or after its append or the new folder's checkpoint began.
         60, 40, 6308, 2500, {}, 3);
     EXPECT_GT(paidKeyRowOnly, 0) << "no run was killed between the folder's new file and the entry";
