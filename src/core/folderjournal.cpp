@@ -612,7 +612,8 @@ bool journal(const std::vector<std::pair<Grid*, QString>>& grids, const AddedRow
             }
             if (rowBytes > 0) {
                 newFiles.push_back({grid, path, rowBytes});
-                anyLarge = anyLarge || 0 >= fjd::minimum();
+                // A file not written yet has no size: large only where files of any size count.
+                anyLarge = anyLarge || fjd::minimum() <= 0;
             }
             continue;
         }

@@ -1,7 +1,7 @@
 #include "platform/savefile.h"
 
 #include "platform/ownthread.h"
-#include "platform/tablefile.h"
+#include "platform/tablefileerror.h"
 
 #include <QDir>
 #include <QFile>

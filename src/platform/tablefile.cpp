@@ -444,32 +444,6 @@ TableHeader parseTableHeader(QByteArrayView bytes, const QString& fileName, qint
     return h;
 }
 
-} // namespace tablefile_detail
-
-TableFileError::TableFileError(Kind kind, const QString& fileName, const QString& detail)
-    : std::runtime_error((fileName + QStringLiteral(": ") + detail).toStdString())
-    , m_kind(kind)
-    , m_fileName(fileName)
-    , m_detail(detail)
-{
-}
-
-QString TableFileError::message() const
-{
-    const QString name = QFileInfo(m_fileName).fileName();
-    switch (m_kind) {
-    case Kind::Damaged:
-        return QStringLiteral("The file %1 is damaged: %2.").arg(name, m_detail);
-    case Kind::Unreadable:
-        return QStringLiteral("The file %1 could not be read: %2.").arg(name, m_detail);
-    case Kind::Unwritable:
-        break;
-    }
-    return QStringLiteral("The file %1 could not be saved: %2.").arg(name, m_detail);
-}
-
-namespace tablefile_detail {
-
 // Writes the table to `sink(const char*, qsizetype)`: rows as the lines the grid keeps, each
 // followed by a line feed. Lines that follow one another in one block (a file read and not changed
 // since) go out as one piece straight from the grid's memory; the rest is gathered into a buffer of
