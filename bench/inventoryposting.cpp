@@ -1,7 +1,7 @@
 // A batch of 200 inventory items posted from the inventory against the simulator on loopback (each
 // item through eBay's whole sell form with the poster hidden, its record added to "Current &
-// Recent"), beside the transfers alone: the very requests of one batch, as the simulator logged
-// them, sent again through the program's web layer in the same run, each item under a selling
+// Recent"), beside the transfers alone: the very requests of each batch, as the simulator logged
+// them, sent again through the program's web layer right after it, each item under a selling
 // session of its own so that the simulator answers them as it answered the batch. The batch's own
 // work (listing files read, forms built, pages read, records and the inventory saved) should stay
 // within 1.5x of the transfers, and each item within 1.2x of its own transfers at every folder size.
@@ -39,8 +39,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -184,36 +187,6 @@ void settleFolderFile()
         ::fdatasync(file.handle());
 }
 
-void BM_PostBatch(benchmark::State& state)
-{
-    Fixture& f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("the simulator or the sign-in is not ready");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.freshInventory();
-        bm::bench::reloadPristineFolder(f.pristine, kFolder);
-        settleFolderFile();
-        const int before = bm::fromgrid().Rows();
-        f.sim->clearRequests();
-        f.itemsBeforeBatch = f.sim->state().items.size();
-        state.ResumeTiming();
-
-        (void)bm::postSelected();
-
-        state.PauseTiming();
-        if (!Fixture::allPosted() || bm::fromgrid().Rows() != before + kItems) {
-            std::fprintf(stderr, "records added by the batch: %d\n", bm::fromgrid().Rows() - before);
-            state.SkipWithError("the batch did not list every item");
-            break;
-        }
-        f.batchRequests = f.sim->requests();
-        state.ResumeTiming();
-    }
-}
-
 // One request of the batch as the transfers alone send it again: its address and body cut where the
 // batch's selling session stood, so that each item's own new session goes there.
 struct ReplayRequest {
@@ -269,62 +242,122 @@ QStringList routesOf(const std::vector<bm::sim::LoggedRequest>& logged)
     return out;
 }
 
-// The requests of the last batch sent again through the same transfer controls the posting uses,
-// each reply read to its end, so that the simulator does for them what it did for the batch: each
-// item starts its own selling session at the form's first step, and the session id, read from that
-// reply as the posting reads it, goes into the item's later requests in place of the batch's (whose
-// sessions have ended: they would get the short expiry page and the item listed already). A request
-// the batch logged because the one before it was sent on (the confirmation after the submission)
-// is not sent a second time: the redirect sends it.
-void BM_TransfersAlone(benchmark::State& state)
+// Each batch's wall-clock and processor time (the main thread's) and its transfers', in
+// milliseconds, one pair an iteration.
+struct Sides {
+    std::vector<double> batch, transfers, batchCpu, transfersCpu;
+};
+Sides sides;
+
+double threadCpuMs()
 {
-    Fixture& f = fixture();
-    if (f.batchRequests.empty()) {
-        state.SkipWithError("no batch was posted to replay");
-        return;
-    }
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The requests of the batch just posted sent again through the same transfer controls the posting
+// uses, each reply read to its end, so that the simulator does for them what it did for the batch:
+// each item starts its own selling session at the form's first step, and the session id, read from
+// that reply as the posting reads it, goes into the item's later requests in place of the batch's
+// (whose sessions have ended: they would get the short expiry page and the item listed already). A
+// request the batch logged because the one before it was sent on (the confirmation after the
+// submission) is not sent a second time: the redirect sends it. `sent` counts the replies the
+// shared network finished. Times the sending into `sides`; answers why the simulator did not
+// answer the replay as it answered the batch, or nothing.
+QString replayBatch(Fixture& f, const qsizetype& sent)
+{
     const std::vector<ReplayRequest> replay =
         replayOf(f.batchRequests, f.sim->siteUrl(bm::sim::Site::Ebay), f.sim->baseUrl());
     const QStringList batchRoutes = routesOf(f.batchRequests);
+    f.sim->clearRequests();
+    // The site as the batch found it: a submission and its confirmation look through every item
+    // the site has, so the items the batch listed would make the replay's answers dearer.
+    f.sim->updateState([&f](bm::sim::SimState& site) {
+        site.items.erase(site.items.begin() + static_cast<std::ptrdiff_t>(f.itemsBeforeBatch), site.items.end());
+    });
+    const size_t itemsBefore = f.sim->state().items.size();
+    const qsizetype sentBefore = sent;
+
+    const double cpu = threadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    qsizetype bytes = 0;
+    QString session;
+    for (size_t i = 0; i < replay.size(); ++i) {
+        if (static_cast<size_t>(sent - sentBefore) > i)
+            continue;   // sent already, on by the request before it
+        const ReplayRequest& r = replay[i];
+        const QString address = r.address.join(session);
+        const QString page = r.post ? bm::inetPost(address, r.body.join(session), QString(), QString())
+                                    : bm::inetGetText(*bm::getnetform().Inet9, address);
+        bytes += page.size();
+        if (r.opensSession)
+            session = bm::sessionfield(bm::parsepagevalue(bm::normalizehtml(page), QStringLiteral("post_sessionid")));
+    }
+    benchmark::DoNotOptimize(bytes);
+    sides.transfers.push_back(msSince(start));
+    sides.transfersCpu.push_back(threadCpuMs() - cpu);
+
+    // The simulator answered as it answered the batch: the same routes in the same order, and
+    // every item listed anew (step 7 lists only a session whose steps were all accepted).
+    const std::vector<bm::sim::LoggedRequest> received = f.sim->requests();
+    const size_t made = f.sim->state().items.size() - itemsBefore;
+    if (routesOf(received) != batchRoutes || made != static_cast<size_t>(kItems)) {
+        return QStringLiteral("replay: %1 requests (the batch %2), %3 items listed")
+            .arg(received.size())
+            .arg(f.batchRequests.size())
+            .arg(made);
+    }
+    return QString();
+}
+
+// Each batch, then its own requests sent again alone (the floor), turn about: each pair meets the
+// machine as busy as the other, and each side's figure is the median of its own. Three batches and
+// then three replays of the last one made a line whose sides met the machine at different moments,
+// and a mean of three that one burst of the machine's other work moved.
+void BM_PostBatch(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("the simulator or the sign-in is not ready");
+        return;
+    }
+    sides = {};
     // Every request that reaches the simulator, a redirect's too, ends one reply of the shared network.
     qsizetype sent = 0;
     const QMetaObject::Connection counting =
         QObject::connect(&bm::transferNetwork(), &QNetworkAccessManager::finished, [&sent] { ++sent; });
     for (auto _ : state) {
         state.PauseTiming();
+        f.freshInventory();
+        bm::bench::reloadPristineFolder(f.pristine, kFolder);
+        settleFolderFile();
+        const int before = bm::fromgrid().Rows();
         f.sim->clearRequests();
-        // The site as the last batch found it: a submission and its confirmation look through every
-        // item the site has, so the items listed since would make the replay's answers dearer.
-        f.sim->updateState([&f](bm::sim::SimState& site) {
-            site.items.erase(site.items.begin() + static_cast<std::ptrdiff_t>(f.itemsBeforeBatch), site.items.end());
-        });
-        const size_t itemsBefore = f.sim->state().items.size();
-        sent = 0;
+        f.itemsBeforeBatch = f.sim->state().items.size();
+        const double cpu = threadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
 
-        qsizetype bytes = 0;
-        QString session;
-        for (size_t i = 0; i < replay.size(); ++i) {
-            if (static_cast<size_t>(sent) > i)
-                continue;   // sent already, on by the request before it
-            const ReplayRequest& r = replay[i];
-            const QString address = r.address.join(session);
-            const QString page = r.post ? bm::inetPost(address, r.body.join(session), QString(), QString())
-                                        : bm::inetGetText(*bm::getnetform().Inet9, address);
-            bytes += page.size();
-            if (r.opensSession)
-                session = bm::sessionfield(bm::parsepagevalue(bm::normalizehtml(page), QStringLiteral("post_sessionid")));
-        }
-        benchmark::DoNotOptimize(bytes);
+        (void)bm::postSelected();
 
         state.PauseTiming();
-        // The simulator answered as it answered the batch: the same routes in the same order, and
-        // every item listed anew (step 7 lists only a session whose steps were all accepted).
-        const std::vector<bm::sim::LoggedRequest> received = f.sim->requests();
-        const size_t made = f.sim->state().items.size() - itemsBefore;
-        if (routesOf(received) != batchRoutes || made != static_cast<size_t>(kItems)) {
-            std::fprintf(stderr, "replay: %zu requests (the batch %zu), %zu items listed\n", received.size(),
-                         f.batchRequests.size(), made);
+        sides.batch.push_back(msSince(start));
+        sides.batchCpu.push_back(threadCpuMs() - cpu);
+        if (!Fixture::allPosted() || bm::fromgrid().Rows() != before + kItems) {
+            std::fprintf(stderr, "records added by the batch: %d\n", bm::fromgrid().Rows() - before);
+            state.SkipWithError("the batch did not list every item");
+            break;
+        }
+        f.batchRequests = f.sim->requests();
+        const QString replayFault = replayBatch(f, sent);
+        if (!replayFault.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(replayFault));
             state.SkipWithError("the replay was not answered as the batch was");
             break;
         }
@@ -334,23 +367,35 @@ void BM_TransfersAlone(benchmark::State& state)
     state.counters["requests"] = static_cast<double>(f.batchRequests.size());
 }
 
-BENCHMARK(BM_PostBatch)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TransfersAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PostBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
+        using bm::bench::median;
+        // A run that stopped with an error has no figure, whatever pairs it timed before.
+        if (reporter.timeOf("BM_PostBatch") < 0)
+            sides = {};
+        const double batch = median(sides.batch);
+        const double transfers = median(sides.transfers);
+        const auto [batchLow, batchHigh] = std::minmax_element(sides.batch.begin(), sides.batch.end());
+        const auto [floorLow, floorHigh] = std::minmax_element(sides.transfers.begin(), sides.transfers.end());
+        if (!sides.batch.empty() && sides.batch.size() == sides.transfers.size())
+            std::printf("\nbatch %.1f ms (%.1f-%.1f; %.1f ms of the main thread's processor time), its transfers %.1f ms "
+                        "(%.1f-%.1f; %.1f ms), each the median of %zu batches\n",
+                        batch, *batchLow, *batchHigh, median(sides.batchCpu), transfers, *floorLow, *floorHigh,
+                        median(sides.transfersCpu), sides.batch.size());
         bm::bench::goalLine("posting", "posting 200 inventory items / the transfers alone",
-                            reporter.ratio("BM_PostBatch", "BM_TransfersAlone"), 1.5);
+                            batch > 0 && transfers > 0 ? batch / transfers : -1.0, 1.5);
         // What one item costs beside its own requests, whatever the size of the folder its record
         // joins (--records): the batch saves the folder once, at its end, through its journal.
-        const double item = reporter.timeOf("BM_PostBatch") / kItems;
-        const double transfers = reporter.timeOf("BM_TransfersAlone") / kItems;
-        std::printf("per item: %.2f ms, its transfers %.2f ms\n", item, transfers);
+        const double item = batch / kItems;
+        const double itemTransfers = transfers / kItems;
+        std::printf("per item: %.2f ms, its transfers %.2f ms\n", item, itemTransfers);
         bm::bench::goalLine("journal", "batch post, per item / its transfers",
-                            item > 0 && transfers > 0 ? item / transfers : -1.0, 1.2);
+                            item > 0 && itemTransfers > 0 ? item / itemTransfers : -1.0, 1.2);
         // The simulator's threads end while the application still lives.
         if (fixture().sim)
             fixture().sim->stop();

@@ -9,6 +9,7 @@
 #include "core/recordcolumnkeys.h"
 #include "inventory/inventorygrid.h"
 #include "inventory/inventorystock.h"
+#include "platform/rowbytes.h"
 #include "platform/tablefile.h"
 
 #include <QTemporaryDir>
@@ -19,6 +20,10 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <string>
+#include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -93,33 +98,58 @@ void load(const Fixture& f, bm::Grid& inventory, bm::Grid& records)
     records.setColKeysFromRow0();
 }
 
-// The update is timed over a fixed number of updates, each against the load of both files right
-// before it (its floor, timed in the same iteration so that both meet the machine as busy): three
-// loads of 12-46 ms from run to run made a line that could not say met or not.
-constexpr int kUpdates = 20;
+// The update is timed against the loads of both files right before it, turn about over a fixed
+// number of updates (each pair meets the machine as busy as the other), and each side's figure is
+// the median of its own: the mean of twenty was moved by one load or update that met a burst of the
+// machine's other work (12-46 ms loads from run to run). The loads read into memory the process
+// already holds, as the program's own folder reads do (RowBlockReuse): a load into fresh memory
+// also had the system clear every page of the 49 MB first, a cost the update, whose memory the
+// process had from its earlier updates, never met.
+constexpr int kUpdates = 21;
 
-// The floor, in milliseconds: the loads of both files summed over the updates.
-double loadsMs = 0;
+// Each update's wall-clock and processor time (thread), and its floor's, in milliseconds.
+struct Sides {
+    std::vector<double> update, loads, updateCpu, loadsCpu;
+};
+Sides sides;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // What the refresh's two closing steps do on the grids: "Up" recounted and every sold record's
 // change worked out in one walk over the records, then that change put in.
 void BM_StockUpdate(benchmark::State& state)
 {
     const Fixture& f = fixture();
+    // The blocks of the loads' files are kept between iterations, their pages the process's own.
+    bm::RowBlockReuse reuse;
     {
-        // The first load of the process pays for memory it never had; neither side is timed on it.
+        // The first load of the process takes its memory afresh; neither side is timed on it.
         bm::Grid inventory;
         bm::Grid records;
         load(f, inventory, records);
     }
-    loadsMs = 0;
+    sides = {};
     for (auto _ : state) {
         state.PauseTiming();
         auto inventory = std::make_unique<bm::Grid>();
         auto records = std::make_unique<bm::Grid>();
-        const auto start = std::chrono::steady_clock::now();
+        double cpu = threadCpuMs();
+        auto start = std::chrono::steady_clock::now();
         load(f, *inventory, *records);
-        loadsMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        sides.loads.push_back(msSince(start));
+        sides.loadsCpu.push_back(threadCpuMs() - cpu);
+        cpu = threadCpuMs();
+        start = std::chrono::steady_clock::now();
         state.ResumeTiming();
 
         bm::StockPlan plan;
@@ -127,6 +157,8 @@ void BM_StockUpdate(benchmark::State& state)
         const bm::StockUpdate update = *bm::applyStockPlan(plan, *inventory, *records, false);
 
         state.PauseTiming();
+        sides.update.push_back(msSince(start));
+        sides.updateCpu.push_back(threadCpuMs() - cpu);
         if (update.counted == 0) {
             state.SkipWithError("no sale was counted");
             break;
@@ -135,7 +167,6 @@ void BM_StockUpdate(benchmark::State& state)
         records.reset();
         state.ResumeTiming();
     }
-    loadsMs /= static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 BENCHMARK(BM_StockUpdate)->Unit(benchmark::kMillisecond)->Iterations(kUpdates);
@@ -145,15 +176,24 @@ BENCHMARK(BM_StockUpdate)->Unit(benchmark::kMillisecond)->Iterations(kUpdates);
 int main(int argc, char** argv)
 {
     return bm::bench::runWithoutWindow(argc, argv, [](const bm::bench::RecordingReporter& reporter) {
-        // The reporter's times are in milliseconds, as the benchmark's unit.
-        const double update = reporter.timeOf("BM_StockUpdate");
-        const double ratio = update > 0 && loadsMs > 0 ? update / loadsMs : -1.0;
-        std::printf("\nstock update %.2f ms, loading both files %.2f ms (each the mean of %d updates)\n", update,
-                    loadsMs, kUpdates);
-        const bool met = ratio > 0 && ratio <= 2.0;
-        std::printf("goal inventory | %d records | stock update against %d items / load of the records and the inventory "
-                    "| %.2fx | <= 2.00x | %s\n",
-                    kRecords, kItems, ratio, met ? "met" : "NOT met");
-        std::fflush(stdout);
+        using bm::bench::median;
+        // A run that stopped with an error has no figure, whatever pairs it timed before.
+        if (reporter.timeOf("BM_StockUpdate") < 0)
+            sides = {};
+        const double update = median(sides.update);
+        const double loads = median(sides.loads);
+        const double ratio = update > 0 && loads > 0 ? update / loads : -1.0;
+        const double updateCpu = median(sides.updateCpu);
+        const double loadsCpu = median(sides.loadsCpu);
+        const auto [updateLow, updateHigh] = std::minmax_element(sides.update.begin(), sides.update.end());
+        const auto [loadsLow, loadsHigh] = std::minmax_element(sides.loads.begin(), sides.loads.end());
+        if (!sides.update.empty() && sides.update.size() == sides.loads.size())
+            std::printf("\nstock update %.2f ms (%.2f-%.2f; %.2f ms of processor time), loading both files %.2f ms "
+                        "(%.2f-%.2f; %.2f ms), each the median of %zu updates; in processor time %.2fx\n",
+                        update, *updateLow, *updateHigh, updateCpu, loads, *loadsLow, *loadsHigh, loadsCpu,
+                        sides.update.size(), updateCpu > 0 && loadsCpu > 0 ? updateCpu / loadsCpu : -1.0);
+        const std::string what = "stock update against " + std::to_string(kItems) +
+                                 " items / load of the records and the inventory";
+        bm::bench::goalLine("inventory", what.c_str(), ratio, 2.0);
     });
 }
