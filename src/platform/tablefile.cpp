@@ -1077,8 +1077,7 @@ void PendingDigest::settle()
     if (!pending())
         return;
     m_done = m_work->finish();
-    // Nothing reads the block any more; the worker's thread may still be ending, and is waited for
-    // only when the last copy goes.
+    // Nothing reads the block any more: the worker's thread has ended (finish joins it).
     m_block = {};
 }
 
