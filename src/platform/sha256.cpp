@@ -45,6 +45,12 @@ void Sha256::add(QByteArrayView bytes)
         throw std::runtime_error("the SHA-256 digest failed");
 }
 
+void Sha256::takeStateOf(const Sha256& other)
+{
+    if (EVP_MD_CTX_copy_ex(m_context->md, other.m_context->md) != 1)
+        throw std::runtime_error("the SHA-256 digest failed");
+}
+
 QByteArray Sha256::hex()
 {
     unsigned char digest[EVP_MAX_MD_SIZE];

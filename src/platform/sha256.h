@@ -22,6 +22,9 @@ public:
     Sha256& operator=(const Sha256&) = delete;
 
     void add(QByteArrayView bytes);
+    // This hash made the same as `other`: the bytes it has taken so far become this one's, and each
+    // goes on from there on its own.
+    void takeStateOf(const Sha256& other);
     // The digest in lower-case hex, as QCryptographicHash's toHex() writes it. Ends the hash.
     QByteArray hex();
 

@@ -200,64 +200,98 @@ private:
 // the read a piece at a time: the hash (slower than the read and the parse together) starts with
 // the file's first piece instead of after its last, and goes on once the read has returned. That
 // thread works behind the reader (workBehindCaller), so whoever asks for the digest takes the rest of
-// the hash over on its own thread, at its own priority, once the piece being hashed is done. Where
-// no thread can be started, the digest is worked out whole when it is asked for.
+// the hash over on its own thread, at its own priority, from the last step the worker finished,
+// without waiting for the worker. Where no thread can be started, the digest is worked out whole
+// when it is asked for.
 struct ReadHashState {
-    // A piece: short enough that one asking for the digest waits little for the piece in hand.
+    // A piece of the read (one read call), after which the worker is told of the bytes read.
     static constexpr qsizetype kPiece = qsizetype(1) << 20;
+    // What the worker hashes at a time, ahead of the hash it hands over: one who takes the hash over
+    // while a step is in hand hashes that step's bytes again rather than wait for it. On a busy
+    // machine the worker, five steps of niceness down, is often off its processor in the middle of a
+    // step, and waiting for it to finish one took the asker 1-3 ms (at 100,000 records). 128 KiB is
+    // about 0.1 ms of hashing; the hash's state copied once a step (a hundred-odd bytes) costs nothing
+    // beside it.
+    static constexpr qsizetype kStep = qsizetype(128) << 10;
 
     std::mutex mutex;
     std::condition_variable more;
     const char* data = nullptr;
     qsizetype published = 0;
-    qsizetype hashed = 0;
-    bool busy = false;      // a piece is being hashed on the worker
+    qsizetype hashed = 0;   // the bytes `hash` has taken
+    bool busy = false;      // a step is being hashed on the worker (it reads the block)
     bool done = false;      // every byte is read
-    bool stop = false;      // the worker takes no further piece
+    bool stop = false;      // the worker takes no further step and hands over no more
     std::exception_ptr failure;
-    Sha256 hash;
+    Sha256 hash;            // the first `hashed` bytes; the worker's until it is stopped
+    Sha256 ahead;           // the worker's own: `hash` and the step in hand
 
-    // The worker: hashes what is read, a piece at a time, until it is stopped.
+    // The worker: hashes what is read, a step at a time, until it is stopped.
     void follow()
     {
         for (;;) {
-            QByteArrayView piece;
+            QByteArrayView step;
             qsizetype until = 0;
             {
                 std::unique_lock lock(mutex);
                 more.wait(lock, [&] { return stop || published > hashed || done; });
                 if (stop || published == hashed)
                     return;
-                until = std::min(published, hashed + kPiece);
-                piece = QByteArrayView(data + hashed, until - hashed);
+                until = std::min(published, hashed + kStep);
+                step = QByteArrayView(data + hashed, until - hashed);
                 busy = true;
             }
             std::exception_ptr failed;
             try {
-                hash.add(piece);
+                ahead.add(step);
             } catch (...) {
                 failed = std::current_exception();
             }
             {
                 std::lock_guard lock(mutex);
                 busy = false;
+                if (!failed && !stop) {
+                    try {
+                        hash.takeStateOf(ahead);
+                        hashed = until;
+                    } catch (...) {
+                        failed = std::current_exception();
+                    }
+                }
                 if (failed) {
                     failure = failed;
                     stop = true;
-                } else {
-                    hashed = until;
                 }
             }
             more.notify_all();
         }
     }
-    // Stops the worker and waits for the piece it hashes, if any.
+    // Stops the worker and waits for the step it hashes, if any: it reads the block no more.
     void stopWorker()
     {
         std::unique_lock lock(mutex);
         stop = true;
         more.notify_all();
         more.wait(lock, [&] { return !busy; });
+    }
+    // Stops the worker without waiting for the step in hand: `hash` is the caller's from then on,
+    // and the worker may still read the block until its thread has ended. What `hash` has taken and
+    // what was read, or what the worker met.
+    struct TakenOver {
+        qsizetype hashed = 0;
+        qsizetype published = 0;
+        std::exception_ptr failure;
+    };
+    TakenOver takeOver()
+    {
+        TakenOver taken;
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            taken = {hashed, published, failure};
+        }
+        more.notify_all();
+        return taken;
     }
 };
 
@@ -289,26 +323,33 @@ public:
     Work(const Work&) = delete;
     Work& operator=(const Work&) = delete;
 
-    // The digest (hex): the worker stopped and ended, the rest hashed here. Throws what the hash met.
+    // The digest (hex): the worker stopped, the rest hashed here, the worker's thread ended. Throws
+    // what the hash met.
     QByteArray finish()
     {
         if (!m_state)
             return m_given.get();
         if (m_hex.isEmpty()) {
-            m_state->stopWorker();
-            // Ended, not only idle: once the digest is taken no thread of the hash is left, so that
-            // whoever settles every digest (a fork among others) finds none still running or ending.
-            m_worker.waitUntilEnded();
-            if (m_state->failure)
-                std::rethrow_exception(m_state->failure);
             tablefile_detail::ReadHashState& s = *m_state;
-            try {
-                s.hash.add(QByteArrayView(s.data + s.hashed, s.published - s.hashed));
-                s.hashed = s.published;
-                m_hex = s.hash.hex();
-            } catch (...) {
-                s.failure = std::current_exception();
-                throw;
+            const tablefile_detail::ReadHashState::TakenOver taken = s.takeOver();
+            std::exception_ptr failed = taken.failure;
+            if (!failed) {
+                try {
+                    s.hash.add(QByteArrayView(s.data + taken.hashed, taken.published - taken.hashed));
+                    m_hex = s.hash.hex();
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            }
+            // Ended, not only idle: once the digest is taken no thread of the hash is left, so that
+            // whoever settles every digest (a fork among others) finds none still running or ending,
+            // and the block the worker may still be reading stays until then. Joined once the rest
+            // is hashed: by then a worker that was off its processor has long returned.
+            m_worker.waitUntilEnded();
+            if (failed) {
+                s.failure = failed;
+                m_hex.clear();
+                std::rethrow_exception(failed);
             }
         }
         return m_hex;
@@ -1010,8 +1051,7 @@ void PendingDigest::settle()
     if (!pending())
         return;
     m_done = m_work->finish();
-    // Nothing reads the block any more; the worker's thread may still be ending, and is waited for
-    // only when the last copy goes.
+    // Nothing reads the block any more: the worker's thread has ended (finish joins it).
     m_block = {};
 }
 

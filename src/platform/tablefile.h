@@ -76,7 +76,7 @@ TableData readTableFile(const QString& path, QByteArray& sha256);
 // block the rows were read into and handed over unfinished: the read ends with its parse, and only
 // whoever needs the digest (the first journaled save of the folder) waits for it, when it asks. That
 // thread works at a lower priority than the reader's; whoever asks takes the rest of the hash over on
-// its own thread. Until then it keeps the block alive (the worker reads it); settle() finishes the
+// its own thread, from the last step the worker finished (never waiting for one in hand). Until then it keeps the block alive (the worker reads it); settle() finishes the
 // hash and lets the block go, so that a read after it may take the block's memory. A last copy that
 // goes unasked stops the worker. Either way the worker's thread has ended when it returns (an
 // OwnThread, ownthread.h). Copies share one digest. Window thread only: the block's count is

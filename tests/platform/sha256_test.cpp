@@ -28,6 +28,29 @@ TEST(Sha256, GivesQtsDigestForAnyBytesInAnyPieces)
     EXPECT_EQ(sha256hex("abc"), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }
 
+// A hash that takes another's state goes on from the bytes the other had taken, whatever either is
+// given afterwards: a copy of the state, not a share of it. The one taken from keeps going, and a
+// hash that had bytes of its own forgets them.
+TEST(Sha256, AHashTakingAnothersStateGoesOnFromItsBytesAlone)
+{
+    const QByteArray head(200 * 1024 + 5, 'h');   // past a block boundary, so that state is carried
+    const QByteArray tail = "and the rest";
+    Sha256 first;
+    first.add(head);
+    Sha256 second;
+    second.add("bytes of its own, forgotten");
+    second.takeStateOf(first);
+    first.add("another ending");
+    second.add(tail);
+    EXPECT_EQ(second.hex(), sha256hex(head + tail));
+    EXPECT_EQ(first.hex(), sha256hex(head + "another ending"));
+    Sha256 fresh;
+    Sha256 taker;
+    taker.add("x");
+    taker.takeStateOf(fresh);
+    EXPECT_EQ(taker.hex(), sha256hex({}));
+}
+
 TEST(Sha256, AHexDigestMatchesOnlyItsBytesWrittenExactlyAsTheDigestIsWritten)
 {
     const QByteArray abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";

@@ -287,6 +287,35 @@ TEST(TableFile, ALoadHashingWhatItReadsNamesTheDigestOfTheFilesBytes)
     EXPECT_EQ(gridTexts(piped), gridTexts(large));
 }
 
+// The digest asked for at varied moments of the worker's hash (at once after the load, or after the
+// asker did some work of its own first), so that it is taken over sometimes between two of the
+// worker's steps, sometimes in the middle of one, sometimes after the last: each names the file's
+// bytes, and the worker's thread has ended once it is given.
+TEST(TableFile, ADigestTakenOverAtAnyMomentOfItsHashNamesTheFilesBytes)
+{
+    Grid large;
+    fillGrid(large, kHostileRows);
+    large.AddItem({QString((qsizetype(3) << 20) + 7, QLatin1Char('t')), QString(), QString(), QStringLiteral("9")});
+    const QString path = pathIn(QStringLiteral("taken over.dat"));
+    large.SaveGrid(path);
+    const QByteArray expected = bm::sha256hex(fileBytes(path));
+    const QByteArray aside(qsizetype(64) << 10, 'a');
+    const int before = bm::ownThreadsAlive();
+    for (int round = 0; round < 48; ++round) {
+        SCOPED_TRACE(round);
+        bm::PendingDigest digest;
+        const bm::TableData table = bm::readTableFile(path, digest);
+        ASSERT_EQ(table.rows, large.Rows());
+        // The asker's own work before it asks: none, or up to a third of a millisecond of hashing.
+        for (int i = 0; i < round % 8; ++i)
+            bm::sha256hex(aside);
+        bm::PendingDigest copy = digest;
+        EXPECT_EQ(digest.get(), expected);
+        EXPECT_EQ(bm::ownThreadsAlive(), before);
+        EXPECT_EQ(copy.get(), expected);
+    }
+}
+
 // Copies of a digest handed over unfinished, asked in any order, settled or dropped while the next
 // large file is read into the memory the first one's block may leave: each names the bytes of its
 // own file, and the worker never reads a block that went.
