@@ -392,6 +392,45 @@ protected:
     }
 };
 
+TEST_F(BuyerPanel, TheNextBuyerFindsTheNotesAndLabelsEmptyWithNothingOfTheLastBuyerToUndo)
+{
+    const struct {
+        const char* what;
+        bool deleted;
+    } cases[] = {{"notes left in the box", false}, {"notes typed and deleted again", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->initialize2();
+        invoicekit::putDemoBuyer(items());
+        open();
+        QPlainTextEdit& notes = ctl<QPlainTextEdit>("Text3");
+        notes.setFocus();
+        QTest::keyClicks(&notes, QStringLiteral("Fragile"));
+        if (c.deleted) {
+            notes.selectAll();
+            QTest::keyClick(&notes, Qt::Key_Delete);
+            ASSERT_TRUE(notes.toPlainText().isEmpty());
+        }
+        ASSERT_TRUE(notes.document()->isUndoAvailable());
+
+        form->initialize2();
+        EXPECT_TRUE(notes.toPlainText().isEmpty());
+        EXPECT_FALSE(notes.document()->isUndoAvailable()) << "an undo would bring back the last buyer's notes";
+        for (const char* label : {"Label5", "Label10"})
+            EXPECT_EQ(ctl<QLabel>(label).text(), QString()) << label;
+
+        putRecord(items(), {{"Item #", "4500123499"}, {"Qty", "1"}, {"UserID", "pewter_fan"},
+                            {"Status", "Congratulations Sent"}, {"Status Date", "Mar-05-2024"}, {"Key", "601"}});
+        open();
+        QLabel& user = ctl<QLabel>("Label5");
+        EXPECT_EQ(user.text(), QStringLiteral("pewter_fan"));
+        EXPECT_EQ(ctl<QLabel>("Label10").text(), QStringLiteral("Mar-05-2024"));
+        EXPECT_TRUE(notes.toPlainText().isEmpty());
+        user.setSelection(0, 6);
+        EXPECT_EQ(user.selectedText(), QStringLiteral("pewter")) << "the user ID can still be selected";
+    }
+}
+
 TEST_F(BuyerPanel, TheAddressBoxKeepsSingleBlanksAnd105CharactersAndMarksNothingChanged)
 {
     invoicekit::putDemoBuyer(items());

@@ -290,8 +290,7 @@ void invoiceform::initialize()
         box->clear();
         box->setEditText(QString());
     }
-    for (QLabel* label : {Label5, Label10, Label12})
-        label->clear();
+    emptyLabels();
     Text1->clear();
     m_items.Clear();
     m_totals.Clear();
@@ -311,10 +310,17 @@ void invoiceform::initialize2()
     for (QComboBox* box : {Combo1, Combo2, Combo3})
         box->setEditText(QString());
     Text1->clear();
-    for (QLabel* label : {Label5, Label10, Label12})
-        label->clear();
+    emptyLabels();
     initializeinvoicegrid();
     initializetotalsgrid();
+}
+
+void invoiceform::emptyLabels()
+{
+    // Emptied by an empty text, not cleared: clearing drops the selectable user ID's text control,
+    // which the next buyer's ID would build anew.
+    for (QLabel* label : {Label5, Label10, Label12})
+        label->setText(QString());
 }
 
 void invoiceform::loadshipperlist()

@@ -225,6 +225,8 @@ public:
 
 private:
     void Form_Resize();
+    // The user ID, status date and card labels emptied for the next buyer.
+    void emptyLabels();
     // The amount a totals cell holds, or a message with the operation's title when it is none.
     std::optional<Cents> typedtotal(int row, const QString& title);
     // Spreads the amount of a totals row over the items' cell `key`; a message with `title` when it

@@ -110,7 +110,11 @@ void invoiceform::initializetotalsgrid()
     totalsgrid->applyColumnLayout();
     totalsgrid->setCurrentIndex(m_totals.index(amountpaidrow, 1));
     settotalsgridwidth();
-    Text3->clear();
+    // An empty box with nothing to undo is as a clear leaves it: clearing it again would build its
+    // document anew for every buyer.
+    const QTextDocument* notes = Text3->document();
+    if (!notes->isEmpty() || notes->isModified() || notes->isUndoAvailable() || notes->isRedoAvailable())
+        Text3->clear();
 }
 
 void invoiceform::savetotalsgrid()
