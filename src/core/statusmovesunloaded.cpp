@@ -196,6 +196,7 @@ public:
         for (size_t run = 0; run < runs; ++run) {
             const size_t first = std::min(run * step, selected.size());
             const size_t last = std::min(first + step, selected.size());
+            m_blocks[run].reserve(newLinesBytes(first, last));
             try {
                 m_threads.emplace_back([this, first, last, run] { makeRun(first, last, m_blocks[run]); });
             } catch (const std::system_error&) {
@@ -217,6 +218,21 @@ public:
     const Made* made(size_t n) const { return started() ? &m_made[n] : nullptr; }
 
 private:
+    // About the bytes of the new lines of records [first, last): the lines of the first few as
+    // they are, and room for a longer history.
+    qsizetype newLinesBytes(size_t first, size_t last) const
+    {
+        constexpr size_t kLooked = 32;
+        constexpr qsizetype kGrowth = 64;
+        qsizetype looked = 0;
+        size_t count = 0;
+        for (size_t n = first; n < last && count < kLooked; ++n, ++count) {
+            if (m_selected[n] > 0 && m_selected[n] < m_from.Rows())
+                looked += m_from.packedRow(m_selected[n]).size();
+        }
+        return count == 0 ? 0 : static_cast<qsizetype>(last - first) * (looked / static_cast<qsizetype>(count) + kGrowth);
+    }
+
     void makeRun(size_t first, size_t last, tableline::LineBlocks& blocks)
     {
         Restamp::Scratch scratch;
