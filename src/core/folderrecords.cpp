@@ -19,7 +19,6 @@
 #include "core/windowstate.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
-#include "platform/tableline.h"
 
 #include <algorithm>
 #include <exception>
@@ -155,31 +154,14 @@ RecordRowCopy::RecordRowCopy(const Grid& from, Grid& to)
     m_sameColumns = map.sameColumns();
 }
 
-namespace {
-// An "Item #" end that QString::trimmed would keep and that is plain ASCII.
-bool plainItemEnd(char c)
-{
-    return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80;
-}
-} // namespace
-
-bool RecordRowCopy::sharesLine(const RowBytes& line) const
-{
-    if (!m_sameColumns)
-        return false;
-    if (m_itemTarget < 0)
-        return true;
-    const tableline::CellSpan item = tableline::cellOf(line, m_from.Cols(), m_itemTarget);
-    return !item.escaped && (item.size == 0 || (plainItemEnd(item.begin[0]) && plainItemEnd(item.begin[item.size - 1])));
-}
-
 void RecordRowCopy::copy(int targetRow, int sourceRow) const
 {
     // Two folders with the same record columns in the same places (the usual case): the row's line
     // is the target's as it is, shared and not copied, unless its "Item #" has blanks to lose.
     if (m_sameColumns) {
         const QByteArrayView item = m_itemTarget >= 0 ? m_from.cellView(sourceRow, m_itemTarget) : QByteArrayView();
-        if (item.isEmpty() || (plainItemEnd(item.front()) && plainItemEnd(item.back()))) {
+        const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+        if (item.isEmpty() || (plain(item.front()) && plain(item.back()))) {
             m_to.setPackedRow(targetRow, m_from.packedRow(sourceRow));
             return;
         }

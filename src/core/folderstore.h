@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/failure.h"
-#include "platform/rowbytes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -194,10 +193,6 @@ public:
     const QString& problem() const { return m_problem; }
     // copyrecordrow's copy, for rows the caller knows are records of both grids.
     void copy(int targetRow, int sourceRow) const;
-    // Whether copy puts the source row's line `line` into the target as it is (the same columns,
-    // an "Item #" with no blanks to lose). Reads the line alone, not the grids: a thread of its own
-    // may ask. False for an "Item #" the line holds escaped, which copy reads as text.
-    bool sharesLine(const RowBytes& line) const;
 
 private:
     const Grid& m_from;

@@ -184,23 +184,6 @@ public:
     Restamp(Grid& grid, const QString& status, tableline::LineBlocks* newLines = nullptr);
     void operator()(int i) const;
 
-    // What a restamp keeps from record to record: no allocation for them after the first few.
-    struct Scratch {
-        std::vector<tableline::CellSpan> spans;
-        QByteArray oldStatus;
-        QByteArray oldHistory;
-        QByteArray newHistory;
-        std::vector<QByteArrayView> texts;
-    };
-    enum class Restamped { Unchanged, Made, ByGrid };
-    // A record's line of `cols` cells restamped on its own, the grid untouched: Made with the new
-    // line in `made` (in `newLines` when given), Unchanged when the record has the status already,
-    // ByGrid when only operator() can (a return to "Current & Recent", a column missing, a line
-    // the grid does not keep). Reads nothing but the line and what the constructor worked out: any
-    // number of threads may each restamp lines with a scratch and blocks of their own.
-    Restamped restampLine(const RowBytes& line, int cols, Scratch& scratch, tableline::LineBlocks* newLines,
-                          RowBytes& made) const;
-
 private:
     enum Cell { Status, Date, History };
 
@@ -209,9 +192,9 @@ private:
         return static_cast<size_t>(std::find_if(m_order.begin(), m_order.end(), [cell](const auto& o) { return o.second == cell; })
                                    - m_order.begin());
     }
-    QByteArrayView textOf(Cell cell, const Scratch& scratch) const
+    QByteArrayView textOf(Cell cell) const
     {
-        return cell == Status ? QByteArrayView(m_statusBytes) : cell == Date ? QByteArrayView(m_todayBytes) : QByteArrayView(scratch.newHistory);
+        return cell == Status ? QByteArrayView(m_statusBytes) : cell == Date ? QByteArrayView(m_todayBytes) : QByteArrayView(m_newHistory);
     }
 
     Grid& m_grid;
@@ -225,13 +208,12 @@ private:
     int m_historyCol;
     std::vector<std::pair<int, Cell>> m_order;
     std::vector<int> m_cols;
-    mutable Scratch m_scratch;
+    // Kept from record to record: no allocation for them after the first few.
+    mutable std::vector<tableline::CellSpan> m_spans;
+    mutable QByteArray m_oldStatus;
+    mutable QByteArray m_oldHistory;
+    mutable QByteArray m_newHistory;
 };
-
-// A move into a folder no grid holds of this many records or more makes its copies on threads of
-// their own while the calling thread counts the records out of the shown folder; a smaller one does
-// all on the calling thread (starting the threads would cost about what they spare).
-constexpr size_t kRecordsCopiedAside = 4096;
 
 // A move into a folder that no grid holds, without loading it: its keys are known from what was
 // kept of them (read from its file by the first such move, with the journal's parts the moves

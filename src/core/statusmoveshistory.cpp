@@ -116,33 +116,6 @@ Restamp::Restamp(Grid& grid, const QString& status, tableline::LineBlocks* newLi
         m_cols.push_back(col);
 }
 
-Restamp::Restamped Restamp::restampLine(const RowBytes& line, int cols, Scratch& scratch, tableline::LineBlocks* newLines,
-                                        RowBytes& made) const
-{
-    // The three cells are found in one pass over the line (the status to compare among them) and
-    // spliced into a copy of it; every other cell keeps its bytes unread: one new line a record.
-    if (m_backToCurrent || m_statusCol < 0 || m_dateCol < 0 || m_historyCol < 0
-        || !tableline::findCells(line, cols, m_cols, scratch.spans))
-        return Restamped::ByGrid;
-    const tableline::CellSpan& status = scratch.spans[spanOf(Status)];
-    const QByteArrayView oldStatus = status.escaped ? QByteArrayView(scratch.oldStatus = tableline::unescaped(status)) : status.written();
-    if (oldStatus == m_statusBytes || (!isAscii(oldStatus) && QString::fromUtf8(oldStatus) == m_status))
-        return Restamped::Unchanged;
-    const tableline::CellSpan& span = scratch.spans[spanOf(History)];
-    QByteArrayView history = span.escaped ? QByteArrayView(scratch.oldHistory = tableline::unescaped(span)) : span.written();
-    if (!isAscii(history)) {
-        // Read as text, as the rule has always read it (a byte that is no UTF-8 becomes U+FFFD).
-        scratch.oldHistory = QString::fromUtf8(history).toUtf8();
-        history = scratch.oldHistory;
-    }
-    statusHistoryInto(m_statusBytes, m_todayBytes, history, scratch.newHistory);
-    scratch.texts.resize(m_order.size());
-    for (size_t k = 0; k < m_order.size(); ++k)
-        scratch.texts[k] = textOf(m_order[k].second, scratch);
-    made = newLines ? newLines->withCells(line, scratch.spans, scratch.texts) : tableline::withCells(line, scratch.spans, scratch.texts);
-    return Restamped::Made;
-}
-
 void Restamp::operator()(int i) const
 {
     if (m_backToCurrent) {
@@ -155,35 +128,52 @@ void Restamp::operator()(int i) const
     // A folder without one of the columns fails as a lookup of the missing one does.
     if (m_statusCol < 0)
         columnOf(m_grid, col::Status);
-    RowBytes made;
-    switch (restampLine(m_grid.packedRow(i), m_grid.Cols(), m_scratch, m_newLines, made)) {
-    case Restamped::Unchanged:
-        return;
-    case Restamped::Made:
-        m_grid.setPackedRow(i, made);
-        return;
-    case Restamped::ByGrid:
-        break;
+    // The three cells are found in one pass over the row's line (the status to compare among
+    // them) and spliced into a copy of it; every other cell keeps its bytes unread: one new line
+    // a record, made once.
+    const RowBytes& line = m_grid.packedRow(i);
+    const bool spliced = m_dateCol >= 0 && m_historyCol >= 0 && tableline::findCells(line, m_grid.Cols(), m_cols, m_spans);
+    QByteArrayView oldStatus;
+    if (spliced) {
+        const tableline::CellSpan& span = m_spans[spanOf(Status)];
+        oldStatus = span.escaped ? QByteArrayView(m_oldStatus = tableline::unescaped(span)) : span.written();
+    } else {
+        oldStatus = m_grid.cellView(i, m_statusCol);
     }
-    // A line the grid does not keep (too few tabs), or a column missing: every cell read and
-    // written anew.
-    const QByteArrayView oldStatus = m_grid.cellView(i, m_statusCol);
     if (oldStatus == m_statusBytes || (!isAscii(oldStatus) && QString::fromUtf8(oldStatus) == m_status))
         return;
     if (m_dateCol < 0)
         columnOf(m_grid, col::StatusDate);
     if (m_historyCol < 0)
         columnOf(m_grid, col::StatusHistory);
-    m_scratch.oldHistory = m_grid.cellBytes(i, m_historyCol);
-    if (!isAscii(m_scratch.oldHistory))
-        m_scratch.oldHistory = QString::fromUtf8(m_scratch.oldHistory).toUtf8();
-    statusHistoryInto(m_statusBytes, m_todayBytes, m_scratch.oldHistory, m_scratch.newHistory);
+    QByteArrayView history;
+    if (spliced) {
+        const tableline::CellSpan& span = m_spans[spanOf(History)];
+        history = span.escaped ? QByteArrayView(m_oldHistory = tableline::unescaped(span)) : span.written();
+    } else {
+        m_oldHistory = m_grid.cellBytes(i, m_historyCol);
+        history = m_oldHistory;
+    }
+    if (!isAscii(history)) {
+        // Read as text, as the rule has always read it (a byte that is no UTF-8 becomes U+FFFD).
+        m_oldHistory = QString::fromUtf8(history).toUtf8();
+        history = m_oldHistory;
+    }
+    statusHistoryInto(m_statusBytes, m_todayBytes, history, m_newHistory);
+    if (spliced) {
+        std::vector<QByteArrayView> texts(m_order.size());
+        for (size_t k = 0; k < m_order.size(); ++k)
+            texts[k] = textOf(m_order[k].second);
+        m_grid.setPackedRow(i, m_newLines ? m_newLines->withCells(line, m_spans, texts) : tableline::withCells(line, m_spans, texts));
+        return;
+    }
+    // A line the grid does not keep (too few tabs): every cell read and written anew.
     std::vector<QByteArrayView> cells(static_cast<size_t>(m_grid.Cols()));
     std::vector<QByteArray> kept(cells.size());
     for (int c = 0; c < m_grid.Cols(); ++c)
         cells[static_cast<size_t>(c)] = kept[static_cast<size_t>(c)] = m_grid.cellBytes(i, c);
     for (const auto& [col, cell] : m_order)
-        cells[static_cast<size_t>(col)] = textOf(cell, m_scratch);
+        cells[static_cast<size_t>(col)] = textOf(cell);
     m_grid.setRowCells(i, cells);
 }
 

@@ -8,7 +8,6 @@
 #include "core/recordcolumnkeys.h"
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
-#include "platform/ownthread.h"
 #include "platform/tablefile.h"
 #include "platform/tableline.h"
 
@@ -17,10 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,12 +34,6 @@ public:
     {
         if (!key.isEmpty())
             m_keys.push_back({TargetKeyIndex::hashOf(key), key});
-    }
-    // The same with the key's hashOf worked out already (by a thread that made the copy).
-    void add(QByteArrayView key, std::uint64_t hash)
-    {
-        if (!key.isEmpty())
-            m_keys.push_back({hash, key});
     }
     // Once every key is added; false when two of the records share a key: the second would then be
     // written over the first.
@@ -153,134 +143,6 @@ std::optional<KeptFolderKeys> readFolderKeys(const QString& path, size_t adding)
     return keys;
 }
 
-// Each thread takes a run of at least this many records; no more threads than this, nor than the cores.
-constexpr size_t kRecordsPerCopyThread = 2048;
-constexpr size_t kCopyThreads = 4;
-
-// The copies of a large move's records, made, restamped and their keys read on a few threads, each
-// a run of the records with blocks of its own for the new lines. A thread reads the shown folder's
-// lines and nothing else of it (no block's count changes: the counts are not atomic) and writes its
-// own run of the results; the calling thread puts the lines into the target after wait(). A record
-// a thread cannot do alone (its copy or restamp needs the grids, or it failed), or the records of a
-// run no thread could be started for, are left to the calling thread, which copies and restamps
-// them as a small move does.
-class CopiesAside
-{
-public:
-    struct Made {
-        enum Kind : std::uint8_t { ByCaller, SameLine, NewLine };
-        Kind kind = ByCaller;
-        bool keyRead = false;
-        RowBytes line;         // NewLine: the restamped line
-        QByteArrayView key;    // keyRead: the key's bytes in the copy's line
-        std::uint64_t keyHash = 0;   // keyRead: MovedKeys::hashOf(key)
-    };
-
-    CopiesAside(const Grid& from, const std::vector<int>& selected, const RecordRowCopy& copier, const Restamp& restamp,
-                int cols, int keyCol)
-        : m_from(from)
-        , m_selected(selected)
-        , m_copier(copier)
-        , m_restamp(restamp)
-        , m_cols(cols)
-        , m_keyCol(keyCol)
-    {
-        if (selected.size() < kRecordsCopiedAside)
-            return;
-        const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
-        const size_t runs = std::max<size_t>(std::min({selected.size() / kRecordsPerCopyThread, kCopyThreads, cores}), 1);
-        m_made.resize(selected.size());
-        m_blocks = std::make_unique<tableline::LineBlocks[]>(runs);
-        m_threads.reserve(runs);
-        const size_t step = (selected.size() + runs - 1) / runs;
-        for (size_t run = 0; run < runs; ++run) {
-            const size_t first = std::min(run * step, selected.size());
-            const size_t last = std::min(first + step, selected.size());
-            m_blocks[run].reserve(newLinesBytes(first, last));
-            try {
-                m_threads.emplace_back([this, first, last, run] { makeRun(first, last, m_blocks[run]); });
-            } catch (const std::system_error&) {
-                break;   // the runs left are the calling thread's
-            }
-        }
-    }
-    ~CopiesAside() { wait(); }
-    CopiesAside(const CopiesAside&) = delete;
-    CopiesAside& operator=(const CopiesAside&) = delete;
-
-    bool started() const { return !m_threads.empty(); }
-    void wait()
-    {
-        for (OwnThread& thread : m_threads)
-            thread.waitUntilEnded();
-    }
-    // Record n's copy as its thread left it; nothing when no thread made copies.
-    const Made* made(size_t n) const { return started() ? &m_made[n] : nullptr; }
-
-private:
-    // About the bytes of the new lines of records [first, last): the lines of the first few as
-    // they are, and room for a longer history.
-    qsizetype newLinesBytes(size_t first, size_t last) const
-    {
-        constexpr size_t kLooked = 32;
-        constexpr qsizetype kGrowth = 64;
-        qsizetype looked = 0;
-        size_t count = 0;
-        for (size_t n = first; n < last && count < kLooked; ++n, ++count) {
-            if (m_selected[n] > 0 && m_selected[n] < m_from.Rows())
-                looked += m_from.packedRow(m_selected[n]).size();
-        }
-        return count == 0 ? 0 : static_cast<qsizetype>(last - first) * (looked / static_cast<qsizetype>(count) + kGrowth);
-    }
-
-    void makeRun(size_t first, size_t last, tableline::LineBlocks& blocks)
-    {
-        Restamp::Scratch scratch;
-        for (size_t n = first; n < last; ++n) {
-            // The records ahead are asked of the memory while this one is copied and restamped.
-            if (n + 2 < last && m_selected[n + 2] > 0 && m_selected[n + 2] < m_from.Rows())
-                prefetchRowBytes(m_from.packedRow(m_selected[n + 2]), 1024);
-            const int i = m_selected[n];
-            if (i < 1 || i >= m_from.Rows())
-                continue;
-            Made& made = m_made[n];
-            try {
-                const RowBytes& source = m_from.packedRow(i);
-                if (!m_copier.sharesLine(source))
-                    continue;
-                switch (m_restamp.restampLine(source, m_cols, scratch, &blocks, made.line)) {
-                case Restamp::Restamped::Unchanged:
-                    made.kind = Made::SameLine;
-                    break;
-                case Restamp::Restamped::Made:
-                    made.kind = Made::NewLine;
-                    break;
-                case Restamp::Restamped::ByGrid:
-                    continue;
-                }
-                const tableline::CellSpan key = tableline::cellOf(made.kind == Made::NewLine ? made.line : source, m_cols, m_keyCol);
-                if (!key.escaped) {
-                    made.key = key.written();
-                    made.keyHash = MovedKeys::hashOf(made.key);
-                    made.keyRead = true;
-                }
-            } catch (...) {
-                made = Made();
-            }
-        }
-    }
-
-    const Grid& m_from;
-    const std::vector<int>& m_selected;
-    const RecordRowCopy& m_copier;
-    const Restamp& m_restamp;
-    const int m_cols;
-    const int m_keyCol;
-    std::vector<Made> m_made;
-    std::unique_ptr<tableline::LineBlocks[]> m_blocks;   // a run's each
-    std::vector<OwnThread> m_threads;   // last: joined before the results and blocks go
-};
-
 bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& status, const QString& targetKey,
                             const QString& shownKey)
 {
@@ -344,43 +206,17 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
         added.setRows(1 + static_cast<int>(selected.size()));
         tableline::LineBlocks newLines;
         const Restamp restamp(added, status, &newLines);
-        // A large move's copies are made aside while this thread counts the records out.
-        CopiesAside aside(from, selected, copier, restamp, added.Cols(), keyAdded);
-        if (aside.started()) {
-            // The followers alone read each line here, little work a record: the lines are asked
-            // for further ahead than where a copy is made beside the reading.
-            constexpr size_t kAhead = 8;
-            for (size_t n = 0; n < selected.size(); ++n) {
-                if (n + kAhead < selected.size() && selected[n + kAhead] > 0 && selected[n + kAhead] < from.Rows())
-                    prefetchRowBytes(from.packedRow(selected[n + kAhead]), 1024);
-                from.tellRowLeaving(selected[n]);
-                moved.push_back(selected[n]);
-            }
-            aside.wait();
-        }
         for (size_t n = 0; n < selected.size(); ++n) {
+            // The records ahead are asked of the memory while this one is copied and restamped.
+            if (n + 2 < selected.size() && selected[n + 2] > 0 && selected[n + 2] < from.Rows())
+                prefetchRowBytes(from.packedRow(selected[n + 2]), 1024);
             const int i = selected[n];
-            const int row = static_cast<int>(n) + 1;
-            const CopiesAside::Made* made = aside.made(n);
-            if (made && made->kind == CopiesAside::Made::SameLine) {
-                added.setPackedRow(row, from.packedRow(i));
-            } else if (made && made->kind == CopiesAside::Made::NewLine) {
-                added.setPackedRow(row, made->line);
-            } else {
-                // The records ahead are asked of the memory while this one is copied and restamped.
-                if (!made && n + 2 < selected.size() && selected[n + 2] > 0 && selected[n + 2] < from.Rows())
-                    prefetchRowBytes(from.packedRow(selected[n + 2]), 1024);
-                copier.copy(row, i);
-                restamp(row);
-            }
-            if (made && made->keyRead)
-                moving.add(made->key, made->keyHash);
-            else
-                moving.add(added.cellView(row, keyAdded));
-            if (!made) {
-                from.tellRowLeaving(i);
-                moved.push_back(i);
-            }
+            const int row = static_cast<int>(moved.size()) + 1;
+            copier.copy(row, i);
+            restamp(row);
+            moving.add(added.cellView(row, keyAdded));
+            from.tellRowLeaving(i);
+            moved.push_back(i);
             progress.setValue(row);
         }
     } catch (const std::exception&) {

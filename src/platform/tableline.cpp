@@ -533,12 +533,7 @@ RowBytes LineBlocks::withCells(const RowBytes& line, const std::vector<CellSpan>
         return {};
     const qsizetype size = withCellsSize(line, spans, texts);
     if (!m_block || m_used + size > m_block->capacity()) {
-        if (!m_ahead.empty() && m_ahead.back()->capacity() >= size) {
-            m_block = std::move(m_ahead.back());
-            m_ahead.pop_back();
-        } else {
-            m_block = std::make_unique<RowBlock>(std::max(kBlockBytes, size));
-        }
+        m_block.emplace(std::max(kBlockBytes, size));
         m_used = 0;
     }
     // Written past every slice handed out of the block: those keep their bytes.
@@ -546,12 +541,6 @@ RowBytes LineBlocks::withCells(const RowBytes& line, const std::vector<CellSpan>
     RowBytes made = m_block->slice(m_used, size);
     m_used += size;
     return made;
-}
-
-void LineBlocks::reserve(qsizetype bytes)
-{
-    for (qsizetype room = 0; room < bytes; room += kBlockBytes)
-        m_ahead.push_back(std::make_unique<RowBlock>(kBlockBytes));
 }
 
 } // namespace bm::tableline

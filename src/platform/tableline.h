@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -80,16 +79,10 @@ class LineBlocks
 {
 public:
     RowBytes withCells(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts);
-    // Blocks for about `bytes` of new lines taken now, on the calling thread, and used first: a
-    // thread that makes the lines after writes into memory the process holds already, where blocks
-    // it took itself would come from an arena of its own, fresh pages the system clears first (and
-    // a virtual machine's host faults in) at every move.
-    void reserve(qsizetype bytes);
 
 private:
     static constexpr qsizetype kBlockBytes = 256 * 1024;
-    std::unique_ptr<RowBlock> m_block;
-    std::vector<std::unique_ptr<RowBlock>> m_ahead;   // reserved, the next one last
+    std::optional<RowBlock> m_block;
     qsizetype m_used = 0;
 };
 
