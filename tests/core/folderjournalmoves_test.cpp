@@ -299,6 +299,110 @@ TEST_F(FolderJournal, ARecordAddedToAFolderNotLoadedIsRestampedAsAMoveThatLoadsI
     }
 }
 
+// A large move (thousands of records) into a folder no grid holds, of records of every kind a copy
+// meets: restamped, with the status already, an "Item #" to trim or written escaped, an escaped key,
+// a status and history beyond ASCII. The target's and the shown
+// folder's files end byte for byte as a move that loads the target writes them, in the same run and
+// after a start; the shown folder's kept totals see every record leave; and a moved record whose key
+// the target holds (an escaped one or not) still sends the move to load it.
+TEST_F(FolderJournal, ALargeMoveIntoAFolderNotLoadedEndsAsTheMoveThatLoadsItForEveryKindOfRecord)
+{
+    const int records = 7000;
+    const auto keyOf = [](int i) { return i % 7 == 4 ? QStringLiteral("k\\%1").arg(i) : QStringLiteral("k%1").arg(i); };
+    const struct {
+        const char* name;
+        QString keyInTarget;   // a moved record's key the target holds too
+        bool loadsTarget;
+    } cases[] = {
+        {"new keys", {}, false},
+        {"a key the target holds", keyOf(3001), true},
+        {"an escaped key the target holds", keyOf(3007), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        SetUp();
+        Grid shown;
+        writeDefaultKeyRow(shown);
+        std::vector<int> rows;
+        for (int i = 1; i <= records; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            const QByteArray key = keyOf(i).toUtf8();
+            const int kind = i % 7;
+            const QByteArray item = kind == 2 ? " item" + n + " " : kind == 3 ? "it\tem" + n : "item" + n;
+            const QByteArray status = kind == 1 ? "Paid" : kind == 5 ? "Geprüft" : "Congratulations Sent";
+            const QByteArray history = kind == 5 ? "Geprüft Mar-01-2005\r\nBid Feb-27-2005\r\n"
+                                                 : status + " Mar-01-2005\r\nBid Feb-27-2005\r\n";
+            addRecord(shown, {{"Key", key.constData()}, {"Item #", item.constData()}, {"Current Bid", "10"}, {"Qty", "1"},
+                              {"Status", status.constData()}, {"Status Date", "Mar-01-2005"},
+                              {"Item Notes", kind == 6 ? "a\tnote \\ here" : "note"},
+                              {"Status History", history.constData()}});
+            if (i % 3 != 0)
+                rows.push_back(i);
+        }
+        ASSERT_GE(rows.size(), 4000u);
+        saveTableFile(fjRawPath(kCurrent), shown);
+        Grid target;
+        writeDefaultKeyRow(target);
+        for (int i = 1; i <= 400; ++i)
+            addRecord(target, {{"Key", QStringLiteral("p%1").arg(i).toUtf8().constData()}, {"Status", "Paid"}});
+        if (!c.keyInTarget.isEmpty())
+            addRecord(target, {{"Key", c.keyInTarget.toUtf8().constData()}, {"Item #", "other"}, {"Status", "Paid"}});
+        saveTableFile(fjRawPath(kPaid), target);
+        const QByteArray oldShown = fileBytes(fjRawPath(kCurrent));
+        const QByteArray oldTarget = fileBytes(fjRawPath(kPaid));
+        // The target's own record whose key a moved one meets is given a new key from a count that
+        // runs on from move to move: the files are compared without its line.
+        const auto comparable = [](QByteArray bytes) {
+            const qsizetype at = bytes.indexOf("\tother\t");
+            if (at < 0)
+                return bytes;
+            const qsizetype start = bytes.lastIndexOf('\n', at) + 1;
+            return bytes.remove(start, bytes.indexOf('\n', at) + 1 - start);
+        };
+        // The move that loads the target and saves both folders whole.
+        setFolderJournalMinimumForTests(qint64(1) << 40);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        appends = 0;
+        moveToPaid(rows);
+        ASSERT_EQ(appends, 0);
+        const QByteArray wholeShown = fileBytes(fjRawPath(kCurrent));
+        const QByteArray wholeTarget = fileBytes(fjRawPath(kPaid));
+        ASSERT_NE(wholeTarget, oldTarget);
+        writeBytes(fjRawPath(kCurrent), oldShown);
+        writeBytes(fjRawPath(kPaid), oldTarget);
+
+        // The same move through the journal, the target not loaded unless a key sends it there.
+        setFolderJournalMinimumForTests(0);
+        togrid().setRows(1);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        ASSERT_EQ(fromgrid().Rows() - 1, records);
+        keptBidTotalsText(fromgrid());   // counted now, then kept by the move
+        moveToPaid(rows);
+        EXPECT_EQ(appends, 1);
+        EXPECT_EQ(holdsfolder(togrid(), kPaid), c.loadsTarget);
+        EXPECT_EQ(fromgrid().Rows() - 1, records - static_cast<int>(rows.size()));
+        EXPECT_EQ(keptBidTotalsText(fromgrid()), bidTotalsText(fromgrid()));
+        for (bool restarted : {false, true}) {
+            SCOPED_TRACE(restarted ? "after a start" : "in the same run");
+            if (restarted) {
+                fjForget();
+                recoverFolderJournal();
+            }
+            togrid().setRows(1);
+            ASSERT_TRUE(loadtogrid(kPaid));
+            EXPECT_EQ(comparable(serializeTable(togrid())), comparable(wholeTarget));
+            if (!c.keyInTarget.isEmpty())
+                EXPECT_EQ(columnTexts(togrid(), "Key").count(c.keyInTarget), 1) << "the target's own record kept the key";
+        }
+        checkpointFolderFiles();
+        EXPECT_EQ(comparable(fileBytes(fjRawPath(kPaid))), comparable(wholeTarget));
+        EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), wholeShown);
+        TearDown();
+    }
+}
+
 // A folder file cut short (its end line lost, or its last record cut) is no file to add records to
 // without loading it: the move that would load it meets the damage. Whatever the move answers, each
 // moved record is afterwards in a folder the program can open, in the same run and after a start.
