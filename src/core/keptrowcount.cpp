@@ -252,6 +252,18 @@ void KeptRowCount::count(int firstRow, int lastRow, int col, int sign)
         countRow(r, sign);
 }
 
+void KeptRowCount::countCells(int row, const std::vector<int>& cols, int sign)
+{
+    if (!m_built || row < 1 || row >= m_grid->Rows())
+        return;
+    for (int col : cols) {
+        if (std::find(m_cols.begin(), m_cols.end(), col) != m_cols.end()) {
+            countRow(row, sign);
+            return;
+        }
+    }
+}
+
 void KeptRowCount::countRow(int row, int sign)
 {
     m_cells.clear();

@@ -30,6 +30,10 @@ public:
 
     void textsWritten(int firstRow, int lastRow, int col) override { count(firstRow, lastRow, col, 1); }
     void textsLeaving(int firstRow, int lastRow, int col) override;
+    // Some cells of a row written together: the row counted out and in once, when a counted
+    // column is among them.
+    void cellsLeaving(int row, const std::vector<int>& cols) override { countCells(row, cols, -1); }
+    void cellsWritten(int row, const std::vector<int>& cols) override { countCells(row, cols, 1); }
     void textsReplaced() override;
 
     // Starts every kept count's count of `grid` (just loaded) on threads of their own; without
@@ -72,6 +76,7 @@ private:
 
     void count(int firstRow, int lastRow, int col, int sign);
     void countRow(int row, int sign);
+    void countCells(int row, const std::vector<int>& cols, int sign);
     void startCount(Grid& grid, std::vector<int> cols);
     void takeAhead();
     void dropAhead();

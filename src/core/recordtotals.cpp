@@ -20,6 +20,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace bm {
 namespace recordtotals_detail {
@@ -152,40 +153,36 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
     const auto [subTotal, total, due, profit] = recordrowtotals(grid, row);
 
     // A cell that holds its text already is not written again: a refresh recalculates every row it
-    // merges, most of them unchanged, and each write makes the row's line anew. The cells are
-    // compared and read on their bytes, with no text made of them.
-    const auto holds = [&grid, row](int col, const QString& text) {
-        return grid.cellView(row, col) == QByteArrayView(text.toUtf8());
-    };
-    const auto put = [&grid, row, &holds](QStringView key, const QString& text) {
-        const int col = grid.colIndexOf(key);
-        if (!holds(col, text))
-            grid.setTextMatrix(row, col, text);
+    // merges, most of them unchanged. The cells are compared and read on their bytes, with no text
+    // made of them, and those that change are written together: the row's line is made once.
+    std::vector<std::pair<int, QByteArray>> changed;
+    const auto put = [&grid, row, &changed](int col, const QString& text) {
+        QByteArray bytes = text.toUtf8();
+        if (grid.cellView(row, col) != QByteArrayView(bytes))
+            changed.emplace_back(col, std::move(bytes));
     };
     // The input cells come back in money form with every digit they had.
     for (QStringView key : {col::CurrentBid, col::SalesTax, col::OtherCharge, col::Shipping, col::PackingCharge,
                             col::Insurance, col::AmountPaid}) {
         const int col = grid.colIndexOf(key);
         const std::optional<DecimalNumber> number = leadingDecimal(grid.cellView(row, col), NumberRule::Cell);
-        const QString money = number ? moneyText(*number) : QStringLiteral(".00");
-        if (!holds(col, money))
-            grid.setTextMatrix(row, col, money);
+        put(col, number ? moneyText(*number) : QStringLiteral(".00"));
     }
     if (due)
-        put(col::AmountDue, formatmoney(*due));
+        put(grid.colIndexOf(col::AmountDue), formatmoney(*due));
     if (subTotal)
-        put(col::SubTotal, formatmoney(*subTotal));
+        put(grid.colIndexOf(col::SubTotal), formatmoney(*subTotal));
     if (total)
-        put(col::TotalCharges, formatmoney(*total));
+        put(grid.colIndexOf(col::TotalCharges), formatmoney(*total));
+    if (profit)
+        put(grid.colIndexOf(col::Profit), formatmoney(*profit));
+    grid.setRowTexts(row, std::move(changed));
 
     if (!zip.isEmpty()) {
         const QString notes = grid.text(row, col::ItemNotes);
         if (!notes.contains(QLatin1String("ZipCode")))
             grid.setText(row, col::ItemNotes, notes + QLatin1String("ZipCode=") + zip);
     }
-
-    if (profit)
-        put(col::Profit, formatmoney(*profit));
 
     bool soldMarked = false;
     const Cents bidCents = rtd::centsOf(grid, row, col::CurrentBid);

@@ -45,6 +45,18 @@ void Grid::tellTextsLeaving(int firstRow, int lastRow, int col) const
         follower->textsLeaving(firstRow, lastRow, col);
 }
 
+void Grid::tellCellsWritten(int row, const std::vector<int>& cols) const
+{
+    for (GridTextFollower* follower : m_textFollowers)
+        follower->cellsWritten(row, cols);
+}
+
+void Grid::tellCellsLeaving(int row, const std::vector<int>& cols) const
+{
+    for (GridTextFollower* follower : m_textFollowers)
+        follower->cellsLeaving(row, cols);
+}
+
 void Grid::tellTextsReplaced() const
 {
     for (GridTextFollower* follower : m_textFollowers)
@@ -347,6 +359,55 @@ void Grid::setTextMatrix(int row, int col, const QString& text)
     contentChanged();
     tellTextsWritten(row, row, col);
     changed(row, col);
+}
+
+void Grid::setRowTexts(int row, std::vector<std::pair<int, QByteArray>> cells)
+{
+    for (const auto& cell : cells)
+        checkCell(row, cell.first);
+    if (cells.empty())
+        return;
+    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (std::adjacent_find(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first == b.first; })
+        != cells.end())
+        throw std::logic_error("a cell is written twice in one change of its row");
+    std::vector<int> cols;
+    std::vector<QByteArrayView> texts;
+    cols.reserve(cells.size());
+    texts.reserve(cells.size());
+    for (const auto& [col, bytes] : cells) {
+        cols.push_back(col);
+        texts.push_back(bytes);
+    }
+    tellCellsLeaving(row, cols);
+    rowReplacing(row);
+    recordLine(row);
+    RowData& data = m_rows[static_cast<size_t>(row)];
+    // The old line stays until the kept keys have left it (as for one cell).
+    const RowBytes old = data.line;
+    std::vector<tableline::CellSpan> spans;
+    if (tableline::findCells(old, m_cols, cols, spans)) {
+        setLine(data, tableline::withCells(old, spans, texts));
+    } else {
+        // A line the grid keeps empty (a row of empty cells): made cell by cell.
+        RowBytes line = old;
+        for (size_t k = 0; k < cols.size(); ++k) {
+            if (!line.isEmpty() || !texts[k].isEmpty())
+                line = tableline::withCell(line, m_cols, cols[k], texts[k]);
+        }
+        setLine(data, std::move(line));
+    }
+    for (int col : cols)
+        sortKeysFollowCell(row, col);
+    contentChanged();
+    tellCellsWritten(row, cols);
+    if (m_bulkDepth > 0) {
+        m_bulkDirty = true;
+    } else if (row < m_fixedRows) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, cols.front(), cols.back());
+    } else {
+        Q_EMIT dataChanged(index(row - m_fixedRows, cols.front()), index(row - m_fixedRows, cols.back()));
+    }
 }
 
 QString Grid::text(int row, QStringView key) const

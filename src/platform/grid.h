@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace bm {
@@ -68,6 +69,18 @@ public:
     // Just before the texts of those cells leave the grid: the cells are about to be written over,
     // or their rows removed. The follower may still read them.
     virtual void textsLeaving(int firstRow, int lastRow, int col) = 0;
+    // The same for some cells of one row written together (`cols`, rising; Grid::setRowTexts):
+    // unless a follower does better, told as the whole row's texts leaving and written.
+    virtual void cellsLeaving(int row, const std::vector<int>& cols)
+    {
+        (void)cols;
+        textsLeaving(row, row, -1);
+    }
+    virtual void cellsWritten(int row, const std::vector<int>& cols)
+    {
+        (void)cols;
+        textsWritten(row, row, -1);
+    }
     // The grid holds other texts altogether: it was loaded or replaced whole, emptied (Clear), or
     // its columns rearranged.
     virtual void textsReplaced() = 0;
@@ -121,6 +134,12 @@ public:
     // Writes every cell of a row at once from UTF-8 bytes (one per column; fewer leave the rest
     // empty), as one change of the row: for code that copies whole records.
     void setRowCells(int row, const std::vector<QByteArrayView>& cells);
+    // Writes some cells of a row from UTF-8 bytes (column and text; each column once) as
+    // setTextMatrix writes each, with the row's line made once for all of them: the kept sort keys
+    // follow each cell, the undo record keeps the line from before, and the views hear of each cell.
+    // Followers hear of the cells once, before and after (GridTextFollower::cellsLeaving), and the
+    // views of the row's cells from the first column written to the last, as one change.
+    void setRowTexts(int row, std::vector<std::pair<int, QByteArray>> cells);
 
     // Column keys. ColIndex answers -1 for an unknown key; colIndexOf throws std::out_of_range.
     QString ColKey(int col) const;
@@ -480,6 +499,8 @@ private:
     void endBulk();
     void tellTextsWritten(int firstRow, int lastRow, int col) const;
     void tellTextsLeaving(int firstRow, int lastRow, int col) const;
+    void tellCellsWritten(int row, const std::vector<int>& cols) const;
+    void tellCellsLeaving(int row, const std::vector<int>& cols) const;
     void tellTextsReplaced() const;
     void removeRows(const std::vector<int>& rows, bool tellFollowers);
 

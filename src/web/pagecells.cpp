@@ -3,6 +3,9 @@
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
 
+#include <utility>
+#include <vector>
+
 namespace bm {
 
 QStringList cutpagecells(const QString& row, const QString& start, const QString& end, int maxCells)
@@ -49,10 +52,17 @@ void setRecordCell(Grid& grid, int row, QStringView key, const QString& text)
         grid.setTextMatrix(row, col, text);
 }
 
-void setrecordcells(Grid& grid, int row, RecordCells cells)
+void setrecordcells(Grid& grid, int row, const RecordCells& cells)
 {
-    for (const auto& [key, text] : cells)
-        setRecordCell(grid, row, key, text);
+    // The cells that change are written together: the row's line is made once, not once a cell.
+    std::vector<std::pair<int, QByteArray>> changed;
+    for (const auto& [key, text] : cells) {
+        const int col = grid.colIndexOf(key);
+        QByteArray bytes = text.toUtf8();
+        if (grid.cellView(row, col) != QByteArrayView(bytes))
+            changed.emplace_back(col, std::move(bytes));
+    }
+    grid.setRowTexts(row, std::move(changed));
 }
 
 } // namespace bm

@@ -5,9 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <initializer_list>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -36,8 +36,9 @@ QString pagecell(const QStringList& cells, int number);
 // every merged row's cells, most of them as they were, and each write makes the row's line anew
 // and marks the row for the folder's next save.
 void setRecordCell(Grid& grid, int row, QStringView key, const QString& text);
-// Writes cells of one record row by column key, in the order given, as setRecordCell does.
-using RecordCells = std::initializer_list<std::pair<QStringView, QString>>;
-void setrecordcells(Grid& grid, int row, RecordCells cells);
+// Writes cells of one record row by column key, each unless it holds that text already, the changed
+// ones together (Grid::setRowTexts). Each key once.
+using RecordCells = std::vector<std::pair<QStringView, QString>>;
+void setrecordcells(Grid& grid, int row, const RecordCells& cells);
 
 } // namespace bm

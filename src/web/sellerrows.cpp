@@ -357,37 +357,51 @@ void mergesellerrow()
         }
         return;
     }
-    setRecordCell(from, row, col::RS, reserve);
+    // What the row held before it is written: a new bid, and more bids on a lot, light the bid.
     bool changed = srd::amountOf(item.bid) != srd::amountOf(from.text(row, col::CurrentBid));
+    const bool moreBids = found && srd::countOf(from.text(row, col::DutchBids)) < srd::countOf(item.dutchbids);
     checknewbid(row, changed);
-    setRecordCell(from, row, col::CurrentBid, item.bid);
-    if (!item.startingbid.isEmpty())
-        setRecordCell(from, row, col::StartingBid, item.startingbid);
-    setrecordcells(from, row, {{col::Store, item.store}, {col::DI, item.dutch}});
-    if (found && srd::countOf(from.text(row, col::DutchBids)) < srd::countOf(item.dutchbids)) {
+    if (moreBids) {
         bool more = true;
         checknewbid(row, more);
     }
-    setRecordCell(from, row, col::DutchBids, item.dutchbids);
+    // The end state, from the reserve status and the lot mark this row is given here.
     const bool hasBid = curitemhasbid();
-    if (from.text(row, col::DI).isEmpty()) {
+    QString endState; // empty: "ES" stays as it is
+    bool checkout = false;
+    bool lotWinners = false;
+    if (item.dutch.isEmpty()) {
         if (!item.ended) {
-            setRecordCell(from, row, col::ES, QStringLiteral("0"));
-        } else if (hasBid && from.text(row, col::RS).isEmpty()) {
-            setRecordCell(from, row, col::ES, QStringLiteral("3"));
-            // An unread checkout page leaves the charges as they are; the item is read again.
-            if (autocheckoutdetails(row))
-                applydefaultcharges(row);
-        } else if (hasBid && from.text(row, col::RS) == srd::kOne) {
-            setRecordCell(from, row, col::ES, QStringLiteral("2"));
+            endState = QStringLiteral("0");
+        } else if (hasBid && reserve.isEmpty()) {
+            endState = QStringLiteral("3");
+            checkout = true;
+        } else if (hasBid && reserve == srd::kOne) {
+            endState = QStringLiteral("2");
         } else {
-            setRecordCell(from, row, col::ES, QStringLiteral("1"));
+            endState = QStringLiteral("1");
         }
     } else if (!item.ended) {
-        setRecordCell(from, row, col::ES, QStringLiteral("0"));
+        endState = QStringLiteral("0");
     } else if (srd::countOf(item.dutchbids) <= 0 || srd::countOf(from.text(row, col::ES)) > 0) {
-        setRecordCell(from, row, col::ES, QStringLiteral("1"));
+        endState = QStringLiteral("1");
     } else {
+        lotWinners = true;
+    }
+    // The row's cells written together: its line is made once, not once a cell.
+    RecordCells cells{{col::RS, reserve}, {col::CurrentBid, item.bid}};
+    if (!item.startingbid.isEmpty())
+        cells.emplace_back(col::StartingBid, item.startingbid);
+    cells.emplace_back(col::Store, item.store);
+    cells.emplace_back(col::DI, item.dutch);
+    cells.emplace_back(col::DutchBids, item.dutchbids);
+    if (!endState.isEmpty())
+        cells.emplace_back(col::ES, endState);
+    setrecordcells(from, row, cells);
+    // An unread checkout page leaves the charges as they are; the item is read again.
+    if (checkout && autocheckoutdetails(row))
+        applydefaultcharges(row);
+    if (lotWinners) {
         // The winners become rows of their own; the listing row is then gone (or, without a
         // winner, the lot ends unsold) and nothing more of this item is merged.
         if (readbidhistory(item.itemnumber) && dutchwinnersadded() == 0) {

@@ -62,7 +62,19 @@ TEST(ManuallyAddedItems, AreWhatASearchOfTheRowsFindsAfterEveryKindOfChange)
         {"a marked row's item rewritten", [](Grid& g) { g.setText(3, col::ItemNumber, QStringLiteral("50")); },
          {"30", "10", "50"}},
         {"a marked row's item emptied", [](Grid& g) { g.setText(1, col::ItemNumber, QString()); }, {"10", "20"}},
-        {"a marked row removed", [](Grid& g) { g.RemoveItem(1); }, {"10", "20"}},
+        {"a marked row's item and mark written together",
+         [](Grid& g) {
+             g.setRowTexts(3, {{g.colIndexOf(col::ManuallyAdded), ""}, {g.colIndexOf(col::ItemNumber), "50"}});
+         },
+         {"30", "10"}},
+        {"a row marked together with a cell not counted",
+         [](Grid& g) {
+             g.setRowTexts(5, {{g.colIndexOf(col::Description), "lamp"}, {g.colIndexOf(col::ManuallyAdded), "1"}});
+         },
+         {"30", "10", "20", "40"}},
+        {"a marked row's uncounted cells written together",
+         [](Grid& g) { g.setRowTexts(1, {{g.colIndexOf(col::Description), "lamp"}, {g.colIndexOf(col::Email), "a@b"}}); },
+         {"30", "10", "20"}},
         {"both marked rows of an item removed", [](Grid& g) { g.removeRows({2, 4}); }, {"30", "20"}},
         {"a marked row put first",
          [](Grid& g) {

@@ -89,11 +89,24 @@ TEST(GridCells, KeepEveryCellThroughRandomEditsAndResizes)
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     for (int step = 0; step < 3000; ++step) {
         const int what = pick(10);
-        if (what < 6 && !model.empty()) {
+        if (what < 4 && !model.empty()) {
             const int r = pick(static_cast<int>(model.size())), c = pick(cols);
             const QString text = samples[pick(samples.size())];
             grid.setTextMatrix(r, c, text);
             model[static_cast<size_t>(r)][c] = text;
+        } else if (what < 6 && !model.empty()) {
+            // Some cells of a row written at once, given in any order (empty texts too: a row can
+            // become or stop being one of empty cells).
+            const int r = pick(static_cast<int>(model.size()));
+            std::vector<std::pair<int, QByteArray>> cells;
+            for (int c = cols - 1; c >= 0; --c) {
+                if (pick(2) == 0)
+                    continue;
+                const QString text = samples[pick(samples.size())];
+                cells.emplace_back(c, text.toUtf8());
+                model[static_cast<size_t>(r)][c] = text;
+            }
+            grid.setRowTexts(r, cells);
         } else if (what < 8 || model.empty()) {
             const int at = model.empty() ? 0 : pick(static_cast<int>(model.size()) + 1);
             QStringList row;
@@ -215,6 +228,10 @@ TEST(GridModified, EveryChangeOfWhatASaveWritesSetsItAndNothingElseDoes)
     } cases[] = {
         {"setTextMatrix", true, [](Grid& g) { g.setTextMatrix(1, 1, QStringLiteral("edited")); }},
         {"setText by key", true, [](Grid& g) { g.setText(2, u"Buyer", QStringLiteral("edited")); }},
+        {"some cells of a row written together", true, [](Grid& g) { g.setRowTexts(2, {{0, "9"}, {1, "zed"}}); }},
+        {"a cell named twice in one change of its row (refused)", false, [](Grid& g) {
+             EXPECT_THROW(g.setRowTexts(2, {{1, "zed"}, {0, "9"}, {1, "zoe"}}), std::logic_error);
+         }},
         {"an edit in place (setData)", true,
          [](Grid& g) { g.setData(g.index(0, 0), QStringLiteral("typed"), Qt::EditRole); }},
         {"a check box ticked in place (setData)", true,
@@ -376,6 +393,9 @@ TEST(GridTextFollower, IsToldOfEveryTextThatComesOrGoesWhetherOrNotTheSignalsAre
         {"AddItem before a row", [](Grid& g) { g.AddItem({QStringLiteral("0"), QStringLiteral("eve")}, 1); }},
         {"a row's cells written at once",
          [](Grid& g) { g.setRowCells(2, {QByteArrayView("9"), QByteArrayView("zed")}); }},
+        {"some cells of a row written together",
+         [](Grid& g) { g.setRowTexts(2, {{1, "zed"}, {0, "9"}}); }},
+        {"one cell of a row written as some", [](Grid& g) { g.setRowTexts(3, {{1, "cyd"}}); }},
         {"a row block put back from another row",
          [](Grid& g) {
              g.setTextMatrix(3, 0, QStringLiteral("8"));

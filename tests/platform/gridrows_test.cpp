@@ -113,6 +113,7 @@ TEST(GridUndoRecord, PutsBackRowsReplacedAddedAndRemovedWithoutCopyingTheGrid)
              g.setTextMatrix(2, 0, QStringLiteral("new"));
              g.setRowCells(3, {QByteArrayView("a"), QByteArrayView("b")});
              g.setTextMatrix(2, 1, QStringLiteral("newer"));
+             g.setRowTexts(4, {{0, "c"}, {1, "d"}});
          }},
         {"rows added at the end and written",
          [](Grid& g) {

@@ -630,8 +630,12 @@ TEST(GridSort, CellsWrittenBetweenSortsKeepTheColumnsKeysAndSortAsAFirstSortDoes
                     const int r = 1 + static_cast<int>(random() % static_cast<unsigned>(last));
                     grid->setTextMatrix(r, 0, i % 3 == 0 ? grid->TextMatrix(r, 0) : value());
                 }
-                // A cell of the other column written too: its key must follow the row's new line.
-                grid->setTextMatrix(1 + round, 1, QString::number(round));
+                // A cell of the other column written too: its key must follow the row's new line;
+                // every other round together with the sorted column's cell of the same row.
+                if (round % 2 == 0)
+                    grid->setTextMatrix(1 + round, 1, QString::number(round));
+                else
+                    grid->setRowTexts(1 + round, {{1, QByteArray::number(round)}, {0, value().toUtf8()}});
                 ASSERT_EQ(grid->keptSortKeyColumns().front(), 0) << "the written column's keys stay kept";
                 const int end = round % 2 == 0 ? last : last / 2;
                 const auto fresh = made(bm::test::gridTexts(*grid), kind.type);
