@@ -52,6 +52,8 @@
 namespace {
 
 using bm::bench::kRecords;
+using bm::bench::msSince;
+using bm::bench::threadCpuMs;
 constexpr int kItems = 200;
 const QString kFolder = QStringLiteral("ST-Current & Recent");
 
@@ -248,18 +250,6 @@ struct Sides {
     std::vector<double> batch, transfers, batchCpu, transfersCpu;
 };
 Sides sides;
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The requests of the batch just posted sent again through the same transfer controls the posting
 // uses, each reply read to its end, so that the simulator does for them what it did for the batch:

@@ -28,6 +28,8 @@
 namespace {
 
 using bm::bench::kRecords;
+using bm::bench::msSince;
+using bm::bench::threadCpuMs;
 constexpr int kItems = 5000;
 
 struct Fixture {
@@ -112,18 +114,6 @@ struct Sides {
     std::vector<double> update, loads, updateCpu, loadsCpu;
 };
 Sides sides;
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double msSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // What the refresh's two closing steps do on the grids: "Up" recounted and every sold record's
 // change worked out in one walk over the records, then that change put in.
