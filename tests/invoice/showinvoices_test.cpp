@@ -14,7 +14,9 @@
 #include "support/scripteddialoghost.h"
 #include "support/valueprinters.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -335,6 +337,45 @@ TEST_F(OpenInvoices, AnInvoiceLeftWithNextIsOnDiskBeforeTheNextOneOpens)
     EXPECT_FALSE(movedAtSecond) << "moved only when the run ends";
     // The run's end moves it as before.
     EXPECT_EQ(keysOf(recordskit::folderOnDisk(QStringLiteral("Payment Received")).get()), QStringList({"2"}));
+}
+
+TEST_F(OpenInvoices, WhatIsTypedIntoABoxThatKeptTheFocusFromTheLastInvoiceIsSaved)
+{
+    // The seller types into a box of Bob's invoice and clicks Next; the box keeps the focus (a toolbar
+    // button takes none), so for Cat he just types on. Cat's entry must reach his record as Bob's did.
+    const struct {
+        const char* box;
+        const char* column;
+    } cases[] = {{"Text3", "Item Notes"}, {"Text1", "Tracking #"}, {"Text4", "Email"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        recordskit::showFolder(QStringLiteral("Congratulations Sent"), kFolder);
+        ASSERT_TRUE(savefolder(g().currentfolderkey));
+        QString focusAtCat;
+        invoice({"2", "4"}, [&](invoiceform& form, int turn) {
+            QWidget& box = test::control<QWidget>(form, c.box);
+            if (turn == 1) {
+                form.activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+                auto* notes = qobject_cast<QPlainTextEdit*>(&box);
+                QTest::mouseClick(notes ? notes->viewport() : &box, Qt::LeftButton, {}, QPoint(4, 4));
+                QTest::keyClicks(&box, QStringLiteral("bob-entry"));
+            } else {
+                focusAtCat = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+                QTest::keyClicks(&box, QStringLiteral("cat-entry"));
+            }
+            return "Next";
+        });
+        EXPECT_EQ(focusAtCat, QString::fromUtf8(c.box)) << "the box kept the focus into Cat's invoice";
+        const std::unique_ptr<Grid> onDisk = recordskit::folderOnDisk(QStringLiteral("Congratulations Sent"));
+        ASSERT_NE(onDisk, nullptr);
+        const auto entryOf = [&onDisk, &c](const char* key) {
+            return onDisk->text(onDisk->FindRow(QString::fromUtf8(key), 1, onDisk->colIndexOf(u"Key")),
+                                QString::fromUtf8(c.column));
+        };
+        EXPECT_EQ(entryOf("2"), QStringLiteral("bob-entry"));
+        EXPECT_EQ(entryOf("4"), QStringLiteral("cat-entry")) << "typed into Cat's invoice and lost at Next";
+    }
 }
 
 TEST(Congratulated, ABuyerIsFoundByTheWholeUserIdWithoutLetterCaseOrBlanks)

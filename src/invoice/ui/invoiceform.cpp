@@ -268,6 +268,12 @@ invoiceform::invoiceform(QWidget* parent)
     connect(Check2, &QCheckBox::clicked, this, &invoiceform::Check2_Click);
     connect(Check3, &QCheckBox::clicked, this, &invoiceform::Check3_Click);
     connect(Text2, &QPlainTextEdit::textChanged, this, &invoiceform::Text2_Change);
+    // What the seller types into the tracking, notes or e-mail box is an edit of the invoice, also
+    // in a box that kept the focus from the last invoice (no focus-in comes then). The window's own
+    // filling of them is no edit: it adds nothing to undo and sends no textEdited.
+    for (QLineEdit* box : {Text1, Text4})
+        connect(box, &QLineEdit::textEdited, this, [this] { changed = true; });
+    connect(Text3->document(), &QTextDocument::undoCommandAdded, this, [this] { changed = true; });
     for (QWidget* w : std::initializer_list<QWidget*>{Text2->viewport(), Label2, Label5, Image1, Label8, Label10, Label12,
                                                       Text1, Text3, Text4})
         w->installEventFilter(this);
