@@ -378,12 +378,7 @@ public:
         } catch (const std::system_error&) {
         }
     }
-    ~HashRead()
-    {
-        // The read failed before its end: the worker must be done with the block before it goes.
-        if (m_state)
-            m_state->stopWorker();
-    }
+    ~HashRead() { abandon(); }
     HashRead(const HashRead&) = delete;
     HashRead& operator=(const HashRead&) = delete;
 
@@ -396,6 +391,13 @@ public:
             m_state->published = have;
         }
         m_state->more.notify_all();
+    }
+    // The read failed before its end: the worker is done with the block once this returns, before
+    // the block goes.
+    void abandon()
+    {
+        if (m_state)
+            m_state->stopWorker();
     }
     // The block is about to move: waits until the worker no longer reads it.
     void growing()
@@ -427,6 +429,7 @@ private:
 struct ReadNotFollowed {
     void read(const char*, qsizetype) {}
     void growing() {}
+    void abandon() {}
 };
 
 bool parseTableInt(QByteArrayView text, int& out)
@@ -628,8 +631,14 @@ auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use, Follow&
     // a block of twice the file is made only for a file that grew since its size was asked.
     RowBlock block(std::max<qint64>(file.size(), 0) + 1);
     qsizetype have = 0;
-    readRestOfFile(file, path, block, have, chunkBytes, follow);
-    return use(block, have);
+    try {
+        readRestOfFile(file, path, block, have, chunkBytes, follow);
+        return use(block, have);
+    } catch (...) {
+        // Whoever follows the read is done with the block before it goes.
+        follow.abandon();
+        throw;
+    }
 }
 
 template <typename Use>

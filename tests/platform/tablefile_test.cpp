@@ -15,11 +15,21 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -53,6 +63,28 @@ const std::vector<QStringList> kHostileRows = {
     {QStringLiteral("\\"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("trailing blanks   ")},
     {QStringLiteral("\\\\n"), QStringLiteral("ends in backslash\\"), QStringLiteral("\t\t"), QString()},
 };
+
+#if defined(__x86_64__)
+// From now on, on the calling thread and the threads it starts, every read() of exactly `count`
+// bytes fails with EIO, as a disk that fails part way through a file makes it fail. For a child
+// process only: it cannot be taken back.
+bool failReadsOfCount(std::uint32_t count)
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_read, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, count, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+#endif
 
 // A copy goes through a buffer of 1 MiB: files of every size around it arrive whole, byte for byte;
 // a source that cannot be read names itself and leaves the target as it was.
@@ -412,6 +444,56 @@ TEST(TableFile, AHashingThreadHasEndedOnceItsDigestIsTakenOrDroppedOrItsReadFail
     bm::PendingDigest failed;
     EXPECT_THROW(bm::readTableFile(damaged, failed), TableFileError);
     EXPECT_EQ(bm::ownThreadsAlive(), before) << "after a read that failed";
+}
+
+// A load whose disk answers an error part way through the file: the read is refused as
+// unreadable, and the thread hashing what was read so far is stopped before the block it reads goes
+// (a block this large is given back to the system at once, so a thread still reading it crashes the
+// program). The error is made by the system, in a child process: a read of the count the file's last
+// read asks for fails with EIO.
+TEST(TableFileDeathTest, ALoadWhoseDiskFailsPartWayStopsItsHashBeforeItsBlockGoes)
+{
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "the system-call filter below is written for x86-64";
+#else
+    QFile actions(QStringLiteral("/proc/sys/kernel/seccomp/actions_avail"));
+    if (!actions.open(QIODevice::ReadOnly) || !actions.readAll().contains("errno"))
+        GTEST_SKIP() << "this system cannot make a read fail by a filter";
+    // The last read asks for the bytes left after whole pieces of 1 MiB, and one more: a count no
+    // other read of this process asks for. 24 MiB or more read first, so that the hash lags behind.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    constexpr qsizetype kLastCount = 0x5a5a5;
+    const QString path = pathIn(QStringLiteral("disk fails part way.dat"));
+    auto save = [&](qsizetype cell) {
+        Grid large;
+        fillGrid(large, kHostileRows);
+        large.AddItem({QString(cell, QLatin1Char('f')), QString(), QString(), QStringLiteral("9")});
+        large.SaveGrid(path);
+        return QFileInfo(path).size();
+    };
+    const qsizetype first = save(qsizetype(24) << 20);
+    const qsizetype wanted = (first / kPiece + 1) * kPiece + kLastCount - 1;
+    ASSERT_EQ(save((qsizetype(24) << 20) + wanted - first), wanted);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In the child: each load refused as unreadable, no hashing thread left, no crash.
+    const auto loadsWithTheDiskFailing = [&] {
+        if (!failReadsOfCount(static_cast<std::uint32_t>(kLastCount)))
+            std::_Exit(10);
+        const int before = bm::ownThreadsAlive();
+        for (int round = 0; round < 8; ++round) {
+            try {
+                bm::PendingDigest digest;
+                bm::readTableFile(path, digest);
+                std::_Exit(11);   // read whole although the disk failed
+            } catch (const TableFileError& e) {
+                if (e.kind() != TableFileError::Kind::Unreadable)
+                    std::_Exit(12);
+            }
+        }
+        std::_Exit(bm::ownThreadsAlive() == before ? 0 : 13);
+    };
+    EXPECT_EXIT(loadsWithTheDiskFailing(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // The hash beside a load runs on a thread of its own, behind the one that loads (the window's), which
