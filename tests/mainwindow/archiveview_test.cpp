@@ -51,8 +51,12 @@ protected:
         saveTableFile(g().apppath + QStringLiteral("/Data/Completed.dat"), completed);
         test::LoadedWindow::SetUp();
         window->resize(1280, 800);
+        // The pane's start page waits for the window's first paint: it comes in now, and its
+        // "Navigating..." would otherwise land on the status line in the middle of a test.
+        g().pageloaded = false;
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(test::waitFor([] { return g().pageloaded; }, 10000));
     }
 
     static QString monthPath(const QString& year, const QString& month)
