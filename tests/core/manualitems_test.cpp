@@ -75,6 +75,7 @@ TEST(ManuallyAddedItems, AreWhatASearchOfTheRowsFindsAfterEveryKindOfChange)
         {"a marked row's uncounted cells written together",
          [](Grid& g) { g.setRowTexts(1, {{g.colIndexOf(col::Description), "lamp"}, {g.colIndexOf(col::Email), "a@b"}}); },
          {"30", "10", "20"}},
+        {"a marked row removed", [](Grid& g) { g.RemoveItem(1); }, {"10", "20"}},
         {"both marked rows of an item removed", [](Grid& g) { g.removeRows({2, 4}); }, {"30", "20"}},
         {"a marked row put first",
          [](Grid& g) {
