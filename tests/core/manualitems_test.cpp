@@ -122,6 +122,14 @@ TEST(ManuallyAddedItems, AreCountedOnceWhenTheBidTotalsCountTheRowsForBoth)
     EXPECT_EQ(manuallyaddeditems(grid), (std::vector<QString>{"10", "20", "40"}));
     EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
     EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
+    // Cells of a row written together, as a refresh writes a merged row: both counted columns, one
+    // of them with a column of the other count, and none of them.
+    grid.setRowTexts(3, {{grid.colIndexOf(col::SubTotal), "4.75"}, {grid.colIndexOf(col::ES), "3"}});
+    grid.setRowTexts(2, {{grid.colIndexOf(col::ManuallyAdded), ""}, {grid.colIndexOf(col::SubTotal), "10.00"}});
+    grid.setRowTexts(5, {{grid.colIndexOf(col::Description), "lamp"}, {grid.colIndexOf(col::Email), "a@b"}});
+    EXPECT_EQ(manuallyaddeditems(grid), (std::vector<QString>{"20", "10", "40"}));
+    EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
+    EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
 }
 
 // A large folder's rows are counted on a thread of their own from its load: whatever changes before
