@@ -75,6 +75,7 @@ TEST(ManuallyAddedItems, AreWhatASearchOfTheRowsFindsAfterEveryKindOfChange)
         {"a marked row's uncounted cells written together",
          [](Grid& g) { g.setRowTexts(1, {{g.colIndexOf(col::Description), "lamp"}, {g.colIndexOf(col::Email), "a@b"}}); },
          {"30", "10", "20"}},
+        {"a marked row removed", [](Grid& g) { g.RemoveItem(1); }, {"10", "20"}},
         {"both marked rows of an item removed", [](Grid& g) { g.removeRows({2, 4}); }, {"30", "20"}},
         {"a marked row put first",
          [](Grid& g) {
@@ -119,6 +120,14 @@ TEST(ManuallyAddedItems, AreCountedOnceWhenTheBidTotalsCountTheRowsForBoth)
     grid.setText(5, col::ManuallyAdded, QStringLiteral("1"));
     grid.setText(2, col::ES, QStringLiteral("3"));
     EXPECT_EQ(manuallyaddeditems(grid), (std::vector<QString>{"10", "20", "40"}));
+    EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
+    EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
+    // Cells of a row written together, as a refresh writes a merged row: both counted columns, one
+    // of them with a column of the other count, and none of them.
+    grid.setRowTexts(3, {{grid.colIndexOf(col::SubTotal), "4.75"}, {grid.colIndexOf(col::ES), "3"}});
+    grid.setRowTexts(2, {{grid.colIndexOf(col::ManuallyAdded), ""}, {grid.colIndexOf(col::SubTotal), "10.00"}});
+    grid.setRowTexts(5, {{grid.colIndexOf(col::Description), "lamp"}, {grid.colIndexOf(col::Email), "a@b"}});
+    EXPECT_EQ(manuallyaddeditems(grid), (std::vector<QString>{"20", "10", "40"}));
     EXPECT_EQ(manuallyaddeditems(grid), searchedItems(grid));
     EXPECT_EQ(keptBidTotalsText(grid), bidTotalsText(grid));
 }

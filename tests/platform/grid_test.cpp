@@ -457,6 +457,140 @@ TEST(GridTextFollower, IsToldOfEveryTextThatComesOrGoesWhetherOrNotTheSignalsAre
     }
 }
 
+// Some cells of a row written together leave the grid as the same cells written one after another
+// leave it: every line byte for byte, the rows a journaled save would write, the modified state, what
+// a follower counts, the kept sort keys, the views told of every cell, and the undo. Any order given,
+// texts with escapes, texts the cells hold already, rows of empty cells and the key row.
+TEST(GridRowTexts, LeaveTheGridAsTheSameCellsWrittenOneByOneLeaveIt)
+{
+    const QString path = bm::test::pathIn(QStringLiteral("rowtexts.dat"));
+    bm::test::writeBytes(path, QByteArray("BMTABLE\t1\t6\t5\n"
+                                          "Key\tItem\tBid\tNotes\tES\n"
+                                          "1\t30\t1.00\ta\\\\b\t0\n"
+                                          "\t\t\t\t\n"
+                                          "3\t10\t\ttab\\there\t1\n"
+                                          "4\t20\t\t\t\n"
+                                          "5\t" + QByteArray(70, 'w') + "\t2.50\t\t3\n"
+                                                     "END\n"));
+    Grid together;
+    Grid oneByOne;
+    // Sorted (its keys kept from here on), then saved: each row written from then on is one the
+    // journaled save writes.
+    const auto sortAndSave = [&together, &oneByOne] {
+        together.Sort(1, SortOrder::StringAscending);
+        oneByOne.Sort(1, SortOrder::StringAscending);
+        together.SaveGrid(bm::test::pathIn(QStringLiteral("together.dat")));
+        oneByOne.SaveGrid(bm::test::pathIn(QStringLiteral("onebyone.dat")));
+        ASSERT_EQ(together.keptSortKeyColumns(), std::vector<int>{1});
+        ASSERT_FALSE(together.rowChanges().whole);
+    };
+    for (Grid* g : {&together, &oneByOne}) {
+        g->LoadGrid(path);
+        g->setFixedRows(1);
+    }
+    sortAndSave();
+    std::vector<QByteArray> loaded;
+    for (int r = 0; r < together.Rows(); ++r)
+        loaded.emplace_back(together.packedRow(r).view().toByteArray());
+    const auto lines = [](const Grid& g) {
+        std::vector<QByteArray> out;
+        for (int r = 0; r < g.Rows(); ++r)
+            out.emplace_back(g.packedRow(r).view().toByteArray());
+        return out;
+    };
+    const auto changes = [](const Grid& g) {
+        std::vector<std::pair<int, QByteArray>> out;
+        for (const Grid::ReplacedRow& row : g.rowChanges().replaced)
+            out.emplace_back(row.row, row.before.view().toByteArray());
+        return out;
+    };
+    TextsHeard heardTogether(together);
+    TextsHeard heardOneByOne(oneByOne);
+    together.addTextFollower(&heardTogether);
+    oneByOne.addTextFollower(&heardOneByOne);
+    std::optional<Grid::UndoRecord> undoTogether;
+    std::optional<Grid::UndoRecord> undoOneByOne;
+    undoTogether.emplace(together, [] { ADD_FAILURE() << "a cell write is no change of another kind"; });
+    undoOneByOne.emplace(oneByOne, [] { ADD_FAILURE() << "a cell write is no change of another kind"; });
+    QSignalSpy cellsTold(&together, &QAbstractItemModel::dataChanged);
+    QSignalSpy keysTold(&together, &QAbstractItemModel::headerDataChanged);
+
+    const QByteArray samples[] = {"", "x", "b\\c", "a\tb\r\nc\\", "Grüße", QByteArray(70, 'w'), "10", "1"};
+    std::mt19937 rng(20261217);
+    const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        if (step == 200) {
+            // The undo puts back every line as it was before the first write.
+            undoTogether->undo();
+            undoOneByOne->undo();
+            ASSERT_EQ(lines(together), loaded);
+            ASSERT_EQ(lines(oneByOne), loaded);
+            undoTogether.reset();
+            undoOneByOne.reset();
+            sortAndSave(); // the undo let the kept keys go
+        }
+        const int row = step % 50 == 49 ? 0 : 1 + pick(together.Rows() - 1);
+        std::vector<std::pair<int, QByteArray>> cells;
+        std::vector<int> cols{0, 1, 2, 3, 4};
+        std::shuffle(cols.begin(), cols.end(), rng);
+        cols.resize(static_cast<size_t>(1 + pick(5)));
+        for (int col : cols) {
+            // Now and then the text the cell holds already, or every cell emptied.
+            QByteArray text = pick(5) == 0 ? oneByOne.cellBytes(row, col) : samples[pick(std::size(samples))];
+            if (step % 7 == 3)
+                text.clear();
+            cells.emplace_back(col, text);
+        }
+        const bool held = step % 3 == 0;
+        cellsTold.clear();
+        keysTold.clear();
+        {
+            std::optional<Grid::UpdateGuard> guard;
+            if (held)
+                guard.emplace(together);
+            together.setRowTexts(row, cells);
+        }
+        for (const auto& [col, text] : cells)
+            oneByOne.setTextMatrix(row, col, QString::fromUtf8(text));
+
+        ASSERT_EQ(lines(together), lines(oneByOne));
+        ASSERT_EQ(changes(together), changes(oneByOne)) << "the rows a journaled save writes";
+        ASSERT_EQ(together.isModified(), oneByOne.isModified());
+        ASSERT_EQ(heardTogether.differences(), QStringList());
+        if (held)
+            continue;
+        // Every cell written is inside a range the views heard of.
+        for (const auto& [col, text] : cells) {
+            bool told = false;
+            if (row == 0) {
+                for (const QList<QVariant>& k : keysTold)
+                    told = told || (k.at(1).toInt() <= col && col <= k.at(2).toInt());
+            } else {
+                for (const QList<QVariant>& c : cellsTold) {
+                    const auto first = c.at(0).value<QModelIndex>(), last = c.at(1).value<QModelIndex>();
+                    told = told || (first.row() <= row - 1 && row - 1 <= last.row() && first.column() <= col
+                                    && col <= last.column());
+                }
+            }
+            ASSERT_TRUE(told) << "cell " << row << "," << col;
+        }
+    }
+    EXPECT_EQ(heardOneByOne.differences(), QStringList());
+
+    // A sort by the kept keys orders the rows as a first sort of the same texts does.
+    Grid fresh;
+    saveTableFile(bm::test::pathIn(QStringLiteral("rowtexts-fresh.dat")), together);
+    fresh.LoadGrid(bm::test::pathIn(QStringLiteral("rowtexts-fresh.dat")));
+    fresh.setFixedRows(1);
+    for (Grid* g : {&together, &oneByOne, &fresh})
+        g->Sort(1, SortOrder::StringAscending);
+    EXPECT_EQ(bm::test::gridTexts(together), bm::test::gridTexts(fresh));
+    EXPECT_EQ(lines(together), lines(oneByOne));
+    together.removeTextFollower(&heardTogether);
+    oneByOne.removeTextFollower(&heardOneByOne);
+}
+
 TEST(GridModified, ASaveOrLoadRecordsTheFileAndAFailedOneLeavesTheStateAsItWas)
 {
     const QString path = bm::test::pathIn(QStringLiteral("a.dat"));
