@@ -378,7 +378,7 @@ public:
         } catch (const std::system_error&) {
         }
     }
-    ~HashRead() { abandon(); }
+    ~HashRead() { stopFollowing(); }
     HashRead(const HashRead&) = delete;
     HashRead& operator=(const HashRead&) = delete;
 
@@ -394,7 +394,7 @@ public:
     }
     // The read failed before its end: the worker is done with the block once this returns, before
     // the block goes.
-    void abandon()
+    void stopFollowing()
     {
         if (m_state)
             m_state->stopWorker();
@@ -429,7 +429,7 @@ private:
 struct ReadNotFollowed {
     void read(const char*, qsizetype) {}
     void growing() {}
-    void abandon() {}
+    void stopFollowing() {}
 };
 
 bool parseTableInt(QByteArrayView text, int& out)
@@ -636,7 +636,7 @@ auto withFileBlock(const QString& path, qsizetype chunkBytes, Use&& use, Follow&
         return use(block, have);
     } catch (...) {
         // Whoever follows the read is done with the block before it goes.
-        follow.abandon();
+        follow.stopFollowing();
         throw;
     }
 }
