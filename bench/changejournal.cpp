@@ -265,6 +265,8 @@ struct TenthFixture {
         // The shown folder as the benchmarks before left it.
         bm::checkpointFolderFiles();
         QFile::copy(f.shownPath, shownPristine);
+        // On the disk before the floor's appends: their syncs must not wait for this copy's bytes.
+        bm::syncWrittenFiles({shownPristine});
         bm::Grid shown;
         shown.LoadGrid(shownPristine);
         bm::Grid target;
@@ -281,13 +283,16 @@ struct TenthFixture {
 
     // Both folders as they were, nothing journaled, the shown one loaded and the target's keys
     // kept (read from its file by a move of one record into it, no grid holding it), as an earlier
-    // move into it leaves them.
+    // move into it leaves them. The files put back are synced, as every file the program writes is:
+    // put back unsynced, the disk was still writing the two copies (some 100 MB at 100,000 records)
+    // while the move's own sync of its entry waited behind them, which no seller's move meets.
     void prepare() const
     {
         bm::resetFolderJournal();
         QFile::remove(bm::folderJournalPath());
         bm::bench::restoreFolderFile(shownPristine, kShown);
         bm::bench::restoreFolderFile(targetPristine, kTarget);
+        bm::syncWrittenFiles({bm::folderfilepath(kShown), bm::folderfilepath(kTarget)});
         bm::loadfolder(kShown);
         bm::fromgrid().setSelectedRows({bm::fromgrid().Rows() - 1});
         bm::updateselectedstatus(kTarget, [](const QString&) { return true; });
