@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <utility>
+#include <vector>
+
 namespace bm {
 namespace invoicegrid_detail {
 
@@ -81,9 +84,13 @@ void initializeinvoicegrid(Grid& grid)
 
 void setinvoicegridcolumnheaders(Grid& grid)
 {
+    // The key row written in one go: it is written again for every invoice the window shows.
     const std::vector<ItemGridColumn>& columns = ItemGridKeys();
+    std::vector<std::pair<int, QByteArray>> cells;
+    cells.reserve(columns.size());
     for (int c = 0; c < static_cast<int>(columns.size()); ++c)
-        grid.setTextMatrix(0, c, columns[static_cast<size_t>(c)].key.toString());
+        cells.emplace_back(c, columns[static_cast<size_t>(c)].key.toUtf8());
+    grid.setRowTexts(0, std::move(cells));
     grid.setColKeysFromRow0();
 }
 

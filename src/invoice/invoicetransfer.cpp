@@ -10,6 +10,9 @@
 
 #include <QSet>
 
+#include <utility>
+#include <vector>
+
 namespace bm {
 
 int copyrecordtoinvoicegrid(Grid& invoicegrid, const Grid& source, int row, const QString& folderKey,
@@ -26,11 +29,16 @@ int copyrecordtoinvoicegrid(Grid& invoicegrid, const Grid& source, int row, cons
     if (row < 1 || row >= source.Rows())
         return 0;
     const int target = firstfreeitemrow(invoicegrid);
+    // The record's cells go into the row together: its line made once, the grid's view told once.
+    std::vector<std::pair<int, QByteArray>> cells;
+    cells.reserve(static_cast<size_t>(keys.size()) + 1);
     for (const QString& key : keys) {
         const QString text = source.text(row, key);
-        invoicegrid.setText(target, key, trimItemNumber && key == col::ItemNumber ? text.trimmed() : text);
+        cells.emplace_back(invoicegrid.colIndexOf(key),
+                           (trimItemNumber && key == col::ItemNumber ? text.trimmed() : text).toUtf8());
     }
-    invoicegrid.setText(target, kFromGridKey, folderKey);
+    cells.emplace_back(invoicegrid.colIndexOf(kFromGridKey), folderKey.toUtf8());
+    invoicegrid.setRowTexts(target, std::move(cells));
     if (InvoiceRun* run = InvoiceRun::current(); run && &source == &fromgrid() && folderKey == run->shownkey())
         run->tookRow(row);
     return target;

@@ -486,9 +486,17 @@ void invoiceform::Form_Resize()
     if (m_totals.Cols() < 2)
         return;   // not set up yet
     const int margin = twipsToPixels(Twips(50));
-    int labelsWidth = 0;
+    QStringList labels;
     for (int r = 0; r < m_totals.Rows(); ++r)
-        labelsWidth = std::max(labelsWidth, totalsgrid->fontMetrics().horizontalAdvance(m_totals.TextMatrix(r, 0)));
+        labels.append(m_totals.TextMatrix(r, 0));
+    if (labels != m_measuredLabels || totalsgrid->font() != m_measuredFont) {
+        m_measuredWidth = 0;
+        for (const QString& label : labels)
+            m_measuredWidth = std::max(m_measuredWidth, totalsgrid->fontMetrics().horizontalAdvance(label));
+        m_measuredLabels = labels;
+        m_measuredFont = totalsgrid->font();
+    }
+    const int labelsWidth = m_measuredWidth;
     const int room = twipsToPixels(m_totals.ColWidth(0)) - labelsWidth - 4 * margin;
     const int checksWidth = std::max({Check2->sizeHint().width(), Check3->sizeHint().width(), Label7->sizeHint().width(),
                                       Label7->fontMetrics().horizontalAdvance(QStringLiteral("999 Item(s)"))});

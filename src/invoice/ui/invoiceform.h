@@ -7,6 +7,7 @@
 #include "ui_invoiceform.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -307,6 +308,11 @@ private:
     bool m_statustyped = false;
     // The window is being shown: a focus-in meanwhile is the dialog's, not the seller's.
     bool m_showing = false;
+    // The widest label of the totals grid as last measured, with the labels and font it was measured
+    // in (Form_Resize runs twice a Next, and each measure shapes every label anew).
+    QStringList m_measuredLabels;
+    QFont m_measuredFont;
+    int m_measuredWidth = 0;
 };
 
 // The one invoice window: made, hidden, by the first call; released by unloadinvoiceform, after

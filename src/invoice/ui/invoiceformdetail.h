@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/keptcellsdelegate.h"
+
 #include <QPointer>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -11,11 +13,13 @@
 namespace bm::invoiceform_detail {
 
 // Tells a committed edit from an abandoned one: the grid raises AfterEdit whenever its editor
-// closes, and only a commit writes the editor's text into the cell.
-class CellDelegate : public QStyledItemDelegate
+// closes, and only a commit writes the editor's text into the cell. Each Next paints both grids
+// again, mostly with the labels, amounts and empty cells of the last invoice: the cells are copied
+// from what was painted before where their look is the same.
+class CellDelegate : public KeptCellsDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using KeptCellsDelegate::KeptCellsDelegate;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
