@@ -9,6 +9,7 @@
 #include "core/windowstate.h"
 #include "platform/grid.h"
 #include "platform/tablefile.h"
+#include "platform/tableline.h"
 #include "platform/textvalues.h"
 
 #include <QDir>
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace bm {
@@ -87,6 +90,58 @@ std::optional<std::int32_t> keyInCell(QByteArrayView cell)
     if (value > kLargestKey)
         return std::nullopt;
     return static_cast<std::int32_t>(value);
+}
+
+// The keys of rows [first, last) of a grid: each row's "Key" cell read from its line, nothing
+// written to the grid (the lines are only read, so runs of rows can be read side by side).
+void keysOfRowRun(const Grid& grid, int keyCol, int first, int last, std::vector<std::int32_t>& keys)
+{
+    const int cols = grid.Cols();
+    for (int r = first; r < last; ++r) {
+        const tableline::CellSpan span = tableline::cellOf(grid.packedRow(r), cols, keyCol);
+        const std::optional<std::int32_t> key =
+            span.escaped ? keyInCell(tableline::unescaped(span)) : keyInCell(span.written());
+        if (key)
+            keys.push_back(*key);
+    }
+}
+
+// Below this many records the keys are read on the window thread alone.
+constexpr int kKeyRowsPerThread = 25000;
+constexpr int kKeyThreads = 4;
+
+// The keys of every record of a grid, in any order. A large folder's rows are read in runs, each
+// on a thread of its own but the first, read on the calling thread meanwhile: the first key after
+// the load of a folder of a hundred thousand records waits for a quarter of the pass over its lines.
+std::vector<std::int32_t> keysOfRows(const Grid& grid, int keyCol)
+{
+    const int rows = std::max(grid.Rows() - 1, 0);
+    const int wanted = std::min(rows / kKeyRowsPerThread, kKeyThreads);
+    const int runs = std::max(std::min(wanted, static_cast<int>(std::thread::hardware_concurrency())), 1);
+    std::vector<std::vector<std::int32_t>> found(static_cast<size_t>(runs));
+    const auto bounds = [rows, runs](int run) { return 1 + static_cast<int>(static_cast<std::int64_t>(rows) * run / runs); };
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(runs));
+    for (int run = 1; run < runs; ++run) {
+        std::vector<std::int32_t>& keys = found[static_cast<size_t>(run)];
+        keys.reserve(static_cast<size_t>(bounds(run + 1) - bounds(run)));
+        try {
+            threads.emplace_back([&grid, keyCol, &keys, first = bounds(run), last = bounds(run + 1)] {
+                keysOfRowRun(grid, keyCol, first, last, keys);
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: this run is read here, after the first.
+            keysOfRowRun(grid, keyCol, bounds(run), bounds(run + 1), keys);
+        }
+    }
+    std::vector<std::int32_t>& keys = found.front();
+    keys.reserve(static_cast<size_t>(rows));
+    keysOfRowRun(grid, keyCol, 1, bounds(1), keys);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t run = 1; run < found.size(); ++run)
+        keys.insert(keys.end(), found[run].begin(), found[run].end());
+    return std::move(keys);
 }
 
 // The keys in use in the shown folder (fromgrid's "Key" column), gathered once per load of the
@@ -161,13 +216,7 @@ private:
             grid.addTextFollower(this);
         }
         m_keyCol = keyCol;
-        std::vector<std::int32_t> keys;
-        keys.reserve(static_cast<size_t>(std::max(grid.Rows() - 1, 0)));
-        for (int r = 1; r < grid.Rows(); ++r) {
-            if (const std::optional<std::int32_t> key = keyInCell(grid.cellView(r, keyCol)))
-                keys.push_back(*key);
-        }
-        m_keys.build(std::move(keys));
+        m_keys.build(keysOfRows(grid, keyCol));
         m_handedOut.clear();
         m_built = true;
     }

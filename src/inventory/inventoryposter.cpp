@@ -166,7 +166,7 @@ std::optional<Failure> addtoinventory()
     }
 }
 
-bool loadinventorylisting(int row, const std::function<void()>& beforeFill, const Grid* read)
+bool loadinventorylisting(int row, const std::function<void()>& beforeFill, const Grid* read, const QString& readPath)
 {
     ListingGlobals& lg = listingg();
     lg.editinventoryrow = row;
@@ -180,8 +180,9 @@ bool loadinventorylisting(int row, const std::function<void()>& beforeFill, cons
         const QString item = invcell(inventory, row, invcol::Item);
         const QString type = invcell(inventory, row, invcol::Type);
         inventoryg().editinventoryname = inventorylistingname(item, type);
-        const QString path = inventorylistingpath(item, type);
-        if (!QFileInfo::exists(path))
+        const bool readAlready = read && !readPath.isEmpty();
+        const QString path = readAlready ? readPath : inventorylistingpath(item, type);
+        if (!readAlready && !QFileInfo::exists(path))
             return false;
         const ListingType& listingType = listingtypeforopening(inventorytypecode(type));
         lg.auctiontype = listingType.text;

@@ -47,7 +47,9 @@ std::optional<Failure> addtoinventory();
 // an empty listing up. A row whose listing file is missing only sets editinventoryrow. False when
 // nothing was loaded; a failure shows "Error Editing Auction". `read`, when given, is the row's
 // listing file as readPostFile read it just before (the batch post looks at each listing first),
-// so the file is not read a second time.
-bool loadinventorylisting(int row, const std::function<void()>& beforeFill = {}, const Grid* read = nullptr);
+// so the file is not read a second time; `readPath`, when given with it, the file it was read from,
+// which is then not looked up again.
+bool loadinventorylisting(int row, const std::function<void()>& beforeFill = {}, const Grid* read = nullptr,
+                          const QString& readPath = {});
 
 } // namespace bm

@@ -84,12 +84,29 @@ Grid& postgrid()
 
 void writeposterlabels(Grid& grid)
 {
+    // A listing read from its file and the poster filled from it hold their labels already (a
+    // batch post writes them twice an item): a cell is written only where its text differs.
+    struct Label {
+        QByteArray label;
+        QByteArray header;
+    };
+    static const std::vector<Label> labels = [] {
+        std::vector<Label> out;
+        for (const PosterRow& row : posterrows())
+            out.push_back({row.label.toUtf8(), row.headerText.toUtf8()});
+        return out;
+    }();
+    const auto write = [&grid](int row, int col, const QString& text, const QByteArray& bytes) {
+        if (grid.cellView(row, col) != QByteArrayView(bytes))
+            grid.setTextMatrix(row, col, text);
+    };
     for (const PosterRow& row : posterrows()) {
         if (row.row >= grid.Rows() || row.kind == PosterRowKind::Spacer)
             continue;
-        grid.setTextMatrix(row.row, kLabelCol, row.label);
+        const Label& label = labels[static_cast<size_t>(row.row)];
+        write(row.row, kLabelCol, row.label, label.label);
         if (row.kind == PosterRowKind::Header)
-            grid.setTextMatrix(row.row, kValueCol, row.headerText);
+            write(row.row, kValueCol, row.headerText, label.header);
     }
 }
 

@@ -156,10 +156,17 @@ void fillPostGrid(Grid& grid, const Grid& table)
         grid.setCols(kPosterCols);
     if (grid.Rows() != kPosterRows)
         grid.setRows(kPosterRows);
+    // Each row's line taken over whole (its bytes shared, not copied) when the table has the
+    // poster's shape, as it has once read; a check box set only where it differs.
+    const bool sameShape = table.Rows() == kPosterRows && table.Cols() == kPosterCols;
     for (int row = 0; row < kPosterRows; ++row) {
+        if (sameShape)
+            grid.setPackedRow(row, table.packedRow(row));
         for (int col = 0; col < kPosterCols; ++col) {
-            grid.setTextMatrix(row, col, table.TextMatrix(row, col));
-            grid.setCellChecked(row, col, table.CellChecked(row, col));
+            if (!sameShape)
+                grid.setTextMatrix(row, col, table.TextMatrix(row, col));
+            if (const CellCheck check = table.CellChecked(row, col); grid.CellChecked(row, col) != check)
+                grid.setCellChecked(row, col, check);
         }
     }
     for (const int row : {51, 54, 53, 50})

@@ -2,6 +2,9 @@
 
 #include <QUrl>
 
+#include <array>
+#include <string_view>
+
 namespace bm {
 
 namespace {
@@ -41,17 +44,32 @@ QString quoted(QString text)
 
 QString urlencode(QString& text)
 {
-    static const QString encoded = QStringLiteral("\"#@!&$`~^()+[]{}*?%;<>|\\' ");
+    // eBay's set is ASCII: looked up by the character's code, each written as three characters
+    // (a batch post encodes every value of every step of the sell form).
+    static const std::array<bool, 128> encoded = [] {
+        std::array<bool, 128> table{};
+        for (const char c : std::string_view("\"#@!&$`~^()+[]{}*?%;<>|\\' "))
+            table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
+    static constexpr char kHex[] = "0123456789ABCDEF";
     text = withoutEdgeBlanks(text);
     QString out;
     out.reserve(text.size() * 3);
-    for (const QChar c : std::as_const(text)) {
-        if (encoded.contains(c))
-            out += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        else
-            out += c;
+    const QChar* in = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c < encoded.size() && encoded[c]) {
+            const QChar percent[3] = {u'%', QLatin1Char(kHex[c >> 4]), QLatin1Char(kHex[c & 0xF])};
+            out.append(percent, 3);
+        } else if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n') {
+            out.append(QLatin1String("%0D%0A"));
+            ++i;
+        } else {
+            out.append(in[i]);
+        }
     }
-    out.replace(QLatin1String("\r\n"), QLatin1String("%0D%0A"));
     return out;
 }
 

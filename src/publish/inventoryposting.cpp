@@ -93,7 +93,7 @@ Listing loadlisting(int row)
     }
     listingg().auctiontype = auctiontypeof(invcell(inventory, row, invcol::Type));
     listingg().editinventoryrow = row;
-    loadinventorylisting(row, {}, &listing);
+    loadinventorylisting(row, {}, &listing, path);
     return Listing::Loaded;
 }
 

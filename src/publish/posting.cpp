@@ -495,14 +495,14 @@ bool addpostedrecord()
         const bool storeformat = format == QLatin1String("Store") || format == QLatin1String("Fixed Price");
         const bool dutch = format == QLatin1String("Dutch") && startsaboveone(p.postquantity);
         const std::int32_t key = getnextkey();
-        int row = grid.Rows();
-        grid.AddItem(QStringList());
-        if (!change) {
-            unfinished = &grid;
-            unfinishedRow = row;
-        }
-        const auto set = [&grid, row](const char* column, const QString& text) {
-            grid.setTextMatrix(row, grid.colIndexOf(QString::fromLatin1(column)), text);
+        // The record's cells made first and the row added with them: one new line, where a row
+        // added empty and written a cell at a time made its line again for every cell.
+        QStringList cells;
+        const auto set = [&grid, &cells](const char* column, const QString& text) {
+            const int col = grid.colIndexOf(QString::fromLatin1(column));
+            if (cells.size() <= col)
+                cells.resize(col + 1);
+            cells[col] = text;
         };
         set("Item #", p.postitemnumber);
         set("Description", p.posttitle);
@@ -519,6 +519,12 @@ bool addpostedrecord()
         set("Vendor ID", g().postvendorid);
         set("Stock ID", g().poststockid);
         set("DI", dutch ? QStringLiteral("1") : QString());
+        int row = grid.Rows();
+        grid.AddItem(cells);
+        if (!change) {
+            unfinished = &grid;
+            unfinishedRow = row;
+        }
         recalcrow(row);
         unfinished = nullptr;
         if (!change) {

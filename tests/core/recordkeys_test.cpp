@@ -286,6 +286,37 @@ TEST(RecordKeys, KeysOfAShownFolderEmptiedOrLoadedAnewAreFreeAgain)
     EXPECT_EQ(getnextkey(), 3);
 }
 
+// A large shown folder's keys are read in runs of its rows side by side: a key is passed over
+// whichever run holds its record, and a record without a key (here a cell that only starts like
+// one) leaves its number free, at the folder's ends and around any run's bounds alike.
+TEST(RecordKeys, EveryKeyOfALargeShownFolderIsPassedOverWhicheverPartHoldsIt)
+{
+    constexpr int kRecords = 99999;
+    const int noKeys[] = {1, 24999, 25000, 25001, 33333, 33334, 49999, 50000, 50001, 66667, 66668, 75000, 75001, kRecords};
+    std::vector<QByteArray> keys(static_cast<size_t>(kRecords));
+    for (int i = 0; i < kRecords; ++i)
+        keys[static_cast<size_t>(i)] = QByteArray::number(i + 1);
+    const auto folderWithout = [&keys](int noKey) {
+        rkFresh();
+        writeBytes(rkCounterPath(), rkCounterBytes(900000));
+        Grid& grid = fromgrid();
+        const size_t keyCol = static_cast<size_t>(grid.colIndexOf(u"Key"));
+        const QByteArray odd = QByteArray::number(noKey) + "\n";
+        std::vector<std::vector<QByteArrayView>> rows(keys.size(), std::vector<QByteArrayView>(static_cast<size_t>(grid.Cols())));
+        for (size_t i = 0; i < keys.size(); ++i)
+            rows[i][keyCol] = static_cast<int>(i) + 1 == noKey ? QByteArrayView(odd) : QByteArrayView(keys[i]);
+        grid.AddRowCells(rows);
+    };
+    folderWithout(0);
+    EXPECT_EQ(getnextkey(), kRecords + 1) << "every number up to the last record's is in use";
+    for (const int noKey : noKeys) {
+        SCOPED_TRACE(noKey);
+        folderWithout(noKey);
+        EXPECT_EQ(getnextkey(), noKey);
+        EXPECT_EQ(getnextkey(), kRecords + 1);
+    }
+}
+
 TEST(RecordKeys, AKeyWhoseRecordLeftTheShownFolderIsFreeAgain)
 {
     rkFresh();

@@ -54,6 +54,8 @@ TEST(PosterTable, InitKeepsEveryValueAndCheckStateAndOnlyRewritesLabelsAndLook)
     grid.setCellChecked(56, kValueCol, CellCheck::Unchecked);
     grid.setTextMatrix(9, kLabelCol, QStringLiteral("Gift Icon"));  // an older layout's label on a spacer
     grid.setTextMatrix(2, kLabelCol, QStringLiteral("Something else"));
+    grid.setTextMatrix(postrow::PaymentHeader, kValueCol, QStringLiteral("Terms "));   // a header's text changed
+    grid.setTextMatrix(postrow::PaymentHeader, kLabelCol, QString());
     grid.setRows(90);
 
     initpostgrid(grid);
@@ -67,6 +69,8 @@ TEST(PosterTable, InitKeepsEveryValueAndCheckStateAndOnlyRewritesLabelsAndLook)
     EXPECT_EQ(grid.CellChecked(58, kValueCol), CellCheck::None) << "a state-0 cell shows no check box";
     EXPECT_EQ(grid.TextMatrix(9, kLabelCol), QStringLiteral("Gift Icon")) << "spacer labels are never written";
     EXPECT_EQ(grid.TextMatrix(2, kLabelCol), QStringLiteral("Duration of Auction"));
+    EXPECT_EQ(grid.TextMatrix(postrow::PaymentHeader, kValueCol), QStringLiteral("Terms"));
+    EXPECT_EQ(grid.TextMatrix(postrow::PaymentHeader, kLabelCol), QStringLiteral("Payment"));
 }
 
 TEST(PosterTable, InitGivesTheLayout)

@@ -89,6 +89,48 @@ TEST_F(ListingTest, AListingSavedAndLoadedComesBackWithItsCellsAndCheckStates)
     EXPECT_EQ(readBytes(path), bytes) << "write, read, write again: the same bytes";
 }
 
+// The poster filled with one listing after another keeps nothing of the one before: every cell's
+// text and check box is the new listing's (escapes too), also from a table of another shape, while
+// the poster's own look (a hidden row, a row's height) stays.
+TEST_F(ListingTest, AListingFilledOverAnotherKeepsNothingOfItsCellsOrCheckBoxes)
+{
+    Grid before;
+    fillListing(before, {{0, 1, "Blue Vase"}, {1, 1, "two\nlines\tand a tab"}, {13, 1, "vase1.jpg"}, {13, 2, "/pics/vase 1.jpg"}});
+    before.setCellChecked(26, 1, CellCheck::Checked);
+    before.setCellChecked(27, 1, CellCheck::Unchecked);
+    before.setCellChecked(56, 1, CellCheck::Checked);
+    Grid after;
+    fillListing(after, {{0, 1, "Red Jug"}, {1, 1, "back\\slash\r\nreturn"}, {2, 1, "7 Days"}, {2, 2, "7"}});
+    after.setCellChecked(27, 1, CellCheck::Checked);
+    after.setCellChecked(56, 1, CellCheck::None);
+    Grid wider;
+    wider.setRows(82);
+    wider.setCols(4);
+    for (int row = 0; row < 82; ++row) {
+        for (int col = 0; col < 3; ++col)
+            wider.setTextMatrix(row, col, after.TextMatrix(row, col));
+        wider.setTextMatrix(row, 3, QStringLiteral("extra"));
+        wider.setCellChecked(row, 1, after.CellChecked(row, 1));
+    }
+    for (const Grid* table : {&after, &wider}) {
+        SCOPED_TRACE(table == &after ? "the poster's shape" : "a wider table");
+        Grid poster;
+        initpostgrid(poster);
+        fillPostGrid(poster, before);
+        initpostgrid(poster);
+        fillPostGrid(poster, *table);
+        ASSERT_EQ(poster.Cols(), 3);
+        for (int row = 0; row < 82; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                EXPECT_EQ(poster.TextMatrix(row, col), after.TextMatrix(row, col)) << row << "," << col;
+                EXPECT_EQ(poster.CellChecked(row, col), after.CellChecked(row, col)) << row << "," << col;
+            }
+        }
+        EXPECT_TRUE(posterrowhidden(poster, 51));
+        EXPECT_EQ(poster.RowHeight(postrow::Description), Twips(1000));
+    }
+}
+
 TEST_F(ListingTest, AnOlderFileIsBroughtUpToDateAndOnlyItsRow65IsWrittenBackAtOnce)
 {
     const QString path = appFile(QStringLiteral("Post/Data/Old_Lamp__0.dat"));

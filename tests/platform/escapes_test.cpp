@@ -24,6 +24,8 @@ TEST(Escapes, AddressesEncodeTheirOwnSetAndEncodeEscapesAgain)
         {"blanks at both ends trimmed by eBay's form only", " a b&c ", "a%20b%26c", "%20a%20b%26c%20"},
         {"plus encoded, equals kept by eBay's form", "1+1=2", "1%2B1=2", "1%2B1%3D2"},
         {"CR LF", "one\r\ntwo", "one%0D%0Atwo", "one%0D%0Atwo"},
+        {"a lone CR or LF stays for eBay, CR LF after a CR too", "a\r\r\nb\n\rc", "a\r%0D%0Ab\n\rc",
+         "a%0D%0D%0Ab%0A%0Dc"},
         {"only blanks are trimmed: a closing line break and a leading tab stay", " \tline\r\n ", "\tline%0D%0A",
          "%20%09line%0D%0A%20"},
         {"eBay's whole set", "x\"#@!&$`~^()+[]{}*?%;<>|\\'y",
