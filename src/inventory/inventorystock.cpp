@@ -12,6 +12,7 @@
 #include "inventory/inventorygrid.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
+#include "platform/ownthread.h"
 #include "platform/tablefile.h"
 #include "platform/tableline.h"
 #include "platform/textvalues.h"
@@ -19,13 +20,21 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -171,7 +180,9 @@ public:
     }
     // The rows whose "Item" is the record's title (its cell's bytes) without the blanks around it;
     // none for an empty title.
-    std::span<const int> rowsOf(QByteArrayView description)
+    std::span<const int> rowsOf(QByteArrayView description) { return rowsOf(description, m_folded); }
+    // The same, the title folded into `room` (each walker of the records has its own).
+    std::span<const int> rowsOf(QByteArrayView description, std::vector<char>& room) const
     {
         if (m_words.empty())
             return {};
@@ -184,11 +195,11 @@ public:
         if (begin == end)
             return {};
         const QByteArrayView title = description.sliced(begin, end - begin);
-        if (m_folded.size() < static_cast<size_t>(title.size()) + 8)
-            m_folded.resize(static_cast<size_t>(title.size()) + 8);
-        QByteArrayView folded(m_folded.data(), title.size());
+        if (room.size() < static_cast<size_t>(title.size()) + 8)
+            room.resize(static_cast<size_t>(title.size()) + 8);
+        QByteArrayView folded(room.data(), title.size());
         QByteArray wide;
-        std::optional<size_t> hashed = foldedAsciiHash(title, m_folded.data());
+        std::optional<size_t> hashed = foldedAsciiHash(title, room.data());
         if (!hashed) {
             wide = QString::fromUtf8(title).toCaseFolded().toUtf8();
             folded = wide;
@@ -275,6 +286,13 @@ public:
     }
     // The row's type (Other for a column the inventory lacks).
     ListingKind kind(int row) const { return m_kinds[static_cast<size_t>(row)]; }
+    // Every row's cells read now, for walkers on other threads, which read them through at().
+    void readAll()
+    {
+        for (int row = 1; row < static_cast<int>(m_items.size()); ++row)
+            (*this)[row];
+    }
+    const Item& at(int row) const { return *m_items[static_cast<size_t>(row)]; }
     // The cost, vendor and catalogue cells of the row (empty texts for a column the inventory lacks).
     const Item& operator[](int row)
     {
@@ -300,6 +318,10 @@ private:
     std::vector<std::optional<Item>> m_items;
 };
 
+// stocknumber of the number a "Qty In" begins with (none: 0); the cell's bytes are read as its
+// text is.
+std::optional<StockNumber> stockNumberOf(const std::optional<DecimalNumber>& number);
+
 // The stock less `sold` whole units; nothing beyond 64 bits.
 std::optional<StockNumber> stockLess(StockNumber stock, std::int64_t sold)
 {
@@ -322,12 +344,19 @@ public:
     {
     }
     bool exists() const { return m_col >= 0; }
+    // Every row's number read now, top to bottom (each is otherwise read as a sale first asks for
+    // it, from a line the records streamed past since pushed out of the cache).
+    void readAll()
+    {
+        for (int row = 1; exists() && row < static_cast<int>(m_values.size()); ++row)
+            value(row);
+    }
     // The row's number now; nothing when the cell holds one beyond 64 bits.
     std::optional<StockNumber> value(int row)
     {
         auto& slot = m_values[static_cast<size_t>(row)];
         if (!slot)
-            slot = stocknumber(m_grid.TextMatrix(row, m_col)).value_or(kBeyond);
+            slot = stockNumberOf(leadingDecimal(m_grid.cellView(row, m_col), NumberRule::Cell)).value_or(kBeyond);
         return slot->decimals == kBeyond.decimals ? std::nullopt : slot;
     }
     void set(int row, StockNumber value)
@@ -389,19 +418,22 @@ bool cellIs(QByteArrayView cell, char c)
 // (the columns are the record's own, so the cell is there). Enough where the question reads the same
 // of the written bytes as of the text: whether a status or the flags are or hold a letter that no
 // escape is written with, where a cell of one byte holds no escape.
+QByteArrayView writtenCell(const RowBytes& line, int cols, int col)
+{
+    return tableline::cellOf(line, cols, col).written();
+}
 QByteArrayView writtenCell(const Grid& records, int row, int col)
 {
-    return tableline::cellOf(records.packedRow(row), records.Cols(), col).written();
+    return writtenCell(records.packedRow(row), records.Cols(), col);
 }
 
 // writtenCell of the record's flags, given its status as writtenCell read it: where the flags come
 // a few short cells after the status (the program's own column order), they are found from the
 // status onward instead of from the line's end again.
-QByteArrayView writtenFlags(const Grid& records, int row, const RecordColumns& c, QByteArrayView status)
+QByteArrayView writtenFlags(const RowBytes& line, int cols, const RecordColumns& c, QByteArrayView status)
 {
     if (c.flags <= c.es)
-        return writtenCell(records, row, c.flags);
-    const RowBytes& line = records.packedRow(row);
+        return writtenCell(line, cols, c.flags);
     const char* const end = line.data() + line.size();
     const char* p = status.data() + status.size();
     for (int tabs = c.flags - c.es; tabs > 0; ++p) {
@@ -444,33 +476,41 @@ class RecordCells
 {
 public:
     explicit RecordCells(const Grid& records, const RecordColumns& c)
-        : m_grid(records)
-        , m_cols{c.es, c.description, c.qty, c.flags, c.itemCost, c.vendorId, c.stockId, c.store, c.di}
-        , m_slot(static_cast<size_t>(std::max(records.Cols(), 0)), -1)
+        : RecordCells(&records, records.Cols(), c)
     {
-        std::sort(m_cols.begin(), m_cols.end());
-        m_cols.erase(std::unique(m_cols.begin(), m_cols.end()), m_cols.end());
-        for (size_t i = 0; i < m_cols.size(); ++i)
-            m_slot[static_cast<size_t>(m_cols[i])] = static_cast<int>(i);
+    }
+    // For a walker that reads lines handed to it (of `count` cells) and no grid: it reads a cell only
+    // where plain() says so.
+    RecordCells(int count, const RecordColumns& c)
+        : RecordCells(nullptr, count, c)
+    {
     }
     // The row whose cells the views answer, until the row next changes.
-    void read(int row)
+    void read(int row) { read(row, m_grid->packedRow(row)); }
+    // The same from the row's line, handed over (a walker on another thread never asks the grid).
+    void read(int row, const RowBytes& line)
     {
         m_row = row;
-        m_found = tableline::findCells(m_grid.packedRow(row), m_grid.Cols(), m_cols, m_spans);
+        m_found = tableline::findCells(line, m_count, m_cols, m_spans);
     }
     int row() const { return m_row; }
     // Whether the row's line holds every cell, each found (else it is an empty line, read and written
     // through the grid).
     bool found() const { return m_found; }
     const tableline::CellSpan& span(int col) const { return m_spans[static_cast<size_t>(m_slot[static_cast<size_t>(col)])]; }
+    // Whether the line held every cell and each of `cols` as it is, no escape in it: then the cells
+    // are read from the line alone, never through the grid.
+    bool plain(std::initializer_list<int> cols) const
+    {
+        return m_found && std::none_of(cols.begin(), cols.end(), [this](int col) { return span(col).escaped; });
+    }
     // A cell of the row read last, one of the columns above: as its line holds it, or through the
     // grid where the line holds it escaped or the line is not one of every cell (an empty row).
     QByteArrayView operator()(int col) const
     {
         if (m_found && !span(col).escaped)
             return span(col).written();
-        return m_grid.cellView(m_row, col);
+        return m_grid->cellView(m_row, col);
     }
     // recordlistingtype of the row.
     ListingKind kind(const RecordColumns& c) const
@@ -485,20 +525,40 @@ public:
     std::optional<std::int64_t> quantity(const RecordColumns& c) const
     {
         const QByteArrayView cell = (*this)(c.qty);
-        // A plain count (nearly every record's) is its digits; the rest is read by the cell rule.
-        if (!cell.isEmpty() && cell.size() <= 9
-            && std::all_of(cell.begin(), cell.end(), [](char d) { return d >= '0' && d <= '9'; })) {
-            std::int64_t qty = 0;
-            for (const char d : cell)
-                qty = qty * 10 + (d - '0');
-            return qty;
-        }
+        if (const std::optional<std::int64_t> count = plainCount(cell))
+            return count;
         const std::optional<int> qty = cellWholeNumber(QString::fromUtf8(cell));
         return qty ? std::optional<std::int64_t>(*qty) : std::nullopt;
     }
 
+    // A plain count (nearly every record's quantity): up to nine digits, nothing else. The rest is
+    // read by the cell rule.
+    static std::optional<std::int64_t> plainCount(QByteArrayView cell)
+    {
+        if (cell.isEmpty() || cell.size() > 9
+            || !std::all_of(cell.begin(), cell.end(), [](char d) { return d >= '0' && d <= '9'; }))
+            return std::nullopt;
+        std::int64_t qty = 0;
+        for (const char d : cell)
+            qty = qty * 10 + (d - '0');
+        return qty;
+    }
+
 private:
-    const Grid& m_grid;
+    RecordCells(const Grid* records, int count, const RecordColumns& c)
+        : m_grid(records)
+        , m_count(count)
+        , m_cols{c.es, c.description, c.qty, c.flags, c.itemCost, c.vendorId, c.stockId, c.store, c.di}
+        , m_slot(static_cast<size_t>(std::max(count, 0)), -1)
+    {
+        std::sort(m_cols.begin(), m_cols.end());
+        m_cols.erase(std::unique(m_cols.begin(), m_cols.end()), m_cols.end());
+        for (size_t i = 0; i < m_cols.size(); ++i)
+            m_slot[static_cast<size_t>(m_cols[i])] = static_cast<int>(i);
+    }
+
+    const Grid* m_grid;
+    int m_count;
     std::vector<int> m_cols;
     std::vector<int> m_slot; // by column: its place in m_cols, -1 for one not read
     std::vector<tableline::CellSpan> m_spans;
@@ -730,14 +790,32 @@ public:
             w.write.add(c.stockId, *catalogue);
         w.write.writeTo(m_records, w.cells);
     }
+    // The count of a running record a walker looked at (its quantity and listing type, the items of
+    // its title, and its new line when it takes links), as count() counts it.
+    void take(int row, std::int64_t qty, ListingKind kind, std::span<const int> rows, const InventoryItems& items,
+              const RowBytes* line, StockUpdate& result)
+    {
+        for (const int itemRow : rows) {
+            if (!typeMatches(items.kind(itemRow), kind))
+                continue;
+            auto& sum = m_up[static_cast<size_t>(itemRow)];
+            sum = sum.value_or(0) + qty;
+            ++result.counted;
+        }
+        if (line)
+            m_records.setPackedRow(row, *line);
+    }
     // Counted in numbers, written once: a row without a running record keeps an empty "Up".
     void writeBack()
     {
         for (int item = 1; item < m_inventory.Rows(); ++item) {
             const auto& sum = m_up[static_cast<size_t>(item)];
-            const QString text = sum ? QString::number(*sum) : QString();
-            if (m_inventory.TextMatrix(item, m_upCol) != text)
-                m_inventory.setTextMatrix(item, m_upCol, text);
+            // Compared as bytes, a text made only for a cell that changes.
+            char digits[24];
+            const char* const end = sum ? std::to_chars(digits, digits + sizeof digits, *sum).ptr : digits;
+            const QByteArrayView text(digits, end - digits);
+            if (m_inventory.cellView(item, m_upCol) != text)
+                m_inventory.setTextMatrix(item, m_upCol, QString::fromLatin1(text));
         }
     }
 
@@ -760,6 +838,7 @@ public:
         , m_typeCol(inventory.ColIndex(invcol::Type))
         , m_vendorCol(inventory.ColIndex(invcol::Vendor))
         , m_catalogueCol(inventory.ColIndex(invcol::Catalogue))
+        , m_itemNumberCol(records.colIndexOf(col::ItemNumber))
         , m_stock(inventory, invcol::QtyIn)
     {
     }
@@ -823,6 +902,34 @@ public:
             w.write.writeTo(m_records, w.cells);
         ++result.counted;
     }
+    // The count of a sold record a walker looked at (its quantity, the items of its title, the one
+    // found and the record's new line as it is once counted), into the plan, as count() plans it:
+    // the stock is taken here, record after record, so that a record that cannot be counted whole is
+    // left out as before.
+    void take(int row, std::int64_t qty, std::span<const int> rows, int found, RowBytes line, StockUpdate& result)
+    {
+        m_stockAfter.clear();
+        for (const int item : rows) {
+            if (item != found && !m_ignoreType)
+                continue;
+            const std::optional<StockNumber> before = m_stock.value(item);
+            const std::optional<StockNumber> after = before ? stockLess(*before, qty) : std::nullopt;
+            if (!after) {
+                result.oversized << m_records.TextMatrix(row, m_itemNumberCol);
+                return;
+            }
+            m_stockAfter.emplace_back(item, *after);
+        }
+        for (const auto& [item, after] : m_stockAfter)
+            m_stock.set(item, after);
+        StockPlan::Record& record = m_plan->changed.emplace_back();
+        record.row = row;
+        record.line = std::move(line);
+        ++result.counted;
+    }
+    void readStock() { m_stock.readAll(); }
+    bool takesVendor() const { return m_vendorCol >= 0; }
+    bool takesCatalogue() const { return m_catalogueCol >= 0; }
     void writeBack()
     {
         if (m_plan) {
@@ -837,7 +944,7 @@ private:
     Grid& m_records;
     StockPlan* m_plan;
     bool m_ignoreType;
-    int m_typeCol, m_vendorCol, m_catalogueCol;
+    int m_typeCol, m_vendorCol, m_catalogueCol, m_itemNumberCol;
     StockColumn m_stock;
     std::vector<std::pair<int, StockNumber>> m_stockAfter;
     std::string m_flagsText; // of the record in hand, its room kept from one record to the next
@@ -847,17 +954,329 @@ private:
 // What a walk counts: the running records, the sold ones, or both.
 enum class StockParts { Running, Sold, Both };
 
+// Which part a record's status and flags give it to (read from the nearer end of its line): most
+// records are neither running nor sold and not counted yet (a seller's folder is mostly sales
+// counted before) and are passed over on these alone, before the other cells are looked for.
+enum class RecordPart { None, Running, Sold };
+RecordPart partOf(const RowBytes& line, int cols, const RecordColumns& c, bool countRunning, bool countSold)
+{
+    const QByteArrayView status = writtenCell(line, cols, c.es);
+    if (countRunning && cellIs(status, '0'))
+        return RecordPart::Running;
+    if (countSold && cellIs(status, '3') && !writtenFlags(line, cols, c, status).contains('U'))
+        return RecordPart::Sold;
+    return RecordPart::None;
+}
+
+// A run of a folder's records (a few thousand) looked at by one of the walkers that share a walk:
+// everything a record's count reads from its line, the title index and the items' cells, and the
+// new line it gets, is worked out here; what runs from record to record (the stock taken, "Up"
+// summed, the order of the plan and of the records told about) is left to the calling thread,
+// which takes the runs one after another in the records' order. A walker reads the lines' bytes
+// (which never change while a line exists, and the grid is not written while walkers run) and the
+// walk's tables, never the grid: an odd record (a line not of every cell, a cell it reads escaped,
+// a quantity that is not a plain count, a cost beyond what is kept) is left to the calling thread,
+// which counts it in its turn as a walk on one thread does.
+//
+// A walk goes in two steps: the walkers look at their records and say how long each new line is,
+// the calling thread gives each line its room in blocks it allocates (memory the process holds
+// from its earlier updates: a thread's own allocations came as fresh pages, which the system
+// clears first, and cost more than the lines), and the walkers write the lines there.
+struct StockRun {
+    // A cell of a record's new line: where the line holds it, and what goes there.
+    enum class Text : std::uint8_t { Cost, FlagsCounted, Vendor, Catalogue };
+    struct Put {
+        std::uint32_t at = 0; // from the line's start
+        std::uint32_t size = 0;
+        Text text = Text::Cost;
+    };
+    // What the walker saw of a record it did not pass over.
+    struct Seen {
+        int row = 0;
+        RecordPart part = RecordPart::None; // None: left to the calling thread
+        ListingKind kind = ListingKind::Regular;
+        std::uint8_t puts = 0; // cells of its new line (none: it keeps its line)
+        std::uint32_t itemCount = 0;
+        const int* items = nullptr; // the rows of its title
+        std::int64_t qty = 0;
+        int found = -1;      // a sold record's item
+        int vendorItem = -1; // the items whose links go to it
+        int catalogueItem = -1;
+        Cents cost{0};
+        Put put[4];          // in the line's order
+        qsizetype size = 0;  // of its new line
+        char* out = nullptr; // where its new line goes, in blocks[block] at offset
+        int block = -1;
+        qsizetype offset = 0;
+    };
+    int first = 0; // the rows [first, last)
+    int last = 0;
+    std::vector<Seen> seen;
+    bool failed = false; // the walker met a failure: the calling thread counts the whole run
+};
+
+// What every walker reads and never writes.
+struct StockLook {
+    const RecordColumns& c;
+    int cols;
+    const std::vector<const RowBytes*>& lines; // by row
+    const TitleIndex& index;
+    const InventoryItems& items;
+    bool countRunning, countSold, ignoreType, takesVendor, takesCatalogue;
+};
+
+// The texts of a record's new line (one a Put, into `flags` and `cost` for those two).
+void putTexts(const StockLook& look, const StockRun::Seen& seen, const char* line, std::string& flags, char* cost,
+              std::vector<tableline::CellSpan>& spans, std::vector<QByteArrayView>& texts)
+{
+    spans.clear();
+    texts.clear();
+    for (int k = 0; k < seen.puts; ++k) {
+        const StockRun::Put& put = seen.put[k];
+        spans.push_back({line + put.at, put.size, false});
+        switch (put.text) {
+        case StockRun::Text::Cost:
+            texts.emplace_back(cost, seen.cost.writeText(cost));
+            break;
+        case StockRun::Text::FlagsCounted:
+            flags.assign(line + put.at, put.size);
+            flags += 'U';
+            texts.emplace_back(flags.data(), static_cast<qsizetype>(flags.size()));
+            break;
+        case StockRun::Text::Vendor:
+            texts.push_back(look.items.at(seen.vendorItem).vendor);
+            break;
+        case StockRun::Text::Catalogue:
+            texts.push_back(look.items.at(seen.catalogueItem).catalogue);
+            break;
+        }
+    }
+}
+
+// The first step of a walker: what each record of the run is, and the size of its new line.
+void lookAtRun(const StockLook& look, StockRun& run)
+{
+    const RecordColumns& c = look.c;
+    RecordCells cells(look.cols, c);
+    std::vector<char> folded;
+    std::vector<tableline::CellSpan> spans;
+    std::vector<QByteArrayView> texts;
+    std::string flags;
+    char cost[Cents::kTextRoom];
+    // Adds a cell to the record's new line, in the line's order.
+    const auto put = [&cells](StockRun::Seen& seen, const char* line, int col, StockRun::Text text) {
+        const tableline::CellSpan& span = cells.span(col);
+        StockRun::Put p{static_cast<std::uint32_t>(span.begin - line), static_cast<std::uint32_t>(span.size), text};
+        int k = seen.puts++;
+        for (; k > 0 && seen.put[k - 1].at > p.at; --k)
+            seen.put[k] = seen.put[k - 1];
+        seen.put[k] = p;
+    };
+    for (int row = run.first; row < run.last; ++row) {
+        if (row + kRowsAhead < run.last)
+            prefetchLineEnd(*look.lines[static_cast<size_t>(row + kRowsAhead)]);
+        const RowBytes& line = *look.lines[static_cast<size_t>(row)];
+        const RecordPart part = partOf(line, look.cols, c, look.countRunning, look.countSold);
+        if (part == RecordPart::None)
+            continue;
+        StockRun::Seen seen;
+        seen.row = row;
+        cells.read(row, line);
+        if (!cells.plain({c.description, c.qty, c.store, c.di, c.flags, c.itemCost, c.vendorId, c.stockId})) {
+            run.seen.push_back(seen); // counted by the calling thread
+            continue;
+        }
+        const std::span<const int> rows = look.index.rowsOf(cells(c.description), folded);
+        if (rows.empty())
+            continue;
+        const std::optional<std::int64_t> qty = RecordCells::plainCount(cells(c.qty));
+        if (!qty) {
+            run.seen.push_back(seen);
+            continue;
+        }
+        seen.qty = *qty;
+        seen.kind = cells.kind(c);
+        seen.items = rows.data();
+        seen.itemCount = static_cast<std::uint32_t>(rows.size());
+        if (part == RecordPart::Running) {
+            // As RunningPart::count: the links of the last item of the record's own type that has one.
+            for (const int itemRow : rows) {
+                if (look.items.kind(itemRow) != seen.kind)
+                    continue;
+                const InventoryItems::Item& item = look.items.at(itemRow);
+                if (!item.vendor.isEmpty())
+                    seen.vendorItem = itemRow;
+                if (!item.catalogue.isEmpty())
+                    seen.catalogueItem = itemRow;
+            }
+            if (seen.vendorItem >= 0 && cells(c.vendorId) != look.items.at(seen.vendorItem).vendor)
+                put(seen, line.data(), c.vendorId, StockRun::Text::Vendor);
+            if (seen.catalogueItem >= 0 && cells(c.stockId) != look.items.at(seen.catalogueItem).catalogue)
+                put(seen, line.data(), c.stockId, StockRun::Text::Catalogue);
+        } else {
+            // As SoldPart::count, all but the stock.
+            for (const int item : rows) {
+                if (typeMatches(look.items.kind(item), seen.kind)) {
+                    seen.found = item;
+                    break;
+                }
+            }
+            if (seen.found < 0 && look.ignoreType)
+                seen.found = rows.front();
+            if (seen.found < 0)
+                continue;
+            const InventoryItems::Item& item = look.items.at(seen.found);
+            const std::optional<Cents> total = item.unitCost ? item.unitCost->times(*qty) : std::nullopt;
+            if (!total) {
+                run.seen.push_back(seen);
+                continue;
+            }
+            seen.cost = *total;
+            put(seen, line.data(), c.itemCost, StockRun::Text::Cost);
+            put(seen, line.data(), c.flags, StockRun::Text::FlagsCounted);
+            if (cells(c.vendorId).isEmpty() && look.takesVendor) {
+                seen.vendorItem = seen.found;
+                put(seen, line.data(), c.vendorId, StockRun::Text::Vendor);
+            }
+            if (cells(c.stockId).isEmpty() && look.takesCatalogue) {
+                seen.catalogueItem = seen.found;
+                put(seen, line.data(), c.stockId, StockRun::Text::Catalogue);
+            }
+        }
+        if (seen.puts > 0) {
+            putTexts(look, seen, line.data(), flags, cost, spans, texts);
+            seen.size = tableline::withCellsSize(line, spans, texts);
+        }
+        seen.part = part;
+        run.seen.push_back(seen);
+    }
+}
+
+// The second step of a walker: each new line written into the room the calling thread gave it.
+void writeRunLines(const StockLook& look, StockRun& run)
+{
+    std::vector<tableline::CellSpan> spans;
+    std::vector<QByteArrayView> texts;
+    std::string flags;
+    char cost[Cents::kTextRoom];
+    for (const StockRun::Seen& seen : run.seen) {
+        if (!seen.out)
+            continue;
+        const RowBytes& line = *look.lines[static_cast<size_t>(seen.row)];
+        putTexts(look, seen, line.data(), flags, cost, spans, texts);
+        tableline::writeWithCells(seen.out, line, spans, texts);
+    }
+}
+
+// The runs of one step of a walk, taken one at a time by whichever walker asks next: the calling
+// thread asks too, from the start, so that a walker the machine gives no processor to for a while
+// costs the walk nothing but the run in its hands. A walker that only starts once every run was
+// taken finds none and ends without reading anything else (the state is its own to hold; the
+// runs and what they read are the caller's, which waits until every run taken has ended).
+class RunQueue
+{
+public:
+    template <typename Step>
+    static void step(std::deque<StockRun>& runs, int walkers, const Step& step)
+    {
+        auto queue = std::make_shared<RunQueue>();
+        queue->m_total = static_cast<int>(runs.size());
+        queue->m_step = [&runs, &step](int k) {
+            StockRun& run = runs[static_cast<size_t>(k)];
+            if (run.failed)
+                return;
+            try {
+                step(run);
+            } catch (...) {
+                // Counted again on the calling thread, which meets the failure there.
+                run.failed = true;
+            }
+        };
+        for (int w = 1; w < walkers; ++w) {
+            try {
+                runUnwaited([queue] { queue->takeRuns(); });
+            } catch (...) {
+                break; // the walkers started, and this thread, take every run
+            }
+        }
+        queue->takeRuns();
+        std::unique_lock lock(queue->m_mutex);
+        queue->m_ended.wait(lock, [&queue] { return queue->m_done == queue->m_total; });
+        queue->m_step = nullptr;
+    }
+
+private:
+    void takeRuns()
+    {
+        for (int k = m_next.fetch_add(1); k < m_total; k = m_next.fetch_add(1)) {
+            m_step(k);
+            std::lock_guard lock(m_mutex);
+            if (++m_done == m_total)
+                m_ended.notify_all();
+        }
+    }
+
+    std::atomic<int> m_next{0};
+    int m_total = 0;
+    std::function<void(int)> m_step; // called only for a run taken, so never once all have ended
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    int m_done = 0; // under m_mutex
+};
+
+// How many records a run holds: a walker takes a few milliseconds' work at a time.
+constexpr int kRowsPerRun = 2048;
+
+// Room for every new line of the runs, one after another in blocks of kBlockBytes (as PlanLines).
+std::deque<RowBlock> placeRunLines(std::deque<StockRun>& runs)
+{
+    constexpr qsizetype kBlockBytes = 256 * 1024;
+    std::deque<RowBlock> blocks;
+    qsizetype used = 0;
+    for (StockRun& run : runs) {
+        if (run.failed)
+            continue;
+        for (StockRun::Seen& seen : run.seen) {
+            if (seen.puts == 0 || seen.part == RecordPart::None)
+                continue;
+            if (blocks.empty() || used + seen.size + 1 > blocks.back().capacity()) {
+                blocks.emplace_back(std::max(kBlockBytes, seen.size + 1));
+                used = 0;
+            }
+            seen.block = static_cast<int>(blocks.size()) - 1;
+            seen.offset = used;
+            seen.out = blocks.back().data() + used;
+            seen.out[seen.size] = '\n';
+            used += seen.size + 1;
+        }
+    }
+    return blocks;
+}
+
+// How many walkers share a plan's walk of a folder of `rows` records: one (the calling thread)
+// below some tens of thousands of records, where threads cost more than they save, else at most
+// four and no more than the processors.
+int stockWalkersFor(int rows)
+{
+    constexpr int kRowsPerWalker = 20000;
+    constexpr int kMostWalkers = 4;
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(rows / kRowsPerWalker, 1, std::min(kMostWalkers, processors));
+}
+
 // The count of what is up and of what was sold, in one walk over the records where both are asked
 // for. A record is running or sold by its status, never both, and each part writes only its own
 // records' cells and, once the last record was read, its own column of the inventory ("Up", "Qty
 // In"), which the other never reads: one walk leaves the grids as the one count and then the other
 // would, and reads each record's line once instead of twice. With a plan, the sold part is planned
-// and not written (see SoldPart).
+// and not written (see SoldPart), and the walk may be shared by `walkerCount` walkers (StockRun):
+// the grids end the same whatever their number.
 struct StockCounts {
     StockUpdate running;
     StockUpdate sold;
 };
-StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ignoreType, StockPlan* plan = nullptr)
+StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ignoreType, StockPlan* plan = nullptr,
+                       int walkerCount = 1)
 {
     StockCounts result;
     RunningPart running(inventory, records);
@@ -871,17 +1290,71 @@ StockCounts countStock(Grid& inventory, Grid& records, StockParts parts, bool ig
     // The folder's views hear of the walk once, at its end, as they do when a store transaction
     // holds the grid (the refresh's): a change told for each of its sales costs more than the sale.
     const Grid::UpdateGuard recordsHeld(records);
-    for (int row = 1; row < records.Rows(); ++row) {
-        if (row + kRowsAhead < records.Rows())
-            prefetchLineEnd(records.packedRow(row + kRowsAhead));
-        // Most records are neither running nor sold and not counted yet (a seller's folder is
-        // mostly sales counted before): they are passed over on their status and flags alone, read
-        // from the nearer end of the line, before the other cells are looked for.
-        const QByteArrayView status = writtenCell(records, row, c.es);
-        if (countRunning && cellIs(status, '0'))
+    const auto countRow = [&](int row) {
+        switch (partOf(records.packedRow(row), records.Cols(), c, countRunning, countSold)) {
+        case RecordPart::Running:
             running.count(row, walk, result.running);
-        else if (countSold && cellIs(status, '3') && !writtenFlags(records, row, c, status).contains('U'))
+            break;
+        case RecordPart::Sold:
             sold.count(row, walk, result.sold);
+            break;
+        case RecordPart::None:
+            break;
+        }
+    };
+    const int walkers = plan ? std::max(walkerCount, 1) : 1;
+    if (walkers == 1) {
+        for (int row = 1; row < records.Rows(); ++row) {
+            if (row + kRowsAhead < records.Rows())
+                prefetchLineEnd(records.packedRow(row + kRowsAhead));
+            countRow(row);
+        }
+    } else {
+        std::vector<const RowBytes*> lines(static_cast<size_t>(records.Rows()), nullptr);
+        for (int row = 1; row < records.Rows(); ++row)
+            lines[static_cast<size_t>(row)] = &records.packedRow(row);
+        walk.items.readAll();
+        if (countSold)
+            sold.readStock();
+        const StockLook look{c, records.Cols(), lines, walk.index, walk.items, countRunning, countSold, ignoreType,
+                             sold.takesVendor(), sold.takesCatalogue()};
+        std::deque<StockRun> stockRuns;
+        for (int first = 1; first < records.Rows(); first += kRowsPerRun) {
+            StockRun& run = stockRuns.emplace_back();
+            run.first = first;
+            run.last = std::min(first + kRowsPerRun, records.Rows());
+            // Allocated here, for the reason the lines' blocks are (see StockRun).
+            run.seen.reserve(static_cast<size_t>(run.last - run.first));
+        }
+        RunQueue::step(stockRuns, walkers, [&look](StockRun& run) { lookAtRun(look, run); });
+        std::deque<RowBlock> blocks = placeRunLines(stockRuns);
+        RunQueue::step(stockRuns, walkers, [&look](StockRun& run) { writeRunLines(look, run); });
+        for (StockRun& run : stockRuns) {
+            if (run.failed) {
+                for (int row = run.first; row < run.last; ++row)
+                    countRow(row);
+                continue;
+            }
+            for (const StockRun::Seen& seen : run.seen) {
+                const std::span<const int> rows(seen.items, seen.itemCount);
+                RowBytes line;
+                if (seen.block >= 0)
+                    line = blocks[static_cast<size_t>(seen.block)].slice(seen.offset, seen.size);
+                switch (seen.part) {
+                case RecordPart::Running:
+                    running.take(seen.row, seen.qty, seen.kind, rows, walk.items, seen.block >= 0 ? &line : nullptr,
+                                 result.running);
+                    break;
+                case RecordPart::Sold:
+                    sold.take(seen.row, seen.qty, rows, seen.found, std::move(line), result.sold);
+                    break;
+                case RecordPart::None:
+                    countRow(seen.row);
+                    break;
+                }
+            }
+            run.seen = {};
+        }
     }
     if (countRunning)
         running.writeBack();
@@ -921,9 +1394,15 @@ StockUpdate countsolditems(Grid& inventory, Grid& records, bool ignoreType)
 
 StockUpdate planStockItems(Grid& inventory, Grid& records, bool ignoreType, StockPlan& plan)
 {
+    return planStockItems(inventory, records, ignoreType, plan, isd::stockWalkersFor(records.Rows() - 1));
+}
+
+StockUpdate planStockItems(Grid& inventory, Grid& records, bool ignoreType, StockPlan& plan, int walkers)
+{
     plan = StockPlan{};
     plan.ignoreType = ignoreType;
-    const isd::StockCounts counts = isd::countStock(inventory, records, isd::StockParts::Both, ignoreType, &plan);
+    const isd::StockCounts counts =
+        isd::countStock(inventory, records, isd::StockParts::Both, ignoreType, &plan, walkers);
     plan.sold = counts.sold;
     // The grids as the walk left them, "Up" and the running records' links written.
     plan.inventory = &inventory;
@@ -1075,7 +1554,13 @@ std::int64_t StockNumber::scale() const
 
 std::optional<StockNumber> stocknumber(const QString& qtyin)
 {
-    const std::optional<DecimalNumber> number = leadingDecimal(qtyin, NumberRule::Cell);
+    return isd::stockNumberOf(leadingDecimal(qtyin, NumberRule::Cell));
+}
+
+namespace inventorystock_detail {
+
+std::optional<StockNumber> stockNumberOf(const std::optional<DecimalNumber>& number)
+{
     if (!number)
         return StockNumber{};
     const size_t last = number->fraction.find_last_not_of('0');
@@ -1085,6 +1570,8 @@ std::optional<StockNumber> stocknumber(const QString& qtyin)
         return std::nullopt;
     return StockNumber{*units, decimals};
 }
+
+} // namespace inventorystock_detail
 
 QString stocktext(StockNumber stock)
 {

@@ -89,8 +89,14 @@ struct StockPlan {
     StockUpdate sold;
 };
 // countrunningitems, and in the same walk over the records the plan of countsolditems (`plan`,
-// replaced): the records' lines are read once for both counts.
+// replaced): the records' lines are read once for both counts. The walk of a folder of some tens
+// of thousands of records is shared by a few walkers, the calling thread and threads that read the
+// lines' bytes and never the grids, each taking runs of a few thousand records as it comes free;
+// the calling thread then takes the runs in the records' order, so the grids, the plan and what is
+// told end the same as after a walk on one thread.
 StockUpdate planStockItems(Grid& inventory, Grid& records, bool ignoreType, StockPlan& plan);
+// The same with `walkers` walkers (1: the calling thread alone).
+StockUpdate planStockItems(Grid& inventory, Grid& records, bool ignoreType, StockPlan& plan, int walkers);
 // Puts in a plan made over these very grids, unchanged since, with the same `ignoreType`: the grids
 // end as countsolditems leaves them, and its result comes back. A plan that no longer holds writes
 // nothing and gives nothing back (the caller counts the sold records itself).

@@ -522,7 +522,8 @@ void countSold(Grid& inventory, Grid& records, bool ignoreType)
 // around; items of every type and of none, several of one title; stocks with fractions, units and
 // beyond 64 bits; quantities with halves, letters and beyond an int; records already counted,
 // running or neither; empty rows) counted by the update and by the plain rules above: both files
-// come out byte for byte the same.
+// come out byte for byte the same, the update's walk on one thread or shared by three walkers
+// (each taking runs of a few thousand records; the folder holds three such runs).
 TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
 {
     std::mt19937 rng(85);
@@ -543,7 +544,7 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
                             {invcol::Up, pick({"", "4"})}});
     }
     Records sales;
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 4600; ++i) {
         QString title = pick(titles);
         title = rng() % 2 ? title.toLower() : title;
         title = pick({"", " ", "  "}) + title + pick({"", " "});
@@ -589,17 +590,21 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
                                            std::pair{movedFile, false}, std::pair{movedFile, true}}) {
         SCOPED_TRACE(ignoreType ? "the type ignored" : "the type compared");
         SCOPED_TRACE(file.toStdString());
-        Grid twoItems, twoSales, oneItems, oneSales, plainItems, plainSales;
-        for (Grid* items : {&twoItems, &oneItems, &plainItems})
+        Grid twoItems, twoSales, oneItems, oneSales, sharedItems, sharedSales, plainItems, plainSales;
+        for (Grid* items : {&twoItems, &oneItems, &sharedItems, &plainItems})
             loaded(inventoryFile, *items);
-        for (Grid* records : {&twoSales, &oneSales, &plainSales})
+        for (Grid* records : {&twoSales, &oneSales, &sharedSales, &plainSales})
             loaded(file, *records);
         const StockUpdate running = countrunningitems(twoItems, twoSales);
         const StockUpdate sold = countsolditems(twoItems, twoSales, ignoreType);
         StockPlan plan;
-        const StockUpdate walkedRunning = planStockItems(oneItems, oneSales, ignoreType, plan);
+        const StockUpdate walkedRunning = planStockItems(oneItems, oneSales, ignoreType, plan, 1);
         const std::optional<StockUpdate> walkedSold = applyStockPlan(plan, oneItems, oneSales, ignoreType);
         ASSERT_TRUE(walkedSold.has_value());
+        StockPlan sharedPlan;
+        const StockUpdate sharedRunning = planStockItems(sharedItems, sharedSales, ignoreType, sharedPlan, 3);
+        const std::optional<StockUpdate> sharedSold = applyStockPlan(sharedPlan, sharedItems, sharedSales, ignoreType);
+        ASSERT_TRUE(sharedSold.has_value());
         plain::countRunning(plainItems, plainSales);
         plain::countSold(plainItems, plainSales, ignoreType);
         EXPECT_GT(running.counted, 20);
@@ -610,16 +615,21 @@ TEST_F(InventoryStockTest, AnUpdateWritesWhatThePlainRulesWriteByteForByte)
         EXPECT_EQ(walkedRunning.oversized, running.oversized);
         EXPECT_EQ(walkedSold->counted, sold.counted);
         EXPECT_EQ(walkedSold->oversized, sold.oversized);
-        for (const Grid* items : {&twoItems, &oneItems})
+        EXPECT_EQ(sharedRunning.counted, running.counted);
+        EXPECT_EQ(sharedRunning.oversized, running.oversized);
+        EXPECT_EQ(sharedSold->counted, sold.counted);
+        EXPECT_EQ(sharedSold->oversized, sold.oversized);
+        for (const Grid* items : {&twoItems, &oneItems, &sharedItems})
             sameFiles(*items, plainItems);
-        for (const Grid* records : {&twoSales, &oneSales})
+        for (const Grid* records : {&twoSales, &oneSales, &sharedSales})
             sameFiles(*records, plainSales);
     }
 }
 
 // The plan's new lines lie many to a block: sales whose lines fill several blocks, one line longer
 // than a block, an empty row and sales left as they are between them. Put in, and the plan gone
-// (the grid alone keeps the blocks), the folder reads and saves as the count alone writes it.
+// (the grid alone keeps the blocks), the folder reads and saves as the count alone writes it, the
+// plan made on one thread or by walkers sharing the walk.
 TEST_F(InventoryStockTest, APlansNewLinesFillingManyBlocksAreWhatTheCountWrites)
 {
     Grid inventory;
@@ -627,7 +637,7 @@ TEST_F(InventoryStockTest, APlansNewLinesFillingManyBlocksAreWhatTheCountWrites)
     addItem(inventory, {{invcol::Item, "Lamp"}, {invcol::Type, "Regular"}, {invcol::QtyIn, "5000"}, {invcol::UnitCost, "1.50"},
                         {invcol::Vendor, "Acme"}});
     Records sales;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 4500; ++i) {
         const int row = sales.add(i % 7 == 3 ? "1" : "3", QStringLiteral("Lamp"), QString::number(1 + i % 3));
         // Notes of 300 bytes with escapes, one of them longer than a block of lines.
         const QString notes = QStringLiteral("note %1 \\ tab\t ").arg(row).repeated(i == 700 ? 20000 : 15).left(i == 700 ? 300000 : 300);
@@ -639,39 +649,43 @@ TEST_F(InventoryStockTest, APlansNewLinesFillingManyBlocksAreWhatTheCountWrites)
     const QString salesFile = g().apppath + QStringLiteral("/lines-sales.dat");
     saveTableFile(inventoryFile, inventory);
     saveTableFile(salesFile, sales.grid);
-    Grid countedItems, countedSales, plannedItems, plannedSales;
-    for (Grid* grid : {&countedItems, &plannedItems}) {
-        grid->LoadGrid(inventoryFile);
-        grid->setColKeysFromRow0();
-    }
-    for (Grid* grid : {&countedSales, &plannedSales}) {
-        grid->LoadGrid(salesFile);
-        grid->setColKeysFromRow0();
-    }
+    Grid countedItems, countedSales;
+    countedItems.LoadGrid(inventoryFile);
+    countedItems.setColKeysFromRow0();
+    countedSales.LoadGrid(salesFile);
+    countedSales.setColKeysFromRow0();
     const StockUpdate counted = countsolditems(countedItems, countedSales, false);
-    {
-        StockPlan plan;
-        planStockItems(plannedItems, plannedSales, false, plan);
-        const std::optional<StockUpdate> put = applyStockPlan(plan, plannedItems, plannedSales, false);
-        ASSERT_TRUE(put.has_value());
-        EXPECT_EQ(put->counted, counted.counted);
-    }
-    EXPECT_GT(counted.counted, 1200);
-    for (int row = 1; row < countedSales.Rows(); ++row) {
-        for (int col = 0; col < countedSales.Cols(); ++col) {
-            if (plannedSales.TextMatrix(row, col) != countedSales.TextMatrix(row, col))
-                ADD_FAILURE() << "row " << row << ", column " << col;
-        }
-    }
+    EXPECT_GT(counted.counted, 3600);
     const QString written = g().apppath + QStringLiteral("/lines-written.dat");
     saveTableFile(written, countedSales);
     const QByteArray countedBytes = readBytes(written);
-    saveTableFile(written, plannedSales);
-    EXPECT_EQ(readBytes(written), countedBytes);
-    // A line changed after is a line of its own: its neighbours in the block stay as they were.
-    plannedSales.setText(2, col::Flags.toString(), QStringLiteral("X"));
-    EXPECT_EQ(plannedSales.text(1, col::Flags.toString()), QStringLiteral("U"));
-    EXPECT_EQ(plannedSales.text(3, col::Flags.toString()), QStringLiteral("U"));
+    for (const int walkers : {1, 3}) {
+        SCOPED_TRACE(walkers);
+        Grid plannedItems, plannedSales;
+        plannedItems.LoadGrid(inventoryFile);
+        plannedItems.setColKeysFromRow0();
+        plannedSales.LoadGrid(salesFile);
+        plannedSales.setColKeysFromRow0();
+        {
+            StockPlan plan;
+            planStockItems(plannedItems, plannedSales, false, plan, walkers);
+            const std::optional<StockUpdate> put = applyStockPlan(plan, plannedItems, plannedSales, false);
+            ASSERT_TRUE(put.has_value());
+            EXPECT_EQ(put->counted, counted.counted);
+        }
+        for (int row = 1; row < countedSales.Rows(); ++row) {
+            for (int col = 0; col < countedSales.Cols(); ++col) {
+                if (plannedSales.TextMatrix(row, col) != countedSales.TextMatrix(row, col))
+                    ADD_FAILURE() << "row " << row << ", column " << col;
+            }
+        }
+        saveTableFile(written, plannedSales);
+        EXPECT_EQ(readBytes(written), countedBytes);
+        // A line changed after is a line of its own: its neighbours in the block stay as they were.
+        plannedSales.setText(2, col::Flags.toString(), QStringLiteral("X"));
+        EXPECT_EQ(plannedSales.text(1, col::Flags.toString()), QStringLiteral("U"));
+        EXPECT_EQ(plannedSales.text(3, col::Flags.toString()), QStringLiteral("U"));
+    }
 }
 
 // A plan is put in only over the very grids it was made over, neither changed since, and under the
