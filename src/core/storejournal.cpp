@@ -395,15 +395,15 @@ bool canBeUndone(const StoreJournal& journal)
     return true;
 }
 
-// The change of `files` through the journal, in their order: the journal ("prepare"), each new
-// content staged, the journal rewritten as "commit" (the commit point), each old content kept and
-// each file switched (or removed), the folders synced. A failure before the commit point discards
-// what was staged; after it the journal becomes "undo" and every switched file gets its old content
-// back. Either way `undone` runs and the error is thrown; when not even the undo could be recorded,
-// `leftCommitted` runs instead (the next start completes the change). Leaves the kept files and the
-// journal for finishCommit.
+// The change of `files` through the journal, in their order: the journal ("prepare", unless
+// `prepare` skips it), each new content staged, the journal written as "commit" (the commit point),
+// each old content kept and each file switched (or removed), the folders synced. A failure before
+// the commit point discards what was staged; after it the journal becomes "undo" and every switched
+// file gets its old content back. Either way `undone` runs and the error is thrown; when not even
+// the undo could be recorded, `leftCommitted` runs instead (the next start completes the change).
+// Leaves the kept files and the journal for finishCommit.
 void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()>& undone,
-                     const std::function<void()>& leftCommitted)
+                     const std::function<void()>& leftCommitted, PrepareRecord prepare)
 {
     if (QFileInfo::exists(storeJournalPath())) {
         undone();
@@ -419,7 +419,8 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
     // Before the commit point: the old files stand; a failure discards what was staged.
     try {
         step(CommitStep::Journal);
-        writeStoreJournal(journal);
+        if (prepare == PrepareRecord::Written)
+            writeStoreJournal(journal);
         for (size_t i = 0; i < files.size(); ++i) {
             if (files[i].remove)
                 continue;

@@ -452,7 +452,11 @@ void DataFileSet::commit()
         const QString& path = member.path;
         // A copy holds its source's bytes: the digest the store kept of a folder file it read or
         // wrote whole (while the file keeps that stamp) names a new copy without reading it again.
-        const QByteArray sourceDigest = source.isEmpty() ? QByteArray() : writtenFolderFileDigest(source);
+        // Only a file the change creates is named by its digest in the journal: for one that exists
+        // (an undo copy made again) it is not asked for, so that a copy made right after a load does
+        // not wait for the load's hashing of the whole file.
+        const bool creates = !source.isEmpty() && !stx::exists(path);
+        const QByteArray sourceDigest = creates ? writtenFolderFileDigest(source) : QByteArray();
         files.push_back({member.path, member.relativePath, member.remove,
                          [&bytes, &source, &path](const QString& staged) {
                              try {
@@ -473,7 +477,8 @@ void DataFileSet::commit()
     }
     if (files.empty())
         return;
-    stx::commitJournaled(files, [] {}, [] {});
+    // Every file of the set is in \Data, beside the journal: it needs no "prepare" of its own.
+    stx::commitJournaled(files, [] {}, [] {}, stx::PrepareRecord::Skipped);
     stx::finishCommit(files);
 }
 

@@ -36,8 +36,13 @@ bool isDataFilePath(const QString& relative);
 bool isJournalFilePath(const QString& relative);
 QString relativeToApp(const QString& path);
 QString absolutePath(const QString& relative);
+// Whether a change's journal says "prepare" before its files are staged. A change whose files all lie
+// in \Data, beside the journal, may go without: a start that finds no journal removes what it staged,
+// and the sync of \Data that brings the "commit" journal's name to the disk brings the staged names too.
+enum class PrepareRecord { Written, Skipped };
+
 void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()>& undone,
-                     const std::function<void()>& leftCommitted);
+                     const std::function<void()>& leftCommitted, PrepareRecord prepare = PrepareRecord::Written);
 void finishCommit(const std::vector<ChangedFile>& files);
 
 } // namespace storetransaction_detail

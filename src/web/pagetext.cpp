@@ -28,14 +28,28 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr QChar kNoBreakSpace(0x00A0);
 
 // Position of `needle` in `hay` the way the page reader has always searched: an empty needle is
-// found at the start of any non-empty text, nothing is found in an empty text.
+// found at the start of any non-empty text, nothing is found in an empty text. The needle's first
+// character is looked for with the vector search of a single character and the rest compared where
+// it stands: the markers are short and their first characters rare enough in a row's cells that
+// this beats the rolling hash of a general search, which every row's dozen values went through.
 qsizetype findIn(QStringView hay, const QString& needle)
 {
     if (hay.isEmpty())
         return -1;
     if (needle.isEmpty())
         return 0;
-    return hay.indexOf(needle);
+    const qsizetype last = hay.size() - needle.size();
+    const QStringView rest = QStringView(needle).sliced(1);
+    const QChar first = needle.front();
+    for (qsizetype from = 0; from <= last;) {
+        const qsizetype at = hay.first(last + 1).indexOf(first, from);
+        if (at < 0)
+            return -1;
+        if (hay.sliced(at + 1, rest.size()) == rest)
+            return at;
+        from = at + 1;
+    }
+    return -1;
 }
 
 // Only blanks are trimmed: a tab or a line break at either end is part of what the seller wrote.
@@ -55,7 +69,7 @@ int abbreviatedName(const QString& word, std::initializer_list<const char*> name
         return -1;
     int i = 0;
     for (const char* name : names) {
-        if (QString::fromLatin1(name).startsWith(lower))
+        if (QLatin1String(name).startsWith(lower))
             return i;
         ++i;
     }

@@ -411,6 +411,43 @@ TEST_F(RefreshBook, UndoCopiesMadeAgainOfUnchangedFilesLeaveNothingStagedBehind)
     EXPECT_EQ(storekit::fileBytes(path("undoinv.dat")), storekit::fileBytes(path("_inventory.dat")));
 }
 
+// The set's files all lie in \Data beside its journal: the journal is written once, as "commit",
+// after the copies are staged, and the sync of \Data that brings its name to the disk brings the
+// staged names too; that is followed by the switch, \Data synced again, and the journal's removal,
+// synced. A kill before the "commit" leaves no journal, and the start removes what was staged
+// (the kill tests of the set).
+TEST_F(RefreshBook, UndoCopiesMadeAgainWriteTheJournalOnceAndSyncEachStepTheSetReliesOn)
+{
+    writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current"});
+    writeTable(path("_inventory.dat"), {"inventory"});
+    writeTable(path("storewin.dat"), {"store"});
+    ASSERT_TRUE(backupbeforerefresh());
+    writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current, refreshed"});
+    writeTable(path("_inventory.dat"), {"inventory changed"});
+
+    storekit::FileOperationLog log;
+    ASSERT_TRUE(backupbeforerefresh());
+    const QString journal = QDir::cleanPath(storeJournalPath());
+    const QString data = QDir::cleanPath(dataDir);
+    const QStringList renamed = log.pathsOf(FileOperation::Rename);
+    ASSERT_EQ(renamed.count(journal), 1) << renamed.join(QLatin1Char(' ')).toStdString();
+    const QString copy = QDir::cleanPath(path("undocurrent.dat"));
+    ASSERT_TRUE(renamed.contains(copy));
+
+    // In order: the journal's content synced, its name with \Data, then the switch of the copies,
+    // \Data again, and the journal's removal, synced.
+    for (const QString& synced : log.pathsOf(FileOperation::SyncFile))
+        EXPECT_TRUE(synced.startsWith(journal)) << "only the journal's content is synced: " << synced.toStdString();
+    const auto at = [&renamed](const QString& name) { return renamed.indexOf(name); };
+    EXPECT_LT(at(journal), at(copy));
+    EXPECT_EQ(log.journalRemovalsNotSynced(), (std::pair<int, int>{0, 1}));
+    EXPECT_EQ(log.pathsOf(FileOperation::SyncFolder), (QStringList{data, data, data}))
+        << "the journal's name, the switch, the journal's removal";
+    EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")),
+              storekit::fileBytes(folderfilepath(QStringLiteral("ST-Current & Recent"))));
+    EXPECT_EQ(storekit::fileBytes(path("undoinv.dat")), storekit::fileBytes(path("_inventory.dat")));
+}
+
 TEST_F(RefreshBook, CleaningDropsEveryEntryOnOrBeforeTheCutOff)
 {
     const QDate today = ebaydate();

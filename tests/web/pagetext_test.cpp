@@ -330,6 +330,52 @@ TEST(PageText, CuttingFollowsTheFourMarkersAndTheEmptyMarkerRule)
     }
 }
 
+// The cut by the four markers as plain searches would make it (the empty marker rule as above).
+CutResult cutBySearches(const QString& page, const QString (&m)[4])
+{
+    QString kept = page;
+    for (int i = 0; i < 4; ++i) {
+        if (kept.isEmpty())
+            return {};
+        const qsizetype at = m[i].isEmpty() ? 0 : kept.indexOf(m[i]);
+        if (at < 0)
+            return {};
+        kept = i % 2 == 0 ? kept.mid(at + m[i].size()) : kept.left(at);
+    }
+    return {true, kept};
+}
+
+TEST(PageText, CuttingFindsEachMarkerWherePlainSearchesFindIt)
+{
+    // Texts and markers made of the same pieces: a marker's first character found where the rest
+    // does not follow, a marker at the text's end or cut short by it, repeated and overlapping ones
+    // ("<<B"), characters beyond the Basic Multilingual Plane.
+    const QStringList pieces = {"<", "B", ">", "</", "<B", "B>", "$", "5", "\u00A0", "\U0001F600"};
+    std::uint32_t state = 20060101;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    const auto made = [&](std::uint32_t most) {
+        QString text;
+        const std::uint32_t count = next(most);
+        for (std::uint32_t k = 0; k < count; ++k)
+            text += pieces.at(static_cast<qsizetype>(next(static_cast<std::uint32_t>(pieces.size()))));
+        return text;
+    };
+    int found = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QString page = made(24);
+        const QString m[4] = {made(3), made(3), made(3), made(2)};
+        const CutResult cut = cutpagevalue(page, m[0], m[1], m[2], m[3]);
+        const CutResult expected = cutBySearches(page, m);
+        ASSERT_EQ(cut.found, expected.found) << qPrintable(page + QStringLiteral(" | ") + m[0] + " | " + m[1] + " | " + m[2] + " | " + m[3]);
+        ASSERT_EQ(cut.value, expected.value) << qPrintable(page);
+        found += cut.found ? 1 : 0;
+    }
+    EXPECT_GT(found, 500) << "the texts find values often enough to compare them";
+}
+
 class PageValues : public WebTest
 {
 protected:
