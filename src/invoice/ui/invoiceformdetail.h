@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/keptcellsdelegate.h"
-
 #include <QPointer>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -13,13 +11,11 @@
 namespace bm::invoiceform_detail {
 
 // Tells a committed edit from an abandoned one: the grid raises AfterEdit whenever its editor
-// closes, and only a commit writes the editor's text into the cell. Each Next paints both grids
-// again, mostly with the labels, amounts and empty cells of the last invoice: the cells are copied
-// from what was painted before where their look is the same.
-class CellDelegate : public KeptCellsDelegate
+// closes, and only a commit writes the editor's text into the cell.
+class CellDelegate : public QStyledItemDelegate
 {
 public:
-    using KeptCellsDelegate::KeptCellsDelegate;
+    using QStyledItemDelegate::QStyledItemDelegate;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
