@@ -415,10 +415,10 @@ TEST_F(RefreshBook, UndoCopiesMadeAgainOfUnchangedFilesLeaveNothingStagedBehind)
 }
 
 // The set's files all lie in \Data beside its journal: the journal is written once, as "commit",
-// after the copies are staged, and the sync of \Data that brings its name to the disk brings the
-// staged names too; that is followed by the switch, \Data synced again, and the journal's removal,
-// synced. A kill before the "commit" leaves no journal, and the start removes what was staged
-// (the kill tests of the set).
+// after the copies are staged and their names synced with \Data (the journal's name could reach
+// the disk without them otherwise); that is followed by the switch, \Data synced again, and the
+// journal's removal, synced. A kill before the "commit" leaves no journal, and the start removes
+// what was staged (the kill tests of the set).
 TEST_F(RefreshBook, UndoCopiesMadeAgainWriteTheJournalOnceAndSyncEachStepTheSetReliesOn)
 {
     writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current"});
@@ -437,15 +437,16 @@ TEST_F(RefreshBook, UndoCopiesMadeAgainWriteTheJournalOnceAndSyncEachStepTheSetR
     const QString copy = QDir::cleanPath(path("undocurrent.dat"));
     ASSERT_TRUE(renamed.contains(copy));
 
-    // In order: the journal's content synced, its name with \Data, then the switch of the copies,
-    // \Data again, and the journal's removal, synced.
+    // In order: the staged copies and their names with \Data, the journal's content, its name with
+    // \Data, then the switch of the copies, \Data again, and the journal's removal, synced.
     for (const QString& synced : log.pathsOf(FileOperation::SyncFile))
-        EXPECT_TRUE(synced.startsWith(journal)) << "only the journal's content is synced: " << synced.toStdString();
+        EXPECT_TRUE(synced.startsWith(journal) || synced.endsWith(QStringLiteral(".txn-new")))
+            << "only the journal's content and the staged copies are synced: " << synced.toStdString();
     const auto at = [&renamed](const QString& name) { return renamed.indexOf(name); };
     EXPECT_LT(at(journal), at(copy));
     EXPECT_EQ(log.journalRemovalsNotSynced(), (std::pair<int, int>{0, 1}));
-    EXPECT_EQ(log.pathsOf(FileOperation::SyncFolder), (QStringList{data, data, data}))
-        << "the journal's name, the switch, the journal's removal";
+    EXPECT_EQ(log.pathsOf(FileOperation::SyncFolder), (QStringList{data, data, data, data}))
+        << "the staged names, the journal's name, the switch, the journal's removal";
     EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")),
               storekit::fileBytes(folderfilepath(QStringLiteral("ST-Current & Recent"))));
     EXPECT_EQ(storekit::fileBytes(path("undoinv.dat")), storekit::fileBytes(path("_inventory.dat")));
