@@ -829,6 +829,26 @@ TEST_F(RefreshBook, StagedFilesLeftByAnEarlierStopNeitherBlockNorLeakIntoAnUndo)
     EXPECT_EQ(cell(*storekit::readFolderFile(current), 1, "Item #"), QStringLiteral("before"));
 }
 
+// A data file may be a symbolic link to where the seller keeps it (another disk): its undo copy
+// holds what the file held at the refresh, not a name of the link that follows every later save.
+TEST_F(RefreshBook, TheUndoCopyOfALinkedDataFileKeepsWhatTheFileHeldThroughASaveAfter)
+{
+    const QString current = folderfilepath(QStringLiteral("ST-Current & Recent"));
+    const QString elsewhere = g().apppath + QStringLiteral("/Elsewhere/");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    writeTable(elsewhere + QStringLiteral("current.dat"), {"before the refresh"});
+    QFile::remove(current);
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("current.dat"), current));
+    const QByteArray before = storekit::fileBytes(current);
+
+    ASSERT_TRUE(backupbeforerefresh());
+    writeTable(current, {"after the refresh"});
+    ASSERT_TRUE(QFileInfo(current).isSymLink()) << "a save keeps the link";
+
+    EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")), before);
+    EXPECT_FALSE(QFileInfo(path("undocurrent.dat")).isSymLink());
+}
+
 // ---- power cuts ---------------------------------------------------------------------------------
 
 // What a power cut leaves of \Data: a name made, replaced or removed there is sure to last only once
