@@ -128,7 +128,13 @@ void stageSecondName(const QString& staged, const QString& source)
 {
     removeQuietly(staged);
     std::error_code ec;
-    fs::create_hard_link(nativePath(source), nativePath(staged), ec);
+    // A source that is a symbolic link (a data file the seller keeps elsewhere) is named by the file
+    // it leads to: a second name of the link itself would follow every later save of that file.
+    fs::path file = fs::canonical(nativePath(source), ec);
+    if (ec)
+        file = nativePath(source);
+    ec.clear();
+    fs::create_hard_link(file, nativePath(staged), ec);
     if (ec)
         copyFileAtomically(staged, source);
 }

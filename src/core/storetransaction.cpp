@@ -473,7 +473,11 @@ void DataFileSet::commit()
                              }
                          },
                          sourceDigest,
-                         false});
+                         // A second name has no save of its own that syncs \Data: it is brought to the
+                         // disk before the "commit" journal is renamed into place, whose name could
+                         // otherwise reach the disk without it (the start would switch in some copies
+                         // and not the others).
+                         !source.isEmpty()});
     }
     if (files.empty())
         return;

@@ -22,9 +22,12 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace bm {
 namespace {
@@ -412,10 +415,10 @@ TEST_F(RefreshBook, UndoCopiesMadeAgainOfUnchangedFilesLeaveNothingStagedBehind)
 }
 
 // The set's files all lie in \Data beside its journal: the journal is written once, as "commit",
-// after the copies are staged, and the sync of \Data that brings its name to the disk brings the
-// staged names too; that is followed by the switch, \Data synced again, and the journal's removal,
-// synced. A kill before the "commit" leaves no journal, and the start removes what was staged
-// (the kill tests of the set).
+// after the copies are staged and their names synced with \Data (the journal's name could reach
+// the disk without them otherwise); that is followed by the switch, \Data synced again, and the
+// journal's removal, synced. A kill before the "commit" leaves no journal, and the start removes
+// what was staged (the kill tests of the set).
 TEST_F(RefreshBook, UndoCopiesMadeAgainWriteTheJournalOnceAndSyncEachStepTheSetReliesOn)
 {
     writeTable(folderfilepath(QStringLiteral("ST-Current & Recent")), {"current"});
@@ -434,15 +437,16 @@ TEST_F(RefreshBook, UndoCopiesMadeAgainWriteTheJournalOnceAndSyncEachStepTheSetR
     const QString copy = QDir::cleanPath(path("undocurrent.dat"));
     ASSERT_TRUE(renamed.contains(copy));
 
-    // In order: the journal's content synced, its name with \Data, then the switch of the copies,
-    // \Data again, and the journal's removal, synced.
+    // In order: the staged copies and their names with \Data, the journal's content, its name with
+    // \Data, then the switch of the copies, \Data again, and the journal's removal, synced.
     for (const QString& synced : log.pathsOf(FileOperation::SyncFile))
-        EXPECT_TRUE(synced.startsWith(journal)) << "only the journal's content is synced: " << synced.toStdString();
+        EXPECT_TRUE(synced.startsWith(journal) || synced.endsWith(QStringLiteral(".txn-new")))
+            << "only the journal's content and the staged copies are synced: " << synced.toStdString();
     const auto at = [&renamed](const QString& name) { return renamed.indexOf(name); };
     EXPECT_LT(at(journal), at(copy));
     EXPECT_EQ(log.journalRemovalsNotSynced(), (std::pair<int, int>{0, 1}));
-    EXPECT_EQ(log.pathsOf(FileOperation::SyncFolder), (QStringList{data, data, data}))
-        << "the journal's name, the switch, the journal's removal";
+    EXPECT_EQ(log.pathsOf(FileOperation::SyncFolder), (QStringList{data, data, data, data}))
+        << "the staged names, the journal's name, the switch, the journal's removal";
     EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")),
               storekit::fileBytes(folderfilepath(QStringLiteral("ST-Current & Recent"))));
     EXPECT_EQ(storekit::fileBytes(path("undoinv.dat")), storekit::fileBytes(path("_inventory.dat")));
@@ -823,6 +827,149 @@ TEST_F(RefreshBook, StagedFilesLeftByAnEarlierStopNeitherBlockNorLeakIntoAnUndo)
         EXPECT_FALSE(QFile::exists(path(left))) << left;
     EXPECT_FALSE(QFile::exists(current + QStringLiteral(".staged")));
     EXPECT_EQ(cell(*storekit::readFolderFile(current), 1, "Item #"), QStringLiteral("before"));
+}
+
+// A data file may be a symbolic link to where the seller keeps it (another disk): its undo copy
+// holds what the file held at the refresh, not a name of the link that follows every later save.
+TEST_F(RefreshBook, TheUndoCopyOfALinkedDataFileKeepsWhatTheFileHeldThroughASaveAfter)
+{
+    const QString current = folderfilepath(QStringLiteral("ST-Current & Recent"));
+    const QString elsewhere = g().apppath + QStringLiteral("/Elsewhere/");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    writeTable(elsewhere + QStringLiteral("current.dat"), {"before the refresh"});
+    QFile::remove(current);
+    ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("current.dat"), current));
+    const QByteArray before = storekit::fileBytes(current);
+
+    ASSERT_TRUE(backupbeforerefresh());
+    writeTable(current, {"after the refresh"});
+    ASSERT_TRUE(QFileInfo(current).isSymLink()) << "a save keeps the link";
+
+    EXPECT_EQ(storekit::fileBytes(path("undocurrent.dat")), before);
+    EXPECT_FALSE(QFileInfo(path("undocurrent.dat")).isSymLink());
+}
+
+// ---- power cuts ---------------------------------------------------------------------------------
+
+// What a power cut leaves of \Data: a name made, replaced or removed there is sure to last only once
+// \Data is synced after it; until then each such change may have reached the disk or not. Kept from
+// each sync of \Data: its names, each with its file and bytes (a file's bytes last once it is synced,
+// and no data file is written in place). `disk` is \Data as a cut now may leave it: each name changed
+// since the last sync as it is now where `lasts` says that change reached the disk, else as the sync
+// left it.
+class DataFolderSyncs
+{
+public:
+    explicit DataFolderSyncs(const QString& dataDir)
+        : m_dir(QDir::cleanPath(dataDir))
+        , m_synced(names())
+    {
+        setFileOperationRecorderForTests([this](FileOperation operation, const QString& path) {
+            if (operation == FileOperation::SyncFolder && QDir::cleanPath(path) == m_dir)
+                m_synced = names();
+        });
+    }
+    ~DataFolderSyncs() { setFileOperationRecorderForTests({}); }
+    DataFolderSyncs(const DataFolderSyncs&) = delete;
+    DataFolderSyncs& operator=(const DataFolderSyncs&) = delete;
+
+    QHash<QString, QByteArray> disk(const std::function<bool(const QString& name)>& lasts) const
+    {
+        const QHash<QString, Name> now = names();
+        QSet<QString> all;
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            all.insert(it.key());
+        for (auto it = m_synced.cbegin(); it != m_synced.cend(); ++it)
+            all.insert(it.key());
+        QHash<QString, QByteArray> disk;
+        for (const QString& name : all) {
+            const bool changed = now.contains(name) != m_synced.contains(name)
+                                 || (now.contains(name) && now.value(name).inode != m_synced.value(name).inode);
+            const QHash<QString, Name>& from = changed && !lasts(name) ? m_synced : now;
+            if (from.contains(name))
+                disk.insert(name, from.value(name).bytes);
+        }
+        return disk;
+    }
+
+    // The files of \Data become the disk's.
+    void putInPlace(const QHash<QString, QByteArray>& disk) const
+    {
+        for (const QString& name : QDir(m_dir).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(m_dir + QLatin1Char('/') + name)) << name.toStdString();
+        for (auto it = disk.cbegin(); it != disk.cend(); ++it)
+            storekit::writeBytes(m_dir + QLatin1Char('/') + it.key(), it.value());
+    }
+
+private:
+    struct Name {
+        quint64 inode = 0;
+        QByteArray bytes;
+    };
+    QHash<QString, Name> names() const
+    {
+        QHash<QString, Name> names;
+        for (const QString& name : QDir(m_dir).entryList(QDir::Files | QDir::Hidden)) {
+            const QString file = m_dir + QLatin1Char('/') + name;
+            names.insert(name, {fileStamp(file).inode, storekit::fileBytes(file)});
+        }
+        return names;
+    }
+
+    QString m_dir;
+    QHash<QString, Name> m_synced;
+};
+
+// A power cut while the undo copies are made again leaves the previous set or the new one, whole,
+// and nothing staged: never some copies of each (an undo would put back the seller's records of two
+// different moments). The cut falls just after the "commit" journal was renamed into place, before
+// its save synced \Data: its name reached the disk, and of the copies staged as second names the
+// first did, the others did not.
+TEST_F(RefreshBook, APowerCutWhileTheUndoCopiesAreMadeAgainLeavesOneWholeSet)
+{
+    const QString current = folderfilepath(QStringLiteral("ST-Current & Recent"));
+    const auto writeData = [&](const QString& when) {
+        writeTable(current, {when});
+        for (const char* file : {"_inventory.dat", "Ended.dat", "storewin.dat"})
+            writeTable(path(file), {when});
+    };
+    const auto undoSet = [&] {
+        QList<QByteArray> set;
+        for (const char* copy : {"undocurrent.dat", "undoinv.dat", "undoended.dat", "undostorewin.dat"})
+            set.append(storekit::fileBytes(path(copy)));
+        return set;
+    };
+    writeData(QStringLiteral("before the last refresh"));
+    ASSERT_TRUE(backupbeforerefresh());
+    const QList<QByteArray> previous = undoSet();
+    writeData(QStringLiteral("before this refresh"));
+
+    const DataFolderSyncs syncs(dataDir);
+    std::optional<QHash<QString, QByteArray>> disk;
+    bool committed = false;
+    setCommitProbe([&committed](CommitStep step, int) { committed = committed || step == CommitStep::CommitPoint; });
+    setSaveStepFailureForTests([&](SaveStep step) {
+        if (committed && step == SaveStep::SyncFolder && !disk)
+            disk = syncs.disk([](const QString& name) {
+                return name == QLatin1String("store.journal") || name == QLatin1String("undocurrent.dat.txn-new");
+            });
+        return 0;
+    });
+    const bool made = backupbeforerefresh();
+    setCommitProbe({});
+    setSaveStepFailureForTests({});
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(disk.has_value());
+    const QList<QByteArray> next = undoSet();
+    ASSERT_NE(next, previous);
+
+    ASSERT_NO_FATAL_FAILURE(syncs.putInPlace(*disk));
+    recoverStoreTransaction();
+    const QList<QByteArray> recovered = undoSet();
+    EXPECT_TRUE(recovered == previous || recovered == next)
+        << "undo copies after the start: " << QByteArray(recovered.join("|")).replace('\n', ' ').toStdString();
+    const QStringList left = QDir(dataDir).entryList({QStringLiteral("*.txn-*"), QStringLiteral("store.journal")}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace
