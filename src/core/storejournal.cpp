@@ -122,8 +122,8 @@ void keepOldContent(const QString& path, const QString& kept)
 // the file system allows, else a copy read a piece at a time. The store never writes a data file in
 // place (every save, checkpoint and change renames a new file over it), so the file behind the
 // second name keeps this content whatever is saved under the source's name later, at no cost of
-// copying or hashing it. The name reaches the disk with the journal's "commit", written atomically
-// into the same folder (its save syncs the folder) before the change counts on the staged file.
+// copying or hashing it. The name has no save of its own: the change syncs its folder before the
+// journal's "commit" is renamed into place, so that the journal never counts on a name the disk lost.
 void stageSecondName(const QString& staged, const QString& source)
 {
     removeQuietly(staged);
@@ -355,7 +355,7 @@ void syncFolders(const StoreJournal& journal)
 // The journal goes, and its removal reaches the disk: a journal that came back after a power cut
 // would have a later start act on a change long done (remove again a file it removed that has been
 // made since). A sync that fails is passed over: the change is on the disk whole, and the next
-// save in \Data (every store change writes its journal there first) syncs the folder again.
+// store change syncs \Data again before its journal counts.
 void removeJournal()
 {
     removeFile(storeJournalPath());
