@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -120,14 +121,33 @@ std::vector<std::int32_t> keysOfRows(const Grid& grid, int keyCol)
     const int runs = std::max(std::min(wanted, static_cast<int>(std::thread::hardware_concurrency())), 1);
     std::vector<std::vector<std::int32_t>> found(static_cast<size_t>(runs));
     const auto bounds = [rows, runs](int run) { return 1 + static_cast<int>(static_cast<std::int64_t>(rows) * run / runs); };
+    // Every key's room taken before any thread starts; what a thread meets is kept for the caller.
+    found.front().reserve(static_cast<size_t>(rows));
+    for (int run = 1; run < runs; ++run)
+        found[static_cast<size_t>(run)].reserve(static_cast<size_t>(bounds(run + 1) - bounds(run)));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(runs));
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(runs));
+    // Joined whichever way this ends: a failure here leaves no thread reading the grid behind it.
+    struct Joined {
+        std::vector<std::thread>& threads;
+        ~Joined()
+        {
+            for (std::thread& thread : threads)
+                if (thread.joinable())
+                    thread.join();
+        }
+    } joined{threads};
     for (int run = 1; run < runs; ++run) {
         std::vector<std::int32_t>& keys = found[static_cast<size_t>(run)];
-        keys.reserve(static_cast<size_t>(bounds(run + 1) - bounds(run)));
+        std::exception_ptr& failure = failures[static_cast<size_t>(run)];
         try {
-            threads.emplace_back([&grid, keyCol, &keys, first = bounds(run), last = bounds(run + 1)] {
-                keysOfRowRun(grid, keyCol, first, last, keys);
+            threads.emplace_back([&grid, keyCol, &keys, &failure, first = bounds(run), last = bounds(run + 1)] {
+                try {
+                    keysOfRowRun(grid, keyCol, first, last, keys);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
             });
         } catch (const std::system_error&) {
             // No thread to be had: this run is read here, after the first.
@@ -135,10 +155,12 @@ std::vector<std::int32_t> keysOfRows(const Grid& grid, int keyCol)
         }
     }
     std::vector<std::int32_t>& keys = found.front();
-    keys.reserve(static_cast<size_t>(rows));
     keysOfRowRun(grid, keyCol, 1, bounds(1), keys);
     for (std::thread& thread : threads)
         thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     for (size_t run = 1; run < found.size(); ++run)
         keys.insert(keys.end(), found[run].begin(), found[run].end());
     return std::move(keys);
