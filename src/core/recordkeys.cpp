@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -92,13 +93,14 @@ std::optional<std::int32_t> keyInCell(QByteArrayView cell)
     return static_cast<std::int32_t>(value);
 }
 
-// The keys of rows [first, last) of a grid: each row's "Key" cell read from its line, nothing
-// written to the grid (the lines are only read, so runs of rows can be read side by side).
-void keysOfRowRun(const Grid& grid, int keyCol, int first, int last, std::vector<std::int32_t>& keys)
+// The keys of rows [first, last) of a grid, each row's "Key" cell read from its line (`lines`, by
+// row, taken from the grid by the calling thread): the grid itself is not asked, since finding a
+// row moves its own place of the row found last, so runs of rows can be read side by side.
+void keysOfRowRun(const std::vector<const RowBytes*>& lines, int cols, int keyCol, int first, int last,
+                  std::vector<std::int32_t>& keys)
 {
-    const int cols = grid.Cols();
     for (int r = first; r < last; ++r) {
-        const tableline::CellSpan span = tableline::cellOf(grid.packedRow(r), cols, keyCol);
+        const tableline::CellSpan span = tableline::cellOf(*lines[static_cast<size_t>(r)], cols, keyCol);
         const std::optional<std::int32_t> key =
             span.escaped ? keyInCell(tableline::unescaped(span)) : keyInCell(span.written());
         if (key)
@@ -120,25 +122,50 @@ std::vector<std::int32_t> keysOfRows(const Grid& grid, int keyCol)
     const int runs = std::max(std::min(wanted, static_cast<int>(std::thread::hardware_concurrency())), 1);
     std::vector<std::vector<std::int32_t>> found(static_cast<size_t>(runs));
     const auto bounds = [rows, runs](int run) { return 1 + static_cast<int>(static_cast<std::int64_t>(rows) * run / runs); };
+    // Every key's room taken before any thread starts; what a thread meets is kept for the caller.
+    found.front().reserve(static_cast<size_t>(rows));
+    std::vector<const RowBytes*> lines(static_cast<size_t>(rows) + 1, nullptr);
+    for (int r = 1; r <= rows; ++r)
+        lines[static_cast<size_t>(r)] = &grid.packedRow(r);
+    for (int run = 1; run < runs; ++run)
+        found[static_cast<size_t>(run)].reserve(static_cast<size_t>(bounds(run + 1) - bounds(run)));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(runs));
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(runs));
+    // Joined whichever way this ends: a failure here leaves no thread reading the grid behind it.
+    struct Joined {
+        std::vector<std::thread>& threads;
+        ~Joined()
+        {
+            for (std::thread& thread : threads)
+                if (thread.joinable())
+                    thread.join();
+        }
+    } joined{threads};
     for (int run = 1; run < runs; ++run) {
         std::vector<std::int32_t>& keys = found[static_cast<size_t>(run)];
-        keys.reserve(static_cast<size_t>(bounds(run + 1) - bounds(run)));
+        std::exception_ptr& failure = failures[static_cast<size_t>(run)];
         try {
-            threads.emplace_back([&grid, keyCol, &keys, first = bounds(run), last = bounds(run + 1)] {
-                keysOfRowRun(grid, keyCol, first, last, keys);
+            threads.emplace_back([&lines, cols = grid.Cols(), keyCol, &keys, &failure, first = bounds(run),
+                                  last = bounds(run + 1)] {
+                try {
+                    keysOfRowRun(lines, cols, keyCol, first, last, keys);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
             });
         } catch (const std::system_error&) {
             // No thread to be had: this run is read here, after the first.
-            keysOfRowRun(grid, keyCol, bounds(run), bounds(run + 1), keys);
+            keysOfRowRun(lines, grid.Cols(), keyCol, bounds(run), bounds(run + 1), keys);
         }
     }
     std::vector<std::int32_t>& keys = found.front();
-    keys.reserve(static_cast<size_t>(rows));
-    keysOfRowRun(grid, keyCol, 1, bounds(1), keys);
+    keysOfRowRun(lines, grid.Cols(), keyCol, 1, bounds(1), keys);
     for (std::thread& thread : threads)
         thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
     for (size_t run = 1; run < found.size(); ++run)
         keys.insert(keys.end(), found[run].begin(), found[run].end());
     return std::move(keys);

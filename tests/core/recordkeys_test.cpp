@@ -19,12 +19,20 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace bm::recordkeys_test {
 
@@ -315,6 +323,76 @@ TEST(RecordKeys, EveryKeyOfALargeShownFolderIsPassedOverWhicheverPartHoldsIt)
         EXPECT_EQ(getnextkey(), noKey);
         EXPECT_EQ(getnextkey(), kRecords + 1);
     }
+}
+
+namespace {
+
+// The address space the process maps now, in bytes.
+rlim_t rkMappedBytes()
+{
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// The first key after a million-record folder's load, where memory runs short once the folder's
+// rows are read side by side: the failure comes back to the caller (a posted record then told as
+// not recorded), and the program does not end on it with readers of the rows still running.
+TEST(RecordKeysDeathTest, AKeyWithoutTheMemoryToGatherALargeFoldersKeysIsAFailureNotTheProgramsEnd)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more address space than the limit below leaves";
+#else
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "the rows are read by the calling thread alone here";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr int kRecords = 1000000;
+            // Each large block its own mapping, and small stacks, so that the limit below is counted
+            // in the gathering's own blocks: room for the readers and their parts of the keys (a
+            // quarter of the folder each), not for the whole folder's keys.
+            ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+            pthread_attr_t attr;
+            ::pthread_attr_init(&attr);
+            ::pthread_attr_setstacksize(&attr, 256 * 1024);
+            ::pthread_setattr_default_np(&attr);
+            rkFresh();
+            writeBytes(rkCounterPath(), rkCounterBytes(1));
+            // The folder's texts are kept: memory they gave back would hold the keys gathered.
+            Grid& grid = fromgrid();
+            const size_t keyCol = static_cast<size_t>(grid.colIndexOf(u"Key"));
+            std::vector<QByteArray> keys(static_cast<size_t>(kRecords));
+            std::vector<std::vector<QByteArrayView>> rows(keys.size(),
+                                                          std::vector<QByteArrayView>(static_cast<size_t>(grid.Cols())));
+            for (size_t i = 0; i < keys.size(); ++i) {
+                keys[i] = QByteArray::number(static_cast<int>(i) + 2);
+                rows[i][keyCol] = keys[i];
+            }
+            grid.AddRowCells(rows);
+            constexpr rlim_t kKeys = kRecords * sizeof(std::int32_t);
+            rlimit was{};
+            ::getrlimit(RLIMIT_AS, &was);
+            rlimit tight = was;
+            tight.rlim_cur = rkMappedBytes() + kKeys * 3 / 4 + 3 * (384 * 1024) + kKeys / 4;
+            ::setrlimit(RLIMIT_AS, &tight);
+            int outcome = 3; // a key issued: nothing ran short, nothing was tried
+            try {
+                getnextkey();
+            } catch (const std::bad_alloc&) {
+                outcome = 0;
+            }
+            ::setrlimit(RLIMIT_AS, &was);
+            std::_Exit(outcome);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST(RecordKeys, AKeyWhoseRecordLeftTheShownFolderIsFreeAgain)
