@@ -7,6 +7,7 @@
 #include "core/windowstate.h"
 #include "platform/grid.h"
 #include "storekit.h"
+#include "support/mappedbytes.h"
 #include "support/scripteddialoghost.h"
 #include "support/testenv.h"
 #include "support/windowrecorder.h"
@@ -325,22 +326,6 @@ TEST(RecordKeys, EveryKeyOfALargeShownFolderIsPassedOverWhicheverPartHoldsIt)
     }
 }
 
-namespace {
-
-// The address space the process maps now, in bytes.
-rlim_t rkMappedBytes()
-{
-    unsigned long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-}
-
-} // namespace
-
 // The first key after a million-record folder's load, where memory runs short once the folder's
 // rows are read side by side: the failure comes back to the caller (a posted record then told as
 // not recorded), and the program does not end on it with readers of the rows still running.
@@ -380,7 +365,7 @@ TEST(RecordKeysDeathTest, AKeyWithoutTheMemoryToGatherALargeFoldersKeysIsAFailur
             rlimit was{};
             ::getrlimit(RLIMIT_AS, &was);
             rlimit tight = was;
-            tight.rlim_cur = rkMappedBytes() + kKeys * 3 / 4 + 3 * (384 * 1024) + kKeys / 4;
+            tight.rlim_cur = bm::test::mappedBytes() + kKeys * 3 / 4 + 3 * (384 * 1024) + kKeys / 4;
             ::setrlimit(RLIMIT_AS, &tight);
             int outcome = 3; // a key issued: nothing ran short, nothing was tried
             try {

@@ -4,6 +4,7 @@
 
 #include "platform/ownthread.h"
 #include "platform/rowbytes.h"
+#include "support/mappedbytes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -758,22 +759,6 @@ TEST(GridSort, KeysPreparedAheadSortAsAFirstSortDoesWhateverWasWrittenMeanwhile)
     EXPECT_EQ(bm::test::gridTexts(*grid), bm::test::gridTexts(*fresh));
 }
 
-namespace {
-
-// The address space the process maps now, in bytes.
-rlim_t mappedBytes()
-{
-    unsigned long pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%lu", &pages) != 1)
-            pages = 0;
-        std::fclose(statm);
-    }
-    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-}
-
-} // namespace
-
 // Keys read ahead on a thread (a refresh's closing sort, prepared while its pages come) that cannot
 // get the memory for them are no keys: the sort prepares its own, as when no thread can be had. An
 // allocation that fails on that thread must not end the program in the middle of a refresh, which
@@ -798,7 +783,7 @@ TEST(GridSortDeathTest, KeysPreparedAheadWithoutTheMemoryForThemLeaveTheSortToPr
             rlimit was{};
             ::getrlimit(RLIMIT_AS, &was);
             rlimit tight = was;
-            tight.rlim_cur = mappedBytes() + kRows * sizeof(bm::RowBytes) + (rlim_t(24) << 20);
+            tight.rlim_cur = bm::test::mappedBytes() + kRows * sizeof(bm::RowBytes) + (rlim_t(24) << 20);
             ::setrlimit(RLIMIT_AS, &tight);
             const int threads = bm::ownThreadsAlive();
             grid.prepareSortKeysAhead(0, SortOrder::GenericAscending);
