@@ -8,6 +8,7 @@
 #include "core/recordgrids.h"
 #include "core/windowstate.h"
 #include "platform/grid.h"
+#include "platform/ownthread.h"
 #include "platform/tablefile.h"
 #include "platform/tableline.h"
 #include "platform/textvalues.h"
@@ -130,18 +131,10 @@ std::vector<std::int32_t> keysOfRows(const Grid& grid, int keyCol)
     for (int run = 1; run < runs; ++run)
         found[static_cast<size_t>(run)].reserve(static_cast<size_t>(bounds(run + 1) - bounds(run)));
     std::vector<std::exception_ptr> failures(static_cast<size_t>(runs));
-    std::vector<std::thread> threads;
+    // Each joined whichever way this ends (an OwnThread joins as it goes): a failure here leaves no
+    // thread reading the lines behind it.
+    std::vector<OwnThread> threads;
     threads.reserve(static_cast<size_t>(runs));
-    // Joined whichever way this ends: a failure here leaves no thread reading the grid behind it.
-    struct Joined {
-        std::vector<std::thread>& threads;
-        ~Joined()
-        {
-            for (std::thread& thread : threads)
-                if (thread.joinable())
-                    thread.join();
-        }
-    } joined{threads};
     for (int run = 1; run < runs; ++run) {
         std::vector<std::int32_t>& keys = found[static_cast<size_t>(run)];
         std::exception_ptr& failure = failures[static_cast<size_t>(run)];
@@ -161,8 +154,8 @@ std::vector<std::int32_t> keysOfRows(const Grid& grid, int keyCol)
     }
     std::vector<std::int32_t>& keys = found.front();
     keysOfRowRun(lines, grid.Cols(), keyCol, 1, bounds(1), keys);
-    for (std::thread& thread : threads)
-        thread.join();
+    for (OwnThread& thread : threads)
+        thread.waitUntilEnded();
     for (const std::exception_ptr& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
