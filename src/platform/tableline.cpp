@@ -542,6 +542,20 @@ __attribute__((target("avx2,popcnt,bmi"))) bool cellsFromEndsWide(const char* be
 
 } // namespace
 
+namespace {
+
+// Whether `cols` rise, each a column of a line of `count` cells.
+bool risingColumns(const std::vector<int>& cols, int count)
+{
+    for (size_t k = 0; k < cols.size(); ++k) {
+        if (cols[k] < 0 || cols[k] >= count || (k > 0 && cols[k] <= cols[k - 1]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans)
 {
     return findCells(line, count, cols, spans, LineScan::Best);
@@ -551,10 +565,8 @@ bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, st
                LineScan scan)
 {
     spans.clear();
-    for (size_t k = 0; k < cols.size(); ++k) {
-        if (cols[k] < 0 || cols[k] >= count || (k > 0 && cols[k] <= cols[k - 1]))
-            return false;
-    }
+    if (!risingColumns(cols, count))
+        return false;
     const char* const begin = line.data();
     const char* const end = begin + line.size();
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -575,12 +587,8 @@ bool findCellsFromEnds(const RowBytes& line, int count, const std::vector<int>& 
                        LineScan scan)
 {
     spans.clear();
-    if (line.isEmpty())
+    if (line.isEmpty() || !risingColumns(cols, count))
         return false;
-    for (size_t k = 0; k < cols.size(); ++k) {
-        if (cols[k] < 0 || cols[k] >= count || (k > 0 && cols[k] <= cols[k - 1]))
-            return false;
-    }
     const char* const begin = line.data();
     const char* const end = begin + line.size();
 #if defined(__x86_64__) && defined(__GNUC__)

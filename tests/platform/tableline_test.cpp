@@ -73,6 +73,14 @@ RowBytes rowOf(const std::string& line)
     return RowBytes::copyOf(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
 }
 
+// A line a reading of some of its cells refuses, and why.
+struct Refused {
+    const char* name;
+    std::string line;
+    int cols;
+    std::vector<int> wanted;
+};
+
 } // namespace
 
 // The line is read in blocks of many bytes at once: a tab or a backslash on either side of a
@@ -224,12 +232,7 @@ TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
     EXPECT_TRUE(withCells(tabs, spans, {QByteArrayView()}).isEmpty());
     EXPECT_TRUE(blocks.withCells(tabs, spans, {QByteArrayView()}).isEmpty());
 
-    const struct {
-        const char* name;
-        std::string line;
-        int cols;
-        std::vector<int> wanted;
-    } refused[] = {
+    const Refused refused[] = {
         {"too few tabs", "a\tb", 3, {1}},
         {"too few tabs, the line ending in one", "a\tb\t", 4, {3}},
         {"too many tabs", "a\tb\tc\td", 3, {1}},
@@ -386,12 +389,7 @@ TEST(TableLineCells, ALateCellReadFromTheEndIsTheCellAPlainReadingFinds)
 // back runs out of tabs, for the empty line, and for columns a line of that many cells cannot have.
 TEST(TableLineCells, AReadingFromBothEndsRefusesWhatItCannotFind)
 {
-    const struct {
-        const char* name;
-        std::string line;
-        int cols;
-        std::vector<int> wanted;
-    } refused[] = {
+    const Refused refused[] = {
         {"the walks cross", "a\tb\tc", 4, {1, 2}},
         {"the walk back runs out of tabs", "a\tb", 5, {1, 3}},
         {"the walk from the start runs out of tabs", "a\tb", 7, {2}},
