@@ -132,7 +132,6 @@ struct RowReading {
     std::optional<Cents> addends[AddedCount];      // 0 for no number, empty beyond 64-bit cents
 };
 
-
 RowReading readRow(const Grid& grid, int row)
 {
     RowReading read;

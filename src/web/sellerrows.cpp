@@ -90,7 +90,7 @@ QStringList rowCells(QString& row)
 {
     const QString trim = getebayvar(QStringLiteral("sellerlist_trim"), 1);
     if (!trim.isEmpty()) {
-        const qsizetype at = row.indexOf(trim);
+        const qsizetype at = findMarker(row, trim);
         if (at >= 0)
             row.truncate(at);
     }
