@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <iterator>
 #include <limits>
@@ -49,6 +50,18 @@ std::optional<Cents> sumOf(std::initializer_list<std::optional<Cents>> parts)
     return total;
 }
 
+// cellWholeNumber of the number a cell starts with (none: 0). Rounded on the decimal text itself:
+// "2.5000000000000000001" is above the half.
+std::optional<int> wholeNumberOf(const std::optional<DecimalNumber>& number)
+{
+    if (!number)
+        return 0;
+    const std::optional<std::int64_t> value = number->rounded();
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
 bool isMassEditMoneyColumn(QStringView key)
 {
     // "eBay Fees" is typed as the fee schedule gives it and is deliberately not reformatted.
@@ -71,14 +84,7 @@ bool isMassEditMoneyColumn(QStringView key)
 
 std::optional<int> cellWholeNumber(const QString& text)
 {
-    // Rounded on the decimal text itself: "2.5000000000000000001" is above the half.
-    const std::optional<DecimalNumber> number = leadingDecimal(text, NumberRule::Cell);
-    if (!number)
-        return 0;
-    const std::optional<std::int64_t> value = number->rounded();
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(*value);
+    return rtd::wholeNumberOf(leadingDecimal(text, NumberRule::Cell));
 }
 
 QString quantityrefusal(const QString& text)
@@ -108,39 +114,62 @@ bool quantityaccepted(const QString& text, const QString& outcome)
     return accepted;
 }
 
-RecordRowTotals recordrowtotals(const Grid& grid, int row)
+namespace recordtotals_detail {
+
+// The money cells a record's totals add. The first seven come back in money form after a
+// recalculation; the last three are only added.
+constexpr QStringView kAddedCells[] = {col::CurrentBid,  col::SalesTax,   col::OtherCharge, col::Shipping, col::PackingCharge,
+                                       col::Insurance,   col::AmountPaid, col::EBayFees,    col::MiscFees, col::ItemCost};
+constexpr std::size_t kMoneyFormCells = 7;
+enum AddedCell { Bid, Tax, Other, Shipping, Packing, Insurance, Paid, EbayFees, MiscFees, Cost, AddedCount };
+
+// A record row's cells as its totals read them, each cell read once from its bytes: the number of
+// a money cell gives both its part in the totals and the money form written back.
+struct RowReading {
+    std::optional<int> qty;                        // empty beyond a 32-bit count
+    int cols[AddedCount] = {};
+    std::optional<DecimalNumber> numbers[AddedCount]; // empty for a cell without a number
+    std::optional<Cents> addends[AddedCount];      // 0 for no number, empty beyond 64-bit cents
+};
+
+RowReading readRow(const Grid& grid, int row)
 {
-    const QString userId = grid.text(row, col::UserID);
-    // Empty when the count is beyond 32 bits: like an amount too long to add, it feeds no total.
-    std::optional<int> q;
+    RowReading read;
     {
-        const QString di = grid.text(row, col::DI);
+        // The count a lot bills is its bids, unless the row is one winner's (a buyer on it).
+        const QByteArrayView di = grid.cellView(row, grid.colIndexOf(col::DI));
         QStringView qtyKey = di.isEmpty() ? col::Qty : col::DutchBids;
-        if (di == QLatin1String("1") && !userId.isEmpty())
+        if (di == QByteArrayView("1") && !grid.cellView(row, grid.colIndexOf(col::UserID)).isEmpty())
             qtyKey = col::Qty;
-        q = cellWholeNumber(grid.text(row, qtyKey));
+        read.qty = wholeNumberOf(leadingDecimal(grid.cellView(row, grid.colIndexOf(qtyKey)), NumberRule::Cell));
     }
+    for (std::size_t i = 0; i < AddedCount; ++i) {
+        read.cols[i] = grid.colIndexOf(kAddedCells[i]);
+        read.numbers[i] = leadingDecimal(grid.cellView(row, read.cols[i]), NumberRule::Cell);
+        read.addends[i] = read.numbers[i] ? Cents::fromDecimal(*read.numbers[i]) : std::optional<Cents>(Cents(0));
+    }
+    return read;
+}
 
-    const std::optional<Cents> bid = rtd::addendOf(grid, row, col::CurrentBid);
-    const std::optional<Cents> tax = rtd::addendOf(grid, row, col::SalesTax);
-    const std::optional<Cents> other = rtd::addendOf(grid, row, col::OtherCharge);
-    const std::optional<Cents> shipping = rtd::addendOf(grid, row, col::Shipping);
-    const std::optional<Cents> packing = rtd::addendOf(grid, row, col::PackingCharge);
-    const std::optional<Cents> insurance = rtd::addendOf(grid, row, col::Insurance);
-    const std::optional<Cents> paid = rtd::addendOf(grid, row, col::AmountPaid);
-    const std::optional<Cents> ebayFees = rtd::addendOf(grid, row, col::EBayFees);
-    const std::optional<Cents> miscFees = rtd::addendOf(grid, row, col::MiscFees);
-    const std::optional<Cents> cost = rtd::addendOf(grid, row, col::ItemCost);
-
+RecordRowTotals totalsOf(const RowReading& read)
+{
+    const auto& a = read.addends;
     // A total is computed only from amounts that could all be read; one that cannot is left alone.
     RecordRowTotals t;
-    t.subTotal = bid && q ? bid->times(*q) : std::nullopt;
-    t.total = rtd::sumOf({t.subTotal, tax, other, packing, shipping, insurance});
-    t.due = t.total && paid ? t.total->minus(*paid) : std::nullopt;
+    t.subTotal = a[Bid] && read.qty ? a[Bid]->times(*read.qty) : std::nullopt;
+    t.total = sumOf({t.subTotal, a[Tax], a[Other], a[Packing], a[Shipping], a[Insurance]});
+    t.due = t.total && a[Paid] ? t.total->minus(*a[Paid]) : std::nullopt;
     const std::optional<Cents> outgoings =
-        rtd::sumOf({ebayFees, miscFees, insurance, packing, shipping, tax, other, cost});
-    t.profit = paid && outgoings ? paid->minus(*outgoings) : std::nullopt;
+        sumOf({a[EbayFees], a[MiscFees], a[Insurance], a[Packing], a[Shipping], a[Tax], a[Other], a[Cost]});
+    t.profit = a[Paid] && outgoings ? a[Paid]->minus(*outgoings) : std::nullopt;
     return t;
+}
+
+} // namespace recordtotals_detail
+
+RecordRowTotals recordrowtotals(const Grid& grid, int row)
+{
+    return rtd::totalsOf(rtd::readRow(grid, row));
 }
 
 bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unsold)
@@ -148,9 +177,10 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
     if (row < 1 || row > grid.Rows() - 1)
         return false;
 
-    const QString userId = grid.text(row, col::UserID);
-    const QString endState = grid.text(row, col::ES);
-    const auto [subTotal, total, due, profit] = recordrowtotals(grid, row);
+    const bool hasBuyer = !grid.cellView(row, grid.colIndexOf(col::UserID)).isEmpty();
+    const bool endedUnsold = grid.cellView(row, grid.colIndexOf(col::ES)) == QByteArrayView("1");
+    const rtd::RowReading read = rtd::readRow(grid, row);
+    const auto [subTotal, total, due, profit] = rtd::totalsOf(read);
 
     // A cell that holds its text already is not written again: a refresh recalculates every row it
     // merges, most of them unchanged. The cells are compared and read on their bytes, with no text
@@ -162,12 +192,8 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
             changed.emplace_back(col, std::move(bytes));
     };
     // The input cells come back in money form with every digit they had.
-    for (QStringView key : {col::CurrentBid, col::SalesTax, col::OtherCharge, col::Shipping, col::PackingCharge,
-                            col::Insurance, col::AmountPaid}) {
-        const int col = grid.colIndexOf(key);
-        const std::optional<DecimalNumber> number = leadingDecimal(grid.cellView(row, col), NumberRule::Cell);
-        put(col, number ? moneyText(*number) : QStringLiteral(".00"));
-    }
+    for (std::size_t i = 0; i < rtd::kMoneyFormCells; ++i)
+        put(read.cols[i], read.numbers[i] ? moneyText(*read.numbers[i]) : QStringLiteral(".00"));
     if (due)
         put(grid.colIndexOf(col::AmountDue), formatmoney(*due));
     if (subTotal)
@@ -184,14 +210,17 @@ bool recalcRecordRow(Grid& grid, int row, const QString& zip, UnsoldCharges unso
             grid.setText(row, col::ItemNotes, notes + QLatin1String("ZipCode=") + zip);
     }
 
+    // Only a row that ended unsold may change further; the bid is read as written back.
+    if (!endedUnsold)
+        return false;
     bool soldMarked = false;
     const Cents bidCents = rtd::centsOf(grid, row, col::CurrentBid);
-    if (endState == QLatin1String("1") && bidCents > Cents(0) && !userId.isEmpty()) {
+    if (bidCents > Cents(0) && hasBuyer) {
         grid.setText(row, col::ES, QStringLiteral("3"));
         soldMarked = true;
     }
     // An item that ended without a sale owes no shipping or insurance.
-    if (unsold == UnsoldCharges::Cleared && endState == QLatin1String("1") && bidCents == Cents(0)
+    if (unsold == UnsoldCharges::Cleared && bidCents == Cents(0)
         && (rtd::centsOf(grid, row, col::Shipping) > Cents(0) || rtd::centsOf(grid, row, col::Insurance) > Cents(0))) {
         grid.setText(row, col::Shipping, formatmoney(Cents(0)));
         grid.setText(row, col::Insurance, formatmoney(Cents(0)));

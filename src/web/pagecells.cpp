@@ -2,6 +2,7 @@
 
 #include "platform/textvalues.h"
 #include "web/ebayvars.h"
+#include "web/pagetext.h"
 
 #include <utility>
 #include <vector>
@@ -15,10 +16,10 @@ QStringList cutpagecells(const QString& row, const QString& start, const QString
         return cells;
     qsizetype from = 0;
     for (;;) {
-        const qsizetype at = row.indexOf(start, from);
+        const qsizetype at = findMarker(row, start, from);
         if (at < 0)
             break;
-        const qsizetype close = row.indexOf(end, at);
+        const qsizetype close = findMarker(row, end, at);
         if (close < 0)
             break;
         if (cells.size() == maxCells)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -398,6 +399,57 @@ bool replaceEach(QString& text, const char* find, const char* replace)
 
 } // namespace pagetext_detail
 
+namespace pagetext_detail {
+
+// The place in `marker` of the character findMarker looks for: the first upper-case letter or digit,
+// else the first character that is no tag punctuation or blank, else the first.
+qsizetype anchorOf(QStringView marker)
+{
+    const auto rare = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); };
+    const auto common = [](char16_t c) {
+        switch (c) {
+        case u'<': case u'>': case u'/': case u'=': case u'"': case u'\'': case u'-': case u'!': case u' ':
+            return true;
+        default:
+            return false;
+        }
+    };
+    for (qsizetype i = 0; i < marker.size(); ++i)
+        if (rare(marker[i].unicode()))
+            return i;
+    for (qsizetype i = 0; i < marker.size(); ++i)
+        if (!common(marker[i].unicode()))
+            return i;
+    return 0;
+}
+
+} // namespace pagetext_detail
+
+qsizetype findMarker(QStringView text, QStringView marker, qsizetype from)
+{
+    const qsizetype size = text.size();
+    const qsizetype length = marker.size();
+    if (from < 0)
+        from += size;
+    if (std::size_t(length + from) > std::size_t(size))
+        return -1;
+    if (length == 0)
+        return from;
+    const qsizetype anchor = pagetext_detail::anchorOf(marker);
+    const QChar wanted = marker[anchor];
+    // The anchor of a marker that still fits stands before this end.
+    const QStringView searched = text.first(size - length + anchor + 1);
+    for (qsizetype at = from + anchor;;) {
+        at = searched.indexOf(wanted, at);
+        if (at < 0)
+            return -1;
+        const qsizetype start = at - anchor;
+        if (text.sliced(start, length) == marker)
+            return start;
+        at += 1;
+    }
+}
+
 QString normalizehtml(const QString& page)
 {
     using namespace pagetext_detail;
@@ -603,8 +655,10 @@ QString parsemoney(QString& text)
         QStringLiteral("EUR"), QStringLiteral("$"),  QStringLiteral("AU"),  QStringLiteral("<b>"),
         QStringLiteral("</b>"), QStringLiteral("\u00A3"), QStringLiteral("C"),
     };
+    // A removal whose first character the text does not hold removes nothing.
     for (const QString& r : removed)
-        s.remove(r);
+        if (s.contains(r.front()))
+            s.remove(r);
     s = pagetext_detail::trimBlanks(s);
     // The same exact reading as every money cell: every digit kept, halves away from zero.
     const std::optional<DecimalNumber> number = leadingDecimal(s, NumberRule::Cell);

@@ -9,6 +9,14 @@ namespace bm {
 // of the eBay variables table and cleaned into one of a few forms. All searches are exact and
 // letter-case sensitive, and find the first occurrence.
 
+// Where `marker` first stands in `text` at or after `from`, -1 for nowhere: what QString::indexOf
+// answers (a negative `from` counts from the end; an empty marker stands at `from`). The marker is
+// looked for by one of its characters that pages hold less often than the tags' punctuation (an
+// upper-case letter or a digit first), with the vector search of a single character, and compared
+// whole where that character stands: a row's cells and the list's rows are cut by markers that
+// begin with '<', which stands at every tag.
+qsizetype findMarker(QStringView text, QStringView marker, qsizetype from = 0);
+
 // The 24 plain replacements that make eBay's tag spelling uniform (upper-case TD, TR, B, A, ...).
 QString normalizehtml(const QString& page);
 // Whether a received page is whole: it holds the end of its HTML document. A page cut short on the

@@ -363,8 +363,8 @@ SellerListPage wholesellerlistrows(const QString& page, int number, int rows)
     const QString end = getebayvar(QStringLiteral("sellerlist_getdata"), 2);
     QStringList cut;
     if (!start.isEmpty() && !end.isEmpty()) {
-        for (qsizetype at = page.indexOf(start); at >= 0; at = page.indexOf(start, at)) {
-            const qsizetype endAt = page.indexOf(end, at);
+        for (qsizetype at = findMarker(page, start); at >= 0; at = findMarker(page, start, at)) {
+            const qsizetype endAt = findMarker(page, end, at);
             if (endAt < 0)
                 break;
             cut.append(page.mid(at, endAt + end.size() - at));

@@ -90,7 +90,7 @@ QStringList rowCells(QString& row)
 {
     const QString trim = getebayvar(QStringLiteral("sellerlist_trim"), 1);
     if (!trim.isEmpty()) {
-        const qsizetype at = row.indexOf(trim);
+        const qsizetype at = findMarker(row, trim);
         if (at >= 0)
             row.truncate(at);
     }
@@ -99,7 +99,13 @@ QStringList rowCells(QString& row)
 
 bool isSoldRow(const Grid& grid, int row)
 {
-    return !grid.text(row, col::UserID).isEmpty() && cellExactWhole(grid.text(row, col::ES)) == 3;
+    if (grid.cellView(row, grid.colIndexOf(col::UserID)).isEmpty())
+        return false;
+    // The end state as the program writes it, read on its byte; any other text by the cell rule.
+    const QByteArrayView es = grid.cellView(row, grid.colIndexOf(col::ES));
+    if (es.size() == 1 && es[0] >= '0' && es[0] <= '9')
+        return es[0] == '3';
+    return cellExactWhole(QString::fromUtf8(es)) == 3;
 }
 
 // The items of which another status folder holds a sale (a record with a buyer), read once per
@@ -176,8 +182,13 @@ SellerRow::SellerRow(QString row)
 
 QString SellerRow::itemnumber() const
 {
+    if (m_itemnumber)
+        return *m_itemnumber;
     try {
-        return cells ? srd::cellValue(*cells, "sell_table_itemnumber", "sell_itemnumber") : QString();
+        if (!cells)
+            return QString();
+        m_itemnumber = srd::cellValue(*cells, "sell_table_itemnumber", "sell_itemnumber");
+        return *m_itemnumber;
     } catch (const EbayVarsStop&) {
         throw;
     } catch (const std::exception&) {
@@ -203,7 +214,8 @@ void parsesellerrow(const SellerRow& sellerRow, int pageHourOffset)
     const QString& row = sellerRow.text;
     try {
         const QStringList& cells = *sellerRow.cells;
-        item.itemnumber = srd::cellValue(cells, "sell_table_itemnumber", "sell_itemnumber");
+        item.itemnumber = sellerRow.m_itemnumber ? *sellerRow.m_itemnumber
+                                                 : srd::cellValue(cells, "sell_table_itemnumber", "sell_itemnumber");
         {
             // The page was written in the time of the site that served it; the pages read from now on
             // keep the offset in force.

@@ -20,11 +20,17 @@ namespace bm {
 // marker first. The cutting throws only EbayVarsStop; a row that cannot be cut otherwise has no cells.
 struct SellerRow {
     explicit SellerRow(QString row);
-    // The item number the row shows; empty for none.
+    // The item number the row shows; empty for none. Read once: the merge asks for it again.
     QString itemnumber() const;
 
     QString text;
     std::optional<QStringList> cells;
+
+private:
+    friend void parsesellerrow(const SellerRow& row, int pageHourOffset);
+    // The item number as read, when it could be read; a reading that failed is made again (and
+    // fails again) where the row is parsed.
+    mutable std::optional<QString> m_itemnumber;
 };
 
 // Reads the row's cells into curitem and merges it when it has an item number and an end date (the

@@ -376,6 +376,37 @@ TEST(PageText, CuttingFindsEachMarkerWherePlainSearchesFindIt)
     EXPECT_GT(found, 500) << "the texts find values often enough to compare them";
 }
 
+TEST(PageText, MarkersAreFoundWherePlainSearchesFindThem)
+{
+    // Markers whose looked-for character is upper case, lower case, punctuation only or beyond the
+    // Basic Multilingual Plane; texts where it stands without the rest of the marker, at the text's
+    // end, overlapping itself ("TTD" in "TTTD"); starting places before, inside and past the text.
+    const QStringList pieces = {"<", "T", "D", ">", "</", "<TD", "TD>", "r", "-", "!", "5", "\U0001F600"};
+    std::uint32_t state = 20061217;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    const auto made = [&](std::uint32_t most) {
+        QString text;
+        const std::uint32_t count = next(most);
+        for (std::uint32_t k = 0; k < count; ++k)
+            text += pieces.at(static_cast<qsizetype>(next(static_cast<std::uint32_t>(pieces.size()))));
+        return text;
+    };
+    int found = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QString text = made(24);
+        const QString marker = made(4);
+        const qsizetype from = static_cast<qsizetype>(next(static_cast<std::uint32_t>(text.size()) + 3)) - 1;
+        const qsizetype expected = text.indexOf(marker, from);
+        ASSERT_EQ(findMarker(text, marker, from), expected)
+            << qPrintable(text + QStringLiteral(" | ") + marker + QStringLiteral(" | ") + QString::number(from));
+        found += expected >= 0 && !marker.isEmpty() ? 1 : 0;
+    }
+    EXPECT_GT(found, 2000) << "the texts hold their markers often enough to compare the places";
+}
+
 class PageValues : public WebTest
 {
 protected:
