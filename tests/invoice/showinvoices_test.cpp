@@ -16,7 +16,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -396,6 +398,68 @@ TEST(Congratulated, ABuyerIsFoundByTheWholeUserIdWithoutLetterCaseOrBlanks)
     for (const auto& [userid, found] : cases)
         EXPECT_EQ(wascongratulated(QString::fromUtf8(userid)), found) << userid;
     emptycongratsgrid();
+}
+
+// Each invoice after the first paints only the cells of the grids that look different from the last
+// one: what the window shows is still what a repaint of the whole window shows, for invoices of more
+// and fewer items, other and equal amounts and descriptions cut at the column's end.
+TEST_F(OpenInvoices, EachInvoiceShowsWhatARepaintOfTheWholeWindowShows)
+{
+    recordskit::showFolder(
+        QStringLiteral("Congratulations Sent"),
+        {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
+          {"Description", "A brass lamp with a long description cut at the end of its column"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "2"}, {"UserID", "ann"}, {"Item #", "102"}, {"Qty", "2"}, {"Current Bid", "$3.00"},
+          {"Description", "Two spoons"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "3"}, {"UserID", "bob"}, {"Item #", "103"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
+          {"Description", "A brass lamp"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "4"}, {"UserID", "cat"}, {"Item #", "104"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
+          {"Description", "A brass lamp"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "5"}, {"UserID", "dan"}, {"Item #", "105"}, {"Qty", "3"}, {"Current Bid", "$99.99"},
+          {"Description", "Plates"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "6"}, {"UserID", "dan"}, {"Item #", "106"}, {"Qty", "1"}, {"Current Bid", "$1.00"},
+          {"Description", ""}, {"Status", "Congratulations Sent"}}});
+    std::vector<bool> asRepainted;
+    // Of the totals grid, whether the Sub Total's label and amount were painted for each invoice from
+    // the third on.
+    std::vector<std::pair<bool, bool>> subTotalPainted;
+    const auto shown = [](invoiceform& form) { return form.screen()->grabWindow(form.winId()).toImage(); };
+    struct PaintedRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } totalsPainted;
+    bool watching = false;
+    const std::vector<QStringList> waited = invoice({"1", "3", "4", "5"}, [&](invoiceform& form, int turn) {
+        auto& totals = test::control<GridView>(form, "totalsgrid");
+        // The changes of this invoice painted (the cells' looks compared first), then the screen taken.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+        if (watching) {
+            const QRect label = totals.visualRect(totals.model()->index(0, 0));
+            const QRect amount = totals.visualRect(totals.model()->index(0, 1));
+            subTotalPainted.emplace_back(totalsPainted.region.contains(QPoint(label.right() - 2, label.center().y())),
+                                         totalsPainted.region.contains(amount.center()));
+        }
+        const QImage painted = shown(form);
+        form.repaint();
+        asRepainted.push_back(painted == shown(form));
+        if (!watching && turn == 2) {
+            totals.viewport()->installEventFilter(&totalsPainted);
+            watching = true;
+        }
+        totalsPainted.region = QRegion();
+        return "Next";
+    });
+    EXPECT_EQ(waited.size(), 4u);
+    EXPECT_EQ(asRepainted, std::vector<bool>(waited.size(), true));
+    // Bob's lamp, then Cat's lamp (the same amounts), then Dan's plates.
+    EXPECT_EQ(subTotalPainted, (std::vector<std::pair<bool, bool>>{{false, false}, {false, true}}))
+        << "after the first invoice only what changed is painted";
 }
 
 } // namespace
