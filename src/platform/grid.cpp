@@ -168,6 +168,11 @@ void Grid::recordLine(int row)
 void Grid::beginBulk()
 {
     if (m_bulkDepth++ == 0) {
+        m_bulkShape = shape();
+        if (m_refillsKeepViews && m_fixedRows > 0 && Rows() > 0) {
+            m_bulkKeyRow = packedRow(0).view().toByteArray();
+            m_bulkKeyRowExtras = hasCellExtras(0);
+        }
         m_bulkDirty = false;
         m_bulkSelection = false;
         m_bulkLayout = false;
@@ -180,8 +185,17 @@ void Grid::endBulk()
         return;
     if (m_bulkDirty) {
         m_bulkDirty = false;
-        beginResetModel();
-        endResetModel();
+        if (m_refillsKeepViews && m_bulkShape == shape()) {
+            // The keys are told only when their row changed: its line, or any picture or colour in it.
+            if (m_fixedRows > 0 && m_cols > 0
+                && (m_bulkKeyRowExtras || hasCellExtras(0) || packedRow(0).view() != QByteArrayView(m_bulkKeyRow)))
+                Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+            if (rowCount() > 0 && m_cols > 0)
+                Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, m_cols - 1));
+        } else {
+            beginResetModel();
+            endResetModel();
+        }
     }
     if (m_bulkLayout) {
         m_bulkLayout = false;

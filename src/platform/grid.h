@@ -348,7 +348,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Batches change notifications: views are reset once when the outermost guard ends.
+    // Batches change notifications: views are reset once when the outermost guard ends (told of
+    // changed cells instead where setRefillsKeepViews allows).
     class UpdateGuard
     {
     public:
@@ -362,6 +363,12 @@ public:
     };
     // True while an UpdateGuard holds the change notifications back (what listens hears nothing).
     bool updatesHeld() const { return m_bulkDepth > 0; }
+    // A grid filled anew over and over in the same shape (a window's small grid emptied and filled
+    // for each record it shows): a guarded change that leaves the rows, columns and fixed rows and
+    // columns as many as they were tells its views that every cell and key changed, instead of a
+    // reset, so that a view keeps its own state (current cell, sections) and can repaint only the
+    // cells that look different (GridView::setRepaintsChangedCellsOnly). Off unless set.
+    void setRefillsKeepViews(bool keep) { m_refillsKeepViews = keep; }
 
     // How to put the grid back as it was, kept from the record's start while the grid changes, for a
     // store transaction whose commit may fail: rows replaced, added at the end or removed are kept
@@ -524,6 +531,15 @@ private:
     bool m_bulkDirty = false;
     bool m_bulkSelection = false;             // selectionChanged owed when the outermost guard ends
     bool m_bulkLayout = false;                // layoutSettingsChanged owed likewise
+    bool m_refillsKeepViews = false;
+    struct Shape {
+        int rows, cols, fixedRows, fixedCols;
+        bool operator==(const Shape&) const = default;
+    };
+    Shape shape() const { return {Rows(), m_cols, m_fixedRows, m_fixedCols}; }
+    Shape m_bulkShape{};                      // the shape when the outermost guard began
+    QByteArray m_bulkKeyRow;                  // and its key row's line (setRefillsKeepViews only)
+    bool m_bulkKeyRowExtras = false;
     QString m_newRowsRefused;
     std::vector<GridTextFollower*> m_textFollowers;
     // The table file the grid was last loaded from or saved to, and whether it changed since. Saving

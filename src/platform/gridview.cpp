@@ -3,10 +3,12 @@
 #include "platform/gridview.h"
 #include "platform/gridviewdetail.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -235,6 +237,7 @@ void GridView::setGrid(Grid* grid)
     if (m_grid)
         disconnect(m_grid, nullptr, this, nullptr);
     m_grid = grid;
+    m_paintedLooks.clear();
     clearSortIndicator();
     setModel(grid);
     // The frozen columns share the model and the selection. Their own reset is connected before
@@ -261,6 +264,19 @@ void GridView::setGrid(Grid* grid)
         if (!m_sorting)
             clearSortIndicator();
     });
+    // Rows or columns that come, go or move put other cells where the kept looks were painted.
+    const auto forgetLooks = [this] {
+        m_paintedLooks.clear();
+        m_changedCells.clear();
+    };
+    connect(grid, &QAbstractItemModel::modelReset, this, forgetLooks);
+    connect(grid, &QAbstractItemModel::layoutChanged, this, forgetLooks);
+    connect(grid, &QAbstractItemModel::rowsInserted, this, forgetLooks);
+    connect(grid, &QAbstractItemModel::rowsRemoved, this, forgetLooks);
+    connect(grid, &QAbstractItemModel::rowsMoved, this, forgetLooks);
+    connect(grid, &QAbstractItemModel::columnsInserted, this, forgetLooks);
+    connect(grid, &QAbstractItemModel::columnsRemoved, this, forgetLooks);
+    connect(grid, &QAbstractItemModel::columnsMoved, this, forgetLooks);
     applyColumnLayout();
     onGridSelectionChanged();
 }
@@ -338,6 +354,133 @@ bool GridView::viewportEvent(QEvent* event)
     if (event->type() == QEvent::CursorChange && m_frozen)
         m_frozen->viewport()->setCursor(viewport()->cursor());
     return QTableView::viewportEvent(event);
+}
+
+void GridView::setRepaintsChangedCellsOnly(bool only)
+{
+    m_changedCellsOnly = only;
+    m_paintedLooks.clear();
+    m_changedCells.clear();
+}
+
+GridView::CellLook GridView::lookOf(const QModelIndex& index, const QRect& rect) const
+{
+    const QAbstractItemModel* m = model();
+    CellLook look;
+    look.rect = rect;
+    look.text = m->data(index, Qt::DisplayRole);
+    look.fore = m->data(index, Qt::ForegroundRole);
+    look.back = m->data(index, Qt::BackgroundRole);
+    look.font = m->data(index, Qt::FontRole);
+    look.align = m->data(index, Qt::TextAlignmentRole);
+    look.check = m->data(index, Qt::CheckStateRole);
+    // A picture compares unequal to any other (QPixmap has no equality): its cell is always repainted.
+    look.picture = m->data(index, Qt::DecorationRole);
+    look.selected = selectionModel() && selectionModel()->isSelected(index);
+    return look;
+}
+
+void GridView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (m_changedCellsOnly)
+        notePaintedLooks(event->region());
+}
+
+void GridView::notePaintedLooks(const QRegion& region)
+{
+    if (!model() || region.isEmpty())
+        return;
+    // The cells the paint covered whole show what the model holds now; a cell it covered in part
+    // shows something of an earlier paint too, and is repainted at its next change. Whole is all of
+    // the cell that shows: the part of it under an opaque child widget (the region leaves it out)
+    // shows the child, and is painted when the child moves away.
+    const QRegion shown = viewport()->visibleRegion();
+    const QRect bounds = region.boundingRect();
+    const QHeaderView* rows = verticalHeader();
+    const QHeaderView* cols = horizontalHeader();
+    int firstRow = rows->visualIndexAt(bounds.top());
+    int lastRow = rows->visualIndexAt(bounds.bottom());
+    if (firstRow < 0)
+        firstRow = 0;
+    if (lastRow < 0)
+        lastRow = rows->count() - 1;
+    int firstCol = cols->visualIndexAt(bounds.left());
+    int lastCol = cols->visualIndexAt(bounds.right());
+    if (firstCol < 0)
+        firstCol = 0;
+    if (lastCol < 0)
+        lastCol = cols->count() - 1;
+    for (int vr = firstRow; vr <= lastRow; ++vr) {
+        const int row = rows->logicalIndex(vr);
+        for (int vc = firstCol; vc <= lastCol; ++vc) {
+            const int col = cols->logicalIndex(vc);
+            const QModelIndex index = model()->index(row, col, rootIndex());
+            const QRect rect = visualRect(index);
+            if (rect.isEmpty() || !region.intersects(rect))
+                continue;
+            if (QRegion(rect).intersected(shown).subtracted(region).isEmpty())
+                m_paintedLooks.insert(lookKey(row, col), lookOf(index, rect));
+            else
+                m_paintedLooks.remove(lookKey(row, col));
+        }
+    }
+}
+
+void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (!m_changedCellsOnly || !topLeft.isValid() || !bottomRight.isValid() || !isVisible()
+        || state() == QAbstractItemView::EditingState || QAccessible::isActive()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // Only what is in view can need a repaint: the rows and columns the viewport shows. The cells are
+    // looked at once the changes of this turn of the event loop are made, before the paint they call
+    // for (a posted call of normal priority runs before the low-priority request to paint): a cell
+    // emptied and filled again with what it showed is not painted again.
+    const QRect port = viewport()->rect();
+    int firstRow = rowAt(port.top());
+    int lastRow = rowAt(port.bottom());
+    if (firstRow < 0)
+        firstRow = 0;
+    if (lastRow < 0)
+        lastRow = model()->rowCount(rootIndex()) - 1;
+    firstRow = std::max(firstRow, topLeft.row());
+    lastRow = std::min(lastRow, bottomRight.row());
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int col = topLeft.column(); col <= bottomRight.column(); ++col) {
+            if (!isColumnHidden(col))
+                m_changedCells.insert(lookKey(row, col));
+        }
+    }
+    if (!m_changedCells.isEmpty() && !m_lookPosted) {
+        m_lookPosted = true;
+        QMetaObject::invokeMethod(this, &GridView::repaintChangedLooks, Qt::QueuedConnection);
+    }
+}
+
+void GridView::repaintChangedLooks()
+{
+    m_lookPosted = false;
+    const QSet<quint64> cells = std::exchange(m_changedCells, {});
+    if (!model())
+        return;
+    const QRect port = viewport()->rect();
+    const int rows = model()->rowCount(rootIndex());
+    const int cols = model()->columnCount(rootIndex());
+    for (const quint64 key : cells) {
+        const int row = static_cast<int>(key >> 32);
+        const int col = static_cast<int>(key & 0xffffffffu);
+        if (row >= rows || col >= cols)
+            continue;
+        const QModelIndex index = model()->index(row, col, rootIndex());
+        const QRect rect = visualRect(index);
+        if (!rect.intersects(port))
+            continue;
+        const auto kept = m_paintedLooks.constFind(key);
+        if (kept == m_paintedLooks.cend() || !(*kept == lookOf(index, rect)))
+            viewport()->update(rect);
+    }
 }
 
 QTableView* GridView::frozenColumnsView() const

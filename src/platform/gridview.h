@@ -6,7 +6,9 @@
 #include <QInputEvent>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
+#include <QVariant>
 
 #include <optional>
 #include <utility>
@@ -71,6 +73,13 @@ public:
     void setDragsSelectedRows(bool drags) { m_dragsRows = drags; }
     bool dragsSelectedRows() const { return m_dragsRows; }
 
+    // Of the cells the grid says changed, repaints only those that look different from when they were
+    // last painted whole: their text, colours, font, alignment, check, picture, selection or place.
+    // For a small grid filled anew for each record a window shows (most cells keep their look from
+    // one record to the next); the looks of the painted cells are kept while this is on. While an
+    // edit is open or assistive technology listens, every change is repainted as Qt does.
+    void setRepaintsChangedCellsOnly(bool only);
+
     // Whether the edit that AfterEdit reports was let go with Escape: its cell kept its text, and a
     // handler that acts on the typed value has nothing to act on.
     bool editReverted() const { return m_editReverted; }
@@ -110,8 +119,23 @@ protected:
     // high as its text needs.
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What a cell showed when it was last painted whole (setRepaintsChangedCellsOnly).
+    struct CellLook {
+        QRect rect;
+        QVariant text, fore, back, font, align, check, picture;
+        bool selected = false;
+        bool operator==(const CellLook&) const = default;
+    };
+    CellLook lookOf(const QModelIndex& index, const QRect& rect) const;
+    static quint64 lookKey(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }
+    void notePaintedLooks(const QRegion& region);
+    // Repaints the cells told changed since the last look whose look now differs from their last paint.
+    void repaintChangedLooks();
     friend class gridview_detail::FrozenColumns;
 
     void onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
@@ -161,6 +185,10 @@ private:
     int m_lastSortOrder = 0;
     bool m_sorting = false; // a header click's own sort is under way
     QHash<QString, double> m_columnScales; // by column key
+    bool m_changedCellsOnly = false;
+    QHash<quint64, CellLook> m_paintedLooks; // by view row and column
+    QSet<quint64> m_changedCells;            // told changed, not yet looked at
+    bool m_lookPosted = false;
 };
 
 // Twips to pixels of the screen (at screenDpi()), and back.

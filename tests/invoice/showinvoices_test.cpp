@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -396,6 +397,61 @@ TEST(Congratulated, ABuyerIsFoundByTheWholeUserIdWithoutLetterCaseOrBlanks)
     for (const auto& [userid, found] : cases)
         EXPECT_EQ(wascongratulated(QString::fromUtf8(userid)), found) << userid;
     emptycongratsgrid();
+}
+
+// An invoice paints only the cells of the totals grid that look different from the last invoice's:
+// the labels stay, an amount is painted when it changed.
+TEST_F(OpenInvoices, TheTotalsGridPaintsOnlyTheCellsThatChangedFromTheLastInvoice)
+{
+    recordskit::showFolder(
+        QStringLiteral("Congratulations Sent"),
+        {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
+          {"Description", "A brass lamp with a long description cut at the end of its column"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "2"}, {"UserID", "ann"}, {"Item #", "102"}, {"Qty", "2"}, {"Current Bid", "$3.00"},
+          {"Description", "Two spoons"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "3"}, {"UserID", "bob"}, {"Item #", "103"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
+          {"Description", "A brass lamp"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "4"}, {"UserID", "cat"}, {"Item #", "104"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
+          {"Description", "A brass lamp"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "5"}, {"UserID", "dan"}, {"Item #", "105"}, {"Qty", "3"}, {"Current Bid", "$99.99"},
+          {"Description", "Plates"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "6"}, {"UserID", "dan"}, {"Item #", "106"}, {"Qty", "1"}, {"Current Bid", "$1.00"},
+          {"Description", ""}, {"Status", "Congratulations Sent"}}});
+    // Of the totals grid, whether the Sub Total's label and amount were painted for each invoice from
+    // the third on.
+    std::vector<std::pair<bool, bool>> subTotalPainted;
+    struct PaintedRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } totalsPainted;
+    bool watching = false;
+    const std::vector<QStringList> waited = invoice({"1", "3", "4", "5"}, [&](invoiceform& form, int turn) {
+        auto& totals = test::control<GridView>(form, "totalsgrid");
+        // The changes of this invoice painted (the cells' looks compared first).
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+        if (watching) {
+            const QRect label = totals.visualRect(totals.model()->index(0, 0));
+            const QRect amount = totals.visualRect(totals.model()->index(0, 1));
+            subTotalPainted.emplace_back(totalsPainted.region.contains(QPoint(label.right() - 2, label.center().y())),
+                                         totalsPainted.region.contains(amount.center()));
+        }
+        if (!watching && turn == 2) {
+            totals.viewport()->installEventFilter(&totalsPainted);
+            watching = true;
+        }
+        totalsPainted.region = QRegion();
+        return "Next";
+    });
+    EXPECT_EQ(waited.size(), 4u);
+    // Bob's lamp, then Cat's lamp (the same amounts), then Dan's plates.
+    EXPECT_EQ(subTotalPainted, (std::vector<std::pair<bool, bool>>{{false, false}, {false, true}}))
+        << "after the first invoice only what changed is painted";
 }
 
 } // namespace

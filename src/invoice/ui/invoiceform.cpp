@@ -197,6 +197,12 @@ invoiceform::invoiceform(QWidget* parent)
     totalsgrid->setItemDelegate(m_totalsDelegate);
     invoicegrid->setGrid(&m_items);
     totalsgrid->setGrid(&m_totals);
+    // Both grids are emptied and filled for every invoice shown, in the same shape: only the cells
+    // that look different from the last invoice are painted again.
+    for (Grid* grid : {&m_items, &m_totals})
+        grid->setRefillsKeepViews(true);
+    for (GridView* view : {invoicegrid, totalsgrid})
+        view->setRepaintsChangedCellsOnly(true);
     m_items.setEditable(true);
     m_totals.setEditable(true);
 

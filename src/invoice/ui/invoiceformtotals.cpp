@@ -34,6 +34,7 @@
 #include "invoice/ui/taxrateform.h"
 #include "platform/dialogs.h"
 #include "platform/gridview.h"
+#include <QItemSelectionModel>
 #include "platform/tablefile.h"
 #include "platform/transfer.h"
 #include "print/ui/invoicewindowprint.h"
@@ -87,8 +88,16 @@ void invoiceform::showtotals()
 
 void invoiceform::initializeinvoicegrid()
 {
-    bm::initializeinvoicegrid(m_items);
-    fititemnumbers();
+    {
+        // One change for the view: the item numbers' width, set back to its default and widened
+        // again, leaves the column as wide as it was (a column resized repaints the grid right of it).
+        const Grid::UpdateGuard guard(m_items);
+        bm::initializeinvoicegrid(m_items);
+        fititemnumbers();
+    }
+    // The next invoice starts without a current cell, as a grid made anew does.
+    if (QItemSelectionModel* selection = invoicegrid->selectionModel())
+        selection->clearCurrentIndex();
     invoicegrid->applyColumnLayout();
     sizegrids();
 }
