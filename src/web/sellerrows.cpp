@@ -187,8 +187,12 @@ QString SellerRow::itemnumber() const
     try {
         if (!cells)
             return QString();
-        m_itemnumber = srd::cellValue(*cells, "sell_table_itemnumber", "sell_itemnumber");
-        return *m_itemnumber;
+        QString number = srd::cellValue(*cells, "sell_table_itemnumber", "sell_itemnumber");
+        // An empty reading is not kept: it may be the answer of a look-up that fetched a fresh
+        // table, which the row's parsing then reads the number with.
+        if (!number.isEmpty())
+            m_itemnumber = number;
+        return number;
     } catch (const EbayVarsStop&) {
         throw;
     } catch (const std::exception&) {

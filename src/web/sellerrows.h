@@ -28,8 +28,8 @@ struct SellerRow {
 
 private:
     friend void parsesellerrow(const SellerRow& row, int pageHourOffset);
-    // The item number as read, when it could be read; a reading that failed is made again (and
-    // fails again) where the row is parsed.
+    // The item number as read, when one was read; a reading that failed or found none is made
+    // again where the row is parsed (a look-up that fetched a fresh table answered none).
     mutable std::optional<QString> m_itemnumber;
 };
 

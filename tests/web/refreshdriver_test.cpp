@@ -715,4 +715,41 @@ TEST_F(RefreshDriver, ARefreshStoppedByAMissingTableKeyPlaysNoDoneSound)
     EXPECT_TRUE(g().inetdone);
 }
 
+
+// The installed table names the item number's markers in more rows than a marker list holds: the
+// first row's reading of its item number fetches the vendor's table and answers nothing. The row is
+// read with the fresh table, and the refresh writes the same records as with a sound table.
+TEST_F(RefreshDriver, ARowWhoseItemNumberFetchedAFreshTableIsMergedWithIt)
+{
+    const auto itemNumbers = [] {
+        QStringList items;
+        for (int r = 1; r < fromgrid().Rows(); ++r)
+            items << fromgrid().text(r, QStringLiteral("Item #"));
+        items.sort();
+        return items;
+    };
+    freshDemoSeller();
+    refreshCounted();
+    const QStringList sound = itemNumbers();
+    ASSERT_FALSE(sound.isEmpty());
+
+    freshDemoSeller();
+    Grid& table = ebayvarsgrid();
+    for (int i = 0; i < 26; ++i) {
+        table.setRows(table.Rows() + 1);
+        table.setTextMatrix(table.Rows() - 1, 0, QStringLiteral("sell_itemnumber"));
+        table.setTextMatrix(table.Rows() - 1, 1, QStringLiteral("<no such marker %1>").arg(i));
+    }
+    saveTableFile(ebayvarsPath(), table);
+    loadebayvars();
+    refreshCounted();
+
+    int downloads = 0;
+    for (const auto& r : sim->requests())
+        downloads += r.path == QLatin1String("/ebayvars3.dat") ? 1 : 0;
+    EXPECT_EQ(downloads, 1) << "the table is fetched once";
+    EXPECT_EQ(itemNumbers().join(QLatin1Char(' ')).toStdString(), sound.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(played, QStringList{"done"});
+}
+
 } // namespace bm::refreshdriver_test
