@@ -880,6 +880,138 @@ TEST_F(InventoryStockTest, AStockUpdateWithNoNewSaleSavesWhatIsUpAndLeavesTheLin
     EXPECT_EQ(storekit::columnTexts(*records, "Vendor ID"), (QStringList{"", "Acme"}));
 }
 
+// Records whose lines are odd where finding a record's cells from both ends of its line could go
+// wrong, counted by the refresh's two steps from a real folder file: escapes (tabs, line feeds,
+// backslashes, a backslash ending a cell) in the cells read and in every cell passed over between
+// them, cells longer than the scan's blocks, text beyond ASCII, empty cells at the line's end, a
+// status or flags of odd text, empty rows, and the folder in other column layouts (fewer columns,
+// as an older file has, and the status and flags moved). The grids, and the folder as loaded again,
+// are what the plain rules make of the same file, byte for byte; and so is the plan of walkers
+// sharing the walk.
+TEST_F(InventoryStockTest, TheRefreshStepsCountRecordsOfOddLinesAsThePlainRulesDo)
+{
+    std::mt19937 rng(1207);
+    const auto pick = [&rng](const QStringList& among) { return among[static_cast<qsizetype>(rng() % among.size())]; };
+    const QString long70 = QStringLiteral("n").repeated(70);
+    const QStringList fillers{"", "", "\t", "\\", "a\\", "\\\\\t\\", "\n\r", QStringLiteral("Éa\tü"), long70,
+                              long70 + "\t" + long70 + "\\", "U", "3", "0", QStringLiteral("\t").repeated(40)};
+    const QStringList titles{"Lamp", " lamp ", "LAMP\\", "Lamp\\", "Tab\tLamp", QStringLiteral("Été Lamp"),
+                             "Lamp\n", "", long70 + "\\"};
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> layout;
+        std::function<bool(const Grid&)> loadedAsLaidOut;
+    } layouts[] = {
+        {"the program's columns", [](Grid&) {}, [](const Grid& grid) { return grid.Cols() == kRecordColumnCount; }},
+        {"an older file of fewer columns",
+         [](Grid& grid) {
+             const QStringList read{"ES", "Description", "Qty", "Flags", "Item Cost", "Vendor ID", "Stock ID",
+                                    "Item #", "Store", "DI", "Key"};
+             for (int cut = 0, col = grid.Cols() / 2; cut < 6 && col > 0; --col) {
+                 if (!read.contains(grid.ColKey(col))) {
+                     grid.removeCol(col);
+                     ++cut;
+                 }
+             }
+         },
+         [](const Grid& grid) { return grid.Cols() == kRecordColumnCount - 6; }},
+        {"the status last, the flags first",
+         [](Grid& grid) {
+             grid.moveCol(grid.colIndexOf(col::ES), grid.Cols() - 1);
+             grid.moveCol(grid.colIndexOf(col::Flags), 0);
+             grid.moveCol(grid.colIndexOf(col::Description), grid.Cols() / 2);
+         },
+         [](const Grid& grid) { return grid.colIndexOf(col::ES) == grid.Cols() - 1 && grid.colIndexOf(col::Flags) == 0; }},
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        resetInventory();
+        setupinventorygrid(inv());
+        storekit::freshRecordStore();
+        g().currentfolderkey = kCurrent;
+        for (const char* title : {"Lamp", "Lamp\\", "Tab\tLamp", "Été Lamp", "Lamp\n", "nnnn"}) {
+            for (const char* type : {"Regular", "Store", "Dutch"})
+                addItem(inv(), {{invcol::Item, QString::fromUtf8(title)}, {invcol::Type, type},
+                                {invcol::QtyIn, "5000"}, {invcol::UnitCost, pick({"1.50", "0.04", "2"})},
+                                {invcol::Vendor, pick({"", "Ac\\me", "V\tx"})}, {invcol::Catalogue, pick({"", "C-1"})}});
+        }
+        Grid& records = fromgrid();
+        for (int i = 0; i < 2600; ++i) {
+            records.setRows(records.Rows() + 1);
+            const int row = records.Rows() - 1;
+            if (i % 97 == 5)
+                continue; // a row of empty cells
+            for (int col = 0; col < records.Cols(); ++col)
+                records.setTextMatrix(row, col, rng() % 3 ? QString() : pick(fillers));
+            const auto set = [&](QStringView key, const QString& text) { records.setText(row, key.toString(), text); };
+            set(col::Key, QString::number(i + 1));
+            set(col::ItemNumber, QString::number(5000 + i));
+            set(col::ES, pick({"3", "3", "3", "0", "0", "1", " 3", "3 ", "03", "0\t", "\\", "", QStringLiteral("３")}));
+            set(col::Description, pick(titles));
+            set(col::Qty, pick({"1", "2", " 2", "2\t", "0012", "1.5", "", "9"}));
+            set(col::Flags, pick({"", "", "U", "xUy", "u", "\\U", "\tU", "U\\", "\\", "X"}));
+            set(col::Store, pick({"", "", "1", "1\\"}));
+            set(col::DI, pick({"", "0", "1"}));
+            set(col::ItemCost, pick({"", "", "1.00", "\\"}));
+            set(col::VendorID, pick({"", "", "", "Ac\\me", "zz"}));
+            set(col::StockID, pick({"", "", "C-1", "\t"}));
+            // Trailing cells empty now and then (the last columns written as nothing).
+            if (i % 5 == 0) {
+                for (int col = records.Cols() - 1; col > records.Cols() - 4; --col)
+                    records.setTextMatrix(row, col, QString());
+            }
+        }
+        layout.layout(records);
+        ASSERT_TRUE(savefolder(kCurrent));
+        ASSERT_TRUE(loadfolder(kCurrent));
+        ASSERT_TRUE(layout.loadedAsLaidOut(fromgrid()));
+        ASSERT_TRUE(saveinventorygrid());
+
+        // The plain rules over the same files, and the walk shared by three walkers.
+        const QString inventoryCopy = g().apppath + QStringLiteral("/odd-inventory.dat");
+        const QString salesCopy = g().apppath + QStringLiteral("/odd-sales.dat");
+        saveTableFile(inventoryCopy, inv());
+        saveTableFile(salesCopy, fromgrid());
+        const auto loaded = [](const QString& path, Grid& grid) {
+            grid.LoadGrid(path);
+            grid.setColKeysFromRow0();
+        };
+        Grid plainItems, plainSales, sharedItems, sharedSales;
+        loaded(inventoryCopy, plainItems);
+        loaded(salesCopy, plainSales);
+        loaded(inventoryCopy, sharedItems);
+        loaded(salesCopy, sharedSales);
+        plain::countRunning(plainItems, plainSales);
+        plain::countSold(plainItems, plainSales, false);
+        StockPlan shared;
+        planStockItems(sharedItems, sharedSales, false, shared, 3);
+        ASSERT_TRUE(applyStockPlan(shared, sharedItems, sharedSales, false).has_value());
+
+        updateinventoryup();
+        updateitemcosts();
+        EXPECT_FALSE(inventoryg().stockPlan);
+
+        const QString written = g().apppath + QStringLiteral("/odd-written.dat");
+        const auto bytesOf = [&written](const Grid& grid) {
+            saveTableFile(written, grid);
+            return readBytes(written);
+        };
+        const QByteArray plainRecords = bytesOf(plainSales);
+        const QByteArray plainInventory = bytesOf(plainItems);
+        EXPECT_NE(plainRecords, readBytes(salesCopy)) << "the plain rules counted nothing";
+        EXPECT_EQ(bytesOf(fromgrid()), plainRecords);
+        EXPECT_EQ(bytesOf(inv()), plainInventory);
+        EXPECT_EQ(bytesOf(sharedSales), plainRecords);
+        EXPECT_EQ(bytesOf(sharedItems), plainInventory);
+        // What the steps saved: the folder loaded again, and the inventory's file.
+        ASSERT_TRUE(loadfolder(kCurrent));
+        EXPECT_EQ(bytesOf(fromgrid()), plainRecords);
+        Grid savedItems;
+        loaded(inventorydatafile(), savedItems);
+        EXPECT_EQ(bytesOf(savedItems), plainInventory);
+    }
+}
+
 TEST_F(InventoryStockTest, TheRefreshStepsDoNothingWithoutRecords)
 {
     ScriptedDialogHost host;
