@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 using namespace bm;
 using namespace bm::webtest;
@@ -30,6 +31,33 @@ void expectEachCase(QString (*function)(const QString&), std::initializer_list<T
         EXPECT_EQ(function(c.text), c.expected);
     }
 }
+
+// Texts strung together from a few pieces by a fixed sequence, the same texts on every run.
+class PieceTexts
+{
+public:
+    PieceTexts(QStringList pieces, std::uint32_t seed) : m_pieces(std::move(pieces)), m_state(seed) {}
+
+    std::uint32_t next(std::uint32_t bound)
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return (m_state >> 8) % bound;
+    }
+
+    // Up to `most` - 1 pieces.
+    QString made(std::uint32_t most)
+    {
+        QString text;
+        const std::uint32_t count = next(most);
+        for (std::uint32_t k = 0; k < count; ++k)
+            text += m_pieces.at(static_cast<qsizetype>(next(static_cast<std::uint32_t>(m_pieces.size()))));
+        return text;
+    }
+
+private:
+    QStringList m_pieces;
+    std::uint32_t m_state;
+};
 
 TEST(PageText, NormalizingMakesTagSpellingUniformByPlainReplacement)
 {
@@ -351,22 +379,11 @@ TEST(PageText, CuttingFindsEachMarkerWherePlainSearchesFindIt)
     // does not follow, a marker at the text's end or cut short by it, repeated and overlapping ones
     // ("<<B"), characters beyond the Basic Multilingual Plane.
     const QStringList pieces = {"<", "B", ">", "</", "<B", "B>", "$", "5", "\u00A0", "\U0001F600"};
-    std::uint32_t state = 20060101;
-    const auto next = [&state](std::uint32_t bound) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % bound;
-    };
-    const auto made = [&](std::uint32_t most) {
-        QString text;
-        const std::uint32_t count = next(most);
-        for (std::uint32_t k = 0; k < count; ++k)
-            text += pieces.at(static_cast<qsizetype>(next(static_cast<std::uint32_t>(pieces.size()))));
-        return text;
-    };
+    PieceTexts texts(pieces, 20060101u);
     int found = 0;
     for (int i = 0; i < 20000; ++i) {
-        const QString page = made(24);
-        const QString m[4] = {made(3), made(3), made(3), made(2)};
+        const QString page = texts.made(24);
+        const QString m[4] = {texts.made(3), texts.made(3), texts.made(3), texts.made(2)};
         const CutResult cut = cutpagevalue(page, m[0], m[1], m[2], m[3]);
         const CutResult expected = cutBySearches(page, m);
         ASSERT_EQ(cut.found, expected.found) << qPrintable(page + QStringLiteral(" | ") + m[0] + " | " + m[1] + " | " + m[2] + " | " + m[3]);
@@ -382,23 +399,12 @@ TEST(PageText, MarkersAreFoundWherePlainSearchesFindThem)
     // Basic Multilingual Plane; texts where it stands without the rest of the marker, at the text's
     // end, overlapping itself ("TTD" in "TTTD"); starting places before, inside and past the text.
     const QStringList pieces = {"<", "T", "D", ">", "</", "<TD", "TD>", "r", "-", "!", "5", "\U0001F600"};
-    std::uint32_t state = 20061217;
-    const auto next = [&state](std::uint32_t bound) {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % bound;
-    };
-    const auto made = [&](std::uint32_t most) {
-        QString text;
-        const std::uint32_t count = next(most);
-        for (std::uint32_t k = 0; k < count; ++k)
-            text += pieces.at(static_cast<qsizetype>(next(static_cast<std::uint32_t>(pieces.size()))));
-        return text;
-    };
+    PieceTexts texts(pieces, 20061217u);
     int found = 0;
     for (int i = 0; i < 20000; ++i) {
-        const QString text = made(24);
-        const QString marker = made(4);
-        const qsizetype from = static_cast<qsizetype>(next(static_cast<std::uint32_t>(text.size()) + 3)) - 1;
+        const QString text = texts.made(24);
+        const QString marker = texts.made(4);
+        const qsizetype from = static_cast<qsizetype>(texts.next(static_cast<std::uint32_t>(text.size()) + 3)) - 1;
         const qsizetype expected = text.indexOf(marker, from);
         ASSERT_EQ(findMarker(text, marker, from), expected)
             << qPrintable(text + QStringLiteral(" | ") + marker + QStringLiteral(" | ") + QString::number(from));
