@@ -187,7 +187,8 @@ void Grid::endBulk()
         m_bulkDirty = false;
         if (m_refillsKeepViews && m_bulkShape == shape()) {
             // The keys are told only when their row changed: its line, or any picture or colour in it.
-            if (m_fixedRows > 0 && m_cols > 0
+            // A grid without rows has no key row (the same shape: it had none when the guard began).
+            if (m_fixedRows > 0 && m_cols > 0 && Rows() > 0
                 && (m_bulkKeyRowExtras || hasCellExtras(0) || packedRow(0).view() != QByteArrayView(m_bulkKeyRow)))
                 Q_EMIT headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
             if (rowCount() > 0 && m_cols > 0)

@@ -205,4 +205,27 @@ TEST_F(ChangedCellsOnly, ARefillOfAnotherShapeOrAnEditOpenRepaintsAsBefore)
     EXPECT_EQ(paintedFor([this] { grid.setTextMatrix(4, 2, grid.TextMatrix(4, 2)); }).count({3, 2}), 1u);
 }
 
+// A grid whose key row stays but whose rows are all gone (a record with nothing to show) is refilled
+// empty under a guard: the same shape, and no key row to compare with the one it had.
+TEST(RefillsKeepViews, AGuardedRefillOfAGridLeftWithoutRowsEndsWithoutReadingARowThatIsNotThere)
+{
+    Grid grid;
+    grid.setRefillsKeepViews(true);
+    grid.setCols(3);
+    grid.setRows(3);
+    grid.setFixedRows(1);
+    grid.setTextMatrix(0, 0, QStringLiteral("K0"));
+    grid.setRows(0);
+    QSignalSpy told(&grid, &QAbstractItemModel::headerDataChanged);
+    {
+        const Grid::UpdateGuard guard(grid);
+        grid.setRows(2);
+        grid.setTextMatrix(0, 0, QStringLiteral("K0"));
+        grid.setRows(0);
+    }
+    EXPECT_EQ(grid.Rows(), 0);
+    EXPECT_EQ(grid.rowCount(), 0);
+    EXPECT_EQ(told.count(), 0) << "no key row to tell of";
+}
+
 } // namespace
