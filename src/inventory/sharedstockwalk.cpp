@@ -68,14 +68,12 @@ void lookAtRun(const StockLook& look, StockRun& run)
         if (row + kRowsAhead < run.last)
             prefetchLineEnd(*look.lines[static_cast<size_t>(row + kRowsAhead)]);
         const RowBytes& line = *look.lines[static_cast<size_t>(row)];
-        // The cells first, the part from the status and flags among them: a line is walked once.
-        cells.read(row, line);
-        const RecordPart part = cells.found() ? cells.part(c, look.countRunning, look.countSold)
-                                              : partOf(line, look.cols, c, look.countRunning, look.countSold);
+        const RecordPart part = partOf(line, look.cols, c, look.countRunning, look.countSold);
         if (part == RecordPart::None)
             continue;
         StockRun::Seen seen;
         seen.row = row;
+        cells.read(row, line);
         if (!cells.plain({c.description, c.qty, c.store, c.di, c.flags, c.itemCost, c.vendorId, c.stockId})) {
             run.seen.push_back(seen); // counted by the calling thread
             continue;

@@ -283,14 +283,9 @@ inline void prefetchLineEnd(const RowBytes& line)
 #endif
 }
 
-// Which part of the update a record belongs to: the running records make "Up", the sold ones not
-// counted yet are counted; the rest are passed over.
-enum class RecordPart { None, Running, Sold };
-
-// The cells of a record the update reads and writes, found in one walk from each end of its line
-// rather than by a search of the line for each (its description and quantity lie near its start,
-// the others near its end, and the cells between are not read): an update reads nine cells of most
-// of a folder's records, and writes four of them into one new line made from the same walk.
+// The cells of a record the update reads and writes, found in one pass over its line rather than by
+// a search of the line for each: an update reads eight cells of most of a folder's records, and
+// writes four of them into one new line made from the same pass.
 class RecordCells
 {
 public:
@@ -310,7 +305,7 @@ public:
     void read(int row, const RowBytes& line)
     {
         m_row = row;
-        m_found = tableline::findCellsFromEnds(line, m_count, m_cols, m_spans);
+        m_found = tableline::findCells(line, m_count, m_cols, m_spans);
     }
     int row() const { return m_row; }
     // Whether the row's line holds every cell, each found (else it is an empty line, read and written
@@ -330,16 +325,6 @@ public:
         if (m_found && !span(col).escaped)
             return span(col).written();
         return m_grid->cellView(m_row, col);
-    }
-    // partOf of the row read last, from its status and flags as found (its line held every cell).
-    RecordPart part(const RecordColumns& c, bool countRunning, bool countSold) const
-    {
-        const QByteArrayView status = span(c.es).written();
-        if (countRunning && cellIs(status, '0'))
-            return RecordPart::Running;
-        if (countSold && cellIs(status, '3') && !span(c.flags).written().contains('U'))
-            return RecordPart::Sold;
-        return RecordPart::None;
     }
     // recordlistingtype of the row.
     ListingKind kind(const RecordColumns& c) const
@@ -398,6 +383,7 @@ private:
 // Which part a record's status and flags give it to (read from the nearer end of its line): most
 // records are neither running nor sold and not counted yet (a seller's folder is mostly sales
 // counted before) and are passed over on these alone, before the other cells are looked for.
+enum class RecordPart { None, Running, Sold };
 inline RecordPart partOf(const RowBytes& line, int cols, const RecordColumns& c, bool countRunning, bool countSold)
 {
     const QByteArrayView status = writtenCell(line, cols, c.es);

@@ -414,94 +414,6 @@ struct SixteenScan {
     static int count(std::uint64_t bits) { return bitCount(bits); }
 };
 
-// findCellsFromEnds's walks (`Scan` as walkToCells takes it). The cells nearer the start: the c-th
-// tab from the start found block by block, each cell after its tab; in a line of `count` cells at
-// least one tab follows each of them. The cells nearer the end, walked back from it a block at a
-// time: cell c ends at the (count - 1 - c)-th tab before the end (at the end for the last cell) and
-// begins after the (count - c)-th. Whole blocks are read only inside the line (a row's block has
-// slack after its end, not before its start): the first bytes are read as the block at the line's
-// start, masked.
-template <typename Scan>
-Q_ALWAYS_INLINE bool walkFromEnds(const char* begin, const char* end, int count, const std::vector<int>& cols,
-                                  std::vector<CellSpan>& spans)
-{
-    size_t k = 0;
-    const char* frontEnd = begin; // the end of the last cell found from the start
-    const char* p = begin;        // the block in hand
-    int tabs = 0;                 // before p
-    for (; k < cols.size() && count - 1 - cols[k] >= cols[k]; ++k) {
-        const char* cell = begin;
-        if (cols[k] > 0) {
-            for (;; p += kWideBlock) {
-                if (p >= end)
-                    return false;
-                std::uint64_t marks = Scan::marks(p) & wideBytesBefore(end - p);
-                const int here = Scan::count(marks);
-                if (tabs + here >= cols[k]) {
-                    for (int skip = cols[k] - tabs; --skip > 0;)
-                        marks &= marks - 1;
-                    cell = p + std::countr_zero(marks) + 1;
-                    break;
-                }
-                tabs += here;
-            }
-        }
-        spans.push_back(cellFrom(cell, end));
-        frontEnd = cell + spans.back().size;
-    }
-    if (k == cols.size())
-        return true;
-    const size_t firstBack = k;
-    spans.resize(cols.size());
-    const char* block = end; // the block in hand starts here; those after it were read
-    std::uint64_t left = 0;  // its tabs not yet passed, bit i for block[i]
-    int passed = 0;          // tabs passed from the end
-    // The `n`-th tab before the end (n > passed), or null where the line has fewer.
-    const auto tabBack = [&](int n) -> const char* {
-        for (;;) {
-            const int here = Scan::count(left);
-            if (passed + here >= n) {
-                for (int skip = n - passed; --skip > 0;)
-                    left &= ~(std::uint64_t(1) << (63 - std::countl_zero(left)));
-                const int top = 63 - std::countl_zero(left);
-                left &= ~(std::uint64_t(1) << top);
-                passed = n;
-                return block + top;
-            }
-            passed += here;
-            if (block == begin)
-                return nullptr;
-            if (block - begin >= kWideBlock) {
-                block -= kWideBlock;
-                left = Scan::marks(block);
-            } else {
-                left = Scan::marks(begin) & wideBytesBefore(block - begin);
-                block = begin;
-            }
-        }
-    };
-    const char* cellEnd = end; // of the cell of the column after the one in hand
-    int cellEndTabs = 0;
-    for (size_t j = cols.size(); j-- > firstBack;) {
-        const int endTabs = count - 1 - cols[j];
-        if (endTabs != cellEndTabs) {
-            cellEnd = tabBack(endTabs);
-            if (!cellEnd)
-                return false;
-        }
-        // A cell found from the end is never the first (that one is nearer the start).
-        const char* const tab = tabBack(endTabs + 1);
-        // Past the cells found from the start: the walks crossed, not a line of `count` cells.
-        if (!tab || (firstBack > 0 && tab < frontEnd))
-            return false;
-        const qsizetype size = cellEnd - (tab + 1);
-        spans[j] = {tab + 1, size, std::memchr(tab + 1, '\\', static_cast<size_t>(size)) != nullptr};
-        cellEnd = tab;
-        cellEndTabs = endTabs + 1;
-    }
-    return true;
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 // Thirty-two bytes a compare and the processor's own count of bits, where it has them (asked once
 // at run time), as the table file's reader does: the block's tabs in two compares instead of four,
@@ -531,28 +443,7 @@ bool hasWideCompares()
         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     return wide;
 }
-
-__attribute__((target("avx2,popcnt,bmi"))) bool cellsFromEndsWide(const char* begin, const char* end, int count,
-                                                                  const std::vector<int>& cols,
-                                                                  std::vector<CellSpan>& spans)
-{
-    return walkFromEnds<WideScan>(begin, end, count, cols, spans);
-}
 #endif
-
-} // namespace
-
-namespace {
-
-// Whether `cols` rise, each a column of a line of `count` cells.
-bool risingColumns(const std::vector<int>& cols, int count)
-{
-    for (size_t k = 0; k < cols.size(); ++k) {
-        if (cols[k] < 0 || cols[k] >= count || (k > 0 && cols[k] <= cols[k - 1]))
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -565,8 +456,10 @@ bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, st
                LineScan scan)
 {
     spans.clear();
-    if (!risingColumns(cols, count))
-        return false;
+    for (size_t k = 0; k < cols.size(); ++k) {
+        if (cols[k] < 0 || cols[k] >= count || (k > 0 && cols[k] <= cols[k - 1]))
+            return false;
+    }
     const char* const begin = line.data();
     const char* const end = begin + line.size();
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -576,28 +469,6 @@ bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, st
     Q_UNUSED(scan);
 #endif
     return walkToCells<SixteenScan>(begin, end, count, cols, spans);
-}
-
-bool findCellsFromEnds(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans)
-{
-    return findCellsFromEnds(line, count, cols, spans, LineScan::Best);
-}
-
-bool findCellsFromEnds(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans,
-                       LineScan scan)
-{
-    spans.clear();
-    if (line.isEmpty() || !risingColumns(cols, count))
-        return false;
-    const char* const begin = line.data();
-    const char* const end = begin + line.size();
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (scan == LineScan::Best && hasWideCompares())
-        return cellsFromEndsWide(begin, end, count, cols, spans);
-#else
-    Q_UNUSED(scan);
-#endif
-    return walkFromEnds<SixteenScan>(begin, end, count, cols, spans);
 }
 
 qsizetype withCellsSize(const RowBytes& line, const std::vector<CellSpan>& spans, const std::vector<QByteArrayView>& texts)

@@ -60,15 +60,6 @@ bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, st
 enum class LineScan { Best, Sixteen };
 bool findCells(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans,
                LineScan scan);
-// findCells of a line the grid keeps (`count` cells: count - 1 tabs, or empty), each cell found
-// from the nearer end of the line, as cellOf(line, cols, col) reads one: a record's first cells are
-// found from its start and its last ones from its end, without passing the cells between them.
-// False for the empty line, and where the two walks cross or the walk back runs out of tabs (a line
-// the grid does not keep, which findCells reads instead). A line of
-// another count whose walks do not meet is not told apart: only lines a grid keeps are read so.
-bool findCellsFromEnds(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans);
-bool findCellsFromEnds(const RowBytes& line, int count, const std::vector<int>& cols, std::vector<CellSpan>& spans,
-                       LineScan scan);
 // The line with the cells `spans` (findCells of it) replaced by `texts` (escaped here), one text a
 // span: the rest of the line is copied as it is, so a change of a few cells of a row makes its new
 // line in one allocation.

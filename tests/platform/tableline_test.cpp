@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <numeric>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@ using tableline::CellSpan;
 using tableline::cellOf;
 using tableline::cellsOf;
 using tableline::findCells;
-using tableline::findCellsFromEnds;
 using tableline::LineScan;
 using tableline::withCells;
 
@@ -72,14 +69,6 @@ RowBytes rowOf(const std::string& line)
 {
     return RowBytes::copyOf(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
 }
-
-// A line a reading of some of its cells refuses, and why.
-struct Refused {
-    const char* name;
-    std::string line;
-    int cols;
-    std::vector<int> wanted;
-};
 
 } // namespace
 
@@ -232,7 +221,12 @@ TEST(TableLineSplice, ReplacesTheCellsFoundAndKeepsEveryOtherByte)
     EXPECT_TRUE(withCells(tabs, spans, {QByteArrayView()}).isEmpty());
     EXPECT_TRUE(blocks.withCells(tabs, spans, {QByteArrayView()}).isEmpty());
 
-    const Refused refused[] = {
+    const struct {
+        const char* name;
+        std::string line;
+        int cols;
+        std::vector<int> wanted;
+    } refused[] = {
         {"too few tabs", "a\tb", 3, {1}},
         {"too few tabs, the line ending in one", "a\tb\t", 4, {3}},
         {"too many tabs", "a\tb\tc\td", 3, {1}},
@@ -302,17 +296,6 @@ TEST(TableLineSplice, FindsTheCellsAWholeReadFindsAndRefusesALineOfAnotherCount)
         wanted.push_back(everyThird);
         for (const LineScan scan : {LineScan::Best, LineScan::Sixteen}) {
             SCOPED_TRACE(scan == LineScan::Best ? "best scan" : "sixteen bytes a step");
-            // Read from the nearer ends, as a line the grid keeps (the empty line is findCells's).
-            for (const std::vector<int>& cols : wanted) {
-                std::vector<CellSpan> spans;
-                ASSERT_EQ(findCellsFromEnds(line, count, cols, spans, scan), !text.empty()) << cols.size();
-                for (size_t k = 0; k < spans.size(); ++k) {
-                    const CellSpan& expected = whole[static_cast<size_t>(cols[k])];
-                    EXPECT_EQ(spans[k].begin, expected.begin) << "from the ends, cell " << cols[k];
-                    EXPECT_EQ(spans[k].size, expected.size) << "from the ends, cell " << cols[k];
-                    EXPECT_EQ(spans[k].escaped, expected.escaped) << "from the ends, cell " << cols[k];
-                }
-            }
             for (const std::vector<int>& cols : wanted) {
                 std::vector<CellSpan> spans;
                 ASSERT_TRUE(findCells(line, count, cols, spans, scan)) << cols.size();
@@ -363,45 +346,6 @@ TEST(TableLineCells, ALateCellReadFromTheEndIsTheCellAPlainReadingFinds)
             ASSERT_EQ((Cell{std::string(span.begin, static_cast<size_t>(span.size)), span.escaped}),
                       plain[static_cast<size_t>(col)])
                 << "cell " << col << " of " << cols;
-        }
-        // Several cells at once from the nearer ends: every cell, and a few at random.
-        std::vector<int> every(static_cast<size_t>(cols));
-        std::iota(every.begin(), every.end(), 0);
-        std::vector<int> some;
-        for (int col = 0; col < cols; ++col) {
-            if (next() % 4 == 0)
-                some.push_back(col);
-        }
-        for (const auto& [wanted, scan] : {std::pair(every, LineScan::Best), std::pair(some, LineScan::Best),
-                                           std::pair(every, LineScan::Sixteen), std::pair(some, LineScan::Sixteen)}) {
-            std::vector<CellSpan> spans;
-            ASSERT_EQ(findCellsFromEnds(row, cols, wanted, spans, scan), !line.empty());
-            for (size_t k = 0; k < spans.size(); ++k) {
-                ASSERT_EQ((Cell{std::string(spans[k].begin, static_cast<size_t>(spans[k].size)), spans[k].escaped}),
-                          plain[static_cast<size_t>(wanted[k])])
-                    << "cell " << wanted[k] << " of " << cols << " read with " << wanted.size() << " others";
-            }
-        }
-    }
-}
-
-// A line read from both ends is refused where the walks meet in a line of fewer cells, where the walk
-// back runs out of tabs, for the empty line, and for columns a line of that many cells cannot have.
-TEST(TableLineCells, AReadingFromBothEndsRefusesWhatItCannotFind)
-{
-    const Refused refused[] = {
-        {"the walks cross", "a\tb\tc", 4, {1, 2}},
-        {"the walk back runs out of tabs", "a\tb", 5, {1, 3}},
-        {"the walk from the start runs out of tabs", "a\tb", 7, {2}},
-        {"the empty line", "", 5, {1, 4}},
-        {"a column past the row", "a\tb", 2, {2}},
-        {"columns not in rising order", "a\tb\tc", 3, {2, 1}},
-    };
-    for (const auto& c : refused) {
-        SCOPED_TRACE(c.name);
-        for (const LineScan scan : {LineScan::Best, LineScan::Sixteen}) {
-            std::vector<CellSpan> spans;
-            EXPECT_FALSE(findCellsFromEnds(rowOf(c.line), c.cols, c.wanted, spans, scan));
         }
     }
 }
