@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -378,6 +379,20 @@ GridView::CellLook GridView::lookOf(const QModelIndex& index, const QRect& rect)
     look.picture = m->data(index, Qt::DecorationRole);
     look.selected = selectionModel() && selectionModel()->isSelected(index);
     return look;
+}
+
+void GridView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    if (!m_changedCellsOnly || !model() || !selectionModel() || currentIndex().isValid()
+        || event->reason() == Qt::MouseFocusReason)
+        return;
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    const QModelIndex first = moveCursor(MoveNext, Qt::NoModifier);
+    if (first.isValid() && (model()->flags(first) & Qt::ItemIsEnabled))
+        selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    setAutoScroll(scrolls);
 }
 
 void GridView::paintEvent(QPaintEvent* event)

@@ -122,6 +122,11 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void paintEvent(QPaintEvent* event) override;
+    // A grid refilled in place keeps its view, and with it the view's memory that a current cell
+    // was once set: a view reset forgets that and, given the focus by the keyboard without a current
+    // cell, makes its first cell current, so that keys such as F2 have a cell to act on. A view that
+    // repaints changed cells only does the same whenever it has no current cell.
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     // What a cell showed when it was last painted whole (setRepaintsChangedCellsOnly).

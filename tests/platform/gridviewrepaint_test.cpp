@@ -4,6 +4,7 @@
 
 #include "support/waitfor.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
@@ -207,6 +208,27 @@ TEST_F(ChangedCellsOnly, ARefillOfAnotherShapeOrAnEditOpenRepaintsAsBefore)
 
 // A grid whose key row stays but whose rows are all gone (a record with nothing to show) is refilled
 // empty under a guard: the same shape, and no key row to compare with the one it had.
+TEST_F(ChangedCellsOnly, AViewRefilledInPlaceMakesItsFirstCellCurrentWhenTheKeyboardBringsTheFocusBack)
+{
+    // As a view reset does: keys such as F2 then have a cell to act on. The program set a current
+    // cell itself before the refill (the view remembers that), and the refill's owner cleared it.
+    view.setCurrentIndex(grid.index(3, 2));
+    {
+        const Grid::UpdateGuard guard(grid);
+        fill(grid, 5);
+    }
+    view.selectionModel()->clearCurrentIndex();
+    ASSERT_FALSE(view.currentIndex().isValid());
+
+    QFocusEvent byMouse(QEvent::FocusIn, Qt::MouseFocusReason);
+    QCoreApplication::sendEvent(&view, &byMouse);
+    EXPECT_FALSE(view.currentIndex().isValid()) << "a click makes its own cell current";
+
+    QFocusEvent byKeyboard(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(&view, &byKeyboard);
+    EXPECT_EQ(view.currentIndex(), grid.index(0, 0));
+}
+
 TEST(RefillsKeepViews, AGuardedRefillOfAGridLeftWithoutRowsEndsWithoutReadingARowThatIsNotThere)
 {
     Grid grid;
