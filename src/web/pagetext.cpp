@@ -29,28 +29,10 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr QChar kNoBreakSpace(0x00A0);
 
 // Position of `needle` in `hay` the way the page reader has always searched: an empty needle is
-// found at the start of any non-empty text, nothing is found in an empty text. The needle's first
-// character is looked for with the vector search of a single character and the rest compared where
-// it stands: the markers are short and their first characters rare enough in a row's cells that
-// this beats the rolling hash of a general search, which every row's dozen values went through.
+// found at the start of any non-empty text, nothing is found in an empty text.
 qsizetype findIn(QStringView hay, const QString& needle)
 {
-    if (hay.isEmpty())
-        return -1;
-    if (needle.isEmpty())
-        return 0;
-    const qsizetype last = hay.size() - needle.size();
-    const QStringView rest = QStringView(needle).sliced(1);
-    const QChar first = needle.front();
-    for (qsizetype from = 0; from <= last;) {
-        const qsizetype at = hay.first(last + 1).indexOf(first, from);
-        if (at < 0)
-            return -1;
-        if (hay.sliced(at + 1, rest.size()) == rest)
-            return at;
-        from = at + 1;
-    }
-    return -1;
+    return hay.isEmpty() ? -1 : findMarker(hay, needle);
 }
 
 // Only blanks are trimmed: a tab or a line break at either end is part of what the seller wrote.
@@ -397,10 +379,6 @@ bool replaceEach(QString& text, const char* find, const char* replace)
     return true;
 }
 
-} // namespace pagetext_detail
-
-namespace pagetext_detail {
-
 // The place in `marker` of the character findMarker looks for: the first upper-case letter or digit,
 // else the first character that is no tag punctuation or blank, else the first.
 qsizetype anchorOf(QStringView marker)
@@ -431,7 +409,8 @@ qsizetype findMarker(QStringView text, QStringView marker, qsizetype from)
     const qsizetype length = marker.size();
     if (from < 0)
         from += size;
-    if (std::size_t(length + from) > std::size_t(size))
+    // A start further back than the text is long finds nothing, as where indexOf's answer is defined.
+    if (from < 0 || length + from > size)
         return -1;
     if (length == 0)
         return from;

@@ -411,6 +411,9 @@ TEST(PageText, MarkersAreFoundWherePlainSearchesFindThem)
         found += expected >= 0 && !marker.isEmpty() ? 1 : 0;
     }
     EXPECT_GT(found, 2000) << "the texts hold their markers often enough to compare the places";
+    // A start further back than the text is long finds nothing: no search starts before the text.
+    EXPECT_EQ(findMarker(QStringLiteral("abcdefghij"), QStringLiteral("abcdefg"), -15), -1);
+    EXPECT_EQ(findMarker(QStringLiteral("abcdefghij"), QStringLiteral("abc"), -15), -1);
 }
 
 class PageValues : public WebTest
