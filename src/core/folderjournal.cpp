@@ -225,10 +225,19 @@ void removeJournal(State& s)
     step(JournalStep::Remove);
     // Parts set aside while no copy of the journal could be made are in it alone: it goes aside
     // whole instead (where even that fails, a start meets them and keeps it aside itself).
-    if (s.unkept.isEmpty())
-        QFile::remove(folderJournalPath());
-    else
+    if (s.unkept.isEmpty()) {
+        if (QFile::remove(folderJournalPath()))
+            recordFileOperation(FileOperation::Remove, folderJournalPath());
+    } else
         keepDamagedFileAside(folderJournalPath());
+    // The removal and what the writes before it freed reach the disk now, while nobody waits (a
+    // checkpoint runs at idle and at the end), not with the name of the next save's new journal.
+    // The journal left on the disk names an older file and is not read over the new one, so a
+    // failure here changes nothing but where that wait falls.
+    try {
+        syncFolder(QFileInfo(folderJournalPath()).absolutePath());
+    } catch (const TableFileError&) {
+    }
     s.live.clear();
     s.replayed.clear();
     s.named.clear();

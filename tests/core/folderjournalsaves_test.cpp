@@ -201,5 +201,49 @@ TEST_F(FolderJournal, AFolderLoadedWhileItsCheckpointCannotWriteShowsItsJournale
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), serializeTable(fromgrid()));
 }
 
+// A checkpoint's files are on the disk before the journal goes, and the journal's removal is on
+// the disk when the checkpoint ends: the first save after it (a new journal, its name synced) waits
+// for nothing the checkpoint left. Where that last sync fails, the checkpoint is still done.
+TEST_F(FolderJournal, ACheckpointPutsTheJournalsRemovalOnTheDiskAfterItsFiles)
+{
+    fromgrid().setText(3, QStringLiteral("Current Bid"), QStringLiteral("12.50"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(QFileInfo::exists(folderJournalPath()));
+    std::vector<std::pair<FileOperation, QString>> done;
+    setFileOperationRecorderForTests(
+        [&done](FileOperation operation, const QString& path) { done.emplace_back(operation, QFileInfo(path).fileName()); });
+    checkpointFolderFiles();
+    setFileOperationRecorderForTests({});
+
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+    const auto at = [&done](FileOperation operation, const QString& name, size_t from = 0) {
+        const auto it = std::find(done.begin() + static_cast<std::ptrdiff_t>(std::min(from, done.size())), done.end(),
+                                  std::make_pair(operation, name));
+        return static_cast<size_t>(it - done.begin());
+    };
+    const QString folderName = QFileInfo(fjRawPath(kCurrent)).fileName();
+    const size_t renamed = at(FileOperation::Rename, folderName);
+    const size_t removed = at(FileOperation::Remove, QStringLiteral("folders.changes"));
+    ASSERT_LT(renamed, done.size());
+    ASSERT_LT(removed, done.size());
+    EXPECT_LT(at(FileOperation::SyncFolder, QStringLiteral("Data"), renamed), removed)
+        << "the journal went before the checkpoint's file was surely in place";
+    EXPECT_LT(at(FileOperation::SyncFolder, QStringLiteral("Data"), removed), done.size())
+        << "the journal's removal is left for the next save to wait for";
+
+    // The last sync failing: the checkpoint's work stands and the next save journals as before.
+    fromgrid().setText(4, QStringLiteral("Current Bid"), QStringLiteral("7.25"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    setSaveStepFailureForTests(
+        [](SaveStep step) { return step == SaveStep::SyncFolder && !QFileInfo::exists(folderJournalPath()) ? EIO : 0; });
+    EXPECT_NO_THROW(checkpointFolderFiles());
+    setSaveStepFailureForTests({});
+    EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+    EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), serializeTable(fromgrid()));
+    fromgrid().setText(5, QStringLiteral("Status"), QStringLiteral("later"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    EXPECT_TRUE(QFileInfo::exists(folderJournalPath()));
+}
+
 } // namespace
 } // namespace bm::folderjournal_test
