@@ -2,6 +2,8 @@
 // and that the screen then shows what a repaint of the whole view shows.
 #include "platform/gridview.h"
 
+#include "platform/celltext.h"
+
 #include "support/waitfor.h"
 
 #include <QFocusEvent>
@@ -25,15 +27,16 @@ using bm::Grid;
 using bm::GridView;
 using Cell = std::pair<int, int>; // view row, column
 
-// Counts the cells painted.
-class CountingDelegate : public QStyledItemDelegate
+// Counts the cells painted; draws them as the invoice window's grids do, plain one-line texts by
+// their own text path.
+class CountingDelegate : public bm::TextCellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using bm::TextCellDelegate::TextCellDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         painted.insert({index.row(), index.column()});
-        QStyledItemDelegate::paint(painter, option, index);
+        bm::TextCellDelegate::paint(painter, option, index);
     }
     mutable std::set<Cell> painted;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/celltext.h"
+
 #include <QPointer>
 #include <QString>
-#include <QStyledItemDelegate>
 
 #include <utility>
 
@@ -11,11 +12,12 @@
 namespace bm::invoiceform_detail {
 
 // Tells a committed edit from an abandoned one: the grid raises AfterEdit whenever its editor
-// closes, and only a commit writes the editor's text into the cell.
-class CellDelegate : public QStyledItemDelegate
+// closes, and only a commit writes the editor's text into the cell. Most cells a new invoice shows
+// carry new text: each one's text is laid out once to paint it (TextCellDelegate).
+class CellDelegate : public TextCellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TextCellDelegate::TextCellDelegate;
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
