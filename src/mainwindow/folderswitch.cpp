@@ -56,7 +56,10 @@ bool showfolder(const QString& folderKey)
     g().currentfolderkey = folderKey;
     // Drawn once, with the tree's new selection, when the switch returns (a paint of the whole
     // window each: one before the read and one after it showed nothing the seller acts on).
+    // Its rows laid out before it returns, for the same one paint (GridView::layOutPendingRows).
     const bool loaded = loadFolderDrawnOnReturn(folderKey, told);
+    if (WorkArea* area = WorkArea::current())
+        area->fromgridView().layOutPendingRows();
     if (told)
         showFailure(*told);   // the failure, or a damaged file kept aside on a load that went on
     return loaded;

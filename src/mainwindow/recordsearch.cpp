@@ -336,6 +336,14 @@ QString recordCount(int count)
     return count == 1 ? QStringLiteral("1 record") : QString::number(count) + QStringLiteral(" records");
 }
 
+// The first folder shown again at the walk's end is laid out before the search returns, so that the
+// window draws it once (WorkArea's view, GridView::layOutPendingRows).
+void layOutShownRows()
+{
+    if (WorkArea* area = WorkArea::current())
+        area->fromgridView().layOutPendingRows();
+}
+
 // The outcome of a search, told on the status line once the first folder is shown again with its
 // matches selected, and the first of them brought into view.
 void tellFound(int found, bool allfolders)
@@ -565,6 +573,7 @@ void searchdescription(const QString& term, bool allfolders)
             if (!firstRows.selectedAgain(grid))
                 rsearch::selectRecordsByKey(grid, firstMatches);
         }
+        rsearch::layOutShownRows();
         rsearch::tellFound(found, allfolders);
     } catch (const std::exception& e) {
         rsearch::searchFailed(e, QStringLiteral("Error Searching Description"));
@@ -653,6 +662,7 @@ void searchcolumn(const QString& term, const QString& field, bool allfolders)
             if (!firstRows.selectedAgain(grid))
                 rsearch::selectRecordsByKey(grid, firstMatches);
         }
+        rsearch::layOutShownRows();
         rsearch::tellFound(found, allfolders);
     } catch (const std::exception& e) {
         windowstate().status.setText(QStringLiteral("Error Searching Data"));

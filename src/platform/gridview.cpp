@@ -322,6 +322,16 @@ void GridView::placeFrozenColumns()
     m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
 }
 
+void GridView::layOutPendingRows()
+{
+    // As the views' own turns would: a hidden view is laid out when it is shown. The frozen
+    // columns' view shows the same rows and waits for a layout of its own.
+    if (isVisible())
+        executeDelayedItemsLayout();
+    if (m_frozen && m_frozen->isVisible())
+        m_frozen->doItemsLayout();
+}
+
 void GridView::updateGeometries()
 {
     QTableView::updateGeometries();

@@ -48,6 +48,11 @@ public:
     // Re-reads column widths (0 hides a column), row heights (0 hides a row) and the frozen columns
     // from the grid.
     void applyColumnLayout();
+    // Lays out now what a refill of the grid left for the event loop (the scroll bars' ranges, the
+    // frozen columns' place): a command drawn once it returns is then drawn once. Left to its own
+    // turn, that layout comes after the window's paint and repaints the cells and the scroll bars,
+    // a second paint of the whole window where it holds the browser.
+    void layOutPendingRows();
     int TopRow() const;
     void setTopRow(int row);
     int BottomRow() const;

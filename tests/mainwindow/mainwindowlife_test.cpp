@@ -20,6 +20,7 @@
 #include "mainwindow/lifecycle.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/recordcommands.h"
+#include "mainwindow/recordsearch.h"
 #include "mainwindow/recorddecoration.h"
 #include "mainwindow/recordsort.h"
 #include "mainwindow/treebinder.h"
@@ -39,6 +40,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -298,6 +300,78 @@ TEST_F(MainWindowLife, AFolderSwitchIsDrawnWhenItReturnsAndLetsTheEventsRunOnlyB
         EXPECT_EQ(fromgrid().Rows(), 4);
         EXPECT_EQ(yields, c.yields);
     }
+}
+
+// The paints of the record grid's cells until the events run out, and the scroll range they left.
+class GridPaints : public QObject
+{
+public:
+    explicit GridPaints(GridView& view)
+        : m_view(view)
+    {
+        m_view.viewport()->installEventFilter(this);
+    }
+    ~GridPaints() override { m_view.viewport()->removeEventFilter(this); }
+    // The events run as a seller's window runs them after a command returns: every posted event and
+    // every due timer, until a pass finds none left that paints.
+    int paintsUntilIdle()
+    {
+        paints = 0;
+        for (int pass = 0; pass < 20; ++pass)
+            QCoreApplication::processEvents();
+        return paints;
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+
+private:
+    GridView& m_view;
+};
+
+TEST_F(MainWindowLife, ASwitchAndASearchAreLaidOutWhenTheyReturnAndDrawTheRecordsOnce)
+{
+    hooks().invoice.showinvoices.replaceForTests([] {});
+    const QString shown = g().currentfolderkey;
+    addRecords(2);
+    fromgrid().setText(1, QStringLiteral("UserID"), QStringLiteral("buyer_found"));
+    ASSERT_TRUE(savefolder(shown));
+    const QString other = statusfoldernodekeys().value(1);
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_TRUE(showfolder(other));
+    addRecords(400);   // rows enough to scroll
+    fromgrid().setText(300, QStringLiteral("UserID"), QStringLiteral("buyer_found"));
+    ASSERT_TRUE(savefolder(other));
+    ASSERT_TRUE(showfolder(shown));
+
+    window->resize(900, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    GridView& view = *window->fromgridView();
+    GridPaints paints(view);
+    paints.paintsUntilIdle();
+    const int fewRowsRange = view.verticalScrollBar()->maximum();
+
+    // The switch to the long folder: its scroll range is there on the return, before any event.
+    ASSERT_TRUE(showfolder(other));
+    const int rangeOnReturn = view.verticalScrollBar()->maximum();
+    EXPECT_EQ(paints.paintsUntilIdle(), 1);
+    EXPECT_GT(view.verticalScrollBar()->maximum(), fewRowsRange);
+    EXPECT_EQ(rangeOnReturn, view.verticalScrollBar()->maximum());
+
+    // Back, then a search that walks through the long folder and ends on the short one again.
+    ASSERT_TRUE(showfolder(shown));
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), fewRowsRange);
+    EXPECT_EQ(paints.paintsUntilIdle(), 1);
+    searchcolumn(QStringLiteral("buyer_found"), QStringLiteral("UserID"), true);
+    EXPECT_EQ(g().currentfolderkey, shown);
+    EXPECT_EQ(fromgrid().SelectedRows(), 1);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), fewRowsRange);
+    EXPECT_EQ(paints.paintsUntilIdle(), 1);
 }
 
 TEST_F(MainWindowLife, ASwitchBuildsTheRefreshsItemIndexForCurrentAndRecentAloneAndAnotherFolderAtItsFirstLookUp)
