@@ -127,10 +127,11 @@ std::optional<Failure> restampInPlace(const std::vector<int>& selected, const QS
     try {
         Grid::UpdateGuard fromGuard(from);
         const Restamp restamp(from, status);
+        ProgressCount count(progress, static_cast<int>(selected.size()));
         int done = 0;
         for (int i : selected) {
             restamp(i);
-            progress.setValue(++done);
+            count.tell(++done);
         }
     } catch (const std::exception& e) {
         g().bulkupdating = false;
@@ -162,7 +163,7 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
     // Every row a record can take: one appended per record, and one new key per record at most.
     TargetKeyIndex& index = targetKeyIndex(to, keyTo, 2 * static_cast<int>(selected.size()));
     const RecordRowCopy copier(from, to);
-    ProgressModel& progress = windowstate().progress;
+    ProgressCount count(windowstate().progress, static_cast<int>(selected.size()));
 
     int done = 0;
     for (size_t n = 0; n < selected.size(); ++n) {
@@ -222,7 +223,7 @@ void copyIntoTarget(const std::vector<int>& selected, const QString& status, con
         if (appended)
             index.add(to.cellView(target, keyTo), target);
         moved.push_back(i);
-        progress.setValue(++done);
+        count.tell(++done);
     }
     keepTargetIndex(to);
 }

@@ -206,6 +206,7 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
         added.setRows(1 + static_cast<int>(selected.size()));
         tableline::LineBlocks newLines;
         const Restamp restamp(added, status, &newLines);
+        ProgressCount count(progress, static_cast<int>(selected.size()));
         for (size_t n = 0; n < selected.size(); ++n) {
             // The records ahead are asked of the memory while this one is copied and restamped.
             if (n + 2 < selected.size() && selected[n + 2] > 0 && selected[n + 2] < from.Rows())
@@ -217,7 +218,7 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
             moving.add(added.cellView(row, keyAdded));
             from.tellRowLeaving(i);
             moved.push_back(i);
-            progress.setValue(row);
+            count.tell(row);
         }
     } catch (const std::exception&) {
         progress.setValue(0);

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace bm {
 
 // Window state that the procedures below the main window touch lives in these small models. The
@@ -115,6 +117,37 @@ Q_SIGNALS:
 
 private:
     State m_state;
+};
+
+// A long loop's count told to a progress model only when a bar could show the change: every
+// thousandth of the total (no status bar's bar is that many pixels wide), and the total itself.
+// Telling the model once per record made a move of 10,000 records send 10,000 signals for a bar
+// that moves a few hundred pixels.
+class ProgressCount
+{
+public:
+    ProgressCount(ProgressModel& model, int total)
+        : m_model(model)
+        , m_total(total)
+        , m_step(std::max(1, total / kSteps))
+    {
+    }
+
+    void tell(int done)
+    {
+        if (done < m_next && done != m_total)
+            return;
+        m_model.setValue(done);
+        m_next = done + m_step;
+    }
+
+    static constexpr int kSteps = 1000;
+
+private:
+    ProgressModel& m_model;
+    int m_total;
+    int m_step;
+    int m_next = 0;
 };
 
 // The status line `browsertext` and the panels of the status bar (panel 2 eBay's time, panel 4 the

@@ -432,21 +432,46 @@ void Grid::removeRows(const std::vector<int>& rows, bool tellFollowers)
     // The rows that go, top down, each once; the followers hear of each in the order asked.
     std::vector<int> going;
     going.reserve(rows.size());
-    for (int r : rows) {
-        if (r >= 0 && r < Rows())
-            going.push_back(r);
-    }
-    std::sort(going.begin(), going.end());
-    going.erase(std::unique(going.begin(), going.end()), going.end());
-    if (going.empty())
-        return;
-    if (tellFollowers) {
-        std::vector<char> told(going.size(), 0);
+    if (rows.size() >= static_cast<size_t>(Rows()) / 16) {
+        // Many of the grid's rows (an archiving takes nearly all of a folder, in month order): marked
+        // by row, one pass each way, where sorting them and finding each again cost more than the
+        // removal.
+        std::vector<char> marked(static_cast<size_t>(Rows()), 0);
         for (int r : rows) {
-            const auto at = std::lower_bound(going.begin(), going.end(), r);
-            if (at != going.end() && *at == r && !told[static_cast<size_t>(at - going.begin())]) {
-                told[static_cast<size_t>(at - going.begin())] = 1;
-                tellTextsLeaving(r, r, -1);
+            if (r >= 0 && r < Rows())
+                marked[static_cast<size_t>(r)] = 1;
+        }
+        for (int r = 0; r < Rows(); ++r) {
+            if (marked[static_cast<size_t>(r)])
+                going.push_back(r);
+        }
+        if (going.empty())
+            return;
+        if (tellFollowers) {
+            for (int r : rows) {
+                if (r >= 0 && r < Rows() && marked[static_cast<size_t>(r)] == 1) {
+                    marked[static_cast<size_t>(r)] = 2;
+                    tellTextsLeaving(r, r, -1);
+                }
+            }
+        }
+    } else {
+        for (int r : rows) {
+            if (r >= 0 && r < Rows())
+                going.push_back(r);
+        }
+        std::sort(going.begin(), going.end());
+        going.erase(std::unique(going.begin(), going.end()), going.end());
+        if (going.empty())
+            return;
+        if (tellFollowers) {
+            std::vector<char> told(going.size(), 0);
+            for (int r : rows) {
+                const auto at = std::lower_bound(going.begin(), going.end(), r);
+                if (at != going.end() && *at == r && !told[static_cast<size_t>(at - going.begin())]) {
+                    told[static_cast<size_t>(at - going.begin())] = 1;
+                    tellTextsLeaving(r, r, -1);
+                }
             }
         }
     }

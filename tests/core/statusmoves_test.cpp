@@ -18,6 +18,7 @@
 #include "storekit.h"
 #include "support/scripteddialoghost.h"
 #include "support/standins.h"
+#include "support/windowrecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +132,10 @@ TEST_F(StatusMove, SelectedNeighboursMoveWithStatusDateAndHistory)
     fromgrid().setSelectedRows({2, 3});
     test::ScriptedDialogHost host;
     host.expectMessage("Confirm Status Update", "Update Selected Items to \"Paid\" ?", MsgResult::Yes);
+    test::WindowRecorder window;
     EXPECT_FALSE(updateselectedstatus(paid, askStatusUpdate));
+    // The bar counts every record of a short move, the last one too, and ends empty.
+    EXPECT_EQ(window.progressValues, (std::vector<int>{1, 2, 0}));
 
     EXPECT_EQ(columnTexts(fromgrid(), "Item #"), (QStringList{"item1", "item4", "item5"}));
     EXPECT_EQ(columnTexts(*loadFolder(current), "Item #"), (QStringList{"item1", "item4", "item5"}));

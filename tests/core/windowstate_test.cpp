@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace bm::windowstate_test {
 namespace {
@@ -123,6 +124,38 @@ TEST(ProgressModel, AnInvalidColourLeavesThatColourAlone)
     progress.setColors(QColor(50, 50, 250), QColor());
     EXPECT_EQ(progress.barColor(), QColor(50, 50, 250));
     EXPECT_EQ(progress.backColor(), QColor(1, 2, 3));
+}
+
+// A loop's count reaches the model when a bar could show it: the first, every thousandth of the
+// total after it, and the total itself even off the step.
+TEST(ProgressCount, TellsTheFirstEachStepAndTheLastValue)
+{
+    struct Case {
+        int total;
+        size_t told;
+        std::vector<int> head;
+        int beforeLast;
+    };
+    const Case cases[] = {
+        {5, 5, {1, 2, 3}, 4},                   // fewer records than steps: every one
+        {10000, 1001, {1, 11, 21}, 9991},       // a step of ten
+        {10005, 1002, {1, 11, 21}, 10001},      // the total off the step is still told
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        ProgressModel progress;
+        std::vector<int> told;
+        QObject::connect(&progress, &ProgressModel::changed, &progress,
+                         [&] { told.push_back(progress.value()); });
+        ProgressCount count(progress, c.total);
+        for (int done = 1; done <= c.total; ++done)
+            count.tell(done);
+        ASSERT_EQ(told.size(), c.told);
+        EXPECT_EQ(std::vector<int>(told.begin(), told.begin() + 3), c.head);
+        EXPECT_EQ(told[told.size() - 2], c.beforeLast);
+        EXPECT_EQ(told.back(), c.total);
+        EXPECT_EQ(progress.value(), c.total);
+    }
 }
 
 // ---- the busy state ---------------------------------------------------------------------------

@@ -296,6 +296,11 @@ TEST(GridRows, RemovalsAnywhereInALargeGridKeepTheOtherRowsInOrderWithTheirSelec
         allButEnds.push_back(r);
     for (int r = 900; r < 3100; ++r)
         run.push_back(r);
+    // Many rows in no order (a third of the grid), some asked twice, some outside the grid.
+    std::vector<int> scattered = {-1, kLargeRows, kLargeRows + 7};
+    for (int r = kLargeRows - 1; r >= 0; r -= 3)
+        scattered.push_back(r * 7 % kLargeRows);
+    scattered.insert(scattered.end(), {5, 5, 0, kLargeRows - 1});
     const struct {
         const char* name;
         std::vector<int> going;   // in the order asked
@@ -306,6 +311,7 @@ TEST(GridRows, RemovalsAnywhereInALargeGridKeepTheOtherRowsInOrderWithTheirSelec
         {"rows spread apart, on and beside chunk ends", {4999, 0, 1023, 1024, 2047, 2048, 2500, 17, 1023}},
         {"a run over several chunks", run},
         {"all but the first and the last", allButEnds},
+        {"many rows scattered, some twice or outside the grid", scattered},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
