@@ -27,11 +27,14 @@ bool drawsCommonViewItem(const QStyle& style)
 
 // Nothing but text, and no frame or editor drawn over it. With the picture's place above or below
 // the text the style measures the text for the text's place; beside it the text takes the cell.
+// A view that highlights the text only (not the whole cell) gives the text a place of its own,
+// measured and aligned in the cell with whole pixels: such a cell stays the style's.
 bool onlyText(const QStyleOptionViewItem& option)
 {
     const QStyleOptionViewItem::ViewItemFeatures others =
         QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration;
-    return !(option.features & others) && !(option.state & (QStyle::State_HasFocus | QStyle::State_Editing))
+    return option.showDecorationSelected && !(option.features & others)
+        && !(option.state & (QStyle::State_HasFocus | QStyle::State_Editing))
         && (option.decorationPosition == QStyleOptionViewItem::Left
             || option.decorationPosition == QStyleOptionViewItem::Right);
 }

@@ -14,6 +14,7 @@
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTreeView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,65 @@ TEST_F(TextCells, TheDelegateDrawsWhatThePlainDelegateDraws)
     QStyledItemDelegate plain;
     const QImage drawn = shownWith(delegate);
     EXPECT_EQ(drawn, shownWith(plain));
+    view.setItemDelegate(nullptr);
+    view.setStyle(nullptr);
+}
+
+// A view that highlights a cell's text only, not the whole cell (a tree that selects cells, not rows,
+// under a style that says so),
+// gives the text a place of its own inside the cell: a centred text stands where the style puts it,
+// in a column of an odd width and of an even one.
+TEST(TextCellsInATree, HighlightingTheTextOnlyCentredTextsStandWhereTheStylePutsThem)
+{
+    const QStringList texts = {QStringLiteral("Item 1234"), QStringLiteral("Brass ship's clock"),
+                               QStringLiteral("4500123401"), QStringLiteral("24.50"), QStringLiteral("Sub Total")};
+    QStandardItemModel model;
+    model.setColumnCount(2);
+    for (const QString& text : texts) {
+        for (Qt::Alignment align : {Qt::Alignment(Qt::AlignCenter), Qt::AlignHCenter | Qt::AlignBottom}) {
+            QList<QStandardItem*> row;
+            for (int col = 0; col < 2; ++col) {
+                row << new QStandardItem(text);
+                row.back()->setTextAlignment(align);
+            }
+            model.appendRow(row);
+        }
+    }
+    std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Windows")));
+    ASSERT_NE(style, nullptr);
+    QTreeView view;
+    view.setStyle(style.get());
+    view.setModel(&model);
+    view.setRootIsDecorated(false);
+    view.setSelectionBehavior(QAbstractItemView::SelectItems);
+    view.setWordWrap(false);
+    view.header()->hide();
+    view.header()->setStretchLastSection(false);
+    view.setColumnWidth(0, 173);
+    view.setColumnWidth(1, 174);
+    view.resize(380, 20 + view.sizeHintForRow(0) * model.rowCount());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto shownWith = [&view](QAbstractItemDelegate& delegate) {
+        view.setItemDelegate(&delegate);
+        view.viewport()->repaint();
+        return view.screen()->grabWindow(view.winId()).toImage();
+    };
+    bm::TextCellDelegate delegate;
+    QStyledItemDelegate plain;
+    const QImage drawn = shownWith(delegate);
+    const QImage byStyle = shownWith(plain);
+    QStringList differ;
+    const QPoint offset = view.viewport()->mapTo(&view, QPoint(0, 0));
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (int col = 0; col < 2; ++col) {
+            const QRect cell = view.visualRect(model.index(r, col)).translated(offset);
+            if (drawn.copy(cell) != byStyle.copy(cell))
+                differ << QStringLiteral("%1 (%2 px)").arg(model.item(r, col)->text()).arg(view.columnWidth(col));
+        }
+    }
+    EXPECT_EQ(differ, QStringList{});
+    EXPECT_EQ(drawn, byStyle);
     view.setItemDelegate(nullptr);
     view.setStyle(nullptr);
 }
