@@ -374,6 +374,65 @@ TEST_F(MainWindowLife, ASwitchAndASearchAreLaidOutWhenTheyReturnAndDrawTheRecord
     EXPECT_EQ(paints.paintsUntilIdle(), 1);
 }
 
+// The frozen columns show the rows the cells beside them show, on a switch's and a search's return
+// and once the events ran: a folder with frozen columns, scrolled, switched away from and back, and
+// a search that brings a match far down into view.
+TEST_F(MainWindowLife, TheFrozenColumnsShowTheRowsBesideThemAfterASwitchAndASearch)
+{
+    hooks().invoice.showinvoices.replaceForTests([] {});
+    const QString shown = g().currentfolderkey;
+    addRecords(2);
+    ASSERT_TRUE(savefolder(shown));
+    const QString other = statusfoldernodekeys().value(1);
+    ASSERT_FALSE(other.isEmpty());
+    ASSERT_TRUE(showfolder(other));
+    addRecords(400);
+    fromgrid().setText(350, QStringLiteral("UserID"), QStringLiteral("buyer_far"));
+    fromgrid().setFixedCols(2);
+    ASSERT_TRUE(savefolder(other));
+
+    window->resize(900, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    GridView& view = *window->fromgridView();
+    GridPaints paints(view);
+    paints.paintsUntilIdle();
+    QTableView* frozen = view.frozenColumnsView();
+    ASSERT_NE(frozen, nullptr);
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(frozen->isVisible(), fromgrid().FixedCols() > 0);
+        if (fromgrid().FixedCols() == 0)
+            return;
+        EXPECT_EQ(frozen->verticalScrollBar()->maximum(), view.verticalScrollBar()->maximum());
+        EXPECT_EQ(frozen->verticalScrollBar()->value(), view.verticalScrollBar()->value());
+        EXPECT_EQ(frozen->rowAt(0), view.rowAt(0));
+        EXPECT_EQ(frozen->rowAt(frozen->viewport()->height() - 1), view.rowAt(view.viewport()->height() - 1));
+    };
+    same("shown at first");
+    ASSERT_TRUE(showfolder(shown));
+    same("the short folder on the return");
+    paints.paintsUntilIdle();
+    ASSERT_TRUE(showfolder(other));
+    ASSERT_EQ(fromgrid().FixedCols(), 2);
+    same("the long folder on the return");
+    paints.paintsUntilIdle();
+    same("the long folder after the events");
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    paints.paintsUntilIdle();
+    same("scrolled to the end");
+
+    view.verticalScrollBar()->setValue(0);
+    paints.paintsUntilIdle();
+    searchcolumn(QStringLiteral("buyer_far"), QStringLiteral("UserID"), true);
+    EXPECT_EQ(g().currentfolderkey, other);
+    EXPECT_EQ(fromgrid().SelectedRows(), 1);
+    EXPECT_GT(view.rowAt(0), 200) << "the match brought into view";
+    same("the search on its return");
+    paints.paintsUntilIdle();
+    same("the search after the events");
+}
+
 TEST_F(MainWindowLife, ASwitchBuildsTheRefreshsItemIndexForCurrentAndRecentAloneAndAnotherFolderAtItsFirstLookUp)
 {
     const QString current = QStringLiteral("ST-Current & Recent");
