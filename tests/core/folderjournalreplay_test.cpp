@@ -213,6 +213,46 @@ TEST_F(FolderJournal, ALargeFolderReplaysThousandsOfChangesOverSeveralEntriesAsT
     EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == whole) << "checkpointed as a whole save writes it";
 }
 
+// Many records removed at once in no order (some named twice, some outside the folder), after some
+// of them were edited: the journal's entry, replayed by a start, and its checkpoint give the file a
+// whole save writes.
+TEST_F(FolderJournal, ManyRecordsRemovedAtOnceInNoOrderReplayAsTheGridSavedThem)
+{
+    constexpr int kRows = 3000;
+    {
+        Grid big;
+        writeDefaultKeyRow(big);
+        const QByteArray notes(300, 'n');
+        for (int i = 1; i <= kRows; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            addRecord(big, {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}, {"Status", "Sold"},
+                            {"Item Notes", notes.constData()}});
+        }
+        saveTableFile(fjRawPath(kCurrent), big);
+    }
+    ASSERT_TRUE(loadfolder(kCurrent));
+    appends = 0;
+    Grid& grid = fromgrid();
+    std::vector<int> going = {-1, kRows + 1, kRows + 5};
+    for (int i = 0; i < 400; ++i)
+        going.push_back(1 + i * 1031 % kRows);
+    going.insert(going.end(), {17, 17, kRows, 1});
+    ASSERT_GE(going.size(), static_cast<size_t>(grid.Rows()) / 16) << "as many as take the way of many";
+    for (int r : {17, 18, 1032, 2999})
+        grid.setText(r, QStringLiteral("Status"), QStringLiteral("edited\tfirst"));
+    grid.removeRows(going);
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_EQ(appends, 1) << "journaled, not saved whole";
+    const QByteArray whole = serializeTable(grid);
+
+    fjForget();
+    recoverFolderJournal();
+    ASSERT_TRUE(loadfolder(kCurrent));
+    EXPECT_TRUE(serializeTable(fromgrid()) == whole) << "replayed as the grid saved it";
+    checkpointFolderFiles();
+    EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == whole) << "checkpointed as a whole save writes it";
+}
+
 TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
 {
     fromgrid().setText(1, QStringLiteral("Status"), QStringLiteral("edited"));

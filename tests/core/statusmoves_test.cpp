@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace bm {
 namespace {
@@ -544,6 +545,95 @@ TEST_F(StatusMove, AMoveWhoseFilesCannotBothBeWrittenLeavesBothFoldersAsTheyWere
     expectWorkGridAtRest();
     EXPECT_FALSE(QFile::exists(storeJournalPath()));
     EXPECT_FALSE(isBusy());
+}
+
+// A long move's bar, whichever way the move goes: it rises once from the first record, never by
+// more than a thousandth of the move at a time, reaches the records that went, and empties.
+TEST_F(StatusMove, TheBarOfALongMoveRisesOnceToWhatWentAndEmptiesWhicheverWayTheMoveGoes)
+{
+    constexpr int kMoving = 2501; // a step of two records: the last is off the step
+    const struct {
+        const char* name;
+        const char* shown;
+        const char* target;
+        const char* targetHolds; // a record the target's file holds already (key), or none
+        bool noKeys;              // no new key can be issued
+        int going;                // the records that go
+        bool journaled;           // saves of any folder go through the journal (else only a large one's)
+    } cases[] = {
+        {"into a folder with no file", "Current & Recent", "Paid", nullptr, false, kMoving, false},
+        {"into a folder not loaded, through the journal", "Current & Recent", "Paid", "900000", false, kMoving, true},
+        {"between statuses sharing a file", "Paid", "paid", nullptr, false, kMoving, false},
+        // The move that does not load the target gives way to the one that does.
+        {"into a small folder not loaded", "Current & Recent", "Paid", "900000", false, kMoving, false},
+        {"into a folder holding one of the records' keys for another sale", "Current & Recent", "Paid", "1700", false,
+         kMoving, true},
+        {"stopped where no key can be issued", "Current & Recent", "Paid", "1700", true, 1699, true},
+    };
+    struct JournalMinimumAtEnd {
+        ~JournalMinimumAtEnd() { setFolderJournalMinimumForTests(-1); }
+    } journalMinimumAtEnd;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storekit::freshRecordStore();
+        for (const QString& file : QDir(g().apppath + QStringLiteral("/Data")).entryList(QDir::Files))
+            QFile::remove(g().apppath + QStringLiteral("/Data/") + file);
+        const QString shownKey = QStringLiteral("ST-") + QString::fromUtf8(c.shown);
+        const QString targetKey = QStringLiteral("ST-") + QString::fromUtf8(c.target);
+        {
+            Grid shown;
+            writeDefaultKeyRow(shown);
+            for (int i = 1; i <= kMoving; ++i)
+                addRecord(shown, {{"Key", QByteArray::number(i).constData()},
+                                  {"Item #", ("item" + QByteArray::number(i)).constData()}, {"Status", c.shown}});
+            saveTableFile(folderfilepath(shownKey), shown);
+        }
+        if (c.targetHolds)
+            writeTarget(targetKey, {{c.targetHolds, "someone else"}});
+        if (c.noKeys) {
+            storekit::writeBytes(g().apppath + QStringLiteral("/Data/Index.dat"), "x");
+            storekit::writeBytes(folderfilepath(QStringLiteral("ST-Shipped")), "BMTABLE\t1\t9\t56\n");
+        }
+        setFolderJournalMinimumForTests(c.journaled ? 0 : -1);
+        g().currentfolderkey = shownKey;
+        ASSERT_TRUE(loadfolder(shownKey));
+        inittreeview();
+        for (const char* status : {c.shown, c.target, c.noKeys ? "Shipped" : c.shown}) {
+            const QString key = QStringLiteral("ST-") + QString::fromUtf8(status);
+            if (!windowstate().tree.contains(key))
+                windowstate().tree.addNode(QStringLiteral("Auction Data"), key, QString::fromUtf8(status));
+        }
+        std::vector<int> rows(kMoving);
+        std::iota(rows.begin(), rows.end(), 1);
+        fromgrid().setSelectedRows(rows);
+
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        test::WindowRecorder window;
+        const std::optional<Failure> told = updateselectedstatus(targetKey, askStatusUpdate);
+        EXPECT_EQ(told.has_value(), c.noKeys);
+
+        const std::vector<int>& values = window.progressValues;
+        ASSERT_GE(values.size(), 2u);
+        EXPECT_EQ(values.front(), 1) << "the first record shows";
+        EXPECT_EQ(values.back(), 0) << "the bar ends empty";
+        const auto firstEmpty = std::find(values.begin(), values.end(), 0);
+        EXPECT_EQ(firstEmpty, values.end() - 1) << "the bar emptied before the move ended, then rose again";
+        int before = 0;
+        for (auto it = values.begin(); it != firstEmpty; ++it) {
+            EXPECT_GT(*it, before) << "the bar went back";
+            EXPECT_LE(*it - before, 2) << "the bar jumped from " << before << " to " << *it;
+            before = *it;
+        }
+        if (c.noKeys)
+            EXPECT_GE(before, c.going - 1) << "the bar shows about the records that went";
+        else
+            EXPECT_EQ(before, c.going) << "the bar is full at the last record";
+        EXPECT_LE(values.size(), static_cast<size_t>(kMoving / 2 + 3)) << "told once a step";
+        checkpointFolderFiles();
+        EXPECT_EQ(storekit::readFolderFile(folderfilepath(shownKey))->Rows(),
+                  c.target == QByteArray("paid") ? 1 + kMoving : 1 + kMoving - c.going);
+    }
 }
 
 // ---- a move killed while it writes its two folders ------------------------------------------------

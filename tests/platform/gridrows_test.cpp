@@ -511,4 +511,214 @@ TEST(GridColumns, KeysComeFromRowZeroAndTheFirstColumnWithAKeyWins)
     EXPECT_EQ(grid.TextMatrix(0, 1), QStringLiteral("changed"));
 }
 
+// ---- many rows removed at once against a few ---------------------------------------------------
+// A removal of many of a grid's rows at once goes another way than one of a few. Each removal below
+// runs three times from the same grid (loaded from its file, a few rows edited, some selected, a
+// follower and an undo record in place): as asked; asked with as many rows outside the grid added as
+// take it the way of many; and in the same grid grown by rows at its end past the file's rows, which
+// takes it the way of a few. The rows, the follower's hearing, the changes record a journal writes,
+// the selection and the undo must not tell the three apart.
+
+// What a follower hears leave, in order: each row by its name, the column (-1 the whole row).
+class LeavingHeard final : public bm::GridTextFollower
+{
+public:
+    explicit LeavingHeard(const Grid& grid) : m_grid(grid) {}
+    void textsWritten(int, int, int) override {}
+    void textsLeaving(int firstRow, int lastRow, int col) override
+    {
+        for (int r = firstRow; r <= lastRow; ++r)
+            heard.append(QStringLiteral("%1:%2").arg(m_grid.TextMatrix(r, 0)).arg(col));
+    }
+    void textsReplaced() override { heard.append(QStringLiteral("replaced")); }
+    QStringList heard;
+
+private:
+    const Grid& m_grid;
+};
+
+constexpr int kMarkedRows = 1601; // a key row and 1600 records: a sixteenth is 100 rows
+constexpr int kTailRows = 30000;  // rows grown past the file: even every row asked is "a few" then
+const QString kTail = QStringLiteral("tail");
+
+QString removalLine(const bm::RowBytes& line)
+{
+    return QString::fromUtf8(line.view().toByteArray()).replace(QLatin1Char('\0'), QLatin1Char('|'));
+}
+
+// The grid without its grown rows: rows, selection, changes record, modified flag.
+QStringList removalState(const Grid& grid, bool withCurrentRow)
+{
+    QStringList out;
+    QStringList rows;
+    for (int r = 0; r < grid.Rows(); ++r) {
+        if (!grid.TextMatrix(r, 0).startsWith(kTail))
+            rows.append(grid.rowTexts(r).join(QLatin1Char(',')));
+    }
+    out.append(QStringLiteral("rows ") + rows.join(QLatin1Char(' ')));
+    QStringList selected;
+    for (int r : grid.selectionOrder())
+        selected.append(grid.TextMatrix(r, 0));
+    out.append(QStringLiteral("selected %1 of %2").arg(selected.join(QLatin1Char(','))).arg(grid.SelectedRows()));
+    if (withCurrentRow)
+        out.append(QStringLiteral("row %1 to %2").arg(grid.Row()).arg(grid.RowSel()));
+    const Grid::RowChanges& c = grid.rowChanges();
+    out.append(QStringLiteral("whole %1 fileRows %2 modified %3").arg(c.whole).arg(c.fileRows).arg(grid.isModified()));
+    for (const Grid::ReplacedRow& r : c.replaced)
+        out.append(QStringLiteral("replaced %1 %2").arg(r.row).arg(removalLine(r.before)));
+    for (const Grid::RemovedRow& r : c.removed)
+        out.append(QStringLiteral("removed %1 %2").arg(r.position).arg(removalLine(r.line)));
+    return out;
+}
+
+// The lines of one state that the other lacks, each cut short (a grid's rows are one long line).
+QStringList stateDifference(const QStringList& a, const QStringList& b)
+{
+    QStringList out;
+    for (const QString& line : a)
+        if (!b.contains(line))
+            out.append(QStringLiteral("- ") + line.left(300));
+    for (const QString& line : b)
+        if (!a.contains(line))
+            out.append(QStringLiteral("+ ") + line.left(300));
+    if (out.isEmpty() && a != b)
+        out.append(QStringLiteral("the same lines in another order"));
+    return out;
+}
+
+TEST(GridRows, ManyRowsRemovedAtOnceEndAsTheSameRowsRemovedAFewAtATimeWould)
+{
+    const QString path = bm::test::pathIn(QStringLiteral("marked.dat"));
+    {
+        Grid file;
+        file.setCols(2);
+        file.setRows(kMarkedRows);
+        file.setTextMatrix(0, 0, QStringLiteral("Key"));
+        file.setTextMatrix(0, 1, QStringLiteral("Value"));
+        for (int r = 1; r < kMarkedRows; ++r) {
+            file.setTextMatrix(r, 0, QStringLiteral("r%1").arg(r, 4, 10, QLatin1Char('0')));
+            file.setTextMatrix(r, 1, QString::number(r * 7919 % 613));
+        }
+        file.SaveGrid(path);
+    }
+    const auto scattered = [](int count, int stride) {
+        std::vector<int> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(1 + i * stride % (kMarkedRows - 1));
+        return rows;
+    };
+    std::vector<int> everyRowBottomUp, allButKeyTwice;
+    for (int r = kMarkedRows - 1; r >= 0; --r)
+        everyRowBottomUp.push_back(r);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int r = 1; r < kMarkedRows; ++r)
+            allButKeyTwice.push_back(pass == 0 ? r : kMarkedRows - r);
+    std::vector<int> tenthWithStrays = scattered(160, 37);
+    tenthWithStrays.insert(tenthWithStrays.begin() + 40, {-1, kMarkedRows, 1 << 30, 700, 700, -1600});
+    const struct {
+        const char* name;
+        std::vector<int> going; // in the order asked
+    } cases[] = {
+        {"a few rows in no order, one twice", {900, 3, 900, 1200}},
+        {"the key row among others", {7, 0, kMarkedRows - 1}},
+        {"only rows outside the grid", {-1, kMarkedRows, kMarkedRows + 1, -kMarkedRows}},
+        {"exactly a sixteenth of the rows", scattered(kMarkedRows / 16, 13)},
+        {"one row fewer than a sixteenth", scattered(kMarkedRows / 16 - 1, 13)},
+        {"a tenth in no order, some twice or outside the grid", tenthWithStrays},
+        {"every row, bottom up", everyRowBottomUp},
+        {"every record twice over, the second time bottom up", allButKeyTwice},
+        {"edited rows and their neighbours", {4, 5, 6, 1500, 1499, 2}},
+    };
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> arrange; // before the rows are edited and selected
+    } shapes[] = {
+        {"as loaded", [](Grid&) {}},
+        {"a frozen row", [](Grid& g) { g.setFixedRows(1); }},
+        {"rows moved by a sort", [](Grid& g) { g.Sort(1, kMarkedRows - 1, 1, SortOrder::NumericDescending); }},
+    };
+    for (const auto& shape : shapes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(shape.name) + ": " + c.name);
+            struct Run {
+                Grid grid;
+                LeavingHeard heard{grid};
+                QStringList told; // what the follower heard of the removal
+                QStringList state;
+                QStringList undone;
+            };
+            Run runs[3];
+            const char* ways[] = {"as asked", "as many", "as a few"};
+            QStringList before;
+            QStringList namesBefore;
+            for (int way = 0; way < 3; ++way) {
+                Run& run = runs[way];
+                Grid& grid = run.grid;
+                grid.LoadGrid(path);
+                shape.arrange(grid);
+                std::vector<int> going = c.going;
+                if (way == 1)
+                    going.insert(going.end(), kMarkedRows / 16 + 1, -3);
+                if (way == 2) {
+                    grid.setRows(kMarkedRows + kTailRows);
+                    for (int r = kMarkedRows; r < grid.Rows(); ++r)
+                        grid.setTextMatrix(r, 0, kTail + QString::number(r));
+                    // Rows outside the grid stay outside the grown one.
+                    for (int& r : going) {
+                        if (r >= kMarkedRows)
+                            r += kTailRows;
+                    }
+                }
+                grid.setTextMatrix(5, 1, QStringLiteral("edited"));
+                grid.setTextMatrix(1500, 0, QStringLiteral("r1500 renamed"));
+                grid.setTextMatrix(5, 0, QStringLiteral("r0005 again"));
+                grid.setRow(40);
+                grid.setRowSel(60);
+                grid.setSelectedRows({1500, 3, 800, 100});
+                if (way == 0) {
+                    before = removalState(grid, true);
+                    namesBefore = columnTexts(grid, 0);
+                }
+                grid.addTextFollower(&run.heard);
+                {
+                    int copies = 0;
+                    const Grid::FileState fileState = grid.fileState(); // the record's owner puts it back
+                    Grid::UndoRecord record(grid, [&copies] { ++copies; });
+                    grid.removeRows(going);
+                    run.told = run.heard.heard;
+                    run.state = removalState(grid, way != 2);
+                    record.undo();
+                    grid.setFileState(fileState);
+                    EXPECT_EQ(copies, 0) << ways[way];
+                }
+                grid.removeTextFollower(&run.heard);
+                run.undone = removalState(grid, way != 2);
+            }
+            for (int way = 1; way < 3; ++way) {
+                SCOPED_TRACE(ways[way]);
+                EXPECT_EQ(runs[way].told, runs[0].told);
+                QStringList expected = runs[0].state;
+                QStringList undoneExpected = runs[0].undone;
+                if (way == 2) {
+                    expected.removeIf([](const QString& s) { return s.startsWith(QStringLiteral("row ")); });
+                    undoneExpected.removeIf([](const QString& s) { return s.startsWith(QStringLiteral("row ")); });
+                }
+                EXPECT_EQ(stateDifference(expected, runs[way].state), QStringList());
+                EXPECT_EQ(stateDifference(undoneExpected, runs[way].undone), QStringList());
+            }
+            // And what each removal must be, told by the rows asked alone.
+            std::vector<int> inGrid;
+            for (int r : c.going) {
+                if (r >= 0 && r < kMarkedRows && std::find(inGrid.begin(), inGrid.end(), r) == inGrid.end())
+                    inGrid.push_back(r);
+            }
+            QStringList told;
+            for (int r : inGrid)
+                told.append(namesBefore[r] + QStringLiteral(":-1"));
+            EXPECT_EQ(runs[0].told, told) << "each row told once, in the order asked";
+            EXPECT_EQ(stateDifference(before, runs[0].undone), QStringList()) << "the undo puts back the grid";
+        }
+    }
+}
+
 } // namespace
