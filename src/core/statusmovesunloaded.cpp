@@ -221,10 +221,10 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
             count.tell(row);
         }
     } catch (const std::exception&) {
-        progress.setValue(0);
         return false;
     }
-    progress.setValue(0);
+    // Where this move gives way below, the loading move counts the same records again: the bar
+    // stays where this one left it (ProgressCount) and empties once, before the move that goes ends.
     if (!moving.settle() || moving.anyMayBeIn(*kept))
         return false;
 
@@ -241,6 +241,7 @@ bool appendToUnloadedFolder(const std::vector<int>& selected, const QString& sta
         move.rollback();
         return false;
     }
+    progress.setValue(0);
     // The kept keys now include the moved ones and the part that added them. A change that
     // checkpointed the folder (its parts passed a quarter of it) wrote a file of exactly those
     // records: they go on to it, under the digest the checkpoint worked out as it wrote.

@@ -122,7 +122,9 @@ private:
 // A long loop's count told to a progress model only when a bar could show the change: every
 // thousandth of the total (no status bar's bar is that many pixels wide), and the total itself.
 // Telling the model once per record made a move of 10,000 records send 10,000 signals for a bar
-// that moves a few hundred pixels.
+// that moves a few hundred pixels. A count never takes the bar back: where one way of doing the
+// work gave way to another that counts the same records again, the bar stays where the first left
+// it until the second passes it.
 class ProgressCount
 {
 public:
@@ -130,12 +132,13 @@ public:
         : m_model(model)
         , m_total(total)
         , m_step(std::max(1, total / kSteps))
+        , m_shown(model.state().value)
     {
     }
 
     void tell(int done)
     {
-        if (done < m_next && done != m_total)
+        if (done <= m_shown || (done < m_next && done != m_total))
             return;
         m_model.setValue(done);
         m_next = done + m_step;
@@ -147,6 +150,7 @@ private:
     ProgressModel& m_model;
     int m_total;
     int m_step;
+    int m_shown; // what the bar showed when the count began
     int m_next = 0;
 };
 
