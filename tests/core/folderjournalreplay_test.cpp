@@ -163,22 +163,27 @@ TEST_F(FolderJournal, AReplayFindsTheLastRecordsOfTheFileWhenRecordsWereBothRemo
     }
 }
 
+// The shown folder's file of `rows` sold records, each with notes `notesLength` long: changes to
+// thousands of its rows stay within a quarter of the file, so they are replayed, not checkpointed.
+void writeLongRecords(int rows, int notesLength)
+{
+    Grid big;
+    writeDefaultKeyRow(big);
+    const QByteArray notes(notesLength, 'n');
+    for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        addRecord(big, {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}, {"Status", "Sold"},
+                        {"Item Notes", notes.constData()}});
+    }
+    saveTableFile(fjRawPath(kCurrent), big);
+}
+
 TEST_F(FolderJournal, ALargeFolderReplaysThousandsOfChangesOverSeveralEntriesAsTheGridSavedThem)
 {
     // Thousands of rows and thousands of changes of every kind over several entries; the rows are
     // long so that the changes stay within a quarter of the file and are replayed, not checkpointed.
     constexpr int kRows = 8000;
-    {
-        Grid big;
-        writeDefaultKeyRow(big);
-        const QByteArray notes(400, 'n');
-        for (int i = 1; i <= kRows; ++i) {
-            const QByteArray n = QByteArray::number(i);
-            addRecord(big, {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}, {"Status", "Sold"},
-                            {"Item Notes", notes.constData()}});
-        }
-        saveTableFile(fjRawPath(kCurrent), big);
-    }
+    writeLongRecords(kRows, 400);
     ASSERT_TRUE(loadfolder(kCurrent));
     appends = 0;
     Grid& grid = fromgrid();
@@ -219,17 +224,7 @@ TEST_F(FolderJournal, ALargeFolderReplaysThousandsOfChangesOverSeveralEntriesAsT
 TEST_F(FolderJournal, ManyRecordsRemovedAtOnceInNoOrderReplayAsTheGridSavedThem)
 {
     constexpr int kRows = 3000;
-    {
-        Grid big;
-        writeDefaultKeyRow(big);
-        const QByteArray notes(300, 'n');
-        for (int i = 1; i <= kRows; ++i) {
-            const QByteArray n = QByteArray::number(i);
-            addRecord(big, {{"Key", n.constData()}, {"Item #", ("item" + n).constData()}, {"Status", "Sold"},
-                            {"Item Notes", notes.constData()}});
-        }
-        saveTableFile(fjRawPath(kCurrent), big);
-    }
+    writeLongRecords(kRows, 300);
     ASSERT_TRUE(loadfolder(kCurrent));
     appends = 0;
     Grid& grid = fromgrid();

@@ -36,6 +36,20 @@ using storekit::addRecord;
 using storekit::cell;
 using storekit::columnTexts;
 
+// A fresh record store whose data folder holds no file.
+void emptyDataFolder()
+{
+    storekit::freshRecordStore();
+    for (const QString& file : QDir(g().apppath + QStringLiteral("/Data")).entryList(QDir::Files))
+        QFile::remove(g().apppath + QStringLiteral("/Data/") + file);
+}
+
+// The node key of a status folder.
+QString statusKey(const char* status)
+{
+    return QStringLiteral("ST-") + QString::fromUtf8(status);
+}
+
 TEST(StatusHistory, EachStatusHasOneLineNewestFirst)
 {
     const QString crlf = QStringLiteral("\r\n");
@@ -301,11 +315,9 @@ TEST_F(StatusMove, AMoveBetweenStatusesSharingAFileRestampsTheRecordsAndWritesTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        storekit::freshRecordStore();
-        for (const QString& file : QDir(g().apppath + QStringLiteral("/Data")).entryList(QDir::Files))
-            QFile::remove(g().apppath + QStringLiteral("/Data/") + file);
-        const QString shownKey = QStringLiteral("ST-") + QString::fromUtf8(c.shown);
-        const QString targetKey = QStringLiteral("ST-") + QString::fromUtf8(c.target);
+        emptyDataFolder();
+        const QString shownKey = statusKey(c.shown);
+        const QString targetKey = statusKey(c.target);
         // The shown folder as it stands on disk, loaded from its file.
         Grid onDisk;
         writeDefaultKeyRow(onDisk);
@@ -575,11 +587,9 @@ TEST_F(StatusMove, TheBarOfALongMoveRisesOnceToWhatWentAndEmptiesWhicheverWayThe
     } journalMinimumAtEnd;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        storekit::freshRecordStore();
-        for (const QString& file : QDir(g().apppath + QStringLiteral("/Data")).entryList(QDir::Files))
-            QFile::remove(g().apppath + QStringLiteral("/Data/") + file);
-        const QString shownKey = QStringLiteral("ST-") + QString::fromUtf8(c.shown);
-        const QString targetKey = QStringLiteral("ST-") + QString::fromUtf8(c.target);
+        emptyDataFolder();
+        const QString shownKey = statusKey(c.shown);
+        const QString targetKey = statusKey(c.target);
         {
             Grid shown;
             writeDefaultKeyRow(shown);

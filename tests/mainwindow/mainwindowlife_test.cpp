@@ -160,6 +160,16 @@ protected:
         ASSERT_TRUE(loadfolder(g().currentfolderkey));
     }
 
+    // The main window shown at a size whose grid scrolls through a few hundred records; its record
+    // grid's view, once the window is on the screen.
+    GridView& showWindow()
+    {
+        window->resize(900, 600);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return *window->fromgridView();
+    }
+
     ScriptedDialogHost host;
     std::unique_ptr<mainform> window;
 };
@@ -348,10 +358,7 @@ TEST_F(MainWindowLife, ASwitchAndASearchAreLaidOutWhenTheyReturnAndDrawTheRecord
     ASSERT_TRUE(savefolder(other));
     ASSERT_TRUE(showfolder(shown));
 
-    window->resize(900, 600);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    GridView& view = *window->fromgridView();
+    GridView& view = showWindow();
     GridPaints paints(view);
     paints.paintsUntilIdle();
     const int fewRowsRange = view.verticalScrollBar()->maximum();
@@ -391,10 +398,7 @@ TEST_F(MainWindowLife, TheFrozenColumnsShowTheRowsBesideThemAfterASwitchAndASear
     fromgrid().setFixedCols(2);
     ASSERT_TRUE(savefolder(other));
 
-    window->resize(900, 600);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    GridView& view = *window->fromgridView();
+    GridView& view = showWindow();
     GridPaints paints(view);
     paints.paintsUntilIdle();
     QTableView* frozen = view.frozenColumnsView();
