@@ -178,6 +178,18 @@ void writeLongRecords(int rows, int notesLength)
     saveTableFile(fjRawPath(kCurrent), big);
 }
 
+// A start on the shown folder's journal shows the folder as `whole`, and its checkpoint writes it.
+// (Compared as one truth value: a difference of a 3 MB text is no help printed.)
+void expectReplayedAndCheckpointedAs(const QByteArray& whole)
+{
+    fjForget();
+    recoverFolderJournal();
+    ASSERT_TRUE(loadfolder(kCurrent));
+    EXPECT_TRUE(serializeTable(fromgrid()) == whole) << "replayed as the grid saved it";
+    checkpointFolderFiles();
+    EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == whole) << "checkpointed as a whole save writes it";
+}
+
 TEST_F(FolderJournal, ALargeFolderReplaysThousandsOfChangesOverSeveralEntriesAsTheGridSavedThem)
 {
     // Thousands of rows and thousands of changes of every kind over several entries; the rows are
@@ -209,13 +221,7 @@ TEST_F(FolderJournal, ALargeFolderReplaysThousandsOfChangesOverSeveralEntriesAsT
     ASSERT_EQ(appends, 3) << "each save journaled, none checkpointed";
     const QByteArray whole = serializeTable(grid);
 
-    fjForget();
-    recoverFolderJournal();
-    ASSERT_TRUE(loadfolder(kCurrent));
-    // (Compared as one truth value: a difference of a 3 MB text is no help printed.)
-    EXPECT_TRUE(serializeTable(fromgrid()) == whole) << "replayed as the grid saved it";
-    checkpointFolderFiles();
-    EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == whole) << "checkpointed as a whole save writes it";
+    expectReplayedAndCheckpointedAs(whole);
 }
 
 // Many records removed at once in no order (some named twice, some outside the folder), after some
@@ -240,12 +246,7 @@ TEST_F(FolderJournal, ManyRecordsRemovedAtOnceInNoOrderReplayAsTheGridSavedThem)
     ASSERT_EQ(appends, 1) << "journaled, not saved whole";
     const QByteArray whole = serializeTable(grid);
 
-    fjForget();
-    recoverFolderJournal();
-    ASSERT_TRUE(loadfolder(kCurrent));
-    EXPECT_TRUE(serializeTable(fromgrid()) == whole) << "replayed as the grid saved it";
-    checkpointFolderFiles();
-    EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == whole) << "checkpointed as a whole save writes it";
+    expectReplayedAndCheckpointedAs(whole);
 }
 
 TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
