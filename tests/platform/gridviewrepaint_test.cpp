@@ -56,6 +56,9 @@ protected:
         view.setItemDelegate(delegate);
         view.setGrid(&grid);
         view.resize(500, 260);
+        // Counted paints are the view's own: a window manager's frame and placing, when there is
+        // one, expose the view again at moments of its own.
+        view.setWindowFlag(Qt::X11BypassWindowManagerHint);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         ASSERT_TRUE(bm::test::waitFor([this] { return delegate->painted.count(kMarker) > 0; }, 1000));
