@@ -354,7 +354,7 @@ void invoiceform::initialize2()
     initializetotalsgrid();
 }
 
-void invoiceform::emptyheldpanel()
+void invoiceform::emptyHeldBoxes()
 {
     if (!m_panelheld)
         return;

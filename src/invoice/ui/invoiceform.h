@@ -48,12 +48,12 @@ public:
     void initialize();
     // Between two buyers: the per-invoice fields and both grids, the lists kept. The payment method,
     // shipper and tracking boxes still show the last invoice's until activatestuff sets them (or
-    // emptyheldpanel empties them).
+    // emptyHeldBoxes empties them).
     void initialize2();
     // The boxes initialize2 held emptied, as initialize2 once emptied them: called before anything
     // is shown to the seller between two buyers (a notice, a failure), so that no box of the window
     // speaks of the last buyer meanwhile.
-    void emptyheldpanel();
+    void emptyHeldBoxes();
     // Fills the window from the item rows once they are in the item grid.
     void activatestuff();
     void setinvoicenumberdisplay();

@@ -661,7 +661,7 @@ void invoiceform::seeifwinningotheritems()
     }
     if (notice.isEmpty())
         return;
-    emptyheldpanel();
+    emptyHeldBoxes();
     msgbox(notice, MsgButtons::OkOnly, QStringLiteral("Winning Bidder Notice"), MsgIcon::Information);
 }
 
@@ -676,7 +676,7 @@ void invoiceform::seeifincongrats()
         return;
     if (!wascongratulated(userid))
         return;
-    emptyheldpanel();
+    emptyHeldBoxes();
     msgbox(QLatin1Char('"') + userid + QStringLiteral("\" has other Items in Congratulations Sent"),
            MsgButtons::OkOnly, QStringLiteral("Other Items Invoiced"), MsgIcon::Information);
 }

@@ -28,7 +28,7 @@ bool transfertoinvoicegrid(int row)
     copyrecordtoinvoicegrid(getinvoiceform().items(), fromgrid(), row, g().currentfolderkey, true,
                             QStringLiteral("Error Transfering Data to Invoice Grid"), told);
     if (told) {
-        getinvoiceform().emptyheldpanel();
+        getinvoiceform().emptyHeldBoxes();
         showFailure(*told);
     }
     return !told;

@@ -47,7 +47,7 @@ bool congratulatedfolder(const QString& folderKey)
 bool turn(const QPointer<invoiceform>& form)
 {
     if (const std::optional<Failure> told = searchmatchinginvoices(form->items(), fromgrid(), g().currentfolderkey)) {
-        form->emptyheldpanel();
+        form->emptyHeldBoxes();
         showFailure(*told);
     }
     if (!form)
