@@ -403,13 +403,19 @@ void Grid::setRowTexts(int row, std::vector<std::pair<int, QByteArray>> cells)
     std::vector<tableline::CellSpan> spans;
     if (tableline::findCells(old, m_cols, cols, spans)) {
         setLine(data, tableline::withCells(old, spans, texts));
+    } else if (old.isEmpty()) {
+        // A line the grid keeps empty (a row of empty cells): made whole in one go, as writing its
+        // cells one by one would leave it, without a line made anew for each cell (a record put into
+        // a fresh row of an invoice writes some seventy).
+        std::vector<QByteArrayView> line(static_cast<size_t>(m_cols));
+        for (size_t k = 0; k < cols.size(); ++k)
+            line[static_cast<size_t>(cols[k])] = texts[k];
+        setLine(data, tableline::lineOf(line, m_cols));
     } else {
-        // A line the grid keeps empty (a row of empty cells): made cell by cell.
+        // A line that is not one of this grid's cells (findCells refused it): cell by cell.
         RowBytes line = old;
-        for (size_t k = 0; k < cols.size(); ++k) {
-            if (!line.isEmpty() || !texts[k].isEmpty())
-                line = tableline::withCell(line, m_cols, cols[k], texts[k]);
-        }
+        for (size_t k = 0; k < cols.size(); ++k)
+            line = tableline::withCell(line, m_cols, cols[k], texts[k]);
         setLine(data, std::move(line));
     }
     for (int col : cols)

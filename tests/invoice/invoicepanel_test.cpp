@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/windowstate.h"
 #include "dialogs/ui/calendarform.h"
+#include "invoice/congratulated.h"
 #include "invoice/htmlinvoice.h"
 #include "invoice/invoiceglobals.h"
 #include "invoice/invoicenumbers.h"
@@ -19,6 +20,7 @@
 #include "support/valueprinters.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -429,6 +431,69 @@ TEST_F(BuyerPanel, TheNextBuyerFindsTheNotesAndLabelsEmptyWithNothingOfTheLastBu
         user.setSelection(0, 6);
         EXPECT_EQ(user.selectedText(), QStringLiteral("pewter")) << "the user ID can still be selected";
     }
+}
+
+// The payment method, shipper and tracking boxes are left as they are when the next buyer's text is
+// what they show, but not when the seller's edits are in them: nothing of the last buyer to undo.
+// The demo buyer has neither a payment method nor a tracking number.
+TEST_F(BuyerPanel, TheNextBuyersBoxesHoldNothingOfTheLastBuyerToUndoEvenWhenTheTextIsTheSame)
+{
+    const struct {
+        const char* box;
+        const char* typed;   // then deleted again
+    } cases[] = {{"Combo1", "PayPal"}, {"Text1", "9102000000000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        form->initialize2();
+        invoicekit::putDemoBuyer(items());
+        open();
+        QLineEdit* box = QLatin1String(c.box).startsWith(QLatin1String("Combo")) ? ctl<QComboBox>(c.box).lineEdit()
+                                                                                : &ctl<QLineEdit>(c.box);
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        ASSERT_EQ(box->text(), QString());
+        ASSERT_TRUE(box->isUndoAvailable());
+
+        form->initialize2();
+        invoicekit::putDemoBuyer(items());
+        open();
+        EXPECT_EQ(box->text(), QString());
+        EXPECT_FALSE(box->isUndoAvailable()) << "an undo would bring back the last buyer's text";
+        EXPECT_FALSE(box->isModified());
+        EXPECT_FALSE(box->hasSelectedText());
+    }
+}
+
+// A notice between two buyers (other items in Congratulations Sent) shows a window that speaks of
+// no buyer yet: the boxes the next buyer fills are empty while it shows, and filled after it.
+TEST_F(BuyerPanel, ANoticeBetweenTwoBuyersShowsTheBuyerBoxesEmpty)
+{
+    panelkit::fillRecordFolder(checkcongratsgrid(), {{{"UserID", "tinkerbell_42"}, {"Key", "601"}}});
+    putRecord(items(), {{"Item #", "4500123499"}, {"Qty", "1"}, {"UserID", "pewter_fan"}, {"Paid Via", "PayPal"},
+                        {"Ship Via", "Priority Mail"}, {"Tracking #", "9102000000000"}, {"Key", "600"}});
+    open();
+    ASSERT_EQ(ctl<QComboBox>("Combo1").currentText(), QStringLiteral("PayPal"));
+    ASSERT_EQ(ctl<QLineEdit>("Text1").text(), QStringLiteral("9102000000000"));
+
+    form->initialize2();
+    invoicekit::putDemoBuyer(items());
+    std::vector<QString> shownWithTheNotice;
+    ScriptedDialogHost host;
+    host.expectMessage("Other Items Invoiced", "\"tinkerbell_42\" has other Items in Congratulations Sent", MsgResult::Ok)
+        .whenShown([&] {
+            shownWithTheNotice = {ctl<QComboBox>("Combo1").currentText(), ctl<QComboBox>("Combo2").currentText(),
+                                  ctl<QLineEdit>("Text1").text()};
+        });
+    form->seeifincongrats();
+    EXPECT_EQ(host.pending(), 0);
+    EXPECT_EQ(shownWithTheNotice, (std::vector<QString>{QString(), QString(), QString()}));
+    open();
+    EXPECT_EQ(ctl<QComboBox>("Combo2").currentText(), QStringLiteral("Priority Mail"));
+    EXPECT_EQ(ctl<QLineEdit>("Text1").text(), QString());
+    emptycongratsgrid();
 }
 
 TEST_F(BuyerPanel, TheAddressBoxKeepsSingleBlanksAnd105CharactersAndMarksNothingChanged)

@@ -15,6 +15,7 @@
 #include "support/valueprinters.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
@@ -452,6 +453,55 @@ TEST_F(OpenInvoices, TheTotalsGridPaintsOnlyTheCellsThatChangedFromTheLastInvoic
     // Bob's lamp, then Cat's lamp (the same amounts), then Dan's plates.
     EXPECT_EQ(subTotalPainted, (std::vector<std::pair<bool, bool>>{{false, false}, {false, true}}))
         << "after the first invoice only what changed is painted";
+}
+
+// A box of the buyer panel that already shows what the next invoice puts into it is not painted
+// again; one whose text changes is.
+TEST_F(OpenInvoices, ABuyerBoxShowingWhatTheNextInvoiceSaysIsNotPaintedAgain)
+{
+    recordskit::showFolder(
+        QStringLiteral("Congratulations Sent"),
+        {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Paid Via", "PayPal"}, {"Ship Via", "USPS"},
+          {"Email", "ann@example.com"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "2"}, {"UserID", "bob"}, {"Item #", "102"}, {"Qty", "1"}, {"Paid Via", "PayPal"}, {"Ship Via", "USPS"},
+          {"Email", "bob@example.com"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "3"}, {"UserID", "cat"}, {"Item #", "103"}, {"Qty", "1"}, {"Paid Via", "PayPal"}, {"Ship Via", "USPS"},
+          {"Email", "cat@example.com"}, {"Status", "Congratulations Sent"}},
+         {{"Key", "4"}, {"UserID", "dan"}, {"Item #", "104"}, {"Qty", "1"}, {"Paid Via", "Check"}, {"Ship Via", "USPS"},
+          {"Tracking #", "9102000000000"}, {"Email", "dan@example.com"}, {"Status", "Congratulations Sent"}}});
+    struct Painted : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    const char* const names[] = {"Combo1", "Combo2", "Text1", "Text4"};
+    Painted boxes[std::size(names)];
+    std::vector<std::vector<bool>> painted;   // of each box, for each invoice from the third on
+    const std::vector<QStringList> waited = invoice({"1", "2", "3", "4"}, [&](invoiceform& form, int turn) {
+        // The changes of this invoice painted.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+        std::vector<bool> now;
+        for (size_t b = 0; b < std::size(names); ++b) {
+            QLineEdit* box = QLatin1String(names[b]).startsWith(QLatin1String("Combo"))
+                                 ? test::control<QComboBox>(form, names[b]).lineEdit()
+                                 : &test::control<QLineEdit>(form, names[b]);
+            if (turn == 2)
+                box->installEventFilter(&boxes[b]);
+            now.push_back(boxes[b].painted);
+            boxes[b].painted = false;
+        }
+        if (turn > 2)
+            painted.push_back(now);
+        return "Next";
+    });
+    EXPECT_EQ(waited.size(), 4u);
+    // Cat pays and ships as Bob did, without a tracking number: only her e-mail box is painted. Dan
+    // pays by check and has a tracking number.
+    EXPECT_EQ(painted, (std::vector<std::vector<bool>>{{false, false, false, true}, {true, false, true, true}}));
 }
 
 } // namespace

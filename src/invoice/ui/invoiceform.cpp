@@ -47,6 +47,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -80,6 +81,29 @@ QPointer<invoiceform>& instance()
 {
     static QPointer<invoiceform> form;
     return form;
+}
+
+// A box of the buyer panel given the next invoice's text. Each text set marks the box (and an
+// editable list's frame around it) for painting, so a box that already shows the text as the
+// setting would leave it is let be: nothing to undo or redo, nothing selected, not marked as edited,
+// the cursor where the setting puts it (at the end, or at `cursor`).
+void setBoxText(QLineEdit* box, const QString& text, int cursor = -1)
+{
+    const int at = cursor < 0 ? static_cast<int>(text.size()) : cursor;
+    if (box->text() == text && !box->isUndoAvailable() && !box->isRedoAvailable() && !box->hasSelectedText()
+        && !box->isModified() && box->cursorPosition() == at)
+        return;
+    box->setText(text);
+    if (cursor >= 0)
+        box->setCursorPosition(cursor);
+}
+
+void setEditText(QComboBox* box, const QString& text)
+{
+    if (box->lineEdit())
+        setBoxText(box->lineEdit(), text);
+    else
+        box->setEditText(text);
 }
 
 // The program keeps multi-line texts with CR LF between their lines; the boxes show plain lines.
@@ -313,18 +337,31 @@ void invoiceform::initialize()
     initializestatuslist();
     initializeinvoicebuttons();
     initializesendmaillist();
+    m_panelheld = false;
 }
 
 void invoiceform::initialize2()
 {
     // Nothing of an edit of the invoice that went may hold the toolbar back from the next one.
     enabletoolbar(true);
-    for (QComboBox* box : {Combo1, Combo2, Combo3})
-        box->setEditText(QString());
-    Text1->clear();
+    // The payment method, shipper and tracking number are held for activatestuff, which sets them
+    // to the next invoice's: emptied here and set again, each box would be painted anew even when
+    // the next buyer's text is the last one's (the same payment method, no tracking number yet).
+    Combo3->setEditText(QString());
+    m_panelheld = true;
     emptyLabels();
     initializeinvoicegrid();
     initializetotalsgrid();
+}
+
+void invoiceform::emptyHeldBoxes()
+{
+    if (!m_panelheld)
+        return;
+    m_panelheld = false;
+    for (QComboBox* box : {Combo1, Combo2})
+        box->setEditText(QString());
+    Text1->clear();
 }
 
 void invoiceform::emptyLabels()
@@ -450,8 +487,7 @@ void invoiceform::activatestuff()
 
     Combo3->setEditText(m_items.text(head, col::Status));
     m_statustyped = false;
-    Text4->setText(m_items.text(head, col::Email));
-    Text4->setCursorPosition(0);
+    ifd::setBoxText(Text4, m_items.text(head, col::Email), 0);
     const QString flags = m_items.text(head, col::Flags);
     const bool verified = flags.contains(QLatin1Char('V'));
     Check1->setTristate(!addressknown && verified);
@@ -465,10 +501,11 @@ void invoiceform::activatestuff()
     Check3->setChecked(flags.contains(QLatin1Char('<')));
     oldstatus = Combo3->currentText();
     Image1->setVisible(buyer && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
-    Combo1->setEditText(m_items.text(head, col::PaidVia));
-    Combo2->setEditText(m_items.text(head, col::ShipVia));
+    ifd::setEditText(Combo1, m_items.text(head, col::PaidVia));
+    ifd::setEditText(Combo2, m_items.text(head, col::ShipVia));
     Label10->setText(m_items.text(head, col::StatusDate));
-    Text1->setText(m_items.text(head, col::TrackingNumber));
+    ifd::setBoxText(Text1, m_items.text(head, col::TrackingNumber));
+    m_panelheld = false;
     g().calendardate.clear();
     isrunning();
     feedbackstatus();

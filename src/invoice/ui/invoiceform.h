@@ -46,8 +46,14 @@ public:
     // ---- filling the window ----
     // Clears and sets up the whole window: lists, both grids, the toolbar.
     void initialize();
-    // Between two buyers: the per-invoice fields and both grids, the lists kept.
+    // Between two buyers: the per-invoice fields and both grids, the lists kept. The payment method,
+    // shipper and tracking boxes still show the last invoice's until activatestuff sets them (or
+    // emptyHeldBoxes empties them).
     void initialize2();
+    // The boxes initialize2 held emptied, as initialize2 once emptied them: called before anything
+    // is shown to the seller between two buyers (a notice, a failure), so that no box of the window
+    // speaks of the last buyer meanwhile.
+    void emptyHeldBoxes();
     // Fills the window from the item rows once they are in the item grid.
     void activatestuff();
     void setinvoicenumberdisplay();
@@ -306,6 +312,8 @@ private:
     bool m_commandrunning = false;
     // The seller typed into the status box since the program last set it.
     bool m_statustyped = false;
+    // initialize2 left the payment method, shipper and tracking boxes for activatestuff to set.
+    bool m_panelheld = false;
     // The window is being shown: a focus-in meanwhile is the dialog's, not the seller's.
     bool m_showing = false;
     // The widest label of the totals grid as last measured, with the labels and font it was measured

@@ -659,8 +659,10 @@ void invoiceform::seeifwinningotheritems()
     } catch (const std::exception&) {
         // A folder that cannot be read shows no notice.
     }
-    if (!notice.isEmpty())
-        msgbox(notice, MsgButtons::OkOnly, QStringLiteral("Winning Bidder Notice"), MsgIcon::Information);
+    if (notice.isEmpty())
+        return;
+    emptyHeldBoxes();
+    msgbox(notice, MsgButtons::OkOnly, QStringLiteral("Winning Bidder Notice"), MsgIcon::Information);
 }
 
 void invoiceform::seeifincongrats()
@@ -672,9 +674,11 @@ void invoiceform::seeifincongrats()
     // A sale without a user ID has no buyer: looked up, it would find the other sales without one.
     if (trimBlanks(userid).isEmpty())
         return;
-    if (wascongratulated(userid))
-        msgbox(QLatin1Char('"') + userid + QStringLiteral("\" has other Items in Congratulations Sent"),
-               MsgButtons::OkOnly, QStringLiteral("Other Items Invoiced"), MsgIcon::Information);
+    if (!wascongratulated(userid))
+        return;
+    emptyHeldBoxes();
+    msgbox(QLatin1Char('"') + userid + QStringLiteral("\" has other Items in Congratulations Sent"),
+           MsgButtons::OkOnly, QStringLiteral("Other Items Invoiced"), MsgIcon::Information);
 }
 
 void invoiceform::feedbackstatus()

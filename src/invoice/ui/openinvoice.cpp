@@ -27,8 +27,10 @@ bool transfertoinvoicegrid(int row)
     std::optional<Failure> told;
     copyrecordtoinvoicegrid(getinvoiceform().items(), fromgrid(), row, g().currentfolderkey, true,
                             QStringLiteral("Error Transfering Data to Invoice Grid"), told);
-    if (told)
+    if (told) {
+        getinvoiceform().emptyHeldBoxes();
         showFailure(*told);
+    }
     return !told;
 }
 

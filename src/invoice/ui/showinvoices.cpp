@@ -46,8 +46,10 @@ bool congratulatedfolder(const QString& folderKey)
 // shown and waited for. False when the window is gone.
 bool turn(const QPointer<invoiceform>& form)
 {
-    if (const std::optional<Failure> told = searchmatchinginvoices(form->items(), fromgrid(), g().currentfolderkey))
+    if (const std::optional<Failure> told = searchmatchinginvoices(form->items(), fromgrid(), g().currentfolderkey)) {
+        form->emptyHeldBoxes();
         showFailure(*told);
+    }
     if (!form)
         return false;
     form->seeifwinningotheritems();
