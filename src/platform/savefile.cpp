@@ -112,12 +112,20 @@ void startWriteback(int fd, qint64 offset, qint64 length)
 #endif
 }
 
-// The syncs of this program's saves running now: the thread freeing a large file in steps starts no
-// step while one runs (a sync waits for the file system's journal, which waits for a step in
-// flight to end).
+// The syncs of this program's saves running now, and when the last one ended: the thread freeing a
+// large file in steps starts a step only once none has run for a moment (a sync waits for the file
+// system's journal, which waits for a step in flight to end, and a command that saves saves again
+// within a millisecond or two: a step started between two of its syncs meets the second).
 std::atomic<int> syncsRunning{0};
+std::atomic<qint64> lastSyncEndedNs{0};
 // A forked child has no thread but the one that forked: no sync of its parent's runs in it.
 const int syncsForgottenInChildren = ::pthread_atfork(nullptr, nullptr, [] { syncsRunning.store(0); });
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 class SyncRunning
 {
@@ -125,6 +133,7 @@ public:
     SyncRunning() { syncsRunning.fetch_add(1); }
     ~SyncRunning()
     {
+        lastSyncEndedNs.store(nowNs());
         if (syncsRunning.fetch_sub(1) == 1)
             syncsRunning.notify_all();
     }
@@ -132,10 +141,21 @@ public:
     SyncRunning& operator=(const SyncRunning&) = delete;
 };
 
-void waitWhileSyncsRun()
+// How long no sync must have run before a step starts.
+constexpr std::chrono::milliseconds kQuietBeforeStep{5};
+
+void waitUntilSyncsQuiet()
 {
-    for (int running = syncsRunning.load(); running > 0; running = syncsRunning.load())
-        syncsRunning.wait(running);
+    for (;;) {
+        if (const int running = syncsRunning.load(); running > 0) {
+            syncsRunning.wait(running);
+            continue;
+        }
+        const std::chrono::nanoseconds since(nowNs() - lastSyncEndedNs.load());
+        if (since >= kQuietBeforeStep)
+            return;
+        std::this_thread::sleep_for(kQuietBeforeStep - since);
+    }
 }
 
 // An unnamed file is freed a step at a time from this size on, each step cut off its end. ext4
@@ -201,7 +221,7 @@ bool openElsewhere(int fd, const struct stat& file)
 }
 
 // Closes `fd`, the last handle of a file, freeing the blocks of a large one without a name a step
-// at a time, each step when no sync of this program runs; on the thread of removeFreeingLater and
+// at a time, each step once no sync of this program has run for a moment; on the thread of removeFreeingLater and
 // ReplacedFile that nobody waits for. A file with another name, or open anywhere else (in this
 // program or another), is only closed, as is one the checks cannot be made for: a step cuts what
 // every holder of the file reads.
@@ -227,7 +247,7 @@ void closeFreeingInSteps(int fd)
     }
     std::this_thread::sleep_for(kSecondLook);
     for (;;) {
-        waitWhileSyncsRun();
+        waitUntilSyncsQuiet();
         if (::fstat(cutter, &again) != 0 || again.st_nlink != 0 || again.st_size <= 0 || openElsewhere(cutter, file))
             break;
         if (::ftruncate(cutter, std::max<off_t>(0, again.st_size - kFreeStep)) != 0)

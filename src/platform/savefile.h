@@ -129,8 +129,8 @@ void syncFolder(const QString& folder);
 // free than the rest of a commit, and nothing waits for it (runUnwaited, ownthread.h: a fork waits
 // for it with waitForUnwaitedThreads). A kill before the close leaves no name
 // behind; the file system frees an unnamed file itself. A name that cannot be removed is left.
-// A large file left without any name is freed a few megabytes at a time, cut from its end, with no
-// step while a sync of this program runs: the file system holds every sync made while blocks are
+// A large file left without any name is freed a few megabytes at a time, cut from its end, each
+// step once no sync of this program has run for a few milliseconds: the file system holds every sync made while blocks are
 // freed until the freeing ends, a whole folder file's for tens of milliseconds. Only a file open
 // nowhere else is cut: before each step the thread looks for another descriptor of it in this
 // program (/proc/self/fd) and asks the kernel for a lease, which it grants only for a file no
