@@ -221,10 +221,10 @@ bool openElsewhere(int fd, const struct stat& file)
 }
 
 // Closes `fd`, the last handle of a file, freeing the blocks of a large one without a name a step
-// at a time, each step once no sync of this program has run for a moment; on the thread of removeFreeingLater and
-// ReplacedFile that nobody waits for. A file with another name, or open anywhere else (in this
-// program or another), is only closed, as is one the checks cannot be made for: a step cuts what
-// every holder of the file reads.
+// at a time, each step once no sync of this program has run for a moment; on the thread of
+// removeFreeingLater and ReplacedFile that nobody waits for. A file with another name, or open
+// anywhere else (in this program or another), is only closed, as is one the checks cannot be made
+// for: a step cuts what every holder of the file reads.
 void closeFreeingInSteps(int fd)
 {
     struct stat file {};
