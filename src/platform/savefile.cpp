@@ -11,14 +11,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +112,150 @@ void startWriteback(int fd, qint64 offset, qint64 length)
 #endif
 }
 
+// The syncs of this program's saves running now, and when the last one ended: the thread freeing a
+// large file in steps starts a step only once none has run for a moment (a sync waits for the file
+// system's journal, which waits for a step in flight to end, and a command that saves saves again
+// within a millisecond or two: a step started between two of its syncs meets the second).
+std::atomic<int> syncsRunning{0};
+std::atomic<qint64> lastSyncEndedNs{0};
+// A forked child has no thread but the one that forked: no sync of its parent's runs in it.
+const int syncsForgottenInChildren = ::pthread_atfork(nullptr, nullptr, [] { syncsRunning.store(0); });
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class SyncRunning
+{
+public:
+    SyncRunning() { syncsRunning.fetch_add(1); }
+    ~SyncRunning()
+    {
+        lastSyncEndedNs.store(nowNs());
+        if (syncsRunning.fetch_sub(1) == 1)
+            syncsRunning.notify_all();
+    }
+    SyncRunning(const SyncRunning&) = delete;
+    SyncRunning& operator=(const SyncRunning&) = delete;
+};
+
+// How long no sync must have run before a step starts.
+constexpr std::chrono::milliseconds kQuietBeforeStep{5};
+
+void waitUntilSyncsQuiet()
+{
+    for (;;) {
+        if (const int running = syncsRunning.load(); running > 0) {
+            syncsRunning.wait(running);
+            continue;
+        }
+        const std::chrono::nanoseconds since(nowNs() - lastSyncEndedNs.load());
+        if (since >= kQuietBeforeStep)
+            return;
+        std::this_thread::sleep_for(kQuietBeforeStep - since);
+    }
+}
+
+// An unnamed file is freed a step at a time from this size on, each step cut off its end. ext4
+// holds every sync made while blocks are freed until the freeing ends: the whole 48.6 MB folder file
+// of 100,000 records kept a sync made meanwhile waiting 9 ms (median) and up to 20 ms, a step of
+// 2 MB 1.3 ms at most (1 MB: no shorter in the median, twice the steps; 4 MB: about 2 ms).
+constexpr qint64 kFreeStep = qint64(2) << 20;
+constexpr qint64 kFreeInStepsFrom = qint64(8) << 20;
+// The pause before the first step and the second look after it: an open() of the file's name that
+// had found the file before the name went gets its descriptor only then.
+constexpr std::chrono::milliseconds kSecondLook{5};
+
+// A lease taken to ask whether the file is open elsewhere is broken by an open that comes while it
+// is held, and the kernel then sends the holder SIGIO, whose default ends the program: a handler
+// that does nothing takes its place (a program of its own after an exec has the default again).
+// False when something else already handles SIGIO: no lease is taken then.
+void ignoreSigio(int) {}
+bool leaseBreakIsHarmless()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction now {};
+        if (::sigaction(SIGIO, nullptr, &now) == 0 && now.sa_handler == SIG_DFL && !(now.sa_flags & SA_SIGINFO)) {
+            struct sigaction quiet {};
+            quiet.sa_handler = ignoreSigio;
+            quiet.sa_flags = SA_RESTART;
+            sigemptyset(&quiet.sa_mask);
+            ::sigaction(SIGIO, &quiet, nullptr);
+        }
+    });
+    struct sigaction now {};
+    return ::sigaction(SIGIO, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO)
+           && (now.sa_handler == ignoreSigio || now.sa_handler == SIG_IGN);
+}
+
+// Whether the file `fd` holds (opened for reading and writing) is open anywhere but through `fd`:
+// another descriptor of this process (a load, a digest, a backup reading it when it was replaced),
+// or any open of it in another process or memory map, which the kernel tells by refusing a lease
+// that only a file open nowhere else may take. A file system without leases counts as open
+// elsewhere.
+bool openElsewhere(int fd, const struct stat& file)
+{
+    bool found = false;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return true;
+    while (const dirent* entry = ::readdir(fds)) {
+        struct stat held {};
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != fd
+            && ::fstatat(::dirfd(fds), entry->d_name, &held, 0) == 0 && held.st_dev == file.st_dev
+            && held.st_ino == file.st_ino) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    if (found)
+        return true;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
+        return true;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
+}
+
+// Closes `fd`, the last handle of a file, freeing the blocks of a large one without a name a step
+// at a time, each step once no sync of this program has run for a moment; on the thread of
+// removeFreeingLater and ReplacedFile that nobody waits for. A file with another name, or open
+// anywhere else (in this program or another), is only closed, as is one the checks cannot be made
+// for: a step cuts what every holder of the file reads.
+void closeFreeingInSteps(int fd)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 0 || file.st_size < kFreeInStepsFrom
+        || !leaseBreakIsHarmless()) {
+        ::close(fd);
+        return;
+    }
+    // Steps need a descriptor that writes: opened again through this one, which is then closed.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    const int cutter = ::open(self.constData(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    ::close(fd);
+    if (cutter < 0)
+        return;
+    struct stat again {};
+    if (::fstat(cutter, &again) != 0 || again.st_dev != file.st_dev || again.st_ino != file.st_ino
+        || openElsewhere(cutter, file)) {
+        ::close(cutter);
+        return;
+    }
+    std::this_thread::sleep_for(kSecondLook);
+    for (;;) {
+        waitUntilSyncsQuiet();
+        if (::fstat(cutter, &again) != 0 || again.st_nlink != 0 || again.st_size <= 0 || openElsewhere(cutter, file))
+            break;
+        if (::ftruncate(cutter, std::max<off_t>(0, again.st_size - kFreeStep)) != 0)
+            break;
+    }
+    ::close(cutter);
+}
+
 // The size from which the file a save replaces is freed on a thread of its own (ReplacedFile).
 // Below it the freeing costs about what starting that thread does.
 constexpr qint64 kFreeBesideFrom = qint64(1) << 20;
@@ -139,7 +289,7 @@ public:
     {
         if (m_fd < 0)
             return;
-        runUnwaited([fd = m_fd] { ::close(fd); });
+        runUnwaited([fd = m_fd] { closeFreeingInSteps(fd); });
         m_fd = -1;
     }
 
@@ -149,6 +299,7 @@ private:
 
 int syncData(int fd)
 {
+    const SyncRunning running;
 #if defined(__linux__)
     return ::fdatasync(fd);
 #else
@@ -179,6 +330,7 @@ qint64 appendStart(int fd, qint64 written)
 int syncPath(const QByteArray& name, bool folder)
 {
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    const SyncRunning running;
     int error = 0;
     if (fd < 0 || (folder ? ::fsync(fd) : syncData(fd)) != 0)
         error = errno;
@@ -455,7 +607,7 @@ void removeFreeingLater(const QString& path)
         recordFileOperation(FileOperation::Remove, path);
     if (fd < 0)
         return;
-    runUnwaited([fd] { ::close(fd); });
+    runUnwaited([fd] { sfd::closeFreeingInSteps(fd); });
 }
 
 void syncWrittenFiles(const QStringList& paths)

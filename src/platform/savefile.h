@@ -41,7 +41,8 @@ public:
     // given, runs after the data's sync and before the rename (work that ends while the disk syncs,
     // such as a digest of the bytes): what it throws leaves the old file, as a failed sync does.
     // The blocks of a large file replaced are freed by a thread nobody waits for, after the folder's
-    // sync (runUnwaited, ownthread.h: a fork waits for it with waitForUnwaitedThreads).
+    // sync (runUnwaited, ownthread.h: a fork waits for it with waitForUnwaitedThreads), a few
+    // megabytes at a time as removeFreeingLater frees them.
     void commit(const std::function<void()>& onceSynced = {});
 
     const QString& path() const { return m_path; }
@@ -128,6 +129,14 @@ void syncFolder(const QString& folder);
 // free than the rest of a commit, and nothing waits for it (runUnwaited, ownthread.h: a fork waits
 // for it with waitForUnwaitedThreads). A kill before the close leaves no name
 // behind; the file system frees an unnamed file itself. A name that cannot be removed is left.
+// A large file left without any name is freed a few megabytes at a time, cut from its end, each
+// step once no sync of this program has run for a few milliseconds: the file system holds every sync made while blocks are
+// freed until the freeing ends, a whole folder file's for tens of milliseconds. Only a file open
+// nowhere else is cut: before each step the thread looks for another descriptor of it in this
+// program (/proc/self/fd) and asks the kernel for a lease, which it grants only for a file no
+// other process opened or mapped either (a lease broken meanwhile sends SIGIO, which the program
+// then handles by doing nothing). Held elsewhere, with another name, or where leases are not
+// given, the file is closed whole, as every holder still reads all of it.
 void removeFreeingLater(const QString& path);
 
 // Many files written together and synced together (the months of an archiving): `writeFileUnsynced`

@@ -24,7 +24,11 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -797,6 +801,112 @@ TEST(SaveFile, TheLargeFileASaveReplacesIsFreedBesideAndNeverLeftOpen)
         EXPECT_EQ(descriptorsHolding(oldFile), QStringList()) << "the old file is still open";
     }
     EXPECT_EQ(filesInDataHome(), QStringList{QStringLiteral("replaced.dat")});
+}
+
+// What is still read from `fd`, from its start.
+QByteArray readAllOf(int fd)
+{
+    QByteArray bytes;
+    char buffer[1 << 16];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0)
+            return bytes;
+        bytes.append(buffer, n);
+        at += n;
+    }
+}
+
+// A large file left without a name is freed a few megabytes at a time, which cuts it for every
+// holder: so it is never cut while anyone else still reads it. A reader of this program that holds
+// the old file, a program of its own holding it, or another name of it keeps all of its bytes,
+// whether a save replaced it or its name was removed; held by nothing it is freed and closed, and
+// a removal is recorded as before.
+TEST(RemoveFreeingLater, ALargeFileIsNeverCutUnderAnyoneStillHoldingIt)
+{
+    enum class Holder { Nothing, ThisProgram, AnotherProgram, SecondName };
+    const struct {
+        const char* name;
+        Holder holder;
+        bool removed;   // else replaced by a save
+    } cases[] = {
+        {"replaced, held by nothing", Holder::Nothing, false},
+        {"replaced, read by this program", Holder::ThisProgram, false},
+        {"replaced, read by another program", Holder::AnotherProgram, false},
+        {"removed, held by nothing", Holder::Nothing, true},
+        {"removed, read by this program", Holder::ThisProgram, true},
+        {"removed, read by another program", Holder::AnotherProgram, true},
+        {"removed, with a second name", Holder::SecondName, true},
+    };
+    const QString path = pathIn(QStringLiteral("folder.dat"));
+    const QString second = pathIn(QStringLiteral("folder.dat.txn-old"));
+    // Larger than the steps' threshold, each megabyte telling itself apart (a cut shows as an end).
+    QByteArray old;
+    for (int mb = 0; mb < 12; ++mb)
+        old += QByteArray(1 << 20, char('a' + mb));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, old);
+        struct stat oldFile {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &oldFile), 0);
+        int reader = -1;
+        pid_t other = -1;
+        if (c.holder == Holder::ThisProgram || c.holder == Holder::AnotherProgram) {
+            reader = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            ASSERT_GE(reader, 0);
+        }
+        if (c.holder == Holder::AnotherProgram) {
+            // The other program inherits the descriptor and holds the file while this one lets go.
+            char sleepName[] = "sleep";
+            char seconds[] = "600";
+            char* argv[] = {sleepName, seconds, nullptr};
+            ASSERT_EQ(::posix_spawnp(&other, "sleep", nullptr, nullptr, argv, environ), 0);
+            ::close(reader);
+        }
+        if (c.holder == Holder::SecondName) {
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()), 0);
+        }
+        QStringList removals;
+        bm::setFileOperationRecorderForTests([&removals](bm::FileOperation op, const QString& p) {
+            if (op == bm::FileOperation::Remove)
+                removals.append(p);
+        });
+        if (c.removed)
+            bm::removeFreeingLater(path);
+        else
+            bm::writeFileAtomically(path, QByteArray("new\n"));
+        bm::setFileOperationRecorderForTests({});
+        bm::waitForUnwaitedThreads();
+
+        EXPECT_EQ(removals, c.removed ? QStringList{path} : QStringList());
+        EXPECT_EQ(QFileInfo::exists(path), !c.removed);
+        switch (c.holder) {
+        case Holder::Nothing:
+            break;
+        case Holder::ThisProgram:
+            EXPECT_TRUE(readAllOf(reader) == old) << "the reader's file was cut to " << readAllOf(reader).size() << " bytes";
+            break;
+        case Holder::AnotherProgram: {
+            const QByteArray held = "/proc/" + QByteArray::number(other) + "/fd/" + QByteArray::number(reader);
+            reader = ::open(held.constData(), O_RDONLY);
+            ASSERT_GE(reader, 0) << "the other program holds the file";
+            EXPECT_TRUE(readAllOf(reader) == old) << "the other program's file was cut to " << readAllOf(reader).size() << " bytes";
+            break;
+        }
+        case Holder::SecondName:
+            EXPECT_TRUE(fileBytes(second) == old) << "the second name holds " << fileBytes(second).size() << " bytes";
+            QFile::remove(second);
+            break;
+        }
+        if (reader >= 0)
+            ::close(reader);
+        if (other > 0) {
+            ::kill(other, SIGKILL);
+            ::waitpid(other, nullptr, 0);
+        }
+        EXPECT_EQ(descriptorsHolding(oldFile), QStringList()) << "the old file is still open";
+        QFile::remove(path);
+    }
 }
 
 // An append synced beside returns once written; its sync is waited for by the next append or by
