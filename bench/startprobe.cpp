@@ -4,6 +4,7 @@
 // ends, the program prints whether any browser engine had started by then.
 
 #include "app/appstart.h"
+#include "core/folderstore.h"
 #include "mainwindow/mainform.h"
 #include "platform/browser.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
         window.show();
         return app.exec();
     }
-    const auto app = bm::startApplication(argc, argv);
+    const auto app = bm::startApplication(argc, argv, [] { bm::readShownFolderAheadOfStart(); });
     EndAtFirstPaint end("fromgrid");
     app->installEventFilter(&end);
     return bm::runMainWindow(*app);

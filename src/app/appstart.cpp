@@ -33,17 +33,20 @@ void allowBrowserEngineAsRoot()
 
 } // namespace appstart_detail
 
-std::unique_ptr<QApplication> startApplication(int& argc, char** argv)
+std::unique_ptr<QApplication> startApplication(int& argc, char** argv, const std::function<void()>& beforeApplication)
 {
     appstart_detail::allowBrowserEngineAsRoot();
     // The engine describes its graphics set-up at every start; a developer who wants it sets
     // QT_LOGGING_RULES, which these rules give way to.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.debug=false\nqt.webenginecontext.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    auto app = std::make_unique<QApplication>(argc, argv);
-    // No organisation: the application folder is <data folder>/Brindlemark.
+    // No organisation: the application folder is <data folder>/Brindlemark. Named before the
+    // application object is made (which keeps a name set), so that the folder is known from here on.
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Brindlemark"));
+    if (beforeApplication)
+        beforeApplication();
+    auto app = std::make_unique<QApplication>(argc, argv);
     giveeachwindowitsowncolormap();
     // The work asks and prints through interfaces of its own; here they reach the windows.
     useWindowDialogs();

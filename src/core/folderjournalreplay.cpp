@@ -2,6 +2,7 @@
 // for a report, and at a start, which replays what a stopped run saved (recoverFolderJournal).
 #include "core/folderjournal.h"
 #include "core/folderjournaldetail.h"
+#include "core/folderreadahead.h"
 
 #include "core/globals.h"
 #include "core/recordgrids.h"
@@ -373,10 +374,25 @@ void loadFolderFile(Grid& grid, const QString& path)
 
 void loadFolderFileToSave(Grid& grid, const QString& path)
 {
+    // The file read ahead (the start's shown folder) is the load when no parts extend it; with
+    // parts, its rows go before the load reads the file with them.
+    std::optional<FolderReadAhead> ahead = takeFolderReadAhead(path);
+    if (ahead && folderFileHasJournal(path))
+        ahead.reset();
     if (loadFolderFileWithJournal(grid, path))
         return;
     fjd::State& s = fjd::state();
     s.loaded.remove(path);
+    if (ahead) {
+        const FileStamp read = ahead->stamp;
+        const bool hashed = ahead->digest.pending();
+        PendingDigest digest = std::move(ahead->digest);
+        grid.LoadGrid(std::move(ahead->table), path);
+        ahead.reset();
+        if (hashed && read.size >= fjd::minimum() && grid.fileState().stamp == read)
+            fjd::keepLoadedDigest(path, read, std::move(digest));
+        return;
+    }
     const FileStamp before = fileStamp(path);
     // A small file is saved whole, or hashed cheaply should it go into an entry beside a large one.
     if (!before.exists || before.size < fjd::minimum()) {
@@ -488,7 +504,17 @@ FolderJournalRecovery recoverFolderJournal()
         if (!ahead.hashed && !hint.foreign && fjd::onlyAddRows(hint.parts))
             continue;
         try {
-            ahead.data = ahead.hashed ? readTableFile(path, ahead.digest) : readTableFile(path);
+            // The shown folder's file read ahead of the start's load serves here when it is this file.
+            std::optional<FolderReadAhead> early = takeFolderReadAhead(path);
+            if (early && early->stamp == ahead.stamp && (!ahead.hashed || early->digest.pending())) {
+                if (ahead.hashed)
+                    ahead.digest = early->digest.get();
+                ahead.data = std::move(early->table);
+                early.reset();
+            } else {
+                early.reset();
+                ahead.data = ahead.hashed ? readTableFile(path, ahead.digest) : readTableFile(path);
+            }
             if (fileStamp(path) != ahead.stamp)
                 ahead.unreadable = QStringLiteral("it changed while it was read");
         } catch (const TableFileError& e) {

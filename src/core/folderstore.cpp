@@ -3,9 +3,11 @@
 #include "core/folderstore.h"
 #include "core/folderstoredetail.h"
 
+#include "core/appfolders.h"
 #include "core/busyscope.h"
 #include "core/casefile.h"
 #include "core/folderjournal.h"
+#include "core/folderreadahead.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -342,12 +344,18 @@ bool statusnameallowed(const QString& status, const QStringList& existingStatuse
 
 namespace folderstore_detail {
 
-QString folderFileOf(const QString& folderKey, QString* why)
+// The folder file of a folder key in the application folder `apppath`.
+QString folderFileIn(const QString& apppath, const QString& folderKey, QString* why)
 {
     const QString status = statusnameofkey(folderKey);
     if (!statusnameallowed(status, {}, why))
         return {};
-    return casefile(g().apppath, QStringLiteral("Data/") + safefilename(status) + QStringLiteral(".dat"));
+    return casefile(apppath, QStringLiteral("Data/") + safefilename(status) + QStringLiteral(".dat"));
+}
+
+QString folderFileOf(const QString& folderKey, QString* why)
+{
+    return folderFileIn(g().apppath, folderKey, why);
 }
 
 } // namespace folderstore_detail
@@ -636,6 +644,14 @@ bool loadShownFolderAtStart(const QString& folderKey, std::optional<Failure>& to
 {
     const fsd::Teller teller{&told, false};
     return fsd::loadShownFolder(folderKey, fsd::LoadYields::AsItGoes, false, nullptr, &teller, fsd::Lookups::Later);
+}
+
+void readShownFolderAheadOfStart()
+{
+    // The start shows "Current & Recent" of the application folder it is about to take (setapppath).
+    const QString path = fsd::folderFileIn(applicationfolder(), fsd::kCurrentAndRecentKey, nullptr);
+    if (!path.isEmpty())
+        readFolderFileAhead(path);
 }
 
 void prepareShownFolderLookups()

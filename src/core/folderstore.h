@@ -98,6 +98,10 @@ bool loadfolder(const QString& folderKey, std::optional<Failure>& told);
 // prepareShownFolderLookups, which the window calls once it has painted the folder, so that the
 // seller sees the records before they are prepared. A look that comes first builds what it needs.
 bool loadShownFolderAtStart(const QString& folderKey, std::optional<Failure>& told);
+// Begins reading "Current & Recent" of the application folder on a thread of its own, for the
+// start's load of it to take when the start's steps before it left the file as it was
+// (folderreadahead.h): called as the program and its window are made, before the start's steps.
+void readShownFolderAheadOfStart();
 // Prepares what loadShownFolderAtStart left: the shown folder's item index built and its counts
 // started on their threads. Does nothing when a later load came between (it prepared its own); while
 // another operation runs (busyscope.h, isBusy) it leaves them to their first look.

@@ -17,6 +17,7 @@ namespace folderstore_detail {
 
 // The folder file of a key as the store itself finds it to save it: not checkpointed.
 QString folderFileOf(const QString& folderKey, QString* why);
+QString folderFileIn(const QString& apppath, const QString& folderKey, QString* why);
 
 const QString kSavingTitle = QStringLiteral("Error Saving Data");
 

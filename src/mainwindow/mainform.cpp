@@ -17,6 +17,7 @@
 #include "core/commandtable.h"
 #include "core/configfile.h"
 #include "core/folderjournal.h"
+#include "core/folderreadahead.h"
 #include "core/folderstore.h"
 #include "dialogs/failurebox.h"
 #include "core/globals.h"
@@ -200,6 +201,8 @@ private:
 mainform::mainform(QWidget* parent)
     : QMainWindow(parent)
 {
+    // The records shown first are read while the window is made and the start's steps run.
+    readShownFolderAheadOfStart();
     setupUi(this);
     // The pictures are shown at the size they are drawn: the tree's 24 pixels square, the
     // toolbar's 22 (iconset.h).
@@ -349,6 +352,7 @@ void mainform::onGridMouseDown(int button, int shift, int x, int y)
 
 mainform::~mainform()
 {
+    dropFolderReadAhead();
     releaseTreePictures(&ImageList1);
     // The binders and the work area watch the form's widgets with event filters, and would go after
     // them as children made later: a widget's last events then reached a filter that took the
@@ -573,6 +577,8 @@ bool mainform::Form_Load()
     // after the engines' hold, so its filter sees that paint first and they come before the engine).
     new mainform_detail::AfterFirstPaint(fromgrid->viewport(), [] { prepareShownFolderLookups(); });
     const StartupOutcome start = initprogram([this](WindowStartStep step) { takeStartStep(step); });
+    // A start that ended before its load leaves the records read ahead unused.
+    dropFolderReadAhead();
     if (start.failure)
         showErrorBox(5, *start.failure, QStringLiteral("Error Initializing! Reboot"));
     if (start.result != StartupResult::Ready || m_ending) {

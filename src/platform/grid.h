@@ -319,6 +319,9 @@ public:
     void LoadGrid(const QString& path, QByteArray& sha256);
     // LoadGrid, and the SHA-256 of the bytes it read handed over unfinished (PendingDigest).
     void LoadGrid(const QString& path, PendingDigest& sha256);
+    // LoadGrid of a table read from the file at `path` elsewhere (a read on another thread, the file
+    // unchanged since): the grid then holds the file as LoadGrid leaves it.
+    void LoadGrid(TableData data, const QString& path);
     // The grid as comma-separated text, one line per row (for files other programs read). A load
     // replaces every cell; the column count becomes that of the widest line.
     void SaveGridCommaText(const QString& path) const;

@@ -133,6 +133,11 @@ void Grid::LoadGrid(const QString& path, PendingDigest& sha256)
     installLoaded(readTableFile(path, sha256), path);
 }
 
+void Grid::LoadGrid(TableData data, const QString& path)
+{
+    installLoaded(std::move(data), path);
+}
+
 void Grid::installLoaded(TableData data, const QString& path)
 {
     UpdateGuard guard(*this);

@@ -3,6 +3,7 @@
 
 #include "core/appfolders.h"
 #include "core/configfile.h"
+#include "core/folderreadahead.h"
 #include "core/globals.h"
 #include "core/hooks.h"
 #include "core/recordgrids.h"
@@ -104,6 +105,7 @@ TEST_F(MainForm, ADeclinedDisclaimerEndsWithoutWritingTheApplicationFolder)
     {
         mainform window;
         EXPECT_FALSE(window.Form_Load());
+        EXPECT_FALSE(folderReadAheadPending()) << "the records read ahead of a load that never came are let go";
         window.close();
     }
     ASSERT_FALSE(g().apppath.isEmpty());
