@@ -4,7 +4,6 @@
 #include "platform/gridsortdetail.h"
 
 #include "platform/freshpages.h"
-
 #include "platform/tableline.h"
 #include "platform/textvalues.h"
 
@@ -185,7 +184,6 @@ QStringView sortKeyText(QByteArrayView bytes, char16_t* buffer, qsizetype capaci
     return heap;
 }
 
-
 // The first thirty-two bytes of the encoded text into the entry's prefixes, and their count.
 void setPrefix(SortEntry& e)
 {
@@ -208,11 +206,10 @@ void setPrefix(SortEntry& e)
     e.prefix2Lo = bigEndianWord(bytes + 24);
 }
 
-// The key of one cell under `keys` (a text it needs apart from its line, or a number's limit
-// key, put into them). A text in keys.texts is not pointed at yet: finishSortKeys does it once
-// they all are there.
-// The key of a cell's text (`bytes`, unescaped); `bytesStay` tells whether they outlive the key
-// (a line's own bytes, not an unescaped copy), so that an ASCII key may point at them.
+// The key of one cell's text (`bytes`, unescaped) under `keys` (a text it needs apart from its
+// line, or a number's limit key, put into them); `bytesStay` tells whether the bytes outlive the key
+// (a line's own bytes, not an unescaped copy), so that an ASCII key may point at them. A text in
+// keys.texts is not pointed at yet: finishSortKeys does it once they all are there.
 SortEntry makeSortEntryOf(SortKeys& keys, QByteArrayView bytes, bool bytesStay, SortOrder order, char16_t* buffer,
                           qsizetype capacity, QString& heap)
 {
@@ -242,6 +239,7 @@ SortEntry makeSortEntryOf(SortKeys& keys, QByteArrayView bytes, bool bytesStay, 
     return e;
 }
 
+// The key of the cell of `line` in the keys' column.
 SortEntry makeSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::vector<char>& unescaped,
                         char16_t* buffer, qsizetype capacity, QString& heap)
 {
