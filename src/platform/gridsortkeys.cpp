@@ -570,23 +570,25 @@ bool Grid::sortedRunOfText(QByteArrayView needle, int col, int from, int& begin,
     const auto entryOf = [&](int row) -> const grd::SortEntry& {
         return keys->entries[work.slotsInOrder ? static_cast<size_t>(row) : work.slots[static_cast<size_t>(row)]];
     };
-    // The rows are in the order of their keys: those before the text's key come first.
-    const auto before = [&](int row) {
-        const int cmp = grd::compareSortEntries(entryOf(row), key, *keys);
-        return sorted.descending ? cmp > 0 : cmp < 0;
+    // The rows are in the order of their keys: those before the text's key come first, then those
+    // with it; each end found by halving.
+    const auto firstNot = [&](int lo, int hi, const auto& holds) {
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (holds(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
     };
-    int lo = from, hi = sorted.last + 1;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (before(mid))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    begin = lo;
-    end = lo;
-    while (end <= sorted.last && grd::compareSortEntries(entryOf(end), key, *keys) == 0)
-        ++end;
+    const auto cmpAt = [&](int row) {
+        const int cmp = grd::compareSortEntries(entryOf(row), key, *keys);
+        const int sign = (cmp > 0) - (cmp < 0);
+        return sorted.descending ? -sign : sign;
+    };
+    begin = firstNot(from, sorted.last + 1, [&](int row) { return cmpAt(row) < 0; });
+    end = firstNot(begin, sorted.last + 1, [&](int row) { return cmpAt(row) == 0; });
     sortedLast = sorted.last;
     return true;
 }
