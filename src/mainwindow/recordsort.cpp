@@ -53,6 +53,8 @@ void groupsort(Grid& grid)
     if (grid.Rows() < 2 || es < 0)
         return;
     const bool soldFirst = g().groupsortorder == 2;
+    // Its two sorts tell the views once: each lays out every row again on being told.
+    const Grid::UpdateGuard guard(grid);
     grid.Sort(1, grid.Rows() - 1, es, soldFirst ? SortOrder::GenericDescending : SortOrder::GenericAscending);
     const int last = grid.Rows() - 1;
     if (soldFirst) {

@@ -481,6 +481,12 @@ private:
     void sortKeysFollowCell(int row, int col);
     // Keys prepared ahead, their threads joined, made true for the rows as they are now and kept.
     void takeSortKeysAhead();
+    // Where a cell of `col` that is exactly `needle` can be among the rows the last sort put in
+    // order by that column, when nothing has been written or moved since and its keys are kept:
+    // from row `from` (within those rows) to `sortedLast` (their last), only rows begin..end-1 have
+    // the key `needle` has, found by halving. False when the keys cannot tell (the caller reads every
+    // row's cell).
+    bool sortedRunOfText(QByteArrayView needle, int col, int from, int& begin, int& end, int& sortedLast) const;
     // The least recently used kept keys go until the rest fit the budget (the last used stays).
     void keepSortKeysWithinBudget();
     void releaseSortWork();

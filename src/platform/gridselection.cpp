@@ -62,7 +62,18 @@ int Grid::FindRow(const QString& text, int fromRow, int col, bool caseSensitive,
     const QByteArray needle = text.toUtf8();
     const bool needleAscii = grd::isAsciiOnly(needle);
     std::vector<char> unescaped;
-    for (int r = std::max(fromRow, 0); r < Rows(); ++r) {
+    int r = std::max(fromRow, 0);
+    int begin = 0, end = 0, sortedLast = 0;
+    if (caseSensitive && wholeCell && sortedRunOfText(needle, col, r, begin, end, sortedLast)) {
+        // Rows just sorted by the column: a cell that is the text has the text's key, and those
+        // rows lie together; the others of the sorted rows are not read.
+        for (r = begin; r < end; ++r) {
+            if (grd::cellText(m_rows[static_cast<size_t>(r)].line, m_cols, col, unescaped) == QByteArrayView(needle))
+                return r;
+        }
+        r = sortedLast + 1;
+    }
+    for (; r < Rows(); ++r) {
         const QByteArrayView cell = grd::cellText(m_rows[static_cast<size_t>(r)].line, m_cols, col, unescaped);
         if (caseSensitive) {
             if (wholeCell ? cell == QByteArrayView(needle) : cell.startsWith(needle))

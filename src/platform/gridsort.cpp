@@ -5,6 +5,8 @@
 #include "platform/gridsort.h"
 #include "platform/gridsortdetail.h"
 
+#include "platform/freshpages.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -26,17 +28,55 @@ bool orderRowsPacked(const UsedKeys& key, std::uint32_t count, SortWork& work)
     if (values.empty() || count >= (1u << gsd::kPlaceBits))
         return false;
     std::vector<std::uint64_t>& packed = work.packed;
+    reserveWithPages(packed, count);
     packed.resize(count);
+    // An empty cell's place (0 going up, the last going down) stands apart from the numbers'.
+    const std::uint64_t emptyPlace = key.descending ? gsd::kPackTop - 1 : 0;
+    std::uint64_t low = ~std::uint64_t(0), high = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint64_t v = values[key.slotOf(i)];
         if (v == SortKeys::kPackedNone)
             return false;
         // Going down, the same places mirrored: empty cells after every number.
-        packed[i] = ((key.descending ? gsd::kPackTop - 1 - v : v) << gsd::kPlaceBits) | i;
+        const std::uint64_t place = key.descending ? gsd::kPackTop - 1 - v : v;
+        if (place != emptyPlace) {
+            low = std::min(low, place);
+            high = std::max(high, place);
+        }
+        packed[i] = (place << gsd::kPlaceBits) | i;
     }
-    std::sort(packed.begin(), packed.end());
+    const std::uint64_t mask = (std::uint64_t(1) << gsd::kPlaceBits) - 1;
+    if (low > high)
+        low = high = 0;   // every cell empty
+    if (high - low < gsd::kCountedValues && high - low < count) {
+        // A column of a few values (an end state, a flag, a quantity; empty cells or not) is put in
+        // order by counting: each value's rows in their order, as the sort of the packed numbers
+        // leaves them, in two passes instead of a sort of every row. Places 1 .. span + 1 are the
+        // numbers', 0 the empty cells' going up, span + 2 going down.
+        const std::uint64_t span = high - low;
+        const auto bucketOf = [&](std::uint64_t entry) -> size_t {
+            const std::uint64_t place = entry >> gsd::kPlaceBits;
+            if (place == emptyPlace)
+                return key.descending ? static_cast<size_t>(span) + 2 : 0;
+            return static_cast<size_t>(place - low) + 1;
+        };
+        std::vector<std::uint32_t>& starts = work.rankStarts;
+        starts.assign(static_cast<size_t>(span) + 4, 0);
+        for (std::uint32_t i = 0; i < count; ++i)
+            ++starts[bucketOf(packed[i]) + 1];
+        for (size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        std::vector<std::uint64_t>& sorted = work.countedPacked;
+        reserveWithPages(sorted, count);
+        sorted.resize(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            sorted[starts[bucketOf(packed[i])]++] = packed[i];
+        packed.swap(sorted);
+    } else {
+        std::sort(packed.begin(), packed.end());
+    }
     for (std::uint32_t i = 0; i < count; ++i)
-        work.order[i] = static_cast<std::uint32_t>(packed[i] & ((1u << gsd::kPlaceBits) - 1));
+        work.order[i] = static_cast<std::uint32_t>(packed[i] & mask);
     return true;
 }
 
@@ -190,6 +230,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
         return a < b;
     };
     std::vector<std::uint32_t>& order = work.order;
+    reserveWithPages(order, count);
     order.resize(count);
     work.orderedBy = SortWork::ByEntries;
     if (used.size() == 1 && orderRowsPacked(used.front(), count, work)) {
@@ -209,6 +250,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
         if (textsOnly) {
             // A column of texts is sorted by the first thirty-two bytes of each: they are read once,
             // through the slots, and the entries are not gathered.
+            reserveWithPages(textItems, count);
             textItems.resize(count);
             for (std::uint32_t i = 0; i < count; ++i) {
                 if (i + kFetchAhead < count)
@@ -220,6 +262,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
             // rows' order once.
             if (used.front().slots) {
                 UsedKeys& front = used.front();
+                reserveWithPages(work.entries, count);
                 work.entries.resize(count);
                 for (std::uint32_t i = 0; i < count; ++i) {
                     if (i + kFetchAhead < count)
@@ -236,6 +279,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
                 textsOnly = textsOnly && g[i].kind != 1;
             }
             if (textsOnly && !numbersOnly) {
+                reserveWithPages(textItems, count);
                 textItems.resize(count);
                 for (std::uint32_t i = 0; i < count; ++i)
                     textItems[i] = textItemOf(g[i], i);
@@ -249,6 +293,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
             work.orderedBy = SortWork::ByNumbers;
             using Item = SortWork::NumberItem;
             std::vector<Item>& items = work.numbers;
+            reserveWithPages(items, count);
             items.resize(count);
             for (std::uint32_t i = 0; i < count; ++i)
                 items[i] = {e[i].whole, i, e[i].kind};
@@ -313,6 +358,7 @@ void noteRanks(const UsedKeys& key, std::uint32_t count, const SortWork& work, S
 {
     const std::vector<std::uint32_t>& order = work.order;
     std::vector<std::uint32_t>& ranks = keys.ranks;
+    reserveWithPages(ranks, keys.entries.size());
     ranks.assign(keys.entries.size(), SortKeys::kUnranked);
     keys.rankCount = 0;
     keys.ranked = true;
@@ -403,6 +449,7 @@ bool orderRowsByRanks(const UsedKeys& key, std::uint32_t count, SortWork& work)
     std::vector<std::uint32_t>& starts = work.rankStarts;
     std::vector<std::uint32_t>& rowRanks = work.rowRanks;
     starts.assign(static_cast<size_t>(places) + 1, 0);
+    reserveWithPages(rowRanks, count);
     rowRanks.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t rank = ranks[key.slotOf(i)];
@@ -469,7 +516,13 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         if (kept)
             grd::noteRanks(used.front(), count, *m_sortWork, *kept);
     }
+    m_sortWork->lastSort.reset();
     applySortOrder(first, m_sortWork->order);
+    // Kept with the keys (the work goes when they all do): what a look-up by them may rely on.
+    const auto firstKey = std::find_if(keys.begin(), keys.end(), [](const SortKey& k) { return k.order != SortOrder::None; });
+    if (m_sortWork && firstKey != keys.end())
+        m_sortWork->lastSort = grd::SortWork::LastSort{first, last, firstKey->col, gsd::sortOrderClass(firstKey->order),
+                                                       gsd::isDescendingOrder(firstKey->order), m_contentVersion};
 }
 
 void Grid::applySortOrder(int first, const std::vector<std::uint32_t>& order)
@@ -484,9 +537,12 @@ void Grid::applySortOrder(int first, const std::vector<std::uint32_t>& order)
     if (!std::is_sorted(order.begin(), order.end())) {
         contentChanged();
         changesWhole();
+        reserveWithPages(m_sortRowsAt, count);
+        reserveWithPages(m_sortRowsMoved, count);
         m_rows.permute(static_cast<size_t>(first), order, m_sortRowsAt, m_sortRowsMoved);
         if (!m_sortKeys.empty()) {
             std::vector<std::uint32_t>& slots = work.movedSlots;
+            reserveWithPages(slots, count);
             slots.resize(count);
             for (std::uint32_t i = 0; i < count; ++i)
                 slots[i] = work.slots[first + order[i]];

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,12 +100,14 @@ struct SortKeys {
 // Keys of every row prepared on a thread of their own (Grid::prepareSortKeysAhead) from the rows'
 // lines as they were when it started: the lines are held here, so that the bytes it reads (and its
 // ASCII keys point into) stay while rows are written. The next sort takes the keys, each row whose
-// line is no longer the one held made again from its line then.
+// line is no longer the one held made again from its line then. The columns prepared ahead together
+// share one copy of the lines (a million rows' copy is tens of milliseconds of fresh memory on the
+// window thread); the last of them to go releases it there, as the counts of RowBytes want.
 struct SortKeysAhead {
     int col = 0;
     ColDataType type = ColDataType::Text;
     int orderClass = 0;
-    std::vector<RowBytes> lines;
+    std::shared_ptr<const std::vector<RowBytes>> lines;
     std::unique_ptr<SortKeys> keys;   // set by the thread as it ends, read once it was joined
     std::atomic<bool> cancelled{false};
     OwnThread thread;
@@ -147,6 +151,7 @@ struct SortWork {
     std::vector<NumberItem> numbers;
     std::vector<TextItem> texts;
     std::vector<std::uint64_t> packed;
+    std::vector<std::uint64_t> countedPacked; // `packed` put in order by counting, then swapped with it
     std::vector<std::uint32_t> order;
     std::vector<TextRunItem> runs;
     std::vector<SortEntry> entries;   // the first key's entries of the rows sorted, in their order
@@ -159,6 +164,18 @@ struct SortWork {
     std::vector<SortEntry> spareEntries;
     std::vector<std::uint64_t> sparePacked;
     bool slotsInOrder = true;         // slots[r] == r: the kept keys are in the rows' order
+    // The last sort: its rows, its first key's column, kind of order and direction, and the grid's
+    // content version it left (Grid::contentVersion); any change since tells that the rows may be
+    // in another order.
+    struct LastSort {
+        int first = -1;
+        int last = -1;
+        int col = -1;
+        int orderClass = 0;
+        bool descending = false;
+        std::uint64_t version = 0;
+    };
+    std::optional<LastSort> lastSort;
     // What the last orderRows sorted (and left in its order): `packed`, `numbers`, `texts` (the
     // first thirty-two bytes, runs tying on them then put in order in `order` alone) or the rows
     // compared by their entries.

@@ -16,6 +16,30 @@ using grid_detail::SortEntry;
 using grid_detail::TextAscii;
 using grid_detail::TextAsciiFolded;
 
+// Orders that prepare the same keys (they differ only in direction).
+inline int sortOrderClass(SortOrder order)
+{
+    switch (order) {
+    case SortOrder::NumericAscending:
+    case SortOrder::NumericDescending:
+        return 1;
+    case SortOrder::StringAscending:
+    case SortOrder::StringDescending:
+        return 2;
+    case SortOrder::StringNoCaseAscending:
+    case SortOrder::StringNoCaseDescending:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+inline bool isDescendingOrder(SortOrder order)
+{
+    return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
+        || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
+}
+
 inline char16_t foldAscii(char16_t u)
 {
     return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
@@ -53,5 +77,8 @@ inline std::uint64_t bigEndianWord(const unsigned char* bytes)
 inline constexpr std::int64_t kPackBias = std::int64_t(1) << 39;
 inline constexpr std::uint64_t kPackTop = std::uint64_t(1) << 40;
 inline constexpr int kPlaceBits = 24;
+// Packed keys spanning fewer values than this (and than the rows sorted) are ordered by counting
+// each value's rows rather than by comparing.
+inline constexpr std::uint64_t kCountedValues = 4096;
 
 } // namespace bm::gridsort_detail

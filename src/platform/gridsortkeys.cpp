@@ -3,6 +3,7 @@
 #include "platform/gridsort.h"
 #include "platform/gridsortdetail.h"
 
+#include "platform/freshpages.h"
 #include "platform/tableline.h"
 #include "platform/textvalues.h"
 
@@ -18,7 +19,9 @@ namespace gridsortkeys_detail {
 using namespace grid_detail;
 using gridsort_detail::bigEndianWord;
 using gridsort_detail::encodedBytesAt;
+using gridsort_detail::isDescendingOrder;
 using gridsort_detail::kPackBias;
+using gridsort_detail::sortOrderClass;
 
 struct GridSortCell {
     int kind = 0;
@@ -181,24 +184,6 @@ QStringView sortKeyText(QByteArrayView bytes, char16_t* buffer, qsizetype capaci
     return heap;
 }
 
-// Orders that prepare the same keys (they differ only in direction).
-int sortOrderClass(SortOrder order)
-{
-    switch (order) {
-    case SortOrder::NumericAscending:
-    case SortOrder::NumericDescending:
-        return 1;
-    case SortOrder::StringAscending:
-    case SortOrder::StringDescending:
-        return 2;
-    case SortOrder::StringNoCaseAscending:
-    case SortOrder::StringNoCaseDescending:
-        return 3;
-    default:
-        return 0;
-    }
-}
-
 // The first thirty-two bytes of the encoded text into the entry's prefixes, and their count.
 void setPrefix(SortEntry& e)
 {
@@ -221,23 +206,16 @@ void setPrefix(SortEntry& e)
     e.prefix2Lo = bigEndianWord(bytes + 24);
 }
 
-// The key of one cell under `keys` (a text it needs apart from its line, or a number's limit
-// key, put into them). A text in keys.texts is not pointed at yet: finishSortKeys does it once
-// they all are there.
-SortEntry makeSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::vector<char>& unescaped,
-                        char16_t* buffer, qsizetype capacity, QString& heap)
+// The key of one cell's text (`bytes`, unescaped) under `keys` (a text it needs apart from its
+// line, or a number's limit key, put into them); `bytesStay` tells whether the bytes outlive the key
+// (a line's own bytes, not an unescaped copy), so that an ASCII key may point at them. A text in
+// keys.texts is not pointed at yet: finishSortKeys does it once they all are there.
+SortEntry makeSortEntryOf(SortKeys& keys, QByteArrayView bytes, bool bytesStay, SortOrder order, char16_t* buffer,
+                          qsizetype capacity, QString& heap)
 {
-    const tableline::CellSpan span = tableline::cellOf(line, keys.col);
-    QByteArrayView bytes = span.written();
-    if (span.escaped) {
-        if (unescaped.size() < static_cast<size_t>(span.size))
-            unescaped.resize(static_cast<size_t>(span.size));
-        bytes = QByteArrayView(unescaped.data(), tableline::unescapeInto(unescaped.data(), span));
-    }
     bool ascii = false;
     const QStringView text = sortKeyText(bytes, buffer, capacity, heap, ascii);
-    // Only bytes the line holds as they are may stand for the text: an unescaped copy goes.
-    const QByteArrayView asciiBytes = ascii && !span.escaped ? bytes : QByteArrayView();
+    const QByteArrayView asciiBytes = ascii && bytesStay ? bytes : QByteArrayView();
     GridSortCell cell = makeGridSortCell(text, asciiBytes, keys.type, order, keys.texts);
     SortEntry e;
     e.kind = static_cast<std::uint8_t>(cell.kind);
@@ -259,6 +237,21 @@ SortEntry makeSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, s
         e.textForm = TextUnits;
     }
     return e;
+}
+
+// The key of the cell of `line` in the keys' column.
+SortEntry makeSortEntry(SortKeys& keys, const RowBytes& line, SortOrder order, std::vector<char>& unescaped,
+                        char16_t* buffer, qsizetype capacity, QString& heap)
+{
+    const tableline::CellSpan span = tableline::cellOf(line, keys.col);
+    QByteArrayView bytes = span.written();
+    if (span.escaped) {
+        if (unescaped.size() < static_cast<size_t>(span.size))
+            unescaped.resize(static_cast<size_t>(span.size));
+        bytes = QByteArrayView(unescaped.data(), tableline::unescapeInto(unescaped.data(), span));
+    }
+    // Only bytes the line holds as they are may stand for the text: an unescaped copy goes.
+    return makeSortEntryOf(keys, bytes, !span.escaped, order, buffer, capacity, heap);
 }
 
 // Points the UTF-16 texts at their buffer, once it holds them all, and sets their prefixes (an
@@ -290,6 +283,7 @@ void summariseSortKeys(SortKeys& keys)
     keys.anyNumber = std::any_of(keys.entries.begin(), keys.entries.end(), [](const SortEntry& e) { return e.kind == 1; });
     constexpr std::size_t kOthersAllowed = 8;
     std::size_t others = 0;
+    reserveWithPages(keys.packed, keys.entries.size());
     keys.packed.resize(keys.entries.size());
     for (std::size_t i = 0; i < keys.entries.size(); ++i) {
         keys.packed[i] = packedValueOf(keys.entries[i]);
@@ -372,14 +366,14 @@ void prepareKeysAhead(SortKeysAhead& ahead)
     keys->col = ahead.col;
     keys->type = ahead.type;
     keys->orderClass = ahead.orderClass;
-    keys->entries.reserve(ahead.lines.size());
+    keys->entries.reserve(ahead.lines->size());
     const SortOrder order = orderOfClass(ahead.orderClass);
     char16_t buffer[256];
     QString heap;
     std::vector<char> unescaped;
     constexpr size_t kAhead = 16;
     constexpr size_t kRowsBetweenLooks = 4096;   // how often it looks whether it is still wanted
-    const std::vector<RowBytes>& lines = ahead.lines;
+    const std::vector<RowBytes>& lines = *ahead.lines;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i % kRowsBetweenLooks == 0 && ahead.cancelled.load(std::memory_order_relaxed))
             return;
@@ -398,6 +392,7 @@ void prepareKeysAhead(SortKeysAhead& ahead)
 template <typename T>
 void placeAtSlots(std::vector<T>& values, const std::vector<std::uint32_t>& slots, std::vector<T>& scratch)
 {
+    reserveWithPages(scratch, values.size());
     scratch.resize(values.size());
     for (size_t r = 0; r < values.size(); ++r)
         scratch[slots[r]] = values[r];
@@ -409,6 +404,7 @@ void placeAtSlots(std::vector<T>& values, const std::vector<std::uint32_t>& slot
 void putAtSlots(SortKeys& keys, bool firstKept, SortWork& work)
 {
     if (firstKept) {
+        reserveWithPages(work.slots, keys.entries.size());
         work.slots.resize(keys.entries.size());
         std::iota(work.slots.begin(), work.slots.end(), 0u);
         work.slotsInOrder = true;
@@ -418,12 +414,6 @@ void putAtSlots(SortKeys& keys, bool firstKept, SortWork& work)
         if (!keys.packed.empty())
             placeAtSlots(keys.packed, work.slots, scratch);
     }
-}
-
-bool isDescendingOrder(SortOrder order)
-{
-    return order == SortOrder::GenericDescending || order == SortOrder::NumericDescending
-        || order == SortOrder::StringNoCaseDescending || order == SortOrder::StringDescending;
 }
 
 } // namespace gridsortkeys_detail
@@ -514,7 +504,7 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
         keys->packed.swap(m_sortWork->sparePacked);
         keys->packed.clear();
     }
-    keys->entries.reserve(static_cast<size_t>(last - keys->base + 1));
+    reserveWithPages(keys->entries, static_cast<size_t>(last - keys->base + 1));
     char16_t buffer[256];
     QString heap;
     std::vector<char> unescaped;
@@ -543,6 +533,64 @@ const grd::SortKeys& Grid::sortKeysFor(int col, SortOrder order, int first, int 
     gkd::summariseSortKeys(*keys);
     m_sortKeys.push_back(std::move(keys));
     return *m_sortKeys.back();
+}
+
+bool Grid::sortedRunOfText(QByteArrayView needle, int col, int from, int& begin, int& end, int& sortedLast) const
+{
+    if (!m_sortWork || !m_sortWork->lastSort)
+        return false;
+    const grd::SortWork::LastSort& sorted = *m_sortWork->lastSort;
+    if (sorted.version != m_contentVersion || sorted.col != col || from < sorted.first || from > sorted.last
+        || sorted.last >= Rows())
+        return false;
+    const ColDataType type = m_colData[static_cast<size_t>(col)].type;
+    const grd::SortKeys* keys = nullptr;
+    for (const auto& kept : m_sortKeys) {
+        if (kept->col == col && kept->type == type && kept->orderClass == sorted.orderClass
+            && kept->entries.size() == m_rows.size())
+            keys = kept.get();
+    }
+    if (!keys)
+        return false;
+    // The text's key, made as a cell holding it would have it made.
+    grd::SortKeys probe;
+    probe.col = col;
+    probe.type = type;
+    probe.orderClass = sorted.orderClass;
+    char16_t buffer[256];
+    QString heap;
+    grd::SortEntry key = gkd::makeSortEntryOf(probe, needle, true, gkd::orderOfClass(sorted.orderClass), buffer, 256, heap);
+    if (key.limitAt != 0)
+        return false;   // its limit key is the probe's, which the kept keys' entries cannot be compared with
+    if (key.textForm == grd::TextUnits) {
+        key.text = probe.texts.units.data() + key.textAt;
+        gkd::setPrefix(key);
+    }
+    const grd::SortWork& work = *m_sortWork;
+    const auto entryOf = [&](int row) -> const grd::SortEntry& {
+        return keys->entries[work.slotsInOrder ? static_cast<size_t>(row) : work.slots[static_cast<size_t>(row)]];
+    };
+    // The rows are in the order of their keys: those before the text's key come first, then those
+    // with it; each end found by halving.
+    const auto firstNot = [&](int lo, int hi, const auto& holds) {
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (holds(mid))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const auto cmpAt = [&](int row) {
+        const int cmp = grd::compareSortEntries(entryOf(row), key, *keys);
+        const int sign = (cmp > 0) - (cmp < 0);
+        return sorted.descending ? -sign : sign;
+    };
+    begin = firstNot(from, sorted.last + 1, [&](int row) { return cmpAt(row) < 0; });
+    end = firstNot(begin, sorted.last + 1, [&](int row) { return cmpAt(row) == 0; });
+    sortedLast = sorted.last;
+    return true;
 }
 
 void Grid::sortKeysFollowCell(int row, int col)
@@ -583,9 +631,18 @@ void Grid::prepareSortKeysAhead(int col, SortOrder order)
     ahead->col = col;
     ahead->type = type;
     ahead->orderClass = orderClass;
-    ahead->lines.reserve(m_rows.size());
-    for (const RowData& row : m_rows)
-        ahead->lines.push_back(row.line);
+    if (!m_sortKeysAhead.empty()) {
+        // The lines another column's thread holds: the rows are the same ones (a change of their
+        // number or order drops every thread), and a line written since is made again at the sort
+        // as for that column.
+        ahead->lines = m_sortKeysAhead.front()->lines;
+    } else {
+        auto lines = std::make_shared<std::vector<RowBytes>>();
+        reserveWithPages(*lines, m_rows.size());
+        for (const RowData& row : m_rows)
+            lines->push_back(row.line);
+        ahead->lines = std::move(lines);
+    }
     grd::SortKeysAhead* const held = ahead.get();
     try {
         held->thread = OwnThread([held] { gkd::prepareAhead(*held); });
@@ -605,7 +662,8 @@ void Grid::takeSortKeysAhead()
         std::unique_ptr<grd::SortKeys> keys = std::move(ahead->keys);
         // Rows added or removed, or the column read otherwise, would have dropped them; checked
         // again here, as a sort must never read keys of other rows.
-        if (!keys || ahead->lines.size() != m_rows.size() || ahead->col >= m_cols
+        const std::vector<RowBytes>& held = *ahead->lines;
+        if (!keys || held.size() != m_rows.size() || ahead->col >= m_cols
             || m_colData[static_cast<size_t>(ahead->col)].type != ahead->type)
             continue;
         const bool keptAlready = std::any_of(m_sortKeys.begin(), m_sortKeys.end(), [&](const auto& kept) {
@@ -617,7 +675,7 @@ void Grid::takeSortKeysAhead()
         // bytes, so another line cannot have come to the same place); any other was written since.
         size_t r = 0;
         for (const RowData& row : m_rows) {
-            const RowBytes& then = ahead->lines[r];
+            const RowBytes& then = held[r];
             if (row.line.data() != then.data() || row.line.size() != then.size())
                 gkd::remakeSortEntry(*keys, r, row.line);
             ++r;

@@ -1,5 +1,7 @@
 #include "platform/rowbytes.h"
 
+#include "platform/freshpages.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -73,36 +75,11 @@ void* remapBytes(void* memory, size_t oldLength, size_t newLength)
     return moved == MAP_FAILED ? nullptr : moved;
 }
 
-// A block below that size but still a folder file's (a megabyte or more) comes from malloc in small
-// pages; fresh ones (malloc gives a block this large a mapping of its own unless it has freed room)
-// are asked of the system all at once before the read fills them, one call instead of a fault per
-// page, each of which costs the system an entry and the return to the reader (and on a virtual
-// machine the host its own). Pages the process has already are passed over. Only advice: where the
-// system has no such call or no room, the read faults them in as before.
-constexpr size_t kPopulatedBlockBytes = size_t(1) << 20;
-
-void populatePages(void* memory, size_t length)
-{
-#ifdef MADV_POPULATE_WRITE
-    if (length < kPopulatedBlockBytes)
-        return;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + length) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    Q_UNUSED(memory);
-    Q_UNUSED(length);
-#endif
-}
 #else
 bool isMapped(qsizetype)
 {
     return false;
 }
-
-void populatePages(void*, size_t) {}
 #endif
 
 void releaseMemory(RowBytes::Block* block) noexcept
@@ -156,9 +133,12 @@ void* allocateBytes(qsizetype capacity)
         return mapBytes(mappedLength(capacity));
     }
 #endif
+    // A block below that size but still a folder file's (a megabyte or more) comes from malloc in
+    // small pages; fresh ones (malloc gives a block this large a mapping of its own unless it has
+    // freed room) are asked of the system all at once before the read fills them.
     void* memory = std::malloc(blockBytes(capacity));
     if (memory)
-        populatePages(memory, blockBytes(capacity));
+        askForPages(memory, blockBytes(capacity));
     return memory;
 }
 
@@ -305,6 +285,23 @@ RowBlockReuse::~RowBlockReuse()
     rowbytes_detail::Reuse& r = rowbytes_detail::reuse();
     if (--r.depth == 0 && r.spare)
         rowbytes_detail::releaseMemory(std::exchange(r.spare, nullptr));
+}
+
+void askForPages(void* memory, std::size_t length)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr size_t kAskedBytes = size_t(1) << 20;
+    if (length < kAskedBytes)
+        return;
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + length) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    Q_UNUSED(memory);
+    Q_UNUSED(length);
+#endif
 }
 
 } // namespace bm

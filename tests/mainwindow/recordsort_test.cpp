@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+#include <tuple>
+
 namespace bm::recordsort_test {
 namespace {
 
@@ -97,6 +101,87 @@ TEST_F(RecordSort, TheGroupSortOrdersTheWholeGridWhenEveryRecordIsInTheFirstGrou
     fill(grid, {});
     groupsort(grid);
     EXPECT_EQ(g().groupsortorder, 2);
+}
+
+// The group sort of a large folder after a refresh: its keys read ahead while rows were written,
+// added and removed, a sort by another column between. Each of its orders is the one the same rows
+// get from sorts of a grid made afresh, each group's end found by reading every row's end state:
+// ties, empty cells and end states written otherwise (" 2", "2.0") among them.
+TEST_F(RecordSort, TheGroupSortOfRowsWrittenSinceTheirKeysWereReadOrdersAsAFreshGridDoes)
+{
+    const char* const states[] = {"0", "1", "2", "3", "3", "", " 2", "2.0", "x"};
+    const char* const users[] = {"amy", "Amy", "bob", "", "cal", "zed"};
+    std::mt19937 rng(85);
+    const auto pick = [&](const auto& among) { return QString::fromLatin1(among[rng() % std::size(among)]); };
+    const auto record = [&](int n) {
+        return std::tuple{QString::number(n), pick(states), pick(users),
+                          QStringLiteral("Mar-%1-2026 10:00:00").arg(1 + rng() % 28, 2, 10, QLatin1Char('0'))};
+    };
+    const auto put = [](Grid& g, int row, const auto& rec) {
+        const auto& [item, es, user, end] = rec;
+        g.setText(row, QStringLiteral("Item #"), item);
+        g.setText(row, QStringLiteral("ES"), es);
+        g.setText(row, QStringLiteral("UserID"), user);
+        g.setText(row, QStringLiteral("Auction End"), end);
+    };
+    // What the group sort does, each group's end found by a look at every row.
+    const auto byPlainSteps = [](Grid& g, bool soldFirst) {
+        const int es = g.ColIndex(QStringLiteral("ES"));
+        const int last = g.Rows() - 1;
+        g.Sort(1, last, es, soldFirst ? SortOrder::GenericDescending : SortOrder::GenericAscending);
+        const auto firstOf = [&](std::initializer_list<const char*> texts) {
+            for (const char* text : texts) {
+                for (int r = 1; r <= last; ++r) {
+                    if (g.TextMatrix(r, es) == QLatin1String(text))
+                        return r;
+                }
+            }
+            return -1;
+        };
+        if (soldFirst) {
+            const int found = firstOf({"2", "1", "0"});
+            const int end = found < 0 ? last : found - 1;
+            if (end >= 2) {
+                g.Sort(1, end, g.ColIndex(QStringLiteral("UserID")), SortOrder::GenericAscending);
+                return;
+            }
+        }
+        const int found = firstOf({"1", "2", "3"});
+        const int end = found < 0 ? last : found - 1;
+        if (end >= 2)
+            g.Sort(1, end, g.ColIndex(QStringLiteral("Auction End")), SortOrder::GenericAscending);
+    };
+    fill(grid, {});
+    for (int n = 1; n <= 400; ++n) {
+        grid.setRows(grid.Rows() + 1);
+        put(grid, grid.Rows() - 1, record(n));
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (const char* key : {"ES", "UserID", "Auction End"})
+            grid.prepareSortKeysAhead(grid.ColIndex(QString::fromLatin1(key)), SortOrder::GenericAscending);
+        for (int i = 0; i < 40; ++i)
+            put(grid, 1 + static_cast<int>(rng() % static_cast<unsigned>(grid.Rows() - 1)), record(1000 * round + i));
+        if (round == 1) {
+            grid.RemoveItem(7);   // an item gone, another come
+            grid.setRows(grid.Rows() + 1);
+            put(grid, grid.Rows() - 1, record(999));
+        }
+        if (round == 2)
+            grid.Sort(1, grid.Rows() - 1, grid.ColIndex(QStringLiteral("Item #")), SortOrder::GenericDescending);
+        for (const bool soldFirst : {true, false}) {
+            Grid fresh;
+            fill(fresh, {});
+            fresh.setRows(grid.Rows());
+            for (int r = 1; r < grid.Rows(); ++r)
+                for (int c = 0; c < grid.Cols(); ++c)
+                    fresh.setTextMatrix(r, c, grid.TextMatrix(r, c));
+            g().groupsortorder = soldFirst ? 1 : 2;
+            groupsort(grid);
+            byPlainSteps(fresh, soldFirst);
+            ASSERT_EQ(items(grid), items(fresh)) << (soldFirst ? "sold first" : "running first");
+        }
+    }
 }
 
 TEST_F(RecordSort, FeedbackSortsPutPositiveFirstAndRecordsWithoutFeedbackLast)

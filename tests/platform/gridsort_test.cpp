@@ -798,3 +798,118 @@ TEST(GridSortDeathTest, KeysPreparedAheadWithoutTheMemoryForThemLeaveTheSortToPr
         ::testing::ExitedWithCode(0), "");
 #endif
 }
+
+// A column of a few whole numbers (an end state, a quantity) is put in order by counting its values'
+// rows rather than by comparing: empty cells, negative values and runs of equal values land as a
+// stable sort puts them, either way, and a sort again by the same kept column (by the places the
+// first noted, and after cells were written) agrees. A column of many values is sorted as before.
+TEST(GridSort, ColumnsOfAFewValuesSortAsAStableSortDoes)
+{
+    const struct {
+        const char* name;
+        int rows;
+        int span;   // the values drawn, from -span/2 on
+    } columns[] = {
+        {"four values", 600, 4},
+        {"one value", 50, 1},
+        {"values nearly as many as the rows", 600, 590},
+        {"more values than rows", 300, 5000},
+    };
+    std::mt19937 rng(4096);
+    for (const auto& column : columns) {
+        for (const SortOrder order : {SortOrder::GenericAscending, SortOrder::GenericDescending}) {
+            SCOPED_TRACE(std::string(column.name) + (order == SortOrder::GenericDescending ? " going down" : " going up"));
+            const bool down = order == SortOrder::GenericDescending;
+            std::vector<std::pair<QString, int>> table;   // the cell, and the row's place as added
+            const auto cell = [&] {
+                return rng() % 7 == 0 ? QString() : QString::number(static_cast<int>(rng() % column.span) - column.span / 2);
+            };
+            for (int i = 0; i < column.rows; ++i)
+                table.emplace_back(cell(), i);
+            Grid grid;
+            grid.setCols(2);
+            grid.setRows(1);
+            grid.setFixedRows(1);
+            grid.setColDataType(0, ColDataType::WholeNumber);
+            for (const auto& [text, place] : table)
+                grid.AddItem({text, QString::number(place)});
+            const auto expectSorted = [&](const char* when) {
+                std::stable_sort(table.begin(), table.end(), [down](const auto& a, const auto& b) {
+                    if (a.first.isEmpty() != b.first.isEmpty())
+                        return down ? b.first.isEmpty() : a.first.isEmpty();
+                    const int x = a.first.toInt(), y = b.first.toInt();
+                    return down ? x > y : x < y;
+                });
+                std::vector<std::pair<QString, int>> sorted;
+                for (int r = 1; r < grid.Rows(); ++r)
+                    sorted.emplace_back(grid.TextMatrix(r, 0), grid.TextMatrix(r, 1).toInt());
+                ASSERT_EQ(sorted, table) << when;
+            };
+            grid.Sort(0, order);
+            expectSorted("the first sort");
+            // The rows shuffled by the other column, then sorted by this one again: by its places.
+            grid.Sort(1, SortOrder::GenericDescending);
+            std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+            grid.Sort(0, order);
+            expectSorted("sorted again by its places");
+            for (int i = 0; i < 5; ++i) {
+                const int row = 1 + static_cast<int>(rng() % static_cast<unsigned>(column.rows));
+                const QString text = cell();
+                grid.setTextMatrix(row, 0, text);
+                const int place = grid.TextMatrix(row, 1).toInt();
+                std::find_if(table.begin(), table.end(), [place](const auto& t) { return t.second == place; })->first = text;
+            }
+            grid.Sort(0, order);
+            expectSorted("sorted again after cells were written");
+        }
+    }
+}
+
+// A search for a cell's exact text among rows just sorted by its column looks only at the rows
+// whose key is the text's: it finds what a look at every row in turn finds, whatever the column's
+// type and order, rows from any row on, after a block sort, a cell written or a sort by another
+// column since (each of which the search must notice).
+TEST(GridSort, AnExactSearchOfASortedColumnFindsWhatALookAtEveryRowFinds)
+{
+    const QStringList values{"0", "1", "2", "3", " 2", "2.0", "", "x", "X", "xy", QStringLiteral("\u00e9t\u00e9"),
+                             "99999999999999999999", "10", "tab\tin"};
+    std::mt19937 rng(2026);
+    const auto value = [&] { return values[static_cast<qsizetype>(rng() % values.size())]; };
+    const auto plainFind = [](const Grid& grid, const QString& text, int from, int col) {
+        for (int r = std::max(from, 0); r < grid.Rows(); ++r) {
+            if (grid.TextMatrix(r, col) == text)
+                return r;
+        }
+        return -1;
+    };
+    const struct {
+        const char* name;
+        std::function<void(Grid&)> change;
+    } steps[] = {
+        {"just sorted", [](Grid&) {}},
+        {"a cell of it written", [&](Grid& g) { g.setTextMatrix(1 + static_cast<int>(rng() % 60), 0, value()); }},
+        {"a block of it sorted", [](Grid& g) { g.Sort(10, 40, 0, SortOrder::GenericAscending); }},
+        {"sorted by another column", [](Grid& g) { g.Sort(1, g.Rows() - 1, 1, SortOrder::GenericAscending); }},
+    };
+    for (const ColDataType type : {ColDataType::Text, ColDataType::WholeNumber}) {
+        for (const SortOrder order : {SortOrder::GenericAscending, SortOrder::GenericDescending, SortOrder::StringAscending,
+                                      SortOrder::StringNoCaseDescending}) {
+            for (const auto& step : steps) {
+                SCOPED_TRACE(std::string(step.name) + " type " + std::to_string(static_cast<int>(type)) + " order "
+                             + std::to_string(static_cast<int>(order)));
+                std::vector<QStringList> rows{{"Key", "n"}};
+                for (int r = 1; r <= 60; ++r)
+                    rows.push_back({value(), QString::number(r * 37 % 61)});
+                const auto grid = keyedGrid(rows, type);
+                grid->Sort(1, grid->Rows() - 1, 0, order);
+                step.change(*grid);
+                for (const QString& text : values + QStringList{"4", "x "}) {
+                    for (const int from : {0, 1, 2, 30, 60, 61}) {
+                        ASSERT_EQ(grid->FindRow(text, from, 0, true, true), plainFind(*grid, text, from, 0))
+                            << text.toStdString() << " from " << from;
+                    }
+                }
+            }
+        }
+    }
+}
