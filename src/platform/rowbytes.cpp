@@ -1,5 +1,7 @@
 #include "platform/rowbytes.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -116,10 +118,24 @@ void releaseMemory(RowBytes::Block* block) noexcept
     std::free(block);
 }
 
-// The reuse scopes open on this thread and the block they keep.
+// A block of a megabyte or more that is not a mapping of its own (a smaller folder file's, a scan's
+// buffer) is kept too while a scope is open, in one of two places: a walk reads a scan's buffer and a
+// folder's block one after the other, each let go before the next folder's pair is asked for, and
+// both can then come back without fresh pages (which malloc hands out anew for every block this
+// size, each cleared by the system first).
+constexpr size_t kKeptHeapSpares = 2;
+constexpr size_t kKeptHeapBlockBytes = size_t(1) << 20;
+
+bool isKeptHeapBlock(qsizetype capacity)
+{
+    return !isMapped(capacity) && blockBytes(capacity) >= kKeptHeapBlockBytes;
+}
+
+// The reuse scopes open on this thread and the blocks they keep.
 struct Reuse {
     int depth = 0;
     RowBytes::Block* spare = nullptr;
+    std::array<RowBytes::Block*, kKeptHeapSpares> heapSpares{};
 };
 
 Reuse& reuse()
@@ -128,7 +144,8 @@ Reuse& reuse()
     return r;
 }
 
-// Kept for the next large block while a scope is open (the larger of two), else freed.
+// Kept for the next block of its kind while a scope is open (a mapping: the larger of two; a heap
+// block of a megabyte or more: the larger ones of those kept), else freed.
 void freeBlock(RowBytes::Block* block) noexcept
 {
     Reuse& r = reuse();
@@ -138,7 +155,35 @@ void freeBlock(RowBytes::Block* block) noexcept
         if (!block)
             return;
     }
+    if (r.depth > 0 && isKeptHeapBlock(block->capacity)) {
+        // An empty place takes it; else it takes the place of the smallest kept, if larger.
+        auto place = std::min_element(r.heapSpares.begin(), r.heapSpares.end(), [](RowBytes::Block* a, RowBytes::Block* b) {
+            return (a ? a->capacity : -1) < (b ? b->capacity : -1);
+        });
+        if (!*place || (*place)->capacity < block->capacity)
+            std::swap(*place, block);
+        if (!block)
+            return;
+    }
     releaseMemory(block);
+}
+
+// A kept heap block for one of `capacity` bytes: the smallest that holds them, else the largest
+// (grown by realloc); null when none is kept.
+RowBytes::Block* takeHeapSpare(Reuse& r, qsizetype capacity)
+{
+    RowBytes::Block** fitting = nullptr;
+    RowBytes::Block** largest = nullptr;
+    for (RowBytes::Block*& spare : r.heapSpares) {
+        if (!spare)
+            continue;
+        if (spare->capacity >= capacity && (!fitting || spare->capacity < (*fitting)->capacity))
+            fitting = &spare;
+        if (!largest || spare->capacity > (*largest)->capacity)
+            largest = &spare;
+    }
+    RowBytes::Block** taken = fitting ? fitting : largest;
+    return taken ? std::exchange(*taken, nullptr) : nullptr;
 }
 
 // Memory for a block of `capacity` bytes: the kept block's pages where a scope keeps one, else fresh.
@@ -156,6 +201,20 @@ void* allocateBytes(qsizetype capacity)
         return mapBytes(mappedLength(capacity));
     }
 #endif
+    if (Reuse& r = reuse(); r.depth > 0 && isKeptHeapBlock(capacity)) {
+        if (RowBytes::Block* spare = takeHeapSpare(r, capacity)) {
+            // realloc keeps the pages (a block this size is malloc's own mapping, moved or cut by
+            // the system, or cut in place); only pages a larger block adds are fresh, and only
+            // those are asked for ahead.
+            const size_t had = blockBytes(spare->capacity);
+            if (void* memory = std::realloc(spare, blockBytes(capacity))) {
+                if (blockBytes(capacity) > had)
+                    populatePages(static_cast<char*>(memory) + had, blockBytes(capacity) - had);
+                return memory;
+            }
+            releaseMemory(spare);
+        }
+    }
     void* memory = std::malloc(blockBytes(capacity));
     if (memory)
         populatePages(memory, blockBytes(capacity));
@@ -303,8 +362,13 @@ RowBlockReuse::RowBlockReuse()
 RowBlockReuse::~RowBlockReuse()
 {
     rowbytes_detail::Reuse& r = rowbytes_detail::reuse();
-    if (--r.depth == 0 && r.spare)
+    if (--r.depth > 0)
+        return;
+    if (r.spare)
         rowbytes_detail::releaseMemory(std::exchange(r.spare, nullptr));
+    for (RowBytes::Block*& spare : r.heapSpares)
+        if (spare)
+            rowbytes_detail::releaseMemory(std::exchange(spare, nullptr));
 }
 
 } // namespace bm

@@ -110,4 +110,62 @@ TEST(RowBlockReuse, ALargeBlockLetGoOfLendsItsMemoryToTheNextOnlyWhileNoSliceHol
     EXPECT_TRUE(holds(kept.data(), 1000, 6 + 100 * 31)) << "the slice's bytes did not change";
 }
 
+// Blocks of one to eight megabytes (a small folder's file, a scan's buffer) are kept two at a time
+// inside a scope: each size asked again takes the block of its own size back, not the other one, a
+// size between takes the smallest that holds it, and a block a slice holds is never lent. Bytes and
+// zero slack as every block's.
+TEST(RowBlockReuse, BlocksOfAFewMegabytesComeBackToTheSizeTheyFit)
+{
+    constexpr qsizetype kScan = qsizetype(2) << 20;
+    constexpr qsizetype kFolder = qsizetype(3) << 19;   // 1.5 MiB
+    const auto slackIsZero = [](const RowBlock& block) {
+        for (qsizetype i = 0; i < RowBytes::kReadSlack; ++i)
+            if (block.data()[block.capacity() + i] != 0)
+                return false;
+        return true;
+    };
+    RowBlockReuse reuse;
+    const char* scanAt = nullptr;
+    const char* folderAt = nullptr;
+    {
+        RowBlock scan(kScan);
+        RowBlock folder(kFolder);
+        fill(scan.data(), kScan, 1);
+        fill(folder.data(), kFolder, 2);
+        scanAt = scan.data();
+        folderAt = folder.data();
+    }
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Asked in either order, each takes its own.
+        const bool folderFirst = round % 2 == 1;
+        RowBlock first(folderFirst ? kFolder : kScan);
+        RowBlock second(folderFirst ? kScan : kFolder);
+        const RowBlock& scan = folderFirst ? second : first;
+        const RowBlock& folder = folderFirst ? first : second;
+        EXPECT_EQ(scan.data(), scanAt);
+        EXPECT_EQ(folder.data(), folderAt);
+        EXPECT_TRUE(slackIsZero(scan));
+        EXPECT_TRUE(slackIsZero(folder));
+        fill(first.data(), first.capacity(), 3);
+        fill(second.data(), second.capacity(), 4);
+    }
+    RowBytes kept;
+    {
+        // Between the two sizes: the scan's block, cut to the size asked.
+        RowBlock between(kFolder + 4096);
+        EXPECT_EQ(between.data(), scanAt);
+        ASSERT_GE(between.capacity(), kFolder + 4096);
+        EXPECT_TRUE(slackIsZero(between));
+        fill(between.data(), between.capacity(), 5);
+        kept = between.slice(10, 1000);
+    }
+    {
+        RowBlock other(kFolder + 4096);
+        EXPECT_NE(other.data(), scanAt) << "a block a slice holds is not lent";
+        fill(other.data(), other.capacity(), 6);
+    }
+    EXPECT_TRUE(holds(kept.data(), 1000, 5 + 10 * 31)) << "the slice's bytes did not change";
+}
+
 } // namespace bm::rowbytes_test
