@@ -10,6 +10,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <malloc.h>
 #include <unistd.h>
 #endif
 
@@ -121,14 +122,34 @@ void releaseMemory(RowBytes::Block* block) noexcept
 // A block of a megabyte or more that is not a mapping of its own (a smaller folder file's, a scan's
 // buffer) is kept too while a scope is open, in one of two places: a walk reads a scan's buffer and a
 // folder's block one after the other, each let go before the next folder's pair is asked for, and
-// both can then come back without fresh pages (which malloc hands out anew for every block this
-// size, each cleared by the system first).
+// both can then come back without fresh pages (which malloc hands out anew for a block this size,
+// each cleared by the system first). A kept block is lent only to a block it holds whole, as it is
+// (never moved or cut, which would cost fresh pages again); such blocks asked for inside a scope are
+// rounded up to a grain, so that folders of about the same size fit each other's.
 constexpr size_t kKeptHeapSpares = 2;
 constexpr size_t kKeptHeapBlockBytes = size_t(1) << 20;
+constexpr size_t kKeptHeapGrain = size_t(256) << 10;
 
 bool isKeptHeapBlock(qsizetype capacity)
 {
     return !isMapped(capacity) && blockBytes(capacity) >= kKeptHeapBlockBytes;
+}
+
+// What a block this size is asked of malloc for inside a scope: rounded up to the grain.
+size_t keptHeapBytes(qsizetype capacity)
+{
+    return (blockBytes(capacity) + kKeptHeapGrain - 1) / kKeptHeapGrain * kKeptHeapGrain;
+}
+
+// The bytes a heap block has room for, its header and slack included (its capacity says only what
+// its last owner asked for, which may be less).
+size_t heapRoom(RowBytes::Block* block)
+{
+#ifdef __GLIBC__
+    return malloc_usable_size(block);
+#else
+    return blockBytes(block->capacity);
+#endif
 }
 
 // The reuse scopes open on this thread and the blocks they keep.
@@ -136,6 +157,7 @@ struct Reuse {
     int depth = 0;
     RowBytes::Block* spare = nullptr;
     std::array<RowBytes::Block*, kKeptHeapSpares> heapSpares{};
+    std::array<size_t, kKeptHeapSpares> heapSpareBytes{};   // the room of each (heapRoom)
 };
 
 Reuse& reuse()
@@ -157,33 +179,30 @@ void freeBlock(RowBytes::Block* block) noexcept
     }
     if (r.depth > 0 && isKeptHeapBlock(block->capacity)) {
         // An empty place takes it; else it takes the place of the smallest kept, if larger.
-        auto place = std::min_element(r.heapSpares.begin(), r.heapSpares.end(), [](RowBytes::Block* a, RowBytes::Block* b) {
-            return (a ? a->capacity : -1) < (b ? b->capacity : -1);
-        });
-        if (!*place || (*place)->capacity < block->capacity)
-            std::swap(*place, block);
+        size_t bytes = heapRoom(block);
+        const size_t place = static_cast<size_t>(std::min_element(r.heapSpareBytes.begin(), r.heapSpareBytes.end()) - r.heapSpareBytes.begin());
+        if (!r.heapSpares[place] || r.heapSpareBytes[place] < bytes) {
+            std::swap(r.heapSpares[place], block);
+            std::swap(r.heapSpareBytes[place], bytes);
+        }
         if (!block)
             return;
     }
     releaseMemory(block);
 }
 
-// A kept heap block for one of `capacity` bytes: the smallest that holds them, else the largest
-// (grown by realloc); null when none is kept.
-RowBytes::Block* takeHeapSpare(Reuse& r, qsizetype capacity)
+// The smallest kept heap block with room for `bytes`, taken; null when none has.
+RowBytes::Block* takeHeapSpare(Reuse& r, size_t bytes)
 {
-    RowBytes::Block** fitting = nullptr;
-    RowBytes::Block** largest = nullptr;
-    for (RowBytes::Block*& spare : r.heapSpares) {
-        if (!spare)
-            continue;
-        if (spare->capacity >= capacity && (!fitting || spare->capacity < (*fitting)->capacity))
-            fitting = &spare;
-        if (!largest || spare->capacity > (*largest)->capacity)
-            largest = &spare;
+    size_t best = kKeptHeapSpares;
+    for (size_t i = 0; i < kKeptHeapSpares; ++i) {
+        if (r.heapSpares[i] && r.heapSpareBytes[i] >= bytes && (best == kKeptHeapSpares || r.heapSpareBytes[i] < r.heapSpareBytes[best]))
+            best = i;
     }
-    RowBytes::Block** taken = fitting ? fitting : largest;
-    return taken ? std::exchange(*taken, nullptr) : nullptr;
+    if (best == kKeptHeapSpares)
+        return nullptr;
+    r.heapSpareBytes[best] = 0;
+    return std::exchange(r.heapSpares[best], nullptr);
 }
 
 // Memory for a block of `capacity` bytes: the kept block's pages where a scope keeps one, else fresh.
@@ -202,18 +221,13 @@ void* allocateBytes(qsizetype capacity)
     }
 #endif
     if (Reuse& r = reuse(); r.depth > 0 && isKeptHeapBlock(capacity)) {
-        if (RowBytes::Block* spare = takeHeapSpare(r, capacity)) {
-            // realloc keeps the pages (a block this size is malloc's own mapping, moved or cut by
-            // the system, or cut in place); only pages a larger block adds are fresh, and only
-            // those are asked for ahead.
-            const size_t had = blockBytes(spare->capacity);
-            if (void* memory = std::realloc(spare, blockBytes(capacity))) {
-                if (blockBytes(capacity) > had)
-                    populatePages(static_cast<char*>(memory) + had, blockBytes(capacity) - had);
-                return memory;
-            }
-            releaseMemory(spare);
-        }
+        // The kept block as it is (its pages the process has), or a fresh one of the grain.
+        if (RowBytes::Block* spare = takeHeapSpare(r, blockBytes(capacity)))
+            return spare;
+        void* memory = std::malloc(keptHeapBytes(capacity));
+        if (memory)
+            populatePages(memory, keptHeapBytes(capacity));
+        return memory;
     }
     void* memory = std::malloc(blockBytes(capacity));
     if (memory)

@@ -111,9 +111,10 @@ TEST(RowBlockReuse, ALargeBlockLetGoOfLendsItsMemoryToTheNextOnlyWhileNoSliceHol
 }
 
 // Blocks of one to eight megabytes (a small folder's file, a scan's buffer) are kept two at a time
-// inside a scope: each size asked again takes the block of its own size back, not the other one, a
-// size between takes the smallest that holds it, and a block a slice holds is never lent. Bytes and
-// zero slack as every block's.
+// inside a scope and lent as they are: each size asked again takes the block of its own size back,
+// whichever is asked first; a size a little over a kept one (the next folder's file) still fits it;
+// a size no kept block holds takes fresh memory and leaves them kept; a block a slice holds is never
+// lent. Bytes and zero slack as every block's.
 TEST(RowBlockReuse, BlocksOfAFewMegabytesComeBackToTheSizeTheyFit)
 {
     constexpr qsizetype kScan = qsizetype(2) << 20;
@@ -135,37 +136,48 @@ TEST(RowBlockReuse, BlocksOfAFewMegabytesComeBackToTheSizeTheyFit)
         scanAt = scan.data();
         folderAt = folder.data();
     }
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
-        // Asked in either order, each takes its own.
         const bool folderFirst = round % 2 == 1;
-        RowBlock first(folderFirst ? kFolder : kScan);
-        RowBlock second(folderFirst ? kScan : kFolder);
+        // Later rounds: the folder's file a little larger than the first one read.
+        const qsizetype folderSize = kFolder + (round >= 2 ? qsizetype(64) << 10 : 0);
+        RowBlock first(folderFirst ? folderSize : kScan);
+        RowBlock second(folderFirst ? kScan : folderSize);
         const RowBlock& scan = folderFirst ? second : first;
         const RowBlock& folder = folderFirst ? first : second;
         EXPECT_EQ(scan.data(), scanAt);
         EXPECT_EQ(folder.data(), folderAt);
+        EXPECT_EQ(folder.capacity(), folderSize);
         EXPECT_TRUE(slackIsZero(scan));
         EXPECT_TRUE(slackIsZero(folder));
         fill(first.data(), first.capacity(), 3);
         fill(second.data(), second.capacity(), 4);
     }
+    {
+        RowBlock larger(kScan * 2);
+        EXPECT_NE(larger.data(), scanAt) << "no kept block holds it";
+        EXPECT_NE(larger.data(), folderAt);
+        EXPECT_TRUE(slackIsZero(larger));
+        fill(larger.data(), larger.capacity(), 5);
+        RowBlock scan(kScan);
+        RowBlock folder(kFolder);
+        EXPECT_EQ(scan.data(), scanAt) << "the kept blocks stayed kept";
+        EXPECT_EQ(folder.data(), folderAt);
+    }
+    // Let go of, the larger block took the place of the folder's, the smaller of those kept.
     RowBytes kept;
     {
-        // Between the two sizes: the scan's block, cut to the size asked.
-        RowBlock between(kFolder + 4096);
-        EXPECT_EQ(between.data(), scanAt);
-        ASSERT_GE(between.capacity(), kFolder + 4096);
-        EXPECT_TRUE(slackIsZero(between));
-        fill(between.data(), between.capacity(), 5);
-        kept = between.slice(10, 1000);
+        RowBlock scan(kScan);
+        ASSERT_EQ(scan.data(), scanAt);
+        fill(scan.data(), kScan, 6);
+        kept = scan.slice(10, 1000);
     }
     {
-        RowBlock other(kFolder + 4096);
+        RowBlock other(kScan);
         EXPECT_NE(other.data(), scanAt) << "a block a slice holds is not lent";
-        fill(other.data(), other.capacity(), 6);
+        fill(other.data(), other.capacity(), 7);
     }
-    EXPECT_TRUE(holds(kept.data(), 1000, 5 + 10 * 31)) << "the slice's bytes did not change";
+    EXPECT_TRUE(holds(kept.data(), 1000, 6 + 10 * 31)) << "the slice's bytes did not change";
 }
 
 } // namespace bm::rowbytes_test
