@@ -145,7 +145,7 @@ size_t keptHeapBytes(qsizetype capacity)
 // its last owner asked for, which may be less).
 size_t heapRoom(RowBytes::Block* block)
 {
-#ifdef __GLIBC__
+#if defined(__linux__) && defined(__GLIBC__)
     return malloc_usable_size(block);
 #else
     return blockBytes(block->capacity);
@@ -383,6 +383,7 @@ RowBlockReuse::~RowBlockReuse()
     for (RowBytes::Block*& spare : r.heapSpares)
         if (spare)
             rowbytes_detail::releaseMemory(std::exchange(spare, nullptr));
+    r.heapSpareBytes.fill(0);
 }
 
 } // namespace bm
