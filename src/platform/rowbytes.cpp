@@ -2,6 +2,8 @@
 
 #include "platform/freshpages.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <malloc.h>
 #include <unistd.h>
 #endif
 
@@ -93,10 +96,45 @@ void releaseMemory(RowBytes::Block* block) noexcept
     std::free(block);
 }
 
-// The reuse scopes open on this thread and the block they keep.
+// A block of a megabyte or more that is not a mapping of its own (a smaller folder file's, a scan's
+// buffer) is kept too while a scope is open, in one of two places: a walk reads a scan's buffer and a
+// folder's block one after the other, each let go before the next folder's pair is asked for, and
+// both can then come back without fresh pages (which malloc hands out anew for a block this size,
+// each cleared by the system first). A kept block is lent only to a block it holds whole, as it is
+// (never moved or cut, which would cost fresh pages again); such blocks asked for inside a scope are
+// rounded up to a grain, so that folders of about the same size fit each other's.
+constexpr size_t kKeptHeapSpares = 2;
+constexpr size_t kKeptHeapBlockBytes = size_t(1) << 20;
+constexpr size_t kKeptHeapGrain = size_t(256) << 10;
+
+bool isKeptHeapBlock(qsizetype capacity)
+{
+    return !isMapped(capacity) && blockBytes(capacity) >= kKeptHeapBlockBytes;
+}
+
+// What a block this size is asked of malloc for inside a scope: rounded up to the grain.
+size_t keptHeapBytes(qsizetype capacity)
+{
+    return (blockBytes(capacity) + kKeptHeapGrain - 1) / kKeptHeapGrain * kKeptHeapGrain;
+}
+
+// The bytes a heap block has room for, its header and slack included (its capacity says only what
+// its last owner asked for, which may be less).
+size_t heapRoom(RowBytes::Block* block)
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    return malloc_usable_size(block);
+#else
+    return blockBytes(block->capacity);
+#endif
+}
+
+// The reuse scopes open on this thread and the blocks they keep.
 struct Reuse {
     int depth = 0;
     RowBytes::Block* spare = nullptr;
+    std::array<RowBytes::Block*, kKeptHeapSpares> heapSpares{};
+    std::array<size_t, kKeptHeapSpares> heapSpareBytes{};   // the room of each (heapRoom)
 };
 
 Reuse& reuse()
@@ -105,7 +143,8 @@ Reuse& reuse()
     return r;
 }
 
-// Kept for the next large block while a scope is open (the larger of two), else freed.
+// Kept for the next block of its kind while a scope is open (a mapping: the larger of two; a heap
+// block of a megabyte or more: the larger ones of those kept), else freed.
 void freeBlock(RowBytes::Block* block) noexcept
 {
     Reuse& r = reuse();
@@ -115,7 +154,32 @@ void freeBlock(RowBytes::Block* block) noexcept
         if (!block)
             return;
     }
+    if (r.depth > 0 && isKeptHeapBlock(block->capacity)) {
+        // An empty place takes it; else it takes the place of the smallest kept, if larger.
+        size_t bytes = heapRoom(block);
+        const size_t place = static_cast<size_t>(std::min_element(r.heapSpareBytes.begin(), r.heapSpareBytes.end()) - r.heapSpareBytes.begin());
+        if (!r.heapSpares[place] || r.heapSpareBytes[place] < bytes) {
+            std::swap(r.heapSpares[place], block);
+            std::swap(r.heapSpareBytes[place], bytes);
+        }
+        if (!block)
+            return;
+    }
     releaseMemory(block);
+}
+
+// The smallest kept heap block with room for `bytes`, taken; null when none has.
+RowBytes::Block* takeHeapSpare(Reuse& r, size_t bytes)
+{
+    size_t best = kKeptHeapSpares;
+    for (size_t i = 0; i < kKeptHeapSpares; ++i) {
+        if (r.heapSpares[i] && r.heapSpareBytes[i] >= bytes && (best == kKeptHeapSpares || r.heapSpareBytes[i] < r.heapSpareBytes[best]))
+            best = i;
+    }
+    if (best == kKeptHeapSpares)
+        return nullptr;
+    r.heapSpareBytes[best] = 0;
+    return std::exchange(r.heapSpares[best], nullptr);
 }
 
 // Memory for a block of `capacity` bytes: the kept block's pages where a scope keeps one, else fresh.
@@ -133,6 +197,15 @@ void* allocateBytes(qsizetype capacity)
         return mapBytes(mappedLength(capacity));
     }
 #endif
+    if (Reuse& r = reuse(); r.depth > 0 && isKeptHeapBlock(capacity)) {
+        // The kept block as it is (its pages the process has), or a fresh one of the grain.
+        if (RowBytes::Block* spare = takeHeapSpare(r, blockBytes(capacity)))
+            return spare;
+        void* memory = std::malloc(keptHeapBytes(capacity));
+        if (memory)
+            askForPages(memory, keptHeapBytes(capacity));
+        return memory;
+    }
     // A block below that size but still a folder file's (a megabyte or more) comes from malloc in
     // small pages; fresh ones (malloc gives a block this large a mapping of its own unless it has
     // freed room) are asked of the system all at once before the read fills them.
@@ -283,8 +356,14 @@ RowBlockReuse::RowBlockReuse()
 RowBlockReuse::~RowBlockReuse()
 {
     rowbytes_detail::Reuse& r = rowbytes_detail::reuse();
-    if (--r.depth == 0 && r.spare)
+    if (--r.depth > 0)
+        return;
+    if (r.spare)
         rowbytes_detail::releaseMemory(std::exchange(r.spare, nullptr));
+    for (RowBytes::Block*& spare : r.heapSpares)
+        if (spare)
+            rowbytes_detail::releaseMemory(std::exchange(spare, nullptr));
+    r.heapSpareBytes.fill(0);
 }
 
 void askForPages(void* memory, std::size_t length)

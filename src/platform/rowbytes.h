@@ -109,7 +109,12 @@ private:
 // one it held (a switch, each folder of a search's walk) reuses pages the process has, where fresh
 // ones must be cleared by the system first, page by page, which costs a load of a large folder more
 // than its read (and on a virtual machine each fresh page also costs the host a fault). One block is
-// kept at a time (the larger one); what is left when the outermost one ends is freed.
+// kept at a time (the larger one). Blocks of a megabyte up to that size (a smaller folder's file, the
+// buffer a streaming scan reads each file into) are kept alike, two at a time (the larger ones), and
+// lent as they are to the next such block one of them holds whole (the smallest that does); inside a
+// scope such blocks are asked for in a grain of 256 KiB, so that folders of about the same size fit
+// each other's: a walk over many folders reads each into pages the one before let go of. What is
+// left when the outermost scope ends is freed.
 class RowBlockReuse
 {
 public:

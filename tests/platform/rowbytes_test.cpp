@@ -110,4 +110,74 @@ TEST(RowBlockReuse, ALargeBlockLetGoOfLendsItsMemoryToTheNextOnlyWhileNoSliceHol
     EXPECT_TRUE(holds(kept.data(), 1000, 6 + 100 * 31)) << "the slice's bytes did not change";
 }
 
+// Blocks of one to eight megabytes (a small folder's file, a scan's buffer) are kept two at a time
+// inside a scope and lent as they are: each size asked again takes the block of its own size back,
+// whichever is asked first; a size a little over a kept one (the next folder's file) still fits it;
+// a size no kept block holds takes fresh memory and leaves them kept; a block a slice holds is never
+// lent. Bytes and zero slack as every block's.
+TEST(RowBlockReuse, BlocksOfAFewMegabytesComeBackToTheSizeTheyFit)
+{
+    constexpr qsizetype kScan = qsizetype(2) << 20;
+    constexpr qsizetype kFolder = qsizetype(3) << 19;   // 1.5 MiB
+    const auto slackIsZero = [](const RowBlock& block) {
+        for (qsizetype i = 0; i < RowBytes::kReadSlack; ++i)
+            if (block.data()[block.capacity() + i] != 0)
+                return false;
+        return true;
+    };
+    RowBlockReuse reuse;
+    const char* scanAt = nullptr;
+    const char* folderAt = nullptr;
+    {
+        RowBlock scan(kScan);
+        RowBlock folder(kFolder);
+        fill(scan.data(), kScan, 1);
+        fill(folder.data(), kFolder, 2);
+        scanAt = scan.data();
+        folderAt = folder.data();
+    }
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const bool folderFirst = round % 2 == 1;
+        // Later rounds: the folder's file a little larger than the first one read.
+        const qsizetype folderSize = kFolder + (round >= 2 ? qsizetype(64) << 10 : 0);
+        RowBlock first(folderFirst ? folderSize : kScan);
+        RowBlock second(folderFirst ? kScan : folderSize);
+        const RowBlock& scan = folderFirst ? second : first;
+        const RowBlock& folder = folderFirst ? first : second;
+        EXPECT_EQ(scan.data(), scanAt);
+        EXPECT_EQ(folder.data(), folderAt);
+        EXPECT_EQ(folder.capacity(), folderSize);
+        EXPECT_TRUE(slackIsZero(scan));
+        EXPECT_TRUE(slackIsZero(folder));
+        fill(first.data(), first.capacity(), 3);
+        fill(second.data(), second.capacity(), 4);
+    }
+    {
+        RowBlock larger(kScan * 2);
+        EXPECT_NE(larger.data(), scanAt) << "no kept block holds it";
+        EXPECT_NE(larger.data(), folderAt);
+        EXPECT_TRUE(slackIsZero(larger));
+        fill(larger.data(), larger.capacity(), 5);
+        RowBlock scan(kScan);
+        RowBlock folder(kFolder);
+        EXPECT_EQ(scan.data(), scanAt) << "the kept blocks stayed kept";
+        EXPECT_EQ(folder.data(), folderAt);
+    }
+    // Let go of, the larger block took the place of the folder's, the smaller of those kept.
+    RowBytes kept;
+    {
+        RowBlock scan(kScan);
+        ASSERT_EQ(scan.data(), scanAt);
+        fill(scan.data(), kScan, 6);
+        kept = scan.slice(10, 1000);
+    }
+    {
+        RowBlock other(kScan);
+        EXPECT_NE(other.data(), scanAt) << "a block a slice holds is not lent";
+        fill(other.data(), other.capacity(), 7);
+    }
+    EXPECT_TRUE(holds(kept.data(), 1000, 6 + 10 * 31)) << "the slice's bytes did not change";
+}
+
 } // namespace bm::rowbytes_test
