@@ -36,7 +36,9 @@ namespace {
 
 using invoicekit::Cells;
 using recordskit::keysOf;
+using test::PromptKind;
 using test::ScriptedDialogHost;
+using test::ShownPrompt;
 using test::TextMatch;
 
 // The seller selects rows of the shown folder, chooses Invoice, and leaves each invoice the window
@@ -558,6 +560,41 @@ TEST_F(OpenInvoices, ABuyerFileToldBetweenTwoBuyersShowsNoneOfTheLastBuyersBoxes
                 << "box " << b << " shows " << shownWithTheBox[b].toStdString() << " with the box told for Bob";
         ASSERT_TRUE(QDir(damaged).removeRecursively());
     }
+}
+
+// The seller presses Next with the focus still in the payment box of a buyer who paid by check. A
+// box told while the window fills with the next buyer takes the window's focus, which ends the edit
+// of the payment box: the last buyer's "Check" taken for a pick there would ask for a check number
+// and write it into the next buyer's records, who pays by PayPal.
+TEST_F(OpenInvoices, TheFocusLeavingTheLastBuyersPaymentBoxAsksNoCheckNumberForTheNextBuyer)
+{
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"),
+                           {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Paid Via", "Check"},
+                             {"Status", "Congratulations Sent"}},
+                            {{"Key", "2"}, {"UserID", "bob"}, {"Item #", "102"}, {"Qty", "1"}, {"Paid Via", "PayPal"},
+                             {"Status", "Congratulations Sent"}}});
+    const QString damaged = buyerfilepath(BuyerFile::Address, QStringLiteral("bob"));
+    ASSERT_TRUE(QDir().mkpath(damaged));
+    ScriptedDialogHost host;
+    host.expectMessage("Error SearchAddress", test::containing(QStringLiteral("Error #75 | ")), MsgResult::Ok).whenShown([] {
+        // The box becomes the active window: the invoice window's focus widget loses the focus.
+        QWidget* focused = getinvoiceform().focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(focused, &out);
+    });
+    const std::vector<QStringList> waited = invoice({"1", "2"}, [](invoiceform& form, int turn) {
+        if (turn == 1) {
+            auto& paidVia = test::control<QComboBox>(form, "Combo1");
+            paidVia.setFocus();
+            EXPECT_EQ(form.focusWidget(), &paidVia);
+        }
+        return "Next";
+    });
+    EXPECT_EQ(waited, (std::vector<QStringList>{{"1"}, {"2"}}));
+    EXPECT_EQ(host.pending(), 0);
+    for (const ShownPrompt& prompt : host.log())
+        EXPECT_EQ(prompt.kind, PromptKind::Message) << "asked: " << prompt.title.toStdString();
 }
 
 } // namespace
