@@ -2,6 +2,8 @@
 
 #include "core/storekit.h"
 
+#include "buyers/buyerfiles.h"
+#include "buyers/buyershooks.h"
 #include "core/settings.h"
 #include "invoice/congratulated.h"
 #include "invoice/ui/invoiceform.h"
@@ -34,7 +36,9 @@ namespace {
 
 using invoicekit::Cells;
 using recordskit::keysOf;
+using test::PromptKind;
 using test::ScriptedDialogHost;
+using test::ShownPrompt;
 using test::TextMatch;
 
 // The seller selects rows of the shown folder, chooses Invoice, and leaves each invoice the window
@@ -502,6 +506,95 @@ TEST_F(OpenInvoices, ABuyerBoxShowingWhatTheNextInvoiceSaysIsNotPaintedAgain)
     // Cat pays and ships as Bob did, without a tracking number: only her e-mail box is painted. Dan
     // pays by check and has a tracking number.
     EXPECT_EQ(painted, (std::vector<std::vector<bool>>{{false, false, false, true}, {true, false, true, true}}));
+}
+
+// A buyer file of the next buyer that cannot be read is told while the window fills with that buyer:
+// the payment method, shipper and tracking boxes show nothing of the last buyer meanwhile (empty, or
+// the next buyer's already), and the next buyer's afterwards.
+TEST_F(OpenInvoices, ABuyerFileToldBetweenTwoBuyersShowsNoneOfTheLastBuyersBoxes)
+{
+    const struct {
+        const char* name;
+        BuyerFile damaged;
+        const char* title;
+    } cases[] = {
+        {"the address book", BuyerFile::Address, "Error SearchAddress"},
+        {"the buyer notes", BuyerFile::UserNotes, "Error UserNotesMagic"},
+    };
+    fillbuyershooks();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        recordskit::showFolder(QStringLiteral("Congratulations Sent"),
+                               {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Paid Via", "PayPal"},
+                                 {"Ship Via", "USPS"}, {"Tracking #", "9102000000000"}, {"Status", "Congratulations Sent"}},
+                                {{"Key", "2"}, {"UserID", "bob"}, {"Item #", "102"}, {"Qty", "1"}, {"Paid Via", "Check"},
+                                 {"Status", "Congratulations Sent"}}});
+        // A folder where Bob's file should be: it cannot be read as a file.
+        const QString damaged = buyerfilepath(c.damaged, QStringLiteral("bob"));
+        ASSERT_TRUE(QDir().mkpath(damaged));
+        const auto boxes = [] {
+            invoiceform& form = getinvoiceform();
+            return QStringList{test::control<QComboBox>(form, "Combo1").currentText(),
+                               test::control<QComboBox>(form, "Combo2").currentText(),
+                               test::control<QLineEdit>(form, "Text1").text()};
+        };
+        QStringList shownWithTheBox;
+        ScriptedDialogHost host;
+        host.expectMessage(c.title, test::containing(QStringLiteral("Error #75 | ")), MsgResult::Ok).whenShown([&] {
+            shownWithTheBox = boxes();
+        });
+        std::vector<QStringList> shownInTurn;
+        const std::vector<QStringList> waited = invoice({"1", "2"}, [&](invoiceform&, int) {
+            shownInTurn.push_back(boxes());
+            return "Next";
+        });
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(waited, (std::vector<QStringList>{{"1"}, {"2"}}));
+        const QStringList anns{"PayPal", "USPS", "9102000000000"};
+        const QStringList bobs{"Check", QString(), QString()};
+        EXPECT_EQ(shownInTurn, (std::vector<QStringList>{anns, bobs}));
+        // Empty, or Bob's already: never Ann's.
+        ASSERT_EQ(shownWithTheBox.size(), 3);
+        for (int b = 0; b < 3; ++b)
+            EXPECT_TRUE(shownWithTheBox[b].isEmpty() || shownWithTheBox[b] == bobs[b])
+                << "box " << b << " shows " << shownWithTheBox[b].toStdString() << " with the box told for Bob";
+        ASSERT_TRUE(QDir(damaged).removeRecursively());
+    }
+}
+
+// The seller presses Next with the focus still in the payment box of a buyer who paid by check. A
+// box told while the window fills with the next buyer takes the window's focus, which ends the edit
+// of the payment box: the last buyer's "Check" taken for a pick there would ask for a check number
+// and write it into the next buyer's records, who pays by PayPal.
+TEST_F(OpenInvoices, TheFocusLeavingTheLastBuyersPaymentBoxAsksNoCheckNumberForTheNextBuyer)
+{
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"),
+                           {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Paid Via", "Check"},
+                             {"Status", "Congratulations Sent"}},
+                            {{"Key", "2"}, {"UserID", "bob"}, {"Item #", "102"}, {"Qty", "1"}, {"Paid Via", "PayPal"},
+                             {"Status", "Congratulations Sent"}}});
+    const QString damaged = buyerfilepath(BuyerFile::Address, QStringLiteral("bob"));
+    ASSERT_TRUE(QDir().mkpath(damaged));
+    ScriptedDialogHost host;
+    host.expectMessage("Error SearchAddress", test::containing(QStringLiteral("Error #75 | ")), MsgResult::Ok).whenShown([] {
+        // The box becomes the active window: the invoice window's focus widget loses the focus.
+        QWidget* focused = getinvoiceform().focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(focused, &out);
+    });
+    const std::vector<QStringList> waited = invoice({"1", "2"}, [](invoiceform& form, int turn) {
+        if (turn == 1) {
+            auto& paidVia = test::control<QComboBox>(form, "Combo1");
+            paidVia.setFocus();
+            EXPECT_EQ(form.focusWidget(), &paidVia);
+        }
+        return "Next";
+    });
+    EXPECT_EQ(waited, (std::vector<QStringList>{{"1"}, {"2"}}));
+    EXPECT_EQ(host.pending(), 0);
+    for (const ShownPrompt& prompt : host.log())
+        EXPECT_EQ(prompt.kind, PromptKind::Message) << "asked: " << prompt.title.toStdString();
 }
 
 } // namespace

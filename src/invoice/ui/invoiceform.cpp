@@ -464,6 +464,13 @@ void invoiceform::activatestuff()
     // The buyer panel comes from the first item.
     const int first = firstitemrow(m_items);
     const int head = first > 0 ? first : 1;
+    // The boxes initialize2 held are the next buyer's before anything below can show a box (a buyer
+    // file that cannot be read is told at once): a box would otherwise show the last buyer's, and
+    // take the focus from one of them, which enters its text as if the seller had picked it.
+    ifd::setEditText(Combo1, m_items.text(head, col::PaidVia));
+    ifd::setEditText(Combo2, m_items.text(head, col::ShipVia));
+    ifd::setBoxText(Text1, m_items.text(head, col::TrackingNumber));
+    m_panelheld = false;
     const QString userid = m_items.text(head, col::UserID).trimmed();
     Label5->setText(userid);
     // An empty user ID names no buyer: asked for, it would find an entry of the buyer files whose
@@ -501,11 +508,7 @@ void invoiceform::activatestuff()
     Check3->setChecked(flags.contains(QLatin1Char('<')));
     oldstatus = Combo3->currentText();
     Image1->setVisible(buyer && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
-    ifd::setEditText(Combo1, m_items.text(head, col::PaidVia));
-    ifd::setEditText(Combo2, m_items.text(head, col::ShipVia));
     Label10->setText(m_items.text(head, col::StatusDate));
-    ifd::setBoxText(Text1, m_items.text(head, col::TrackingNumber));
-    m_panelheld = false;
     g().calendardate.clear();
     isrunning();
     feedbackstatus();
