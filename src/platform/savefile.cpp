@@ -134,8 +134,7 @@ public:
     ~SyncRunning()
     {
         lastSyncEndedNs.store(nowNs());
-        if (syncsRunning.fetch_sub(1) == 1)
-            syncsRunning.notify_all();
+        syncsRunning.fetch_sub(1);
     }
     SyncRunning(const SyncRunning&) = delete;
     SyncRunning& operator=(const SyncRunning&) = delete;
@@ -143,18 +142,30 @@ public:
 
 // How long no sync must have run before a step starts.
 constexpr std::chrono::milliseconds kQuietBeforeStep{5};
+// The longest a step waits for that: a program that syncs without such a pause for minutes (an
+// import saving each record, invoices numbered one by one) meets one step in this time at most, and
+// the file is still freed meanwhile, not held with its blocks until the syncs stop.
+constexpr std::chrono::milliseconds kLongestWaitForQuiet{50};
 
 void waitUntilSyncsQuiet()
 {
+    using std::chrono::nanoseconds;
+    const qint64 waitedFrom = nowNs();
     for (;;) {
-        if (const int running = syncsRunning.load(); running > 0) {
-            syncsRunning.wait(running);
+        const nanoseconds waited(nowNs() - waitedFrom);
+        if (waited >= kLongestWaitForQuiet)
+            return;
+        const nanoseconds left = kLongestWaitForQuiet - waited;
+        if (syncsRunning.load() > 0) {
+            // Looked at again each millisecond: syncs of several threads may overlap so that their
+            // count never falls to none.
+            std::this_thread::sleep_for(std::min<nanoseconds>(std::chrono::milliseconds(1), left));
             continue;
         }
-        const std::chrono::nanoseconds since(nowNs() - lastSyncEndedNs.load());
+        const nanoseconds since(nowNs() - lastSyncEndedNs.load());
         if (since >= kQuietBeforeStep)
             return;
-        std::this_thread::sleep_for(kQuietBeforeStep - since);
+        std::this_thread::sleep_for(std::min<nanoseconds>(kQuietBeforeStep - since, left));
     }
 }
 

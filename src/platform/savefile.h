@@ -130,7 +130,8 @@ void syncFolder(const QString& folder);
 // for it with waitForUnwaitedThreads). A kill before the close leaves no name
 // behind; the file system frees an unnamed file itself. A name that cannot be removed is left.
 // A large file left without any name is freed a few megabytes at a time, cut from its end, each
-// step once no sync of this program has run for a few milliseconds: the file system holds every sync made while blocks are
+// step once no sync of this program has run for a few milliseconds (while it keeps syncing, one step
+// in 50 ms): the file system holds every sync made while blocks are
 // freed until the freeing ends, a whole folder file's for tens of milliseconds. Only a file open
 // nowhere else is cut: before each step the thread looks for another descriptor of it in this
 // program (/proc/self/fd) and asks the kernel for a lease, which it grants only for a file no

@@ -909,6 +909,40 @@ TEST(RemoveFreeingLater, ALargeFileIsNeverCutUnderAnyoneStillHoldingIt)
     }
 }
 
+// The program may sync without a pause for minutes (an import saving each record, a run of invoices
+// numbered one by one): a large file removed or replaced meanwhile is still freed while it goes on,
+// not held with its blocks, its descriptor and its thread until the syncs stop (and a fork waiting
+// for that thread waits as long). The syncs here are the folder syncs every save makes; the count is
+// many times what a bounded wait needs on any machine.
+TEST(RemoveFreeingLater, ALargeFileIsFreedWhileTheProgramKeepsSyncing)
+{
+    const QString path = pathIn(QStringLiteral("folder.dat"));
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray old(qsizetype(12) << 20, 'o');
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "removed" : "replaced by a save");
+        writeBytes(path, old);
+        struct stat oldFile {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &oldFile), 0);
+        bm::waitForUnwaitedThreads();
+        if (removed)
+            bm::removeFreeingLater(path);
+        else
+            bm::writeFileAtomically(path, QByteArray("new\n"));
+        // Closed when two looks in a row find no descriptor of it: one look can miss the closing
+        // thread's descriptor while it trades the one it was given for one that writes.
+        int syncs = 0;
+        int looksWithout = 0;
+        for (; syncs < 10000 && looksWithout < 2; ++syncs) {
+            looksWithout = descriptorsHolding(oldFile).isEmpty() ? looksWithout + 1 : 0;
+            bm::syncFolder(folder);
+        }
+        EXPECT_EQ(looksWithout, 2) << "the old file is still held after " << syncs << " syncs";
+        bm::waitForUnwaitedThreads();
+        QFile::remove(path);
+    }
+}
+
 // An append synced beside returns once written; its sync is waited for by the next append or by
 // settle(), and when it failed, that call throws, writes nothing, and takes the line back.
 TEST(AppendFile, AnAppendSyncedBesideIsSettledByTheNextCallWhichTakesItBackWhenItsSyncFailed)
