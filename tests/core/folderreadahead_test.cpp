@@ -110,6 +110,49 @@ TEST_F(FolderJournal, TheFirstSaveAfterALoadThatTookTheRowsReadAheadNamesTheByte
         << "named by the bytes read ahead";
 }
 
+// A killed run that moved records into the shown folder (its parts only add rows, which the start's
+// replay leaves to the folder's first load): the start's load shows the file read ahead with the
+// moved records, and a save after it keeps them.
+TEST_F(FolderJournal, TheStartsLoadAfterAKilledMoveIntoTheShownFolderShowsTheMovedRecords)
+{
+    const QString current = fjRawPath(kCurrent);
+    writePaid(400);
+    g().currentfolderkey = kPaid;
+    togrid().setRows(1);
+    ASSERT_TRUE(loadfolder(kPaid));
+    fromgrid().setSelectedRows({1, 2});
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+        EXPECT_FALSE(updateselectedstatus(kCurrent, askStatusUpdate));
+    }
+    const QByteArray before = fileBytes(current);
+    fjForget();
+    ASSERT_EQ(fileBytes(current), before) << "the move reached the shown folder through the journal";
+
+    readFolderFileAhead(current);
+    waitForFolderReadAheadForTests();
+    {
+        test::ScriptedDialogHost quiet;
+        EXPECT_TRUE(recoverFolderJournal().told.empty());
+    }
+    g().currentfolderkey = kCurrent;
+    std::optional<Failure> told;
+    ASSERT_TRUE(loadShownFolderAtStart(kCurrent, told));
+    EXPECT_FALSE(told.has_value());
+    EXPECT_FALSE(folderReadAheadPending());
+    const QStringList keys = columnTexts(fromgrid(), "Key");
+    ASSERT_EQ(keys.size(), kRecords + 2);
+    EXPECT_EQ(keys.mid(keys.size() - 2), QStringList({"p1", "p2"}));
+
+    fromgrid().setText(4, QStringLiteral("Status"), QStringLiteral("saved after"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    checkpointFolderFiles();
+    const std::unique_ptr<Grid> reread = storekit::readFolderFile(current);
+    EXPECT_EQ(columnTexts(*reread, "Key"), keys);
+    EXPECT_EQ(cell(*reread, 4, "Status"), QStringLiteral("saved after"));
+}
+
 // A read ahead no load takes (a start that ended before it, a read of another file) is let go, and
 // its thread with it.
 TEST_F(FolderJournal, AReadAheadNoLoadTakesIsLetGo)

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bm::program_test {
@@ -159,6 +160,36 @@ TEST(Program, ABrowserEngineThatCannotStartIsToldInABoxNamingTheFailure)
     program.setProcessEnvironment(env);
     EXPECT_TRUE(showsWindow(program, display, QStringLiteral("Error Starting the Browser Engine")))
         << QString::fromLocal8Bit(program.readAllStandardError()).toStdString();
+}
+
+// The program's start reads "Current & Recent" on a thread of its own before its application object
+// is made. Qt counts the first thread that gives it its thread data (the read's file object does) as
+// the program's main thread: unless the start's own steps before the read did so on the window
+// thread, an application object made while the read holds its file is told it was made off the main
+// thread, and Qt keeps no main thread once the read ends. The read's reaching its file first is a
+// matter of timing at every start; a pipe in the file's place holds it there.
+TEST(Program, TheApplicationObjectIsMadeOnTheMainThreadWhileTheShownFolderIsReadAhead)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QString folder = data.path() + QStringLiteral("/Brindlemark/Data");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray pipe = QFile::encodeName(folder + QStringLiteral("/Current_&_Recent.dat"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+
+    QProcess child;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    env.insert(QStringLiteral("HOME"), data.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("BM_SHOWN_FOLDER_PIPE"), QString::fromLocal8Bit(pipe));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(BM_START_AHEAD_CHILD), {});
+    ASSERT_TRUE(child.waitForFinished(test::kHangMs)) << "the start hung";
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QLatin1String("not created in the main() thread"))) << errors.toStdString();
 }
 
 } // namespace

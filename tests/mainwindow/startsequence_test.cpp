@@ -3,6 +3,8 @@
 #include "core/appfolders.h"
 #include "core/configfile.h"
 #include "core/folderstore.h"
+#include "core/folderjournal.h"
+#include "core/folderreadahead.h"
 #include "core/foldertree.h"
 #include "core/globals.h"
 #include "core/helpers.h"
@@ -456,6 +458,47 @@ TEST(Startup, BuildsTheRefreshsItemIndexOnceTheRecordsHavePaintedAndNotBefore)
     const int built = itemrowindex().columnReads();
     EXPECT_EQ(itemrowindex().rowsOf(fromgrid(), QStringLiteral("4242")), std::vector<int>{1});
     EXPECT_EQ(itemrowindex().columnReads(), built) << "the first look-up found it built";
+}
+
+// Runs killed one after another, each start reading the shown folder ahead of its load: a change
+// saved through the journal after a start that took the rows read ahead is replayed at the next
+// start (its parts name the bytes read), and one saved after a replayed start too.
+TEST(Startup, ChangesJournaledAfterStartsThatReadTheShownFolderAheadAreShownAfterEachKill)
+{
+    struct Journaled {
+        Journaled() { setFolderJournalMinimumForTests(0); }
+        ~Journaled() { setFolderJournalMinimumForTests(-1); }
+    } journaled;
+    const QString key = QStringLiteral("ST-Current & Recent");
+    ASSERT_TRUE(suStart(MsgResult::Yes));
+    for (int i = 1; i <= 40; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        storekit::addRecord(fromgrid(), {{"Key", n.constData()}, {"Item #", ("item" + n).constData()},
+                                         {"Status", "Congratulations Sent"}});
+    }
+    ASSERT_TRUE(savefolder(key));
+    checkpointFolderFiles();
+    ASSERT_FALSE(QFileInfo::exists(folderJournalPath()));
+    const QStringList items = storekit::columnTexts(fromgrid(), "Item #");
+
+    const struct {
+        int row;
+        const char* status;
+    } runs[] = {{3, "after a start that took the rows read ahead"}, {4, "after a start that replayed"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.status);
+        suRestart();
+        ASSERT_TRUE(suStart(std::nullopt));
+        EXPECT_FALSE(folderReadAheadPending());
+        fromgrid().setText(run.row, QStringLiteral("Status"), QString::fromLatin1(run.status));
+        ASSERT_TRUE(savefolder(key));
+        ASSERT_TRUE(QFileInfo::exists(folderJournalPath())) << "saved through the journal";
+    }
+    suRestart();
+    ASSERT_TRUE(suStart(std::nullopt));
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #"), items);
+    for (const auto& run : runs)
+        EXPECT_EQ(fromgrid().text(run.row, u"Status"), QString::fromLatin1(run.status));
 }
 
 } // namespace
