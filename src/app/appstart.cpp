@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QThread>
 
 #include <cstdio>
 
@@ -44,6 +45,10 @@ std::unique_ptr<QApplication> startApplication(int& argc, char** argv, const std
     // application object is made (which keeps a name set), so that the folder is known from here on.
     QCoreApplication::setOrganizationName(QString());
     QCoreApplication::setApplicationName(QStringLiteral("Brindlemark"));
+    // Qt takes the first thread that asks for its thread data as the program's main thread; asked
+    // here, before any work of beforeApplication's own threads, so the application object made
+    // below is always made on it.
+    (void)QThread::currentThread();
     if (beforeApplication)
         beforeApplication();
     auto app = std::make_unique<QApplication>(argc, argv);
