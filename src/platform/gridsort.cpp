@@ -500,6 +500,9 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
     std::erase_if(m_sortKeys, [this](const auto& kept) { return kept->entries.size() != m_rows.size(); });
     if (!m_sortWork)
         m_sortWork = std::make_unique<grd::SortWork>();
+    // Forgotten before any keys are taken or made: a sort that fails after that (no memory for a
+    // later column's keys) leaves kept keys the last sort did not order the rows by.
+    m_sortWork->lastSort.reset();
     // Before any row moves: keys prepared ahead hold their entries in the rows' order then.
     if (!m_sortKeysAhead.empty())
         takeSortKeysAhead();
@@ -516,13 +519,17 @@ void Grid::Sort(int first, int last, const std::vector<SortKey>& keys)
         if (kept)
             grd::noteRanks(used.front(), count, *m_sortWork, *kept);
     }
-    m_sortWork->lastSort.reset();
     applySortOrder(first, m_sortWork->order);
     // Kept with the keys (the work goes when they all do): what a look-up by them may rely on.
     const auto firstKey = std::find_if(keys.begin(), keys.end(), [](const SortKey& k) { return k.order != SortOrder::None; });
     if (m_sortWork && firstKey != keys.end())
-        m_sortWork->lastSort = grd::SortWork::LastSort{first, last, firstKey->col, gsd::sortOrderClass(firstKey->order),
-                                                       gsd::isDescendingOrder(firstKey->order), m_contentVersion};
+        m_sortWork->lastSort = grd::SortWork::LastSort{first,
+                                                       last,
+                                                       firstKey->col,
+                                                       m_colData[static_cast<size_t>(firstKey->col)].type,
+                                                       gsd::sortOrderClass(firstKey->order),
+                                                       gsd::isDescendingOrder(firstKey->order),
+                                                       m_contentVersion};
 }
 
 void Grid::applySortOrder(int first, const std::vector<std::uint32_t>& order)

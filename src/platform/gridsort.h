@@ -164,13 +164,15 @@ struct SortWork {
     std::vector<SortEntry> spareEntries;
     std::vector<std::uint64_t> sparePacked;
     bool slotsInOrder = true;         // slots[r] == r: the kept keys are in the rows' order
-    // The last sort: its rows, its first key's column, kind of order and direction, and the grid's
-    // content version it left (Grid::contentVersion); any change since tells that the rows may be
-    // in another order.
+    // The last sort: its rows, its first key's column and the type it read the column by, kind of
+    // order and direction, and the grid's content version it left (Grid::contentVersion); any change
+    // since tells that the rows may be in another order (a change of the column's type moves no
+    // version: the type tells it).
     struct LastSort {
         int first = -1;
         int last = -1;
         int col = -1;
+        ColDataType type = ColDataType::Text;
         int orderClass = 0;
         bool descending = false;
         std::uint64_t version = 0;

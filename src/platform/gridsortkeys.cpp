@@ -544,6 +544,8 @@ bool Grid::sortedRunOfText(QByteArrayView needle, int col, int from, int& begin,
         || sorted.last >= Rows())
         return false;
     const ColDataType type = m_colData[static_cast<size_t>(col)].type;
+    if (type != sorted.type)
+        return false;
     const grd::SortKeys* keys = nullptr;
     for (const auto& kept : m_sortKeys) {
         if (kept->col == col && kept->type == type && kept->orderClass == sorted.orderClass

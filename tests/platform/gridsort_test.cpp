@@ -913,3 +913,51 @@ TEST(GridSort, AnExactSearchOfASortedColumnFindsWhatALookAtEveryRowFinds)
         }
     }
 }
+
+// A sort that runs out of memory after it made the keys of its first column (a second column's
+// keys are a million rows more) moves no row, but the keys it made stay kept. When the column was
+// read as another type since the last sort by it, those keys order the rows otherwise than that
+// sort did: an exact search must not look for the text among them as if they were in their order.
+TEST(GridSortDeathTest, ASortOutOfMemoryLeavesNoSearchTrustingTheLastSortByAColumnReadOtherwiseSince)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer maps more address space than the limit below leaves";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr int kRows = 300000;
+            Grid grid;
+            grid.setCols(3);
+            grid.setRows(kRows + 1);
+            grid.setFixedRows(1);
+            // Column 0 as text: "5" a number, "B7" a word after it; as whole numbers "B7" is 0 "B7",
+            // before 5. Column 2 puts the rows in another order first (its keys keep the sort's work).
+            for (int r = 1; r <= kRows; ++r)
+                grid.setRowTexts(r, {{0, r % 2 ? QByteArray("B7") : QByteArray("5")}, {2, QByteArray::number(kRows - r)}});
+            grid.Sort(2, SortOrder::GenericAscending);
+            grid.Sort(0, SortOrder::GenericAscending);
+            if (grid.TextMatrix(1, 0) != QStringLiteral("5") || grid.TextMatrix(kRows, 0) != QStringLiteral("B7"))
+                std::_Exit(2);
+            grid.setColDataType(0, ColDataType::WholeNumber);
+            // Room for column 0's keys (their memory kept from before), not for column 1's.
+            rlimit was{};
+            ::getrlimit(RLIMIT_AS, &was);
+            rlimit tight = was;
+            tight.rlim_cur = bm::test::mappedBytes() + (rlim_t(8) << 20);
+            ::setrlimit(RLIMIT_AS, &tight);
+            bool threw = false;
+            try {
+                grid.Sort(1, kRows, {{0, SortOrder::GenericAscending}, {1, SortOrder::GenericAscending}});
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            ::setrlimit(RLIMIT_AS, &was);
+            const std::vector<int> kept = grid.keptSortKeyColumns();
+            if (!threw || std::find(kept.begin(), kept.end(), 0) == kept.end())
+                std::_Exit(3);   // not the failure this is about
+            std::_Exit(grid.FindRow(QStringLiteral("5"), 1, 0, true, true) == 1 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
