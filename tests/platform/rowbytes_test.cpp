@@ -1,7 +1,11 @@
 #include "platform/rowbytes.h"
 
+#include <QByteArray>
+
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
 #include <vector>
 
 namespace bm::rowbytes_test {
@@ -178,6 +182,96 @@ TEST(RowBlockReuse, BlocksOfAFewMegabytesComeBackToTheSizeTheyFit)
         fill(other.data(), other.capacity(), 7);
     }
     EXPECT_TRUE(holds(kept.data(), 1000, 6 + 10 * 31)) << "the slice's bytes did not change";
+}
+
+// Scopes on two threads at once (a folder read ahead beside a search's walk): each thread is lent
+// only what was let go of on it, so two blocks alive at the same time never share memory, and each
+// keeps its own bytes while the other thread writes.
+TEST(RowBlockReuse, EachThreadIsLentOnlyTheBlocksLetGoOfOnIt)
+{
+    constexpr qsizetype kSize = qsizetype(2) << 20;
+    RowBlockReuse reuse;
+    const char* mineAt = nullptr;
+    {
+        RowBlock mine(kSize);
+        fill(mine.data(), kSize, 1);
+        mineAt = mine.data();
+    }
+    // The other thread takes its blocks first, then this one while the other's is alive; both then
+    // write at the same time.
+    std::latch theyHold(1);
+    std::latch mineHeld(1);
+    std::latch bothWrote(2);
+    const char* theirsAt = nullptr;
+    const char* theirsAgainAt = nullptr;
+    bool theirsKept = false;
+    std::thread other([&] {
+        RowBlockReuse theirReuse;
+        {
+            RowBlock theirs(kSize);
+            theirsAt = theirs.data();
+            fill(theirs.data(), kSize, 2);
+        }
+        RowBlock again(kSize);
+        theirsAgainAt = again.data();
+        theyHold.count_down();
+        mineHeld.wait();
+        fill(again.data(), kSize, 3);
+        bothWrote.arrive_and_wait();
+        theirsKept = holds(again.data(), kSize, 3);
+    });
+    theyHold.wait();
+    RowBlock mine(kSize);
+    mineHeld.count_down();
+    fill(mine.data(), kSize, 4);
+    bothWrote.arrive_and_wait();
+    other.join();
+    EXPECT_EQ(mine.data(), mineAt) << "this thread's kept block came back to it";
+    EXPECT_NE(theirsAt, mineAt) << "the other thread was not lent this thread's block";
+    EXPECT_EQ(theirsAgainAt, theirsAt) << "the other thread's scope kept its own block";
+    EXPECT_NE(theirsAgainAt, mine.data());
+    EXPECT_TRUE(holds(mine.data(), kSize, 4));
+    EXPECT_TRUE(theirsKept);
+}
+
+// A lent block is a block like any other: nested scopes keep it until the outermost ends, it grows
+// (in the heap, then past the large-page size) with its bytes, and its slices outlive every scope.
+TEST(RowBlockReuse, ALentBlockGrowsAndOutlivesTheScopes)
+{
+    constexpr qsizetype kSize = qsizetype(3) << 20;
+    RowBytes head;
+    RowBytes tail;
+    {
+        RowBlockReuse outer;
+        const char* keptAt = nullptr;
+        {
+            RowBlockReuse inner;
+            RowBlock first(kSize);
+            fill(first.data(), kSize, 1);
+            keptAt = first.data();
+        }
+        RowBlock block(kSize - 4096);
+        EXPECT_EQ(block.data(), keptAt) << "kept past the inner scope's end";
+        fill(block.data(), kSize - 4096, 2);
+        for (const qsizetype grown : {kSize + (qsizetype(1) << 20), qsizetype(12) << 20}) {
+            SCOPED_TRACE(grown);
+            const qsizetype had = block.capacity();
+            block.grow(grown);
+            ASSERT_EQ(block.capacity(), grown);
+            EXPECT_TRUE(holds(block.data(), kSize - 4096, 2));
+            fill(block.data() + had, grown - had, 3);
+            for (qsizetype i = 0; i < RowBytes::kReadSlack; ++i)
+                ASSERT_EQ(block.data()[grown + i], 0);
+        }
+        head = block.slice(0, 1000);
+        tail = block.slice(block.capacity() - 1000, 1000);
+    }
+    // The scopes ended with the slices alive: nothing of the block is lent to what comes next.
+    const QByteArray tailWas(tail.data(), tail.size());
+    RowBlock next(qsizetype(12) << 20);
+    fill(next.data(), next.capacity(), 4);
+    EXPECT_TRUE(holds(head.data(), 1000, 2));
+    EXPECT_EQ(tail.view(), QByteArrayView(tailWas));
 }
 
 } // namespace bm::rowbytes_test
