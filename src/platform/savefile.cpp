@@ -227,8 +227,11 @@ bool openElsewhere(int fd, const struct stat& file)
         return true;
     if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
         return true;
+    // An open that came while the lease was held is let through by its release: a lease being
+    // broken no longer reads as the write lease taken.
+    const bool broken = ::fcntl(fd, F_GETLEASE) != F_WRLCK;
     ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    return false;
+    return broken;
 }
 
 // Closes `fd`, the last handle of a file, freeing the blocks of a large one without a name a step
