@@ -11,9 +11,11 @@
 #include <QInputDialog>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -22,11 +24,55 @@
 namespace bm {
 namespace windowdialogs_detail {
 
+// The window the program last brought to the front, until the focus goes to a window that is not
+// its own. The window system makes such a window active only a moment later; a prompt that came in
+// between (a page that failed at once) would belong to the window active before, which comes up
+// with its prompt and stays over the window just brought up once the prompt is answered.
+QPointer<QWidget>& frontWindow()
+{
+    static QPointer<QWidget> front;
+    return front;
+}
+
+// Whether `window` is `front` or one of its own windows (a box over it).
+bool isOwnWindowOf(const QWidget* window, const QWidget* front)
+{
+    for (; window; window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        if (window == front)
+            return true;
+    }
+    return false;
+}
+
+void forgetFrontWhenTheFocusGoesElsewhere()
+{
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* focus) {
+        // No window of the program focused (the focus on its way, or in another program): the front
+        // one stays what it is.
+        QPointer<QWidget>& front = frontWindow();
+        if (!front || !focus)
+            return;
+        for (const QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->windowHandle() == focus) {
+                if (!isOwnWindowOf(window, front))
+                    front = nullptr;
+                return;
+            }
+        }
+    });
+}
+
 // Prompts belong to whatever window is in front, so they stay on top of it and modal to it.
 QWidget* promptParent()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
+    if (QWidget* front = frontWindow(); front && front->isVisible())
+        return front;
     return QApplication::activeWindow();
 }
 
@@ -236,6 +282,15 @@ public:
 };
 
 } // namespace windowdialogs_detail
+
+void bringToFront(QWidget& window)
+{
+    windowdialogs_detail::forgetFrontWhenTheFocusGoesElsewhere();
+    window.show();
+    window.raise();
+    window.activateWindow();
+    windowdialogs_detail::frontWindow() = &window;
+}
 
 void useWindowDialogs()
 {

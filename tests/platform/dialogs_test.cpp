@@ -1,6 +1,8 @@
 #include "platform/dialogs.h"
 
+#include "platform/windowdialogs.h"
 #include "support/scripteddialoghost.h"
+#include "support/waitfor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -24,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -310,6 +314,45 @@ TEST(RealDialogHost, AWindowWiderThanTwoThirdsOfTheScreenOpensWideEnoughForItsCo
         SCOPED_TRACE(i);
         EXPECT_GE(seen[i].first, seen[i].second);
     }
+}
+
+// A window brought to the front owns the prompts that come at once, before the window system has
+// made it active: owned by the window active before, a box would bring that one up over it.
+TEST(RealDialogHost, APromptRightAfterAWindowIsBroughtToTheFrontStandsOverThatWindow)
+{
+    bm::installDialogHost(nullptr);
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("main"));
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(bm::test::waitFor([&] { return QApplication::activeWindow() == &main; }, 30000));
+    const auto ownerOfNextBox = [] {
+        auto owner = std::make_shared<QPointer<QWidget>>();
+        actOnNextModalWindow([owner](QWidget& box) {
+            *owner = box.parentWidget();
+            static_cast<QDialog&>(box).reject();
+        });
+        bm::msgbox(QStringLiteral("The page could not be read."), MsgButtons::OkOnly, QStringLiteral("Error"));
+        return owner->data();
+    };
+
+    QWidget progress;
+    progress.setWindowTitle(QStringLiteral("progress"));
+    bm::bringToFront(progress);
+    EXPECT_EQ(ownerOfNextBox(), &progress) << "the box came before the window system made the window active";
+    // Its own box answered, the window stays the one in front.
+    EXPECT_EQ(ownerOfNextBox(), &progress);
+
+    // The seller turns to the main window: prompts are its own again.
+    main.activateWindow();
+    ASSERT_TRUE(bm::test::waitFor([&] { return QApplication::activeWindow() == &main; }, 30000));
+    EXPECT_EQ(ownerOfNextBox(), &main);
+    // Brought up again, while the main window is still the active one.
+    bm::bringToFront(progress);
+    EXPECT_EQ(ownerOfNextBox(), &progress);
+    // Hidden, it owns nothing.
+    progress.hide();
+    EXPECT_NE(ownerOfNextBox(), &progress);
 }
 
 TEST(ScriptedDialogHost, AnswersExpectedPromptsInTurnAndLogsThem)

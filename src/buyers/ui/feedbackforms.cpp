@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "platform/dialogs.h"
 #include "platform/tablefile.h"
+#include "platform/windowdialogs.h"
 #include "platform/windowplace.h"
 #include "web/webglobals.h"
 
@@ -183,8 +184,8 @@ void feedbackform::showovermain()
             placewindow(*this, wanted);
         }
     }
-    show();
-    raise();
+    // A failed page's box comes at once: it must stand over this window, not over the main window.
+    bringToFront(*this);
 }
 
 void feedbackform::closeEvent(QCloseEvent* event)
