@@ -113,13 +113,18 @@ public:
         for (const QString& folder : m_made)
             QDir().rmdir(folder);
     }
-    void make(const QString& folder)
+    // The year folders of every month, made together: their names on the disk (the archive folder
+    // synced once for all of them) before the store's journal names a month file in one.
+    void make(const std::vector<MonthRecords>& months)
     {
-        if (QFileInfo(folder).isDir())
-            return;
-        // Its name on the disk before the store's journal names a month file in it.
-        makeLastingFolder(folder);
-        m_made.append(folder);
+        QStringList missing;
+        for (const MonthRecords& month : months) {
+            const QString folder = QFileInfo(month.path).absolutePath();
+            if (!missing.contains(folder) && !QFileInfo(folder).isDir())
+                missing.append(folder);
+        }
+        makeLastingFolders(missing);
+        m_made = missing;
     }
     void keep() { m_made.clear(); }
 
@@ -193,14 +198,18 @@ ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDa
     Grid monthGrid;
     std::vector<int> archived;
     std::vector<int> rows;
-    for (const ard::MonthRecords& month : ard::recordsByMonth(records, cutoff)) {
-        folders.make(QFileInfo(month.path).absolutePath());
+    const std::vector<ard::MonthRecords> months = ard::recordsByMonth(records, cutoff);
+    folders.make(months);
+    for (const ard::MonthRecords& month : months) {
         loadarchive(monthGrid, month.path);
         rows.clear();
         for (const auto& [day, row] : month.records)
             rows.push_back(row);
         ArchiveRowCopy(records, monthGrid).copy(rows);
-        change.stageBytes(month.path, serializeTable(monthGrid));
+        // Written from the grid a piece at a time, each piece hashed as it goes out: no copy of the
+        // month beside it, and no thread of its own for its checksum, which a busy machine is slow
+        // to give a processor while the run waits.
+        change.stageTable(month.path, monthGrid);
         archived.insert(archived.end(), rows.begin(), rows.end());
         run.monthFiles.append(month.path);
     }

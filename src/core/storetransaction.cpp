@@ -14,7 +14,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <future>
 #include <utility>
 
 namespace bm {
@@ -216,15 +215,15 @@ void RecordStoreTransaction::stageFile(const QString& path, const std::function<
 
 void RecordStoreTransaction::stageBytes(const QString& path, const QByteArray& bytes)
 {
-    // The checksum is worked out beside the write, which fills `sha256` before stage() keeps it: a
-    // change of a hundred month files would otherwise hash them all one after the other.
-    std::future<QByteArray> hashing = sha256hexBeside(bytes);
+    // The checksum is worked out here, right after the write, while the bytes are still in the
+    // cache: a thread of its own for each file cost more than the hash (a busy machine is slow to
+    // give it a processor while the change waits for it).
     QByteArray sha256;
     stage(
         path,
         [&](const QString& staged) {
             writeFileUnsynced(staged, bytes);
-            sha256 = hashing.get();
+            sha256 = sha256hex(bytes);
         },
         sha256, true);
 }

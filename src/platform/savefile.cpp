@@ -405,6 +405,18 @@ void syncTogether(const QStringList& paths, bool folders)
     }
 }
 
+// Each folder that holds one of `paths`, once, synced side by side as syncTogether syncs them.
+void syncFoldersHolding(const QStringList& paths)
+{
+    QStringList folders;
+    for (const QString& path : paths) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    syncTogether(folders, true);
+}
+
 // fsync of a folder; answers 0 or the errno it failed with.
 int syncFolder(const QString& folder)
 {
@@ -627,13 +639,7 @@ void removeFreeingLater(const QString& path)
 void syncWrittenFiles(const QStringList& paths)
 {
     sfd::syncTogether(paths, false);
-    QStringList folders;
-    for (const QString& path : paths) {
-        const QString folder = QFileInfo(path).absolutePath();
-        if (!folders.contains(folder))
-            folders.append(folder);
-    }
-    sfd::syncTogether(folders, true);
+    sfd::syncFoldersHolding(paths);
 }
 
 void syncFoldersTogether(const QStringList& folders)
@@ -890,35 +896,44 @@ int removeLeftoverSaveFiles(const QString& folder)
 
 void makeLastingFolder(const QString& path)
 {
-    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    if (QFileInfo(clean).isDir())
-        return;
-    // Missing parents too, from the outermost down; each is made private as it is created.
-    QStringList missing;
-    for (QString p = clean; !p.isEmpty() && !QFileInfo::exists(p); p = QFileInfo(p).path()) {
-        missing.prepend(p);
-        if (QFileInfo(p).path() == p)
-            break;
-    }
+    makeLastingFolders({path});
+}
+
+void makeLastingFolders(const QStringList& paths)
+{
+    // Every level made, outermost first for each folder; each folder that holds one is synced once
+    // when all are made, side by side.
     QStringList made;
-    for (const QString& p : missing) {
-        if (::mkdir(QFile::encodeName(p).constData(), 0700) == 0) {
-            recordFileOperation(FileOperation::MakeFolder, p);
-            made.append(p);
-        } else if (const int error = errno; error != EEXIST) {
-            throw TableFileError(TableFileError::Kind::Unwritable, p,
-                                 QStringLiteral("the folder could not be made (") + sfd::errorText(error)
-                                     + QLatin1Char(')'));
-        }
-    }
-    if (!QFileInfo(clean).isDir())
-        throw TableFileError(TableFileError::Kind::Unwritable, clean, QStringLiteral("the folder could not be made"));
-    // A level left behind unsynced would be found by the next call and taken as lasting: take back
-    // what was made, innermost first, so that the next call makes and syncs it again.
     try {
-        for (const QString& p : made)
-            syncFolder(QFileInfo(p).path());
+        for (const QString& path : paths) {
+            const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+            if (QFileInfo(clean).isDir())
+                continue;
+            // Missing parents too, from the outermost down; each is made private as it is created.
+            QStringList missing;
+            for (QString p = clean; !p.isEmpty() && !QFileInfo::exists(p); p = QFileInfo(p).path()) {
+                missing.prepend(p);
+                if (QFileInfo(p).path() == p)
+                    break;
+            }
+            for (const QString& p : missing) {
+                if (::mkdir(QFile::encodeName(p).constData(), 0700) == 0) {
+                    recordFileOperation(FileOperation::MakeFolder, p);
+                    made.append(p);
+                } else if (const int error = errno; error != EEXIST) {
+                    throw TableFileError(TableFileError::Kind::Unwritable, p,
+                                         QStringLiteral("the folder could not be made (") + sfd::errorText(error)
+                                             + QLatin1Char(')'));
+                }
+            }
+            if (!QFileInfo(clean).isDir())
+                throw TableFileError(TableFileError::Kind::Unwritable, clean,
+                                     QStringLiteral("the folder could not be made"));
+        }
+        sfd::syncFoldersHolding(made);
     } catch (const TableFileError&) {
+        // A level left behind unsynced would be found by the next call and taken as lasting: take
+        // back what was made, innermost first, so that the next call makes and syncs it again.
         for (auto it = made.crbegin(); it != made.crend(); ++it)
             ::rmdir(QFile::encodeName(*it).constData());
         throw;

@@ -180,6 +180,10 @@ FileStamp fileStamp(const QString& path);
 // TableFileError(Unwritable) naming the folder that could not be made or brought to the disk; the
 // levels it made are then removed again, so a later call makes and syncs them anew.
 void makeLastingFolder(const QString& path);
+// The same for several folders at once (the year folders of an archiving): every missing level of
+// each made first, then each folder that holds a new one synced once, side by side, where one after
+// the other would wait for the disk once a folder. On a failure every level it made is removed again.
+void makeLastingFolders(const QStringList& paths);
 // The same, answering whether the folder exists afterwards with every level it made on the disk.
 bool makePrivateFolder(const QString& path);
 

@@ -87,11 +87,6 @@ std::future<size_t> firstSha256Mismatch(std::vector<std::pair<QByteArrayView, QB
     });
 }
 
-std::future<QByteArray> sha256hexBeside(QByteArrayView bytes)
-{
-    return std::async(std::launch::async | std::launch::deferred, [bytes] { return sha256hex(bytes); });
-}
-
 QByteArray sha256hex(QByteArrayView bytes)
 {
     Sha256 hash;

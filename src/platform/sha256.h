@@ -42,7 +42,5 @@ bool sha256hexMatches(QByteArrayView bytes, QByteArrayView hex);
 // count when none), worked out on a thread of its own, so that the caller reads on meanwhile; where
 // no thread can be started, when the answer is asked for. The bytes must stay until it is given.
 std::future<size_t> firstSha256Mismatch(std::vector<std::pair<QByteArrayView, QByteArrayView>> pieces);
-// sha256hex(bytes) worked out on a thread of its own in the same way. The bytes must stay until it is given.
-std::future<QByteArray> sha256hexBeside(QByteArrayView bytes);
 
 } // namespace bm

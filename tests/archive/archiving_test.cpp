@@ -199,14 +199,18 @@ TEST_F(Archiving, RecordsOfTwoYearsGoToTheirMonthFilesAndLeaveCompleted)
 // store's journal names the month in it, and the journal's removal is synced too.
 TEST_F(Archiving, ANewYearFolderIsOnTheDiskBeforeTheJournalNamesAMonthInIt)
 {
-    writeCompleted({{"1", "Dec-05-2023"}, {"2", "Mar-01-2024"}});
+    writeCompleted({{"1", "Dec-05-2023"}, {"2", "Mar-01-2024"}, {"3", "Jun-30-2021"}, {"4", "Feb-02-2022"}});
     QDir(archiveFolder()).removeRecursively();
     QDir().mkpath(archiveFolder());
     storekit::FileOperationLog log;
     archiveOlderThan(QStringLiteral("60"), QStringLiteral("Jan-15-2024"));
     EXPECT_EQ(keysIn(monthFile("2023", "Dec")), QStringList{"1"});
-    EXPECT_TRUE(log.pathsOf(FileOperation::MakeFolder).contains(QDir::cleanPath(archiveFolder() + "/2023")));
+    EXPECT_EQ(keysIn(monthFile("2021", "Jun")), QStringList{"3"});
+    for (const char* year : {"2021", "2022", "2023"})
+        EXPECT_TRUE(log.pathsOf(FileOperation::MakeFolder).contains(QDir::cleanPath(archiveFolder() + "/" + year))) << year;
     EXPECT_EQ(log.foldersNotLastingBeforeTheJournal(), QStringList());
+    EXPECT_EQ(log.pathsOf(FileOperation::SyncFolder).count(QDir::cleanPath(archiveFolder())), 1)
+        << "the new years' names reach the disk together";
     EXPECT_EQ(log.journalRemovalsNotSynced(), std::make_pair(0, 1));
 }
 

@@ -381,6 +381,37 @@ TEST(SaveFile, EachNewFolderIsOnTheDiskInItsParentBeforeItIsMadeToLast)
     EXPECT_FALSE(bm::makePrivateFolder(pathIn(QStringLiteral("f"))));
 }
 
+// Several folders made at once (an archiving's new years): every level made first, then each folder
+// holding a new one synced once; a sync that fails takes back every level made, so the next call
+// makes and syncs them anew.
+TEST(SaveFile, FoldersMadeTogetherAreEachInTheirParentOnTheDiskWithOneSyncAParent)
+{
+    const QString home = QDir::cleanPath(bm::test::dataHome());
+    QDir().mkpath(pathIn(QStringLiteral("years/2019")));
+    std::vector<std::pair<bm::FileOperation, QString>> done;
+    bm::setFileOperationRecorderForTests([&done](bm::FileOperation operation, const QString& path) {
+        done.emplace_back(operation, QDir::cleanPath(path));
+    });
+    const QString years = home + QStringLiteral("/years");
+    bm::makeLastingFolders({years + "/2020", years + "/2019", years + "/2021", home + "/other/2020", years + "/2020"});
+    bm::setFileOperationRecorderForTests({});
+    EXPECT_EQ(done, (std::vector<std::pair<bm::FileOperation, QString>>{{bm::FileOperation::MakeFolder, years + "/2020"},
+                                                                         {bm::FileOperation::MakeFolder, years + "/2021"},
+                                                                         {bm::FileOperation::MakeFolder, home + "/other"},
+                                                                         {bm::FileOperation::MakeFolder, home + "/other/2020"},
+                                                                         {bm::FileOperation::SyncFolder, years},
+                                                                         {bm::FileOperation::SyncFolder, home},
+                                                                         {bm::FileOperation::SyncFolder, home + "/other"}}));
+
+    int syncs = 0;
+    bm::setSaveStepFailureForTests([&syncs](SaveStep step) { return step == SaveStep::SyncFolder && ++syncs == 2 ? EIO : 0; });
+    EXPECT_THROW(bm::makeLastingFolders({years + "/2022", home + "/more/2022"}), TableFileError);
+    bm::setSaveStepFailureForTests({});
+    for (const QString& made : {years + "/2022", home + "/more"})
+        EXPECT_FALSE(QFileInfo::exists(made)) << made.toStdString();
+    EXPECT_TRUE(QFileInfo(years + "/2021").isDir()) << "what an earlier call made stays";
+}
+
 // Files written without a sync of their own reach the disk together: every file's bytes, then each
 // folder holding one, once (their names), nothing of a folder before all the files; a file whose
 // sync fails fails the call, named, before any folder is synced.
