@@ -23,10 +23,22 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <memory>
+
 namespace bm::screenpaint_test {
 namespace {
 
 using namespace screen;
+
+// The popup menu open now when it holds an item with the given text.
+QWidget* openMenuHolding(const QString& text)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+        if (action->text() == text)
+            return menu;
+    return nullptr;
+}
 
 TEST_F(WindowsOnScreen, TheBoxesAndTheStatusListOfTheInvoiceWindowPaintWhenTheyOpen)
 {
@@ -188,13 +200,6 @@ TEST_F(WindowsOnScreen, TheFeedbackSelectorAndTheFeedbackDataWindowPaintOverTheM
     const auto mainWindowAlone = [this]() -> QWidget* {
         return QApplication::activeModalWidget() || QApplication::activePopupWidget() ? nullptr : window.get();
     };
-    const auto menuHolding = [](const QString& text) -> QWidget* {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        for (QAction* action : menu ? menu->actions() : QList<QAction*>())
-            if (action->text() == text)
-                return menu;
-        return nullptr;
-    };
     play(
         {
             popup(QStringLiteral("the Edit menu"),
@@ -208,7 +213,7 @@ TEST_F(WindowsOnScreen, TheFeedbackSelectorAndTheFeedbackDataWindowPaintOverTheM
             {QStringLiteral("the main window again"), mainWindowAlone, openMenu("File")},
             popup(QStringLiteral("the File menu"), [](QWidget& list) { chooseMenuItem(list, QStringLiteral("Retrieve &Feedback")); }),
             {QStringLiteral("the Retrieve Feedback menu"),
-             [menuHolding] { return menuHolding(QStringLiteral("Retrieve Feedback &Received")); },
+             [] { return openMenuHolding(QStringLiteral("Retrieve Feedback &Received")); },
              [](QWidget& list) { chooseMenuItem(list, QStringLiteral("Retrieve Feedback &Received")); }},
             modal(QStringLiteral("Confirm Download Feedback"), [](QWidget& box) { pressMessageButton(box, QMessageBox::Yes); }),
             {QStringLiteral("the Feedback Data window"),
@@ -223,6 +228,60 @@ TEST_F(WindowsOnScreen, TheFeedbackSelectorAndTheFeedbackDataWindowPaintOverTheM
     unloadfeedbackform();
     setSiteAddressesForTests(WebSites{});
     site.stop();
+}
+
+// A feedback page that cannot be reached fails at once, before the window manager has made the
+// Feedback Data window active: its box, once answered, leaves that window over the main window, and
+// so does a second run with the window left open and buried under the main window.
+TEST_F(WindowsOnScreen, AFeedbackPageThatFailsAtOnceLeavesTheFeedbackDataWindowOverTheMainWindow)
+{
+    Grid& vars = ebayvarsgrid();
+    vars.Clear();
+    vars.setCols(6);
+    vars.setRows(1);
+    // Nothing listens on that port.
+    vars.AddItem({QStringLiteral("fb_url"), QStringLiteral("http://127.0.0.1:9/feedback?user=[USERID]"), QString(), QString(),
+                  QString(), QString()});
+    vars.AddItem({QStringLiteral("signin_good"), QString(), QString(), QString(), QString(), QString()});
+    const std::unique_ptr<void, void (*)(void*)> cleared(&vars, [](void*) { clearebayvars(); });
+    settings().ebayuserid = QStringLiteral("seller_one");
+
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto openFileMenu = [bar] {
+        for (QAction* menu : bar->actions()) {
+            if (menu->text().remove(QLatin1Char('&')) == QLatin1String("File"))
+                return clickOn(*bar, bar->actionGeometry(menu).center());
+        }
+        ADD_FAILURE() << "no File menu";
+    };
+    const auto feedbackWindowAlone = []() -> QWidget* {
+        QWidget* data = visibleWindowTitled(QStringLiteral("Feedback Received"));
+        return data && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && feedbackformloaded()
+                && getfeedbackform().status().startsWith(QLatin1String("Incomplete"))
+            ? data
+            : nullptr;
+    };
+    const auto run = [&](const QString& which, std::function<void(QWidget&)> then) {
+        return std::vector<Seller::Step>{
+            popup(QStringLiteral("the File menu") + which,
+                  [](QWidget& list) { chooseMenuItem(list, QStringLiteral("Retrieve &Feedback")); }),
+            {QStringLiteral("the Retrieve Feedback menu") + which,
+             [] { return openMenuHolding(QStringLiteral("Retrieve Feedback &Received")); },
+             [](QWidget& list) { chooseMenuItem(list, QStringLiteral("Retrieve Feedback &Received")); }},
+            modal(QStringLiteral("Confirm Download Feedback"), [](QWidget& box) { pressMessageButton(box, QMessageBox::Yes); }),
+            modal(QStringLiteral("Error Downloading Feedback Received"),
+                  [](QWidget& box) { pressMessageButton(box, QMessageBox::Ok); }),
+            {QStringLiteral("the Feedback Data window") + which, feedbackWindowAlone, std::move(then)},
+        };
+    };
+    // The second run starts from the main window's menu: the click brings the main window up over
+    // the feedback window.
+    std::vector<Seller::Step> steps = run(QString(), [&](QWidget&) { openFileMenu(); });
+    for (Seller::Step& step : run(QStringLiteral(" again"), {}))
+        steps.push_back(std::move(step));
+    play(std::move(steps), openFileMenu);
+    unloadfeedbackform();
 }
 
 // The sales window opened from the Reports menu beside the main window, its period and basis boxes,
