@@ -407,6 +407,20 @@ TEST_F(Archiving, AMonthFileThatCannotBeReadTakesBackTheNewYearFoldersOfTheRun)
     EXPECT_EQ(keysIn(completedFile()), QStringList());
 }
 
+// A year that is a file where its folder should be: the run stops before any month is written, and
+// the new years made with it for newer and older months go again.
+TEST_F(Archiving, AYearThatIsAFileStopsTheRunAndTakesBackTheOtherNewYears)
+{
+    writeCompleted({{"1", "Feb-02-2024"}, {"2", "Dec-02-2022"}, {"3", "Jun-02-2021"}});
+    storekit::writeBytes(archiveFolder() + QStringLiteral("/2022"), "not a folder");
+    readyForAFailingRun();
+    runFailingOn(QStringLiteral("2022"));
+
+    EXPECT_EQ(allFiles(), before);
+    EXPECT_EQ(QDir(archiveFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"2022"});
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+}
+
 TEST_F(Archiving, ACompletedFolderThatCannotBeReadStopsTheRunWithoutWritingAnything)
 {
     writeCompleted({{"1", "Jan-02-2024"}, {"2", "Dec-02-2023"}});
