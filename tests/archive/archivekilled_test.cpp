@@ -178,6 +178,31 @@ TEST_F(ArchivingKilled, AtAnyStepEveryRecordIsInExactlyOnePlaceAfterTheNextStart
     EXPECT_EQ(archived, 11);
 }
 
+// A run killed before its journal is written is undone by the next start, year folders included:
+// the archive shows every year folder, and a new year without a month would stand in it empty.
+TEST_F(ArchivingKilled, BeforeTheJournalNoNewYearFolderIsLeftEmptyAfterTheNextStart)
+{
+    // A record of a year older still, so that the run makes two new years (2022 and 2023).
+    writeCompleted([this] {
+        std::vector<Rec> records = completed;
+        records.push_back({"n1", "Nov-05-2022"});
+        return records;
+    }());
+    ASSERT_TRUE(savefolder(g().currentfolderkey));
+    const auto before = files();
+    // The four month files staged: the steps before the journal.
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        EXPECT_TRUE(storekit::runKilledChild([&](int steps) { archiveInChild(step, steps); }, 0, -1))
+            << "the child hung or failed";
+        restart();
+        EXPECT_EQ(files(), before) << "before the commit point the old files stand";
+        EXPECT_EQ(QDir(archiveFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"2024"});
+        QDir(archiveFolder() + QStringLiteral("/2022")).removeRecursively();
+        QDir(archiveFolder() + QStringLiteral("/2023")).removeRecursively();
+    }
+}
+
 TEST_F(ArchivingKilled, AtRandomMomentsEveryRecordIsInExactlyOnePlaceAfterTheNextStart)
 {
     std::mt19937 random(20240315);

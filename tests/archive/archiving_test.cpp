@@ -382,6 +382,45 @@ TEST_F(Archiving, AMonthFileThatCannotBeReadStopsTheRunBeforeAnythingIsWritten)
     EXPECT_FALSE(isBusy());
 }
 
+// The year folders of a run are made before its first month is read: a month that cannot be read
+// in a year the archive has takes back the new years made for older months, and only them.
+TEST_F(Archiving, AMonthFileThatCannotBeReadTakesBackTheNewYearFoldersOfTheRun)
+{
+    writeCompleted({{"1", "Feb-02-2024"}, {"2", "Dec-02-2022"}, {"3", "Jun-02-2021"}});
+    QDir().mkpath(archiveFolder() + QStringLiteral("/2024"));
+    storekit::writeBytes(monthFile("2024", "Feb"), "BMTABLE\t1\t9\t56\nnot a month");
+    QDir().mkpath(archiveFolder() + QStringLiteral("/2020"));
+    readyForAFailingRun();
+    runFailingOn(QStringLiteral("Feb_Archive.dat"));
+
+    EXPECT_EQ(allFiles(), before);
+    EXPECT_EQ(QDir(archiveFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"2020", "2024"}))
+        << "the folders that were there stay, the new years go";
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+
+    // Once the month reads again, the run writes every month, into the year that was there too.
+    writeMonth(monthFile("2024", "Feb"), {{"0", "Feb-01-2024"}});
+    archiveOlderThan(QStringLiteral("30"), QStringLiteral("Feb-14-2024"));
+    EXPECT_EQ(keysIn(monthFile("2024", "Feb")), (QStringList{"0", "1"}));
+    EXPECT_EQ(keysIn(monthFile("2022", "Dec")), QStringList{"2"});
+    EXPECT_EQ(keysIn(monthFile("2021", "Jun")), QStringList{"3"});
+    EXPECT_EQ(keysIn(completedFile()), QStringList());
+}
+
+// A year that is a file where its folder should be: the run stops before any month is written, and
+// the new years made with it for newer and older months go again.
+TEST_F(Archiving, AYearThatIsAFileStopsTheRunAndTakesBackTheOtherNewYears)
+{
+    writeCompleted({{"1", "Feb-02-2024"}, {"2", "Dec-02-2022"}, {"3", "Jun-02-2021"}});
+    storekit::writeBytes(archiveFolder() + QStringLiteral("/2022"), "not a folder");
+    readyForAFailingRun();
+    runFailingOn(QStringLiteral("2022"));
+
+    EXPECT_EQ(allFiles(), before);
+    EXPECT_EQ(QDir(archiveFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"2022"});
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+}
+
 TEST_F(Archiving, ACompletedFolderThatCannotBeReadStopsTheRunWithoutWritingAnything)
 {
     writeCompleted({{"1", "Jan-02-2024"}, {"2", "Dec-02-2023"}});

@@ -412,6 +412,54 @@ TEST(SaveFile, FoldersMadeTogetherAreEachInTheirParentOnTheDiskWithOneSyncAParen
     EXPECT_TRUE(QFileInfo(years + "/2021").isDir()) << "what an earlier call made stays";
 }
 
+// A call that fails part way (a level that is a file, a folder that cannot be synced) takes back
+// every level it made, for every folder asked for, and nothing that was there before it; names
+// with blanks, '#', '%', quotes, a backslash and letters beyond ASCII are made and synced as given.
+TEST(SaveFile, FoldersMadeTogetherThatFailTakeBackOnlyWhatTheCallMade)
+{
+    const QString home = QDir::cleanPath(bm::test::dataHome());
+    const QString odd = home + QStringLiteral("/Pay Out #1 %20 'a\" b\\c \u00e9\u4e2d");
+    writeBytes(pathIn(QStringLiteral("plain")), "a file where a folder is asked for");
+    ASSERT_TRUE(QDir().mkpath(pathIn(QStringLiteral("there/kept"))));
+    struct Case {
+        const char* what;
+        QStringList asked;
+        std::optional<SaveStep> failing;
+        QStringList madeAndTakenBack;
+    };
+    const std::vector<Case> cases = {
+        {"a level that is a file, after new folders", {odd + "/2021/x", home + "/there/new/2022", home + "/plain/2023"},
+         std::nullopt, {odd, home + "/there/new"}},
+        {"a file asked for as a folder", {home + "/there/new2", home + "/plain"}, std::nullopt, {home + "/there/new2"}},
+        {"the sync of the folders", {odd + "/2021", home + "/there/kept/2022"}, SaveStep::SyncFolder,
+         {odd, home + "/there/kept/2022"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<FailingStep> failing;
+        if (c.failing)
+            failing.emplace(*c.failing, EIO);
+        EXPECT_THROW(bm::makeLastingFolders(c.asked), TableFileError);
+        failing.reset();
+        for (const QString& made : c.madeAndTakenBack)
+            EXPECT_FALSE(QFileInfo::exists(made)) << made.toStdString();
+        EXPECT_TRUE(QFileInfo(home + "/there/kept").isDir());
+        EXPECT_TRUE(QFileInfo(pathIn(QStringLiteral("plain"))).isFile());
+    }
+
+    std::vector<std::pair<bm::FileOperation, QString>> done;
+    bm::setFileOperationRecorderForTests([&done](bm::FileOperation operation, const QString& path) {
+        done.emplace_back(operation, QDir::cleanPath(path));
+    });
+    bm::makeLastingFolders({odd + "/2021/", odd + "/./2021", home + "/there/kept"});
+    bm::setFileOperationRecorderForTests({});
+    EXPECT_EQ(done, (std::vector<std::pair<bm::FileOperation, QString>>{{bm::FileOperation::MakeFolder, odd},
+                                                                         {bm::FileOperation::MakeFolder, odd + "/2021"},
+                                                                         {bm::FileOperation::SyncFolder, home},
+                                                                         {bm::FileOperation::SyncFolder, odd}}));
+    EXPECT_TRUE(QFileInfo(odd + "/2021").isDir());
+}
+
 // Files written without a sync of their own reach the disk together: every file's bytes, then each
 // folder holding one, once (their names), nothing of a folder before all the files; a file whose
 // sync fails fails the call, named, before any folder is synced.
