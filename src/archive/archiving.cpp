@@ -108,24 +108,13 @@ public:
     MadeFolders() = default;
     MadeFolders(const MadeFolders&) = delete;
     MadeFolders& operator=(const MadeFolders&) = delete;
-    ~MadeFolders()
-    {
-        for (const QString& folder : m_made)
-            QDir().rmdir(folder);
-    }
-    // The year folders of every month, made together: their names on the disk (the archive folder
-    // synced once for all of them) before the store's journal names a month file in one.
-    void make(const std::vector<MonthRecords>& months)
-    {
-        QStringList missing;
-        for (const MonthRecords& month : months) {
-            const QString folder = QFileInfo(month.path).absolutePath();
-            if (!missing.contains(folder) && !QFileInfo(folder).isDir())
-                missing.append(folder);
-        }
-        makeLastingFolders(missing);
-        m_made = missing;
-    }
+    ~MadeFolders() { removeMadeFolders(m_made); }
+    // A month's year folder, made as the run comes to it: a run stopped before its journal leaves
+    // no folder of a year it had not come to.
+    void make(const QString& folder) { m_made += makeFoldersNotYetLasting({folder}); }
+    // Every folder made, its name on the disk (the archive folder synced once for all of them)
+    // before the store's journal names a month file in one.
+    void last() { makeFoldersLast(m_made); }
     void keep() { m_made.clear(); }
 
 private:
@@ -198,9 +187,8 @@ ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDa
     Grid monthGrid;
     std::vector<int> archived;
     std::vector<int> rows;
-    const std::vector<ard::MonthRecords> months = ard::recordsByMonth(records, cutoff);
-    folders.make(months);
-    for (const ard::MonthRecords& month : months) {
+    for (const ard::MonthRecords& month : ard::recordsByMonth(records, cutoff)) {
+        folders.make(QFileInfo(month.path).absolutePath());
         loadarchive(monthGrid, month.path);
         rows.clear();
         for (const auto& [day, row] : month.records)
@@ -217,6 +205,7 @@ ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDa
     // What stays is sorted newest first as the seller finds it; row 0 holds the keys.
     if (records.Rows() > 2)
         records.Sort(1, records.Rows() - 1, records.colIndexOf(col::StatusDate), SortOrder::GenericDescending);
+    folders.last();
     change.commit();
     folders.keep();
     records.markUnchangedFrom(completedPath);

@@ -899,10 +899,8 @@ void makeLastingFolder(const QString& path)
     makeLastingFolders({path});
 }
 
-void makeLastingFolders(const QStringList& paths)
+QStringList makeFoldersNotYetLasting(const QStringList& paths)
 {
-    // Every level made, outermost first for each folder; each folder that holds one is synced once
-    // when all are made, side by side.
     QStringList made;
     try {
         for (const QString& path : paths) {
@@ -930,14 +928,36 @@ void makeLastingFolders(const QStringList& paths)
                 throw TableFileError(TableFileError::Kind::Unwritable, clean,
                                      QStringLiteral("the folder could not be made"));
         }
+    } catch (const TableFileError&) {
+        removeMadeFolders(made);
+        throw;
+    }
+    return made;
+}
+
+void makeFoldersLast(const QStringList& made)
+{
+    try {
         sfd::syncFoldersHolding(made);
     } catch (const TableFileError&) {
         // A level left behind unsynced would be found by the next call and taken as lasting: take
-        // back what was made, innermost first, so that the next call makes and syncs it again.
-        for (auto it = made.crbegin(); it != made.crend(); ++it)
-            ::rmdir(QFile::encodeName(*it).constData());
+        // back what was made, so that the next call makes and syncs it again.
+        removeMadeFolders(made);
         throw;
     }
+}
+
+void removeMadeFolders(const QStringList& made)
+{
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        ::rmdir(QFile::encodeName(*it).constData());
+}
+
+void makeLastingFolders(const QStringList& paths)
+{
+    // Every level made, outermost first for each folder; each folder that holds one is synced once
+    // when all are made, side by side.
+    makeFoldersLast(makeFoldersNotYetLasting(paths));
 }
 
 bool makePrivateFolder(const QString& path)

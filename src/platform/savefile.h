@@ -184,6 +184,15 @@ void makeLastingFolder(const QString& path);
 // each made first, then each folder that holds a new one synced once, side by side, where one after
 // the other would wait for the disk once a folder. On a failure every level it made is removed again.
 void makeLastingFolders(const QStringList& paths);
+// The two halves of that, for folders made one by one while other work goes on and brought to the
+// disk together once before anything that names them: every missing level of each folder made
+// (private, outermost first), nothing synced, the levels made answered in that order (on a failure
+// those made are removed again and TableFileError thrown); then each folder holding one of them
+// synced once (on a failure every one of them removed again). Empty folders only are removed.
+QStringList makeFoldersNotYetLasting(const QStringList& paths);
+void makeFoldersLast(const QStringList& made);
+// Removes the folders a call above made, innermost first, each only if it is empty.
+void removeMadeFolders(const QStringList& made);
 // The same, answering whether the folder exists afterwards with every level it made on the disk.
 bool makePrivateFolder(const QString& path);
 
