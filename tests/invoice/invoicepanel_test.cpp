@@ -394,7 +394,7 @@ protected:
     }
 };
 
-TEST_F(BuyerPanel, TheNextBuyerFindsTheNotesAndLabelsEmptyWithNothingOfTheLastBuyerToUndo)
+TEST_F(BuyerPanel, TheNextBuyerFindsTheNotesEmptyAndTheLabelsItsOwnWithNothingOfTheLastBuyerToUndo)
 {
     const struct {
         const char* what;
@@ -418,8 +418,8 @@ TEST_F(BuyerPanel, TheNextBuyerFindsTheNotesAndLabelsEmptyWithNothingOfTheLastBu
         form->initialize2();
         EXPECT_TRUE(notes.toPlainText().isEmpty());
         EXPECT_FALSE(notes.document()->isUndoAvailable()) << "an undo would bring back the last buyer's notes";
-        for (const char* label : {"Label5", "Label10"})
-            EXPECT_EQ(ctl<QLabel>(label).text(), QString()) << label;
+        // The labels are held for the next buyer, who sets them (a notice in between empties them).
+        EXPECT_EQ(ctl<QLabel>("Label12").text(), QString());
 
         putRecord(items(), {{"Item #", "4500123499"}, {"Qty", "1"}, {"UserID", "pewter_fan"},
                             {"Status", "Congratulations Sent"}, {"Status Date", "Mar-05-2024"}, {"Key", "601"}});
@@ -473,23 +473,26 @@ TEST_F(BuyerPanel, ANoticeBetweenTwoBuyersShowsTheBuyerBoxesEmpty)
 {
     panelkit::fillRecordFolder(checkcongratsgrid(), {{{"UserID", "tinkerbell_42"}, {"Key", "601"}}});
     putRecord(items(), {{"Item #", "4500123499"}, {"Qty", "1"}, {"UserID", "pewter_fan"}, {"Paid Via", "PayPal"},
-                        {"Ship Via", "Priority Mail"}, {"Tracking #", "9102000000000"}, {"Key", "600"}});
+                        {"Ship Via", "Priority Mail"}, {"Tracking #", "9102000000000"}, {"Status", "Payment Received"},
+                        {"Status Date", "01/02/2005"}, {"Key", "600"}});
     open();
-    ASSERT_EQ(ctl<QComboBox>("Combo1").currentText(), QStringLiteral("PayPal"));
-    ASSERT_EQ(ctl<QLineEdit>("Text1").text(), QStringLiteral("9102000000000"));
+    const auto panelShown = [this] {
+        return std::vector<QString>{ctl<QComboBox>("Combo1").currentText(), ctl<QComboBox>("Combo2").currentText(),
+                                    ctl<QLineEdit>("Text1").text(),         ctl<QComboBox>("Combo3").currentText(),
+                                    ctl<QLabel>("Label5").text(),           ctl<QLabel>("Label10").text()};
+    };
+    ASSERT_EQ(panelShown(), (std::vector<QString>{"PayPal", "Priority Mail", "9102000000000", "Payment Received",
+                                                  "pewter_fan", "01/02/2005"}));
 
     form->initialize2();
     invoicekit::putDemoBuyer(items());
     std::vector<QString> shownWithTheNotice;
     ScriptedDialogHost host;
     host.expectMessage("Other Items Invoiced", "\"tinkerbell_42\" has other Items in Congratulations Sent", MsgResult::Ok)
-        .whenShown([&] {
-            shownWithTheNotice = {ctl<QComboBox>("Combo1").currentText(), ctl<QComboBox>("Combo2").currentText(),
-                                  ctl<QLineEdit>("Text1").text()};
-        });
+        .whenShown([&] { shownWithTheNotice = panelShown(); });
     form->seeifincongrats();
     EXPECT_EQ(host.pending(), 0);
-    EXPECT_EQ(shownWithTheNotice, (std::vector<QString>{QString(), QString(), QString()}));
+    EXPECT_EQ(shownWithTheNotice, std::vector<QString>(6)) << "nothing of pewter_fan";
     open();
     EXPECT_EQ(ctl<QComboBox>("Combo2").currentText(), QStringLiteral("Priority Mail"));
     EXPECT_EQ(ctl<QLineEdit>("Text1").text(), QString());

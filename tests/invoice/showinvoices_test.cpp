@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
@@ -506,6 +507,83 @@ TEST_F(OpenInvoices, ABuyerBoxShowingWhatTheNextInvoiceSaysIsNotPaintedAgain)
     // Cat pays and ships as Bob did, without a tracking number: only her e-mail box is painted. Dan
     // pays by check and has a tracking number.
     EXPECT_EQ(painted, (std::vector<std::vector<bool>>{{false, false, false, true}, {true, false, true, true}}));
+}
+
+// From one invoice to the next, every box and label of the buyer panel shows the buyer of the
+// invoice: those the window holds between two buyers are set where the next buyer's text differs
+// (or is empty), and left where it is the same, never left at the last buyer's.
+TEST_F(OpenInvoices, EachInvoiceShowsItsOwnBuyerInEveryBoxAndLabelOfThePanel)
+{
+    recordskit::showFolder(
+        QStringLiteral("Congratulations Sent"),
+        {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Paid Via", "PayPal"}, {"Ship Via", "USPS"},
+          {"Tracking #", "9102000000001"}, {"Email", "ann@example.com"}, {"Status", "Congratulations Sent"},
+          {"Status Date", "01/02/2005"}, {"Item Notes", "Gift wrap"}},
+         {{"Key", "2"}, {"UserID", "bob"}, {"Item #", "102"}, {"Qty", "1"}, {"Paid Via", "PayPal"}, {"Ship Via", "UPS"},
+          {"Email", "bob@example.com"}, {"Status", "Payment Received"}, {"Status Date", "01/02/2005"}},
+         {{"Key", "3"}, {"UserID", "cat"}, {"Item #", "103"}, {"Qty", "1"}, {"Status", "Payment Received"}},
+         {{"Key", "4"}, {"UserID", "dan"}, {"Item #", "104"}, {"Qty", "1"}, {"Paid Via", "Check"}, {"Ship Via", "UPS"},
+          {"Tracking #", "9102000000004"}, {"Email", "dan@example.com"}, {"Status", "Congratulations Sent"},
+          {"Status Date", "03/04/2005"}}});
+    std::vector<QStringList> shown;
+    const std::vector<QStringList> waited = invoice({"1", "2", "3", "4"}, [&](invoiceform& form, int) {
+        shown.push_back({test::control<QLabel>(form, "Label5").text(), test::control<QLabel>(form, "Label10").text(),
+                         test::control<QComboBox>(form, "Combo3").currentText(),
+                         test::control<QComboBox>(form, "Combo1").currentText(),
+                         test::control<QComboBox>(form, "Combo2").currentText(),
+                         test::control<QLineEdit>(form, "Text1").text(), test::control<QLineEdit>(form, "Text4").text(),
+                         test::control<QPlainTextEdit>(form, "Text3").toPlainText()});
+        return "Next";
+    });
+    EXPECT_EQ(waited, (std::vector<QStringList>{{"1"}, {"2"}, {"3"}, {"4"}}));
+    // user ID, status date, status, paid via, ship via, tracking, e-mail, notes
+    EXPECT_EQ(shown, (std::vector<QStringList>{
+                         {"ann", "01/02/2005", "Congratulations Sent", "PayPal", "USPS", "9102000000001", "ann@example.com",
+                          "Gift wrap"},
+                         {"bob", "01/02/2005", "Payment Received", "PayPal", "UPS", "", "bob@example.com", ""},
+                         {"cat", "", "Payment Received", "", "", "", "", ""},
+                         {"dan", "03/04/2005", "Congratulations Sent", "Check", "UPS", "9102000000004", "dan@example.com", ""},
+                     }));
+}
+
+// The toolbar's Feedback button changes only where the next invoice's feedback differs from the
+// last one's: a button let go and held back again within one invoice's filling is redrawn for nothing.
+TEST_F(OpenInvoices, TheFeedbackButtonChangesOnlyWhenTheNextInvoicesFeedbackDiffers)
+{
+    const auto sale = [](const char* key, const char* user, const char* item, const char* es) {
+        return Cells{{"Key", key}, {"UserID", user}, {"Item #", item}, {"Qty", "1"}, {"ES", es}, {"Status", "Congratulations Sent"}};
+    };
+    // Feedback is due for Cat's sale alone (an eBay item number, its end reached).
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"),
+                           {sale("1", "ann", "101", "3"), sale("2", "bob", "102", "3"), sale("3", "cat", "4500000003", "3"),
+                            sale("4", "dan", "104", "3")});
+    struct Changes : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::EnabledChange ? 1 : 0;
+            return false;
+        }
+    } changes;
+    std::vector<std::pair<bool, int>> feedback;   // of each invoice: the button enabled, its changes since the last
+    const std::vector<QStringList> waited = invoice({"1", "2", "3", "4"}, [&](invoiceform& form, int turn) {
+        auto& toolbar = test::control<QToolBar>(form, "Toolbar1");
+        QWidget* button = nullptr;
+        for (QAction* action : toolbar.actions()) {
+            if (action->objectName() == QLatin1String("Feedback"))
+                button = toolbar.widgetForAction(action);
+        }
+        EXPECT_NE(button, nullptr);
+        if (!button)
+            return "Next";
+        if (turn == 1)
+            button->installEventFilter(&changes);
+        feedback.emplace_back(button->isEnabled(), changes.count);
+        changes.count = 0;
+        return "Next";
+    });
+    EXPECT_EQ(waited.size(), 4u);
+    EXPECT_EQ(feedback, (std::vector<std::pair<bool, int>>{{false, 0}, {false, 0}, {true, 1}, {false, 1}}));
 }
 
 // A buyer file of the next buyer that cannot be read is told while the window fills with that buyer:

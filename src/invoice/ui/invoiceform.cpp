@@ -98,6 +98,14 @@ void setBoxText(QLineEdit* box, const QString& text, int cursor = -1)
         box->setCursorPosition(cursor);
 }
 
+// A label of the buyer panel given the next invoice's text. Each text set lays the panel out anew,
+// through the label's size, so a label that already shows the text is let be.
+void setLabelText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
 void setEditText(QComboBox* box, const QString& text)
 {
     if (box->lineEdit())
@@ -344,12 +352,13 @@ void invoiceform::initialize2()
 {
     // Nothing of an edit of the invoice that went may hold the toolbar back from the next one.
     enabletoolbar(true);
-    // The payment method, shipper and tracking number are held for activatestuff, which sets them
-    // to the next invoice's: emptied here and set again, each box would be painted anew even when
-    // the next buyer's text is the last one's (the same payment method, no tracking number yet).
-    Combo3->setEditText(QString());
+    // The payment method, shipper, tracking number and status and the user ID and status date labels
+    // are held for activatestuff, which sets them to the next invoice's: emptied here and set again,
+    // each box would be painted anew and each label would lay the panel out anew even when the next
+    // buyer's text is the last one's (the same payment method, no tracking number yet). The card
+    // number is not held: it comes from a buyer file, whose read may tell of a failure first.
     m_panelheld = true;
-    emptyLabels();
+    Label12->setText(QString());
     initializeinvoicegrid();
     initializetotalsgrid();
 }
@@ -359,9 +368,10 @@ void invoiceform::emptyHeldBoxes()
     if (!m_panelheld)
         return;
     m_panelheld = false;
-    for (QComboBox* box : {Combo1, Combo2})
+    for (QComboBox* box : {Combo1, Combo2, Combo3})
         box->setEditText(QString());
     Text1->clear();
+    emptyLabels();
 }
 
 void invoiceform::emptyLabels()
@@ -470,9 +480,11 @@ void invoiceform::activatestuff()
     ifd::setEditText(Combo1, m_items.text(head, col::PaidVia));
     ifd::setEditText(Combo2, m_items.text(head, col::ShipVia));
     ifd::setBoxText(Text1, m_items.text(head, col::TrackingNumber));
-    m_panelheld = false;
+    ifd::setEditText(Combo3, m_items.text(head, col::Status));
+    ifd::setLabelText(Label10, m_items.text(head, col::StatusDate));
     const QString userid = m_items.text(head, col::UserID).trimmed();
-    Label5->setText(userid);
+    ifd::setLabelText(Label5, userid);
+    m_panelheld = false;
     // An empty user ID names no buyer: asked for, it would find an entry of the buyer files whose
     // user ID is empty.
     BuyersHooks& buyers = hooks().buyers;
@@ -492,7 +504,6 @@ void invoiceform::activatestuff()
     calculateinvoicegridtotals();
     calculatetotalsgridtotals();
 
-    Combo3->setEditText(m_items.text(head, col::Status));
     m_statustyped = false;
     ifd::setBoxText(Text4, m_items.text(head, col::Email), 0);
     const QString flags = m_items.text(head, col::Flags);
@@ -508,10 +519,9 @@ void invoiceform::activatestuff()
     Check3->setChecked(flags.contains(QLatin1Char('<')));
     oldstatus = Combo3->currentText();
     Image1->setVisible(buyer && buyers.usernotesmagic(userid, QString(), false) == QLatin1String("1"));
-    Label10->setText(m_items.text(head, col::StatusDate));
     g().calendardate.clear();
     isrunning();
-    feedbackstatus();
+    feedbackstatus();   // shows the toolbar as both hold it back
     changed = false;
     Text3->setPlainText(ifd::shownText(m_items.text(head, col::ItemNotes)));
     applybuyercombinedpayment();

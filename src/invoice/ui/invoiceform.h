@@ -47,12 +47,12 @@ public:
     // Clears and sets up the whole window: lists, both grids, the toolbar.
     void initialize();
     // Between two buyers: the per-invoice fields and both grids, the lists kept. The payment method,
-    // shipper and tracking boxes still show the last invoice's until activatestuff sets them (or
-    // emptyHeldBoxes empties them).
+    // shipper, tracking and status boxes and the user ID, status date and card labels still show the
+    // last invoice's until activatestuff sets them (or emptyHeldBoxes empties them).
     void initialize2();
-    // The boxes initialize2 held emptied, as initialize2 once emptied them: called before anything
-    // is shown to the seller between two buyers (a notice, a failure), so that no box of the window
-    // speaks of the last buyer meanwhile.
+    // The boxes and labels initialize2 held emptied, as initialize2 once emptied them: called before
+    // anything is shown to the seller between two buyers (a notice, a failure) and before a run
+    // ends with them held, so that no box or label of the window speaks of the last buyer meanwhile.
     void emptyHeldBoxes();
     // Fills the window from the item rows once they are in the item grid.
     void activatestuff();
@@ -102,7 +102,9 @@ public:
     void checkshipvia();
     bool invalidstatus() const;
     void updatestatushist(const QString& history);
-    // While an item runs: no status, status date, letter, printout or feedback.
+    // While an item runs: no status, status date, letter, printout or feedback. The buttons it holds
+    // back are shown by the next refreshtoolbar (activatestuff's feedbackstatus): Feedback, let go
+    // here and held back again there, would be enabled and disabled, and painted, for nothing.
     void isrunning();
     // False when the invoice has no number and none was given (the seller cancelled the first one).
     bool updateinvoicenumber();

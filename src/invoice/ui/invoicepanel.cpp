@@ -255,7 +255,6 @@ void invoiceform::isrunning()
         else
             m_heldback.remove(QString::fromUtf8(key));
     }
-    refreshtoolbar();
 }
 
 bool invoiceform::updateinvoicenumber()

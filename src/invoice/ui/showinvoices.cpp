@@ -187,6 +187,9 @@ void run(const QPointer<invoiceform>& form)
         turn(form);
     const int unopened =
         invoices.stoppedaftersavefailure() || transferTold ? 0 : unopenedinvoices(selected, unopenedFrom);
+    // A run that ends between two buyers leaves nothing of the last buyer in the window it closes.
+    if (form)
+        form->emptyHeldBoxes();
     invoices.ending();
     unloadinvoiceform();
     // The moves of the run, and what the invoices changed in the shown folder, are written now.
