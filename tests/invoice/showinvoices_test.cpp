@@ -586,9 +586,51 @@ TEST_F(OpenInvoices, TheFeedbackButtonChangesOnlyWhenTheNextInvoicesFeedbackDiff
     EXPECT_EQ(feedback, (std::vector<std::pair<bool, int>>{{false, 0}, {false, 0}, {true, 1}, {false, 1}}));
 }
 
+// Each invoice of a run finds the toolbar as its own items hold it, whatever the last invoice's
+// held: a running item holds back the status's four buttons, feedback due lets Feedback go.
+TEST_F(OpenInvoices, EachInvoiceFindsTheToolbarAsItsOwnItemsHoldIt)
+{
+    const struct {
+        const char* user;
+        const char* item;   // above 1000: an eBay item number, whose feedback is due once it ended
+        const char* es;     // "0": still running
+        bool held;          // Send Email, Print Invoice, Print Label held back with Feedback
+        bool feedback;
+    } buyers[] = {
+        {"ann", "4500000001", "0", true, false},  {"bob", "4500000002", "3", false, true},
+        {"cat", "4500000003", "0", true, false},  {"dan", "104", "3", false, false},
+        {"eve", "4500000005", "3", false, true},  {"fay", "4500000006", "0", true, false},
+    };
+    const auto sale = [&buyers](int n) {
+        return Cells{{"Key", buyers[n].user},  {"UserID", buyers[n].user}, {"Item #", buyers[n].item},
+                     {"Qty", "1"},             {"ES", buyers[n].es},       {"Status", "Congratulations Sent"}};
+    };
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"),
+                           {sale(0), sale(1), sale(2), sale(3), sale(4), sale(5)});
+    std::vector<std::vector<bool>> shown;
+    invoice({"ann", "bob", "cat", "dan", "eve", "fay"}, [&](invoiceform& form, int) {
+        std::vector<bool> enabled;
+        for (const char* key : {"Send Email", "Print Invoice", "Print Label", "Feedback", "Update Info", "Next"}) {
+            for (QAction* action : test::control<QToolBar>(form, "Toolbar1").actions()) {
+                if (action->objectName() == QLatin1String(key))
+                    enabled.push_back(action->isEnabled());
+            }
+        }
+        shown.push_back(enabled);
+        return "Next";
+    });
+    ASSERT_EQ(shown.size(), std::size(buyers));
+    for (size_t n = 0; n < shown.size(); ++n) {
+        const bool usable = !buyers[n].held;
+        EXPECT_EQ(shown[n], (std::vector<bool>{usable, usable, usable, buyers[n].feedback, true, true}))
+            << buyers[n].user;
+    }
+}
+
 // A buyer file of the next buyer that cannot be read is told while the window fills with that buyer:
-// the payment method, shipper and tracking boxes show nothing of the last buyer meanwhile (empty, or
-// the next buyer's already), and the next buyer's afterwards.
+// the payment method, shipper, tracking and status boxes and the user ID and status date labels show
+// nothing of the last buyer meanwhile (empty, or the next buyer's already), and the next buyer's
+// afterwards.
 TEST_F(OpenInvoices, ABuyerFileToldBetweenTwoBuyersShowsNoneOfTheLastBuyersBoxes)
 {
     const struct {
@@ -604,9 +646,10 @@ TEST_F(OpenInvoices, ABuyerFileToldBetweenTwoBuyersShowsNoneOfTheLastBuyersBoxes
         SCOPED_TRACE(c.name);
         recordskit::showFolder(QStringLiteral("Congratulations Sent"),
                                {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Paid Via", "PayPal"},
-                                 {"Ship Via", "USPS"}, {"Tracking #", "9102000000000"}, {"Status", "Congratulations Sent"}},
+                                 {"Ship Via", "USPS"}, {"Tracking #", "9102000000000"}, {"Status", "Payment Received"},
+                                 {"Status Date", "01/02/2005"}},
                                 {{"Key", "2"}, {"UserID", "bob"}, {"Item #", "102"}, {"Qty", "1"}, {"Paid Via", "Check"},
-                                 {"Status", "Congratulations Sent"}}});
+                                 {"Status", "Congratulations Sent"}, {"Status Date", "03/04/2005"}}});
         // A folder where Bob's file should be: it cannot be read as a file.
         const QString damaged = buyerfilepath(c.damaged, QStringLiteral("bob"));
         ASSERT_TRUE(QDir().mkpath(damaged));
@@ -614,7 +657,10 @@ TEST_F(OpenInvoices, ABuyerFileToldBetweenTwoBuyersShowsNoneOfTheLastBuyersBoxes
             invoiceform& form = getinvoiceform();
             return QStringList{test::control<QComboBox>(form, "Combo1").currentText(),
                                test::control<QComboBox>(form, "Combo2").currentText(),
-                               test::control<QLineEdit>(form, "Text1").text()};
+                               test::control<QLineEdit>(form, "Text1").text(),
+                               test::control<QComboBox>(form, "Combo3").currentText(),
+                               test::control<QLabel>(form, "Label5").text(),
+                               test::control<QLabel>(form, "Label10").text()};
         };
         QStringList shownWithTheBox;
         ScriptedDialogHost host;
@@ -628,12 +674,12 @@ TEST_F(OpenInvoices, ABuyerFileToldBetweenTwoBuyersShowsNoneOfTheLastBuyersBoxes
         });
         EXPECT_EQ(host.pending(), 0);
         EXPECT_EQ(waited, (std::vector<QStringList>{{"1"}, {"2"}}));
-        const QStringList anns{"PayPal", "USPS", "9102000000000"};
-        const QStringList bobs{"Check", QString(), QString()};
+        const QStringList anns{"PayPal", "USPS", "9102000000000", "Payment Received", "ann", "01/02/2005"};
+        const QStringList bobs{"Check", QString(), QString(), "Congratulations Sent", "bob", "03/04/2005"};
         EXPECT_EQ(shownInTurn, (std::vector<QStringList>{anns, bobs}));
         // Empty, or Bob's already: never Ann's.
-        ASSERT_EQ(shownWithTheBox.size(), 3);
-        for (int b = 0; b < 3; ++b)
+        ASSERT_EQ(shownWithTheBox.size(), bobs.size());
+        for (int b = 0; b < bobs.size(); ++b)
             EXPECT_TRUE(shownWithTheBox[b].isEmpty() || shownWithTheBox[b] == bobs[b])
                 << "box " << b << " shows " << shownWithTheBox[b].toStdString() << " with the box told for Bob";
         ASSERT_TRUE(QDir(damaged).removeRecursively());
