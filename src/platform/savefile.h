@@ -180,21 +180,23 @@ FileStamp fileStamp(const QString& path);
 // TableFileError(Unwritable) naming the folder that could not be made or brought to the disk; the
 // levels it made are then removed again, so a later call makes and syncs them anew.
 void makeLastingFolder(const QString& path);
-// The same for several folders at once (the year folders of an archiving): every missing level of
-// each made first, then each folder that holds a new one synced once, side by side, where one after
-// the other would wait for the disk once a folder. On a failure every level it made is removed again.
+// The same for several folders at once: every missing level of each made first, then each folder
+// that holds a new one synced once, side by side, where one after the other would wait for the disk
+// once a folder. On a failure every level it made is removed again.
 void makeLastingFolders(const QStringList& paths);
-// The two halves of that, for folders made one by one while other work goes on and brought to the
-// disk together once before anything that names them: every missing level of each folder made
-// (private, outermost first), nothing synced, the levels made answered in that order (on a failure
-// those made are removed again and TableFileError thrown); then each folder holding one of them
-// synced once (on a failure every one of them removed again). Empty folders only are removed.
+// makeLastingFolder, answering whether the folder exists afterwards with every level it made on the
+// disk.
+bool makePrivateFolder(const QString& path);
+// The two halves of makeLastingFolders, for folders made one by one while other work goes on and
+// brought to the disk together once before anything that names them (the year folders of an
+// archiving): every missing level of each folder made (private, outermost first), nothing synced,
+// the levels made answered in that order (on a failure those made are removed again and
+// TableFileError thrown); then each folder holding one of them synced once (on a failure every one
+// of them removed again).
 QStringList makeFoldersNotYetLasting(const QStringList& paths);
 void makeFoldersLast(const QStringList& made);
-// Removes the folders a call above made, innermost first, each only if it is empty.
+// Removes the folders one of the calls above made, innermost first, each only if it is empty.
 void removeMadeFolders(const QStringList& made);
-// The same, answering whether the folder exists afterwards with every level it made on the disk.
-bool makePrivateFolder(const QString& path);
 
 // Whether `path`, its symbolic links followed, lies outside `root` (followed too): a walk that
 // removes or writes what it finds never goes through such a link. An absent path is inside when

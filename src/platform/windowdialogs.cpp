@@ -71,7 +71,11 @@ QWidget* promptParent()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    if (QWidget* front = frontWindow(); front && front->isVisible())
+    // A front window hidden since is forgotten: shown again some other way, it is not brought up.
+    QPointer<QWidget>& front = frontWindow();
+    if (front && !front->isVisible())
+        front = nullptr;
+    if (front)
         return front;
     return QApplication::activeWindow();
 }
