@@ -702,7 +702,6 @@ void Grid::releaseSortWork()
 {
     m_sortWork.reset();
     std::vector<RowData*>().swap(m_sortRowsAt);
-    std::vector<RowData>().swap(m_sortRowsMoved);
 }
 
 void Grid::setSortKeyBudget(std::size_t bytes)
