@@ -567,9 +567,10 @@ private:
     std::size_t m_sortKeyBudget = kSortKeyBudget;
     std::unique_ptr<grid_detail::SortWork> m_sortWork;   // while keys are kept (grid.cpp)
     std::vector<std::unique_ptr<grid_detail::SortKeysAhead>> m_sortKeysAhead;
-    // Where each row a sort reads or moves stands: kept and freed with m_sortWork, so that sorting
-    // back and forth takes no fresh memory for it.
+    // The rows a sort moves into their new order, and where each stood: kept and freed with
+    // m_sortWork, so that sorting back and forth takes no fresh memory for them.
     std::vector<RowData*> m_sortRowsAt;
+    std::vector<RowData> m_sortRowsMoved;
 };
 
 } // namespace bm

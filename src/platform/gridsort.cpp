@@ -537,16 +537,23 @@ void Grid::applySortOrder(int first, const std::vector<std::uint32_t>& order)
     grd::SortWork& work = *m_sortWork;
     const auto count = static_cast<std::uint32_t>(order.size());
     // Rows saved in another order are another file: a sort that moved any row is a change.
-    // The rows and their slots in the kept keys are put in their new order in place, along the
-    // permutation's cycles: a list beside them as large as the rows would be fresh memory at the
-    // first sort after each load, its pages costing more than the moves.
+    // The rows and their slots in the kept keys are gathered into their new order: reads in sorted
+    // order, writes one after the other (a walk of the permutation's cycles would miss the cache on
+    // both). They go through lists kept between sorts, so that only the first sort takes their
+    // memory.
     if (!std::is_sorted(order.begin(), order.end())) {
         contentChanged();
         changesWhole();
-        m_rows.permute(static_cast<size_t>(first), order, m_sortRowsAt, work.cyclesDone);
+        reserveWithPages(m_sortRowsAt, count);
+        reserveWithPages(m_sortRowsMoved, count);
+        m_rows.permute(static_cast<size_t>(first), order, m_sortRowsAt, m_sortRowsMoved);
         if (!m_sortKeys.empty()) {
-            std::uint32_t* const slots = work.slots.data() + first;
-            permuteInPlace(order, work.cyclesDone, [slots](std::uint32_t i) { return slots + i; });
+            std::vector<std::uint32_t>& slots = work.movedSlots;
+            reserveWithPages(slots, count);
+            slots.resize(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                slots[i] = work.slots[first + order[i]];
+            std::copy(slots.begin(), slots.end(), work.slots.begin() + first);
             work.slotsInOrder = false;
         }
     }

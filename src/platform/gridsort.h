@@ -156,7 +156,7 @@ struct SortWork {
     std::vector<TextRunItem> runs;
     std::vector<SortEntry> entries;   // the first key's entries of the rows sorted, in their order
     std::vector<std::uint32_t> slots; // while keys are kept: each row's entry in them
-    std::vector<std::uint64_t> cyclesDone; // a sort's rows put in order in place: the places taken
+    std::vector<std::uint32_t> movedSlots; // a sort's slots gathered into the rows' new order
     std::vector<std::uint32_t> rankStarts; // a sort by ranks: where each place's rows begin
     std::vector<std::uint32_t> rowRanks;   // a sort by ranks: each row's place, in the rows' order
     // The entries and packed values of a column's keys dropped while others stay kept (a cell of

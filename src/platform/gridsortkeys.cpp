@@ -702,6 +702,7 @@ void Grid::releaseSortWork()
 {
     m_sortWork.reset();
     std::vector<RowData*>().swap(m_sortRowsAt);
+    std::vector<RowData>().swap(m_sortRowsMoved);
 }
 
 void Grid::setSortKeyBudget(std::size_t bytes)

@@ -4,45 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace bm {
-
-// Puts elements in the order `order` gives (a permutation of 0 .. order.size() - 1: place i takes
-// the element that stood at place order[i]), in place, cycle by cycle: the cycle's first element is
-// held aside, each place then takes the element it wants, the last the held one. Each element is
-// moved once, into the place of the element read just before it (still in the cache), and the element
-// a few steps on along the cycle is fetched ahead (the places follow `order`, small and read in the
-// cache). `place(i)` is where place i's element is; `done` (the caller's) marks the places taken.
-template <class Place>
-void permuteInPlace(const std::vector<std::uint32_t>& order, std::vector<std::uint64_t>& done, Place place)
-{
-    constexpr int kAhead = 16;
-    const std::size_t n = order.size();
-    done.assign((n + 63) / 64, 0);
-    const auto mark = [&done](std::uint32_t i) { done[i / 64] |= std::uint64_t(1) << (i % 64); };
-    for (std::uint32_t start = 0; start < n; ++start) {
-        if (done[start / 64] & (std::uint64_t(1) << (start % 64)))
-            continue;
-        mark(start);
-        if (order[start] == start)
-            continue;
-        std::uint32_t ahead = start;
-        for (int k = 0; k < kAhead && order[ahead] != start; ++k)
-            ahead = order[ahead];
-        auto held = std::move(*place(start));
-        std::uint32_t to = start;
-        for (std::uint32_t from = order[to]; from != start; to = from, from = order[from]) {
-            __builtin_prefetch(place(ahead));
-            ahead = order[ahead];
-            *place(to) = std::move(*place(from));
-            mark(from);
-        }
-        *place(to) = std::move(held);
-    }
-}
 
 // A sequence addressed by position and kept in chunks of about kChunk elements, for a grid's rows:
 // removing or inserting a few elements moves only the elements of the chunks they fall in, never
@@ -191,33 +156,25 @@ public:
     }
 
     // Elements first .. first + order.size() - 1 take, in place i, the element that stood at
-    // first + order[i]. Done in place, cycle by cycle (`permuteInPlace`): no block the size of the range
-    // beside the rows, whose fresh pages cost more than the moves (a first sort after a load finds
-    // none kept), and each element moved once, into the place of the element read just before it,
-    // still in the cache. Where every chunk but the last is whole (rows appended or loaded) an
-    // element's place is worked out; else it is read from a list of where each element is (`at`, the
-    // caller's, kept between calls so that its memory is taken once). `done` is the caller's too.
+    // first + order[i]: reads in the new order through a list of where each element is (no lookup
+    // per element), writes one after the other. `at` and `moved` are the caller's, kept between
+    // calls so that their memory is taken (and faulted in) once; `moved` is left holding only
+    // moved-from elements.
     void permute(std::size_t first, const std::vector<std::uint32_t>& order, std::vector<T*>& at,
-                 std::vector<std::uint64_t>& done)
+                 std::vector<T>& moved)
     {
-        if (order.empty())
-            return;
-        const auto [c0, o0] = chunkOf(first);
-        const auto [cLast, oLast] = chunkOf(first + order.size() - 1);
-        bool whole = oLast < kChunk;
-        for (std::size_t c = c0; whole && c < cLast; ++c)
-            whole = m_chunks[c].size() == kChunk;
-        if (whole) {
-            std::vector<T>* const chunks = m_chunks.data() + c0;
-            permuteInPlace(order, done, [chunks, o0](std::uint32_t i) {
-                const std::size_t k = o0 + i;
-                return chunks[k / kChunk].data() + k % kChunk;
-            });
-        } else {
-            pointersTo(first, order.size(), at);
-            T* const* const where = at.data();
-            permuteInPlace(order, done, [where](std::uint32_t i) { return where[i]; });
+        pointersTo(first, order.size(), at);
+        moved.clear();
+        moved.reserve(order.size());
+        // The rows read are far apart: each is fetched a few rows ahead.
+        constexpr std::size_t kAhead = 32;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i + kAhead < order.size())
+                __builtin_prefetch(at[order[i + kAhead]]);
+            moved.push_back(std::move(*at[order[i]]));
         }
+        for (std::size_t i = 0; i < order.size(); ++i)
+            *at[i] = std::move(moved[i]);
     }
 
     // Where elements first .. first + count - 1 are, in order, into `at` (the caller's list, kept

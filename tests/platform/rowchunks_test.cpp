@@ -86,7 +86,7 @@ TEST(RowChunks, APermutedRangeTakesTheOrderGivenWhateverTheChunksHold)
     // The lists a permutation works through are kept from one call to the next, as a grid's sorts
     // keep them.
     std::vector<Counted*> at;
-    std::vector<std::uint64_t> done;
+    std::vector<Counted> moved;
     for (const Shape shape : {Shape::Full, Shape::Uneven, Shape::LastGrown}) {
         SCOPED_TRACE(static_cast<int>(shape));
         RowChunks<Counted> rows;
@@ -115,7 +115,7 @@ TEST(RowChunks, APermutedRangeTakesTheOrderGivenWhateverTheChunksHold)
         std::vector<int> want = expected;
         for (std::size_t i = 0; i < count; ++i)
             want[first + i] = expected[first + order[i]];
-        rows.permute(first, order, at, done);
+        rows.permute(first, order, at, moved);
         EXPECT_EQ(values(rows), want);
         EXPECT_EQ(rows[2500].value, want[2500]);
     }
@@ -162,7 +162,7 @@ TEST(RowChunks, APermutedBlockTakesItsNewOrderWhateverTheChunks)
         {"one element", 2 * kChunk, {}, {}, 5, 2 * kChunk - 6},
     };
     std::vector<Counted*> at;
-    std::vector<std::uint64_t> done;
+    std::vector<Counted> moved;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RowChunks<Counted> rows;
@@ -177,7 +177,7 @@ TEST(RowChunks, APermutedBlockTakesItsNewOrderWhateverTheChunks)
         for (std::uint32_t i = 0; i < count; ++i)
             expected[c.first + i] = model[c.first + order[i]];
 
-        rows.permute(static_cast<std::size_t>(c.first), order, at, done);
+        rows.permute(static_cast<std::size_t>(c.first), order, at, moved);
         ASSERT_EQ(rows.size(), expected.size());
         EXPECT_EQ(values(rows), expected);
         for (std::size_t i : {std::size_t(0), std::size_t(c.first), expected.size() / 2, expected.size() - 1})
@@ -192,91 +192,6 @@ TEST(RowChunks, APermutedBlockTakesItsNewOrderWhateverTheChunks)
         EXPECT_EQ(values(rows), expected);
         for (std::size_t i = 0; i < expected.size(); i += 97)
             ASSERT_EQ(rows[i].value, expected[i]) << "at " << i;
-    }
-}
-
-// An order taken in place: each place takes the element order[i] names, whatever the shape of the
-// permutation's cycles (none, fixed points among them, pairs, one cycle through all, a shuffle), and
-// each element is moved once, plus one move in and out for each cycle's held element: no pass of the
-// whole range into a list beside it and back.
-TEST(RowChunks, AnOrderTakenInPlaceMovesEachElementOnceAlongItsCycle)
-{
-    const auto shuffled = [](std::uint32_t n) {
-        std::vector<std::uint32_t> order(n);
-        std::iota(order.begin(), order.end(), 0u);
-        std::shuffle(order.begin(), order.end(), std::mt19937(n));
-        return order;
-    };
-    const auto pairs = [](std::uint32_t n) {
-        std::vector<std::uint32_t> order(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            order[i] = i % 2 == 0 ? (i + 1 < n ? i + 1 : i) : i - 1;
-        return order;
-    };
-    const auto rotated = [](std::uint32_t n) {
-        std::vector<std::uint32_t> order(n);
-        for (std::uint32_t i = 0; i < n; ++i)
-            order[i] = (i + 1) % n;
-        return order;
-    };
-    const auto fixedAmongMoved = [](std::uint32_t n) {
-        std::vector<std::uint32_t> order(n);
-        std::iota(order.begin(), order.end(), 0u);
-        for (std::uint32_t i = 0; i + 3 < n; i += 5)
-            std::swap(order[i], order[i + 3]);
-        return order;
-    };
-    const struct {
-        const char* name;
-        std::vector<std::uint32_t> order;
-    } cases[] = {
-        {"empty", {}},
-        {"one", {0}},
-        {"already in order", {0, 1, 2, 3, 4, 5, 6}},
-        {"pairs swapped, odd count", pairs(4097)},
-        {"one cycle through all", rotated(3000)},
-        {"fixed points among two-cycles", fixedAmongMoved(2500)},
-        {"shuffled across chunks", shuffled(6000)},
-    };
-    std::vector<Counted*> at;
-    std::vector<std::uint64_t> done;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto n = static_cast<std::uint32_t>(c.order.size());
-        // Cycles of more than one element: each costs one move out and one back in.
-        long cycles = 0;
-        long moving = 0;
-        std::vector<bool> seen(n);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            if (seen[i] || c.order[i] == i)
-                continue;
-            ++cycles;
-            for (std::uint32_t j = i; !seen[j]; j = c.order[j]) {
-                seen[j] = true;
-                ++moving;
-            }
-        }
-        RowChunks<Counted> rows;
-        std::vector<int> plain;
-        rows.pushBack(Counted(-1));
-        for (std::uint32_t i = 0; i < n; ++i) {
-            rows.pushBack(Counted(static_cast<int>(i)));
-            plain.push_back(static_cast<int>(i));
-        }
-        rows.pushBack(Counted(-2));
-        std::vector<int> expected{-1};
-        for (std::uint32_t i = 0; i < n; ++i)
-            expected.push_back(static_cast<int>(c.order[i]));
-        expected.push_back(-2);
-
-        Counted::moves = 0;
-        rows.permute(1, c.order, at, done);
-        EXPECT_EQ(values(rows), expected);
-        EXPECT_EQ(Counted::moves, moving + cycles);
-
-        // The same walk over a plain array (a sort's slots) takes the same order.
-        bm::permuteInPlace(c.order, done, [&plain](std::uint32_t i) { return plain.data() + i; });
-        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), expected.begin() + 1));
     }
 }
 
