@@ -194,9 +194,9 @@ ArchiveRun archiverecords(Grid& records, const QString& completedPath, const QDa
         for (const auto& [day, row] : month.records)
             rows.push_back(row);
         ArchiveRowCopy(records, monthGrid).copy(rows);
-        // Written from the grid a piece at a time, each piece hashed as it goes out: no copy of the
-        // month beside it, and no thread of its own for its checksum, which a busy machine is slow
-        // to give a processor while the run waits.
+        // Written from the grid a piece at a time (no copy of the month beside it); a new month's
+        // checksum is worked out behind, while the next months are written and the change is
+        // synced, by one thread for the whole run, never one a month.
         change.stageTable(month.path, monthGrid);
         archived.insert(archived.end(), rows.begin(), rows.end());
         run.monthFiles.append(month.path);

@@ -436,7 +436,7 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
             }
             // Only a file the change creates is told apart by its content (an undo removes it only
             // when it is this change's); the others are put back from their kept old content.
-            if (!journal.files[i].existed)
+            if (!journal.files[i].existed && !files[i].digestLater)
                 journal.files[i].sha256 =
                     files[i].sha256.isEmpty() ? sha256Of(stagedFilePath(files[i].path)) : files[i].sha256;
         }
@@ -449,6 +449,11 @@ void commitJournaled(std::vector<ChangedFile>& files, const std::function<void()
         }
         if (!unsynced.isEmpty())
             syncWrittenFiles(unsynced);
+        // Digests hashed behind the writing had the syncs' time to end.
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!journal.files[i].existed && !files[i].remove && files[i].digestLater)
+                journal.files[i].sha256 = files[i].digestLater();
+        }
         step(CommitStep::CommitPoint);
         journal.state = JournalState::Commit;
         writeStoreJournal(journal);

@@ -10,8 +10,10 @@
 #include "platform/savefile.h"
 #include "platform/sha256.h"
 #include "platform/tablefile.h"
+#include "platform/writtendigests.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -230,8 +232,24 @@ void RecordStoreTransaction::stageBytes(const QString& path, const QByteArray& b
 
 void RecordStoreTransaction::stageTable(const QString& path, const Grid& grid)
 {
-    QByteArray sha256;
-    stage(path, [&](const QString& staged) { writeTableFileUnsynced(staged, grid, sha256); }, sha256, true);
+    // Only a file the change creates is named by its digest in the journal. Should one appear by
+    // the commit (or go), the commit works the digest out itself from the staged file.
+    if (QFileInfo::exists(path)) {
+        stage(path, [&](const QString& staged) { writeTableFileUnsynced(staged, grid); }, QByteArray(), true);
+        return;
+    }
+    // Hashed behind: the months of an archiving are hashed while the next ones are written and
+    // while the change is synced, by one thread for all of them.
+    if (!m_digests)
+        m_digests = std::make_unique<WrittenFileDigests>();
+    std::optional<std::size_t> digest;
+    stage(
+        path,
+        [&](const QString& staged) {
+            writeTableFileUnsynced(staged, grid);
+            digest = m_digests->add(staged);
+        },
+        QByteArray(), true, digest);
 }
 
 void RecordStoreTransaction::stageCopy(const QString& path, const QString& source)
@@ -261,7 +279,7 @@ void RecordStoreTransaction::stageRemoval(const QString& path)
 }
 
 void RecordStoreTransaction::stage(const QString& path, const std::function<void(const QString& staged)>& write,
-                                   const QByteArray& sha256, bool unsynced)
+                                   const QByteArray& sha256, bool unsynced, const std::optional<std::size_t>& digestBehind)
 {
     const QString relative = stagedRelative(path);
     const QString absolute = stx::absolutePath(relative);
@@ -279,9 +297,9 @@ void RecordStoreTransaction::stage(const QString& path, const std::function<void
         throw;
     }
     if (known == m_staged.end())
-        m_staged.push_back({absolute, relative, sha256, unsynced});
+        m_staged.push_back({absolute, relative, sha256, unsynced, false, digestBehind});
     else
-        *known = {absolute, relative, sha256, unsynced};
+        *known = {absolute, relative, sha256, unsynced, false, digestBehind};
 }
 
 void RecordStoreTransaction::restoreGrids()
@@ -292,6 +310,8 @@ void RecordStoreTransaction::restoreGrids()
 
 void RecordStoreTransaction::discardStagedFiles()
 {
+    // The thread hashing behind reads them no more.
+    m_digests.reset();
     for (const StagedFile& file : m_staged)
         stx::removeQuietly(stagedFilePath(file.path));
     m_staged.clear();
@@ -375,10 +395,15 @@ void RecordStoreTransaction::commit()
     }
     for (const StagedFile& file : m_staged) {
         // Removing a file that is not there changes nothing.
-        if (!file.remove || stx::exists(file.path))
+        if (!file.remove || stx::exists(file.path)) {
             files.push_back({file.path, file.relativePath, file.remove, {}, file.sha256, file.unsynced});
+            if (file.digestBehind)
+                files.back().digestLater = [this, index = *file.digestBehind] { return m_digests->digest(index); };
+        }
     }
     stx::commitJournaled(files, [this] { rollback(); }, [this] { release(); });
+    // Its thread has ended once the journal named the new files; without one new, it stops here.
+    m_digests.reset();
     // Before the grids' views hear of the change (release), which might save a grid again.
     for (size_t i = 0; i < order.size(); ++i)
         noteFolderFileWritten(order[i]->path, digests[i]);

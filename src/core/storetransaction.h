@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 namespace bm {
 
 class Grid;
+class WrittenFileDigests;
 
 // What a transaction's commit or the recovery of an interrupted one could not do.
 class StoreTransactionError : public std::runtime_error
@@ -75,9 +77,13 @@ public:
     // takes a new file's SHA-256 from the bytes. For changes of many files (the
     // month files of an archiving), where a sync for each would cost more than all the writing.
     void stageBytes(const QString& path, const QByteArray& bytes);
-    // The same for a table's file (its SHA-256 worked out as it is written) and for a copy of the
-    // file `source`, each written a piece at a time, never whole in memory: the few files a network
-    // import switches in with its folders, the copies of a backup.
+    // The same for a table's file and for a copy of the file `source`, each written a piece at a
+    // time, never whole in memory: the months of an archiving, the few files a network import
+    // switches in with its folders, the copies of a backup. A table's file that is new (no file
+    // at `path` yet) is hashed behind the writing, on one thread for the whole change
+    // (WrittenFileDigests), which commit() waits for only once the staged files are synced,
+    // right before its commit point; one that replaces a file is not hashed (the journal names
+    // only new files by their digest).
     void stageTable(const QString& path, const Grid& grid);
     void stageCopy(const QString& path, const QString& source);
     // A file of the same folders that goes with the change: commit() removes it with the others
@@ -98,11 +104,12 @@ private:
         QByteArray sha256; // hex, of bytes staged by stageBytes; empty otherwise
         bool unsynced = false;
         bool remove = false;
+        std::optional<std::size_t> digestBehind = {}; // its number in m_digests
     };
     // `path` relative to the application folder, refused as stageFile says.
     QString stagedRelative(const QString& path) const;
     void stage(const QString& path, const std::function<void(const QString& staged)>& write, const QByteArray& sha256,
-               bool unsynced);
+               bool unsynced, const std::optional<std::size_t>& digestBehind = std::nullopt);
     void restoreGrids();
     void discardStagedFiles();
     void release();
@@ -110,6 +117,9 @@ private:
     StoreOperation m_operation;
     std::vector<std::unique_ptr<Member>> m_members;
     std::vector<StagedFile> m_staged;
+    // The staged tables' digests, worked out behind the writing; gone (its thread stopped) before
+    // the staged files are discarded.
+    std::unique_ptr<WrittenFileDigests> m_digests;
     bool m_finished = false;
 };
 

@@ -25,6 +25,9 @@ struct ChangedFile {
     QByteArray sha256;     // hex, of content known ahead (staged from bytes, or a second name of a file whose
                            // digest the store kept); empty: read from the staged file
     bool unsynced = false; // staged ahead without a sync of its own: synced before the commit point
+    // Or the digest worked out elsewhere (behind the writing), asked for once the staged files are
+    // synced, right before the commit point; what it throws stops the change there.
+    std::function<QByteArray()> digestLater = {};
 };
 
 void step(CommitStep s, int index = -1);

@@ -1,6 +1,11 @@
 #include "platform/ownthread.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -108,6 +113,17 @@ void waitForUnwaitedThreads()
     }
     for (Unwaited::Entry& entry : entries)
         entry.thread.waitUntilEnded();
+}
+
+void workBehindCaller()
+{
+#if defined(__linux__)
+    const id_t self = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(nice + kHashThreadNiceSteps, 19));
+#endif
 }
 
 } // namespace bm

@@ -43,4 +43,19 @@ void runUnwaited(std::function<void()> work);
 // Waits until every thread runUnwaited started has ended whole.
 void waitForUnwaitedThreads();
 
+// How many steps of niceness below the thread that reads a file the thread hashing it beside the
+// read works (a save's hash is not: the save waits for it). A busy machine shares its processors out
+// by group (a session, a desktop's scope for each program), and the threads of a group split the
+// group's share among them: at the reader's own priority, the hash took half of what the reader,
+// whom the seller waits for, would have had. Five steps below, it weighs about a third of the reader
+// (a quarter of what the two get) while both run, and more once the reader waits or is done; a free
+// processor runs it at full speed whatever its priority. Not lower: where a machine shares its
+// processors by thread alone, the hash must still end while other programs run; and whoever wants
+// the digest takes the hash over at its own priority anyway.
+inline constexpr int kHashThreadNiceSteps = 5;
+// Lowers the calling thread's priority by kHashThreadNiceSteps. Only on a thread made for a hash
+// (a load's, the hash behind an archiving's months): a thread cannot take back a priority it gave
+// up, so never on the one that asked for the hash.
+void workBehindCaller();
+
 } // namespace bm

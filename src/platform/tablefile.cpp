@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,30 +50,6 @@ QByteArray tableHeaderLine(int rows, int cols)
 [[noreturn]] void tableDamaged(const QString& fileName, const QString& detail)
 {
     throw TableFileError(TableFileError::Kind::Damaged, fileName, detail);
-}
-
-// How many steps of niceness below the thread that reads a file the thread hashing it beside the
-// read works (a save's hash is not: the save waits for it). A busy machine shares its processors out
-// by group (a session, a desktop's scope for each program), and the threads of a group split the
-// group's share among them: at the reader's own priority, the hash took half of what the reader,
-// whom the seller waits for, would have had. Five steps below, it weighs about a third of the reader
-// (a quarter of what the two get) while both run, and more once the reader waits or is done; a free
-// processor runs it at full speed whatever its priority. Not lower: where a machine shares its
-// processors by thread alone, the hash must still end while other programs run; and whoever wants
-// the digest takes the hash over at its own priority anyway.
-constexpr int kHashThreadNiceSteps = 5;
-
-// Lowers the calling thread's priority by kHashThreadNiceSteps. Only on a thread made for a hash:
-// a thread cannot take back a priority it gave up, so never on the one that asked for the hash.
-void workBehindCaller()
-{
-#if defined(__linux__)
-    const id_t self = static_cast<id_t>(::gettid());
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, self);
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, self, std::min(nice + kHashThreadNiceSteps, 19));
-#endif
 }
 
 // The SHA-256 of a file being written, worked out on a thread of its own that reads back, through
@@ -819,6 +794,11 @@ void writeTableFileUnsynced(const QString& path, const Grid& grid, QByteArray& s
         });
     });
     sha256 = hash.hex();
+}
+
+void writeTableFileUnsynced(const QString& path, const Grid& grid)
+{
+    writeFileUnsynced(path, [&](const WritePiece& put) { tablefile_detail::writeTable(grid, put); });
 }
 
 void copyFileUnsynced(const QString& path, const QString& source)

@@ -199,8 +199,10 @@ QByteArray rewriteTableAddingRows(const QString& path, int cols, const std::vect
 void copyFileAtomically(const QString& path, const QString& source);
 // The table's file and a copy written as writeFileUnsynced writes (a piece at a time, no sync, no
 // rename: syncWrittenFiles brings them to the disk), for files staged to be synced together. The
-// table's SHA-256 (hex) in `sha256`, worked out in the same pass. Throw as the atomic ones do.
+// table's SHA-256 (hex) in `sha256`, worked out in the same pass; without it, no hash at all (one
+// hashed behind the writer, as WrittenFileDigests does). Throw as the atomic ones do.
 void writeTableFileUnsynced(const QString& path, const Grid& grid, QByteArray& sha256);
+void writeTableFileUnsynced(const QString& path, const Grid& grid);
 void copyFileUnsynced(const QString& path, const QString& source);
 
 } // namespace bm

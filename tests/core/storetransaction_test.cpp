@@ -22,6 +22,8 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <map>
+#include <optional>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -817,6 +819,65 @@ TEST_F(ArchiveMonths, BytesStagedUnsyncedCountOnlyOnceTheirSyncSucceeded)
     EXPECT_EQ(fileBytes(shownPath), shownBefore);
     EXPECT_EQ(QDir(month("2024")).entryList(QDir::Files), QStringList{"Feb_Archive.dat"});
     EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+}
+
+// A month staged from its grid is hashed behind the writing: the journal that says "commit" names
+// each new month by the SHA-256 of its bytes on the disk (a month staged twice by its newer bytes),
+// a month that replaces a file by none. A switch failing after the commit point is undone by those
+// digests: the new months switched in go again, the old one is back, nothing else moved.
+TEST_F(ArchiveMonths, AMonthStagedFromItsGridIsNamedByItsBytesOnTheDiskAndUndoneByThem)
+{
+    QDir().mkpath(month("2024"));
+    const QByteArray oldFebruary = "the old february\n";
+    writeBytes(month("2024/Feb_Archive.dat"), oldFebruary);
+    const QByteArray shownBefore = fileBytes(shownPath);
+    // Each larger than a step of the hash, and each its own bytes.
+    Grid first, second, third;
+    for (Grid* grid : {&first, &second, &third})
+        for (int r = 0; r < 60; ++r)
+            grid->AddItem(QStringList{QString::number(r), QString(3000, QLatin1Char(grid == &first ? 'a' : grid == &second ? 'b' : 'c'))});
+    std::optional<StoreJournal> named;
+    setCommitProbe([&named](CommitStep step, int index) {
+        if (step == CommitStep::Switch && !named)
+            named = readStoreJournal();
+        // The last file: March and January are switched in by then, both new.
+        if (step == CommitStep::Switch && index == 3)
+            throw InjectedFailure();
+    });
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        change.stageTable(month("2024/Mar_Archive.dat"), first);
+        change.stageTable(month("2024/Jan_Archive.dat"), first);
+        change.stageTable(month("2024/Mar_Archive.dat"), third);
+        change.stageTable(month("2024/Feb_Archive.dat"), second);
+        fromgrid().setRows(1);
+        EXPECT_THROW(change.commit(), InjectedFailure);
+    }
+    setCommitProbe({});
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->state, JournalState::Commit);
+    std::map<QString, QByteArray> digests;
+    for (const JournalFile& file : named->files)
+        digests[file.path] = file.sha256;
+    EXPECT_EQ(digests[QStringLiteral("Archive/2024/Mar_Archive.dat")], sha256Hex(serializeTable(third)));
+    EXPECT_EQ(digests[QStringLiteral("Archive/2024/Jan_Archive.dat")], sha256Hex(serializeTable(first)));
+    EXPECT_EQ(digests[QStringLiteral("Archive/2024/Feb_Archive.dat")], QByteArray()) << "it replaces a file";
+    EXPECT_EQ(QDir(month("2024")).entryList(QDir::Files), QStringList{"Feb_Archive.dat"});
+    EXPECT_EQ(fileBytes(month("2024/Feb_Archive.dat")), oldFebruary);
+    EXPECT_EQ(fileBytes(shownPath), shownBefore);
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+
+    // Committed, each month holds the bytes its digest was of.
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        change.stageTable(month("2024/Mar_Archive.dat"), third);
+        change.stageTable(month("2024/Jan_Archive.dat"), first);
+        change.commit();
+    }
+    EXPECT_EQ(fileBytes(month("2024/Mar_Archive.dat")), serializeTable(third));
+    EXPECT_EQ(fileBytes(month("2024/Jan_Archive.dat")), serializeTable(first));
 }
 
 // A folder of the staged files that cannot be synced before the commit point (their names would not
