@@ -1,4 +1,5 @@
-// A cell of one line of plain text drawn as the common view item draws it, its text laid out once.
+// A cell of one line of plain text drawn as the common view item draws it, its text laid out and
+// shaped once.
 #include "platform/celltext.h"
 
 #include <QApplication>
@@ -76,7 +77,10 @@ bool drawTextCell(QPainter& painter, const QStyleOptionViewItem& option)
         textOption.setWrapMode(QTextOption::ManualWrap);
         textOption.setTextDirection(option.direction);
         textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
+        // The glyphs the layout shapes are kept for the draw: without the cache, ending the layout
+        // lets them go and the draw shapes the text a second time.
         whole.emplace(option.text, option.font);
+        whole->setCacheEnabled(true);
         whole->setTextOption(textOption);
         if (!layOutOneLine(*whole, textRect.width()))
             return false;
@@ -91,6 +95,7 @@ bool drawTextCell(QPainter& painter, const QStyleOptionViewItem& option)
                 return false;
             cut.emplace(QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRect.width()),
                         option.font);
+            cut->setCacheEnabled(true);
             cut->setTextOption(textOption);
             if (!layOutOneLine(*cut, textRect.width()))
                 return false;

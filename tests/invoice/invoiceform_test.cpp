@@ -38,6 +38,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace bm::invoiceform_test {
 namespace {
 
@@ -892,6 +895,44 @@ TEST_F(InvoiceWindow, ResizingAColumnKeepsTheWidthAndTheAmountsStayUnderTheSubTo
     const int itemNumber = itemCol("Item #");
     EXPECT_GE(twipsToPixels(items().ColWidth(itemNumber)),
               itemsView().fontMetrics().horizontalAdvance(QStringLiteral("450012340112")));
+}
+
+// The item grid is as high as its header and six rows; the header's height is measured anew when
+// a caption or the grid's font changes it, never kept from before.
+TEST_F(InvoiceWindow, TheItemGridIsSizedAnewWhenItsHeadersCaptionsOrFontChange)
+{
+    invoicekit::putDemoBuyer(items());
+    open();
+    GridView& view = itemsView();
+    const auto wanted = [&view] {
+        return view.horizontalHeader()->sizeHint().height() + 6 * view.verticalHeader()->defaultSectionSize()
+               + 2 * view.frameWidth();
+    };
+    const int first = view.minimumHeight();
+    ASSERT_EQ(first, wanted());
+    const int description = itemCol("Description");
+    const QString caption = items().TextMatrix(0, description);
+    QFont larger = view.font();
+    larger.setPointSize(2 * larger.pointSize());
+    const QFont font = view.font();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool taller;
+    };
+    const std::vector<Case> cases = {
+        {"a caption of two lines", [&] { items().setTextMatrix(0, description, QStringLiteral("Item\nDescription")); }, true},
+        {"the caption of one line again", [&] { items().setTextMatrix(0, description, caption); }, false},
+        {"a larger font", [&] { view.setFont(larger); }, true},
+        {"the font of before", [&] { view.setFont(font); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        form->settotalsgridwidth();
+        EXPECT_EQ(view.minimumHeight(), wanted());
+        EXPECT_EQ(view.minimumHeight() > first, c.taller);
+    }
 }
 
 // ---- the shipping rules dialog ------------------------------------------------------------------------

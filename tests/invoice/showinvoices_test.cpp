@@ -18,10 +18,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -405,24 +407,31 @@ TEST(Congratulated, ABuyerIsFoundByTheWholeUserIdWithoutLetterCaseOrBlanks)
     emptycongratsgrid();
 }
 
+// Buyers' items whose descriptions and amounts differ from one invoice to the next, or stay: Ann's
+// two items (a description cut at its column's end), Bob's and Cat's lamps (the same amounts), Dan's
+// plates and an item without a description, Eve's cup.
+const std::initializer_list<Cells> kItemsFolder = {
+    {{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
+     {"Description", "A brass lamp with a long description cut at the end of its column"}, {"Status", "Congratulations Sent"}},
+    {{"Key", "2"}, {"UserID", "ann"}, {"Item #", "102"}, {"Qty", "2"}, {"Current Bid", "$3.00"},
+     {"Description", "Two spoons"}, {"Status", "Congratulations Sent"}},
+    {{"Key", "3"}, {"UserID", "bob"}, {"Item #", "103"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
+     {"Description", "A brass lamp"}, {"Status", "Congratulations Sent"}},
+    {{"Key", "4"}, {"UserID", "cat"}, {"Item #", "104"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
+     {"Description", "A brass lamp"}, {"Status", "Congratulations Sent"}},
+    {{"Key", "5"}, {"UserID", "dan"}, {"Item #", "105"}, {"Qty", "3"}, {"Current Bid", "$99.99"},
+     {"Description", "Plates"}, {"Status", "Congratulations Sent"}},
+    {{"Key", "6"}, {"UserID", "dan"}, {"Item #", "106"}, {"Qty", "1"}, {"Current Bid", "$1.00"},
+     {"Description", ""}, {"Status", "Congratulations Sent"}},
+    {{"Key", "7"}, {"UserID", "eve"}, {"Item #", "107"}, {"Qty", "1"}, {"Current Bid", "$7.25"},
+     {"Description", "A cup"}, {"Status", "Congratulations Sent"}},
+};
+
 // An invoice paints only the cells of the totals grid that look different from the last invoice's:
 // the labels stay, an amount is painted when it changed.
 TEST_F(OpenInvoices, TheTotalsGridPaintsOnlyTheCellsThatChangedFromTheLastInvoice)
 {
-    recordskit::showFolder(
-        QStringLiteral("Congratulations Sent"),
-        {{{"Key", "1"}, {"UserID", "ann"}, {"Item #", "101"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
-          {"Description", "A brass lamp with a long description cut at the end of its column"}, {"Status", "Congratulations Sent"}},
-         {{"Key", "2"}, {"UserID", "ann"}, {"Item #", "102"}, {"Qty", "2"}, {"Current Bid", "$3.00"},
-          {"Description", "Two spoons"}, {"Status", "Congratulations Sent"}},
-         {{"Key", "3"}, {"UserID", "bob"}, {"Item #", "103"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
-          {"Description", "A brass lamp"}, {"Status", "Congratulations Sent"}},
-         {{"Key", "4"}, {"UserID", "cat"}, {"Item #", "104"}, {"Qty", "1"}, {"Current Bid", "$12.50"},
-          {"Description", "A brass lamp"}, {"Status", "Congratulations Sent"}},
-         {{"Key", "5"}, {"UserID", "dan"}, {"Item #", "105"}, {"Qty", "3"}, {"Current Bid", "$99.99"},
-          {"Description", "Plates"}, {"Status", "Congratulations Sent"}},
-         {{"Key", "6"}, {"UserID", "dan"}, {"Item #", "106"}, {"Qty", "1"}, {"Current Bid", "$1.00"},
-          {"Description", ""}, {"Status", "Congratulations Sent"}}});
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"), kItemsFolder);
     // Of the totals grid, whether the Sub Total's label and amount were painted for each invoice from
     // the third on.
     std::vector<std::pair<bool, bool>> subTotalPainted;
@@ -458,6 +467,34 @@ TEST_F(OpenInvoices, TheTotalsGridPaintsOnlyTheCellsThatChangedFromTheLastInvoic
     // Bob's lamp, then Cat's lamp (the same amounts), then Dan's plates.
     EXPECT_EQ(subTotalPainted, (std::vector<std::pair<bool, bool>>{{false, false}, {false, true}}))
         << "after the first invoice only what changed is painted";
+}
+
+// What the screen shows of each invoice's two grids is what a paint of the whole grids shows: however
+// few cells a Next paints, none keeps the last buyer's text (more items than the next buyer has, the
+// same amounts, an empty description).
+TEST_F(OpenInvoices, EachInvoicesGridsOnTheScreenAreWhatAPaintOfTheWholeGridsShows)
+{
+    recordskit::showFolder(QStringLiteral("Congratulations Sent"), kItemsFolder);
+    QStringList differing;
+    const std::vector<QStringList> waited = invoice({"1", "2", "3", "4", "5", "6", "7"}, [&](invoiceform& form, int turn) {
+        // The changes of this invoice painted.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+        for (const char* name : {"invoicegrid", "totalsgrid"}) {
+            QWidget* viewport = test::control<GridView>(form, name).viewport();
+            const QRect area(viewport->mapTo(&form, QPoint(0, 0)), viewport->size());
+            const auto shown = [&] {
+                return form.screen()->grabWindow(form.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+            };
+            const QImage painted = shown();
+            viewport->repaint();
+            if (painted != shown())
+                differing.append(QStringLiteral("%1 of invoice %2").arg(QLatin1String(name)).arg(turn));
+        }
+        return "Next";
+    });
+    EXPECT_EQ(waited, (std::vector<QStringList>{{"1", "2"}, {"3"}, {"4"}, {"5", "6"}, {"7"}}));
+    EXPECT_EQ(differing, QStringList()) << "the screen differs from a paint of the whole grid";
 }
 
 // A box of the buyer panel that already shows what the next invoice puts into it is not painted

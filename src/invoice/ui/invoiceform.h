@@ -8,9 +8,11 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -257,6 +259,8 @@ private:
     bool editkepttotalscomputable(const QString& typed);
     // The item grid as wide as its shown columns, the totals grid under it as wide as its two.
     void sizegrids();
+    // The height of the item grid's header, measured again only when what it shows could change it.
+    int itemHeaderHeight();
     void fititemnumbers();
     // The tax `taxKey` at the stored rate (or the rate the seller types when asked); false when the
     // seller cancelled.
@@ -323,6 +327,10 @@ private:
     QStringList m_measuredLabels;
     QFont m_measuredFont;
     int m_measuredWidth = 0;
+    // The item grid's header height as last measured, with what it was measured from (sizegrids runs
+    // twice a Next, and the header lets its own measure go at every change of the grid's cells).
+    QList<QVariant> m_headerLook;
+    int m_headerHeight = 0;
 };
 
 // The one invoice window: made, hidden, by the first call; released by unloadinvoiceform, after

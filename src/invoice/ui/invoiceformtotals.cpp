@@ -165,7 +165,7 @@ void invoiceform::sizegrids()
     Frame1->setFixedWidth(std::max(buyerWidth, Frame1->minimumSizeHint().width()));
     Frame2->setFixedWidth(std::max(panelsWidth - buyerWidth, Frame2->minimumSizeHint().width()));
     const int rowHeight = invoicegrid->verticalHeader()->defaultSectionSize();
-    invoicegrid->setMinimumHeight(invoicegrid->horizontalHeader()->sizeHint().height() + 6 * rowHeight
+    invoicegrid->setMinimumHeight(itemHeaderHeight() + 6 * rowHeight
                                   + 2 * invoicegrid->frameWidth());
     int totalsWidth = 2 * totalsgrid->frameWidth();
     for (int c = 0; c < m_totals.Cols(); ++c)
@@ -173,6 +173,51 @@ void invoiceform::sizegrids()
     totalsgrid->setFixedSize(totalsWidth, kTotalsRows * totalsgrid->verticalHeader()->defaultSectionSize()
                                               + 2 * totalsgrid->frameWidth());
     Form_Resize();
+}
+
+namespace {
+
+// What a horizontal header's height is measured from (its size hint measures the caption of each
+// shown section): the style, the font and the screen's resolution, the sort arrow, and of each shown
+// section its place, width, caption, font, picture and size as the model gives them. A value that
+// cannot be compared (a picture) never equals another, so a header showing one is measured each time.
+QList<QVariant> headerLook(const QHeaderView& header)
+{
+    QList<QVariant> look{QVariant::fromValue(quintptr(header.style())),
+                         header.font(),
+                         header.logicalDpiY(),
+                         header.devicePixelRatio(),
+                         header.isSortIndicatorShown(),
+                         header.sortIndicatorSection(),
+                         int(header.sortIndicatorOrder()),
+                         header.count()};
+    const QAbstractItemModel* model = header.model();
+    if (!model)
+        return look;
+    for (int section = 0; section < header.count(); ++section) {
+        if (header.isSectionHidden(section))
+            continue;
+        look << section << header.sectionSize(section);
+        for (const int role : {int(Qt::DisplayRole), int(Qt::FontRole), int(Qt::DecorationRole), int(Qt::SizeHintRole)})
+            look << model->headerData(section, header.orientation(), role);
+    }
+    return look;
+}
+
+} // namespace
+
+int invoiceform::itemHeaderHeight()
+{
+    // The header lets its measure go whenever a cell of the grid changes (hundreds of times a Next,
+    // as the rows are written), though its captions did not: measured again, each caption is laid out
+    // anew in the bold font.
+    const QHeaderView& header = *invoicegrid->horizontalHeader();
+    QList<QVariant> look = headerLook(header);
+    if (look != m_headerLook) {
+        m_headerHeight = header.sizeHint().height();
+        m_headerLook = std::move(look);
+    }
+    return m_headerHeight;
 }
 
 bool invoiceform::applytaxat(Rate stored, QStringView taxKey)
