@@ -510,6 +510,13 @@ void noteFolderFileRead(const QString& path, const FileStamp& read, PendingDiges
         fjd::keepLoadedDigest(path, read, std::move(sha256));
 }
 
+bool folderFileDigestKept(const QString& path, const FileStamp& stamp)
+{
+    const fjd::State& s = fjd::state();
+    const auto it = s.loaded.constFind(path);
+    return stamp.exists && it != s.loaded.cend() && it->first == stamp;
+}
+
 void settleReadDigests()
 {
     for (auto& [stamp, digest] : fjd::state().loaded)

@@ -128,6 +128,10 @@ void noteFolderFileWritten(const QString& path, const QByteArray& sha256);
 // its digest, kept as noteFolderFileWritten keeps one, still being worked out: handed over, for a
 // copy left behind would wait for the worker when it goes.
 void noteFolderFileRead(const QString& path, const FileStamp& read, PendingDigest sha256);
+// Whether a digest of the folder file as `stamp` names it is kept (a read or write of the same file
+// before, finished or still being worked out): a reader of those bytes need not work it out again,
+// and what is kept goes on naming the file.
+bool folderFileDigestKept(const QString& path, const FileStamp& stamp);
 // The digests of reads still being worked out waited for, and the blocks they were worked out from
 // let go: called before a folder's read, so that the read may take the memory of the folder let go
 // before it (each of them long done by then: a folder's paint takes longer).

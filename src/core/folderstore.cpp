@@ -758,6 +758,10 @@ HeldFolder holdFolderFromFile(const QString& folderKey)
         // As the store's load reads it: with the journal's parts applied in memory when it has any.
         if (folderFileHasJournal(path)) {
             rows->table = readFolderFileRows(path, [](QByteArrayView) { return true; });
+        } else if (folderFileDigestKept(path, rows->file)) {
+            // The same file read or written before (an earlier search): its digest is kept already.
+            settleReadDigests();
+            rows->table = readTableFile(path);
         } else {
             // The file's digest is worked out beside the read and kept.
             settleReadDigests();
@@ -792,16 +796,20 @@ WantedFolder holdFolderFromFileIfWanted(const QString& folderKey, const std::fun
     }
     // The memory of the folders read before may go to this one's block (a digest holds its block).
     settleReadDigests();
+    // A file read or written before under the same stamp (the same folder in an earlier search) is
+    // named by the digest kept then: its bytes are not hashed again.
+    const bool hashed = !folderFileDigestKept(path, rows->file);
     PendingDigest digest;
     try {
-        std::optional<TableData> table = readTableFileIfWanted(path, eachRow, wantedAtEnd, digest);
+        std::optional<TableData> table = readTableFileIfWanted(path, eachRow, wantedAtEnd, hashed ? &digest : nullptr);
         if (!table)
             return {false, {}};
         rows->table = std::move(*table);
     } catch (const TableFileError&) {
         return {true, {}};
     }
-    fsd::keepReadDigest(*rows, std::move(digest));
+    if (hashed)
+        fsd::keepReadDigest(*rows, std::move(digest));
     return {true, fsd::heldAsLoaded(std::move(rows))};
 }
 

@@ -1054,6 +1054,12 @@ std::shared_ptr<PendingDigest::Work> readRestOfFileHashed(QFile& file, const QSt
     return hash.finish();
 }
 
+void readRestOfFile(QFile& file, const QString& path, RowBlock& block, qsizetype& have)
+{
+    ReadNotFollowed none;
+    readRestOfFile(file, path, block, have, ReadHashState::kPiece, none);
+}
+
 } // namespace tablefile_detail
 
 TableData readTableFile(const QString& path, PendingDigest& sha256)

@@ -143,11 +143,12 @@ TableRowsScanned scanTableFileRows(const QString& path, const std::function<bool
 // read on into the block, and no further row goes to `eachRow`. When every row went by without that
 // answer (the file checked whole), `wantedAtEnd` decides. A table wanted comes whole, as readTableFile
 // reads it, with the SHA-256 of all its bytes handed over unfinished in `sha256` (worked out on a
-// thread of its own beside the rest of the read); one not wanted is nothing (no block, no digest).
+// thread of its own beside the rest of the read; none worked out for a null `sha256`, a file whose
+// digest the caller knows already); one not wanted is nothing (no block, no digest).
 // Throws like readTableFile: a file not wanted is checked to its end. `chunkBytes` is for tests.
 std::optional<TableData> readTableFileIfWanted(const QString& path,
                                                const std::function<bool(int row, QByteArrayView line)>& eachRow,
-                                               const std::function<bool()>& wantedAtEnd, PendingDigest& sha256,
+                                               const std::function<bool()>& wantedAtEnd, PendingDigest* sha256,
                                                qsizetype chunkBytes = 1 << 20);
 // Rows and columns from the first line alone; throws like readTableFile.
 std::pair<int, int> readTableFileSize(const QString& path);

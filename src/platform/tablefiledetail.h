@@ -37,6 +37,8 @@ TableData readBlock(RowBlock& block, qsizetype size, const QString& fileName, Ta
 // read, handed over unfinished. The block must stay, unmoved, while the work lives (its end stops
 // the thread). Throws TableFileError(Unreadable).
 std::shared_ptr<PendingDigest::Work> readRestOfFileHashed(QFile& file, const QString& path, RowBlock& block, qsizetype& have);
+// readRestOfFileHashed without the digest, for a reader that knows the file's already.
+void readRestOfFile(QFile& file, const QString& path, RowBlock& block, qsizetype& have);
 
 } // namespace tablefile_detail
 

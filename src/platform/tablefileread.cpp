@@ -489,7 +489,7 @@ TableRowsScanned scanTableFileRows(const QString& path, const std::function<bool
 
 std::optional<TableData> readTableFileIfWanted(const QString& path,
                                                const std::function<bool(int row, QByteArrayView line)>& eachRow,
-                                               const std::function<bool()>& wantedAtEnd, PendingDigest& sha256,
+                                               const std::function<bool()>& wantedAtEnd, PendingDigest* sha256,
                                                qsizetype chunkBytes)
 {
     namespace tfd = tablefile_detail;
@@ -525,7 +525,11 @@ std::optional<TableData> readTableFileIfWanted(const QString& path,
     std::memcpy(block.data() + buffer.dropped, buffer.bytes.data(), static_cast<size_t>(buffer.have));
     // Declared after the block: whatever the reader throws, the hash's end stops its thread before
     // the block goes.
-    std::shared_ptr<PendingDigest::Work> digest = tfd::readRestOfFileHashed(file, path, block, inBlock);
+    std::shared_ptr<PendingDigest::Work> digest;
+    if (sha256)
+        digest = tfd::readRestOfFileHashed(file, path, block, inBlock);
+    else
+        tfd::readRestOfFile(file, path, block, inBlock);
     TableData table;
     const tfd::TableHeader h{scanned.rows, scanned.cols, 0};
     table.rows = h.rows;
@@ -535,7 +539,8 @@ std::optional<TableData> readTableFileIfWanted(const QString& path,
         table.packedRows.push_back(block.slice(at, size));
     tfd::readRowsFrom(block, inBlock, block.data() + buffer.rowsEnd, static_cast<int>(looked.size()), h, table,
                       tfd::rowCheckFor(TableScan::Best), path);
-    sha256 = PendingDigest(std::move(digest), block.slice(0, inBlock));
+    if (sha256)
+        *sha256 = PendingDigest(std::move(digest), block.slice(0, inBlock));
     return table;
 }
 

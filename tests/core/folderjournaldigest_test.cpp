@@ -4,6 +4,7 @@
 
 #include "folderjournalkit.h"
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -133,6 +134,75 @@ TEST_F(FolderJournal, AFolderFileReplacedWhileTheWalkReadsItIsNeitherNamedNorSho
     WantedFolder notWanted = holdFolderFromFileIfWanted(kCurrent, [](int, QByteArrayView) { return true; }, [] { return false; });
     EXPECT_FALSE(notWanted.wanted);
     EXPECT_EQ(heldFolderRows(notWanted.rows), nullptr);
+}
+
+// A cell's letter changed in place behind the program's back while the file's stamp stays (same file,
+// size and time written): a reader that hashes the file again names it by these bytes.
+void changeCellKeepingStamp(const QString& path)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QByteArray bytes = fileBytes(path);
+    const qsizetype rowTwo = bytes.indexOf('\n', bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1) + 1;
+    qsizetype at = rowTwo;
+    while (at < bytes.size() && !std::isalpha(static_cast<unsigned char>(bytes[at])))
+        ++at;
+    ASSERT_LT(at, bytes.size());
+    const char changed = static_cast<char>(bytes[at] ^ 0x20);   // the letter's other case
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_EQ(file.write(&changed, 1), 1);
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    ASSERT_EQ(fileStamp(path).modifiedNs, static_cast<qint64>(before.st_mtim.tv_sec) * 1000000000 + before.st_mtim.tv_nsec);
+}
+
+// A search reads every folder at each search: a file read again under the stamp its digest was kept
+// for (an earlier search's read, a load) is named by that digest, not hashed again; one written since
+// is hashed as it is read. Both of the walk's reads: the look that reads on once it wants the folder,
+// and the whole read.
+TEST_F(FolderJournal, AWalkReadingAFileAgainUnderTheStampItsDigestWasKeptForNamesItByThatDigest)
+{
+    const QString current = fjRawPath(kCurrent);
+    const struct {
+        const char* what;
+        std::function<HeldFolder()> read;
+    } reads[] = {
+        {"the look, wanted at a row",
+         [] {
+             return holdFolderFromFileIfWanted(kCurrent, [](int row, QByteArrayView) { return row < 3; }, [] { return false; })
+                 .rows;
+         }},
+        {"the whole read", [] { return holdFolderFromFile(kCurrent); }},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        fjForget();
+        const QByteArray original = sha256hex(fileBytes(current));
+        ASSERT_NE(heldFolderRows(r.read()), nullptr);
+        settleReadDigests();
+        EXPECT_EQ(writtenFolderFileDigest(current), original);
+
+        changeCellKeepingStamp(current);
+        ASSERT_NE(heldFolderRows(r.read()), nullptr);
+        settleReadDigests();
+        EXPECT_EQ(writtenFolderFileDigest(current), original) << "the file hashed again";
+
+        // Written since (another stamp): the read's own digest.
+        Grid written;
+        written.LoadGrid(current);
+        written.setColKeysFromRow0();
+        written.setTextMatrix(2, written.ColIndex(u"Status"), QStringLiteral("written since"));
+        writeFileAtomically(current, serializeTable(written));
+        ASSERT_NE(heldFolderRows(r.read()), nullptr);
+        settleReadDigests();
+        EXPECT_EQ(writtenFolderFileDigest(current), sha256hex(fileBytes(current)));
+        fjForget();
+    }
 }
 
 // A read's digest is handed to the journal unfinished: neither keeping it nor replacing it with a

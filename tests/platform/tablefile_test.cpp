@@ -1035,7 +1035,7 @@ TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWanted
                     askedAtEnd = true;
                     return c.atEnd;
                 },
-                digest, chunk);
+                &digest, chunk);
             const int looked = c.wantedAt >= 0 ? c.wantedAt + 1 : rows;
             ASSERT_EQ(static_cast<int>(seen.size()), looked);
             for (int r = 0; r < looked; ++r)
@@ -1070,10 +1070,15 @@ TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWanted
         SCOPED_TRACE(wantedAt);
         bm::PendingDigest digest;
         const std::optional<bm::TableData> table = bm::readTableFileIfWanted(
-            largePath, [&](int row, QByteArrayView) { return row != wantedAt; }, [] { return true; }, digest, 7);
+            largePath, [&](int row, QByteArrayView) { return row != wantedAt; }, [] { return true; }, &digest, 7);
         ASSERT_TRUE(table.has_value());
         EXPECT_EQ(views(*table), views(largeWhole));
         EXPECT_EQ(digest.get(), bm::sha256hex(fileBytes(largePath)));
+        // A reader that knows the file's digest asks for none: the same table.
+        const std::optional<bm::TableData> unhashed = bm::readTableFileIfWanted(
+            largePath, [&](int row, QByteArrayView) { return row != wantedAt; }, [] { return true; }, nullptr, 7);
+        ASSERT_TRUE(unhashed.has_value());
+        EXPECT_EQ(views(*unhashed), views(largeWhole));
     }
 
     for (const QByteArray& damaged : damagedCopiesOf(good)) {
@@ -1081,13 +1086,13 @@ TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWanted
         for (const bool wanted : {false, true}) {
             bm::PendingDigest digest;
             EXPECT_THROW(bm::readTableFileIfWanted(path, [&](int row, QByteArrayView) { return !wanted || row < 1; },
-                                                   [] { return false; }, digest, 7),
+                                                   [] { return false; }, &digest, 7),
                          TableFileError);
         }
     }
     bm::PendingDigest none;
     EXPECT_THROW(bm::readTableFileIfWanted(pathIn(QStringLiteral("none.dat")), [](int, QByteArrayView) { return true; },
-                                           [] { return true; }, none),
+                                           [] { return true; }, &none),
                  TableFileError);
 
     // More rows written onto the file while it is read on: the rest read is not the table its first
@@ -1107,7 +1112,7 @@ TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWanted
                              grown.write(QByteArray(5000, 'x') + "\n");
                              return false;
                          },
-                         [] { return true; }, digest, chunk),
+                         [] { return true; }, &digest, chunk),
                      TableFileError);
     }
 }
