@@ -898,8 +898,9 @@ TEST_F(InvoiceWindow, ResizingAColumnKeepsTheWidthAndTheAmountsStayUnderTheSubTo
 }
 
 // The item grid is as high as its header and six rows; the header's height is measured anew when
-// a caption or the grid's font changes it, never kept from before.
-TEST_F(InvoiceWindow, TheItemGridIsSizedAnewWhenItsHeadersCaptionsOrFontChange)
+// a caption, the grid's font or a style sheet changes it, never kept from before. A sheet changed for
+// another, the window's or the application's, keeps the style object it made.
+TEST_F(InvoiceWindow, TheItemGridIsSizedAnewWhenItsHeadersCaptionsFontOrStyleSheetChange)
 {
     invoicekit::putDemoBuyer(items());
     open();
@@ -915,6 +916,10 @@ TEST_F(InvoiceWindow, TheItemGridIsSizedAnewWhenItsHeadersCaptionsOrFontChange)
     QFont larger = view.font();
     larger.setPointSize(2 * larger.pointSize());
     const QFont font = view.font();
+    const QString appSheet = qApp->styleSheet();
+    const auto padded = [](int pixels) {
+        return QStringLiteral("QHeaderView::section { padding: %1px; }").arg(pixels);
+    };
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -925,6 +930,12 @@ TEST_F(InvoiceWindow, TheItemGridIsSizedAnewWhenItsHeadersCaptionsOrFontChange)
         {"the caption of one line again", [&] { items().setTextMatrix(0, description, caption); }, false},
         {"a larger font", [&] { view.setFont(larger); }, true},
         {"the font of before", [&] { view.setFont(font); }, false},
+        {"the window's sheet", [&] { form->setStyleSheet(padded(4)); }, true},
+        {"the window's sheet changed", [&] { form->setStyleSheet(padded(12)); }, true},
+        {"the window's sheet gone", [&] { form->setStyleSheet(QString()); }, false},
+        {"the application's sheet", [&] { qApp->setStyleSheet(padded(4)); }, true},
+        {"the application's sheet changed", [&] { qApp->setStyleSheet(padded(12)); }, true},
+        {"the application's sheet of before", [&] { qApp->setStyleSheet(appSheet); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -41,6 +41,7 @@
 #include "web/netform.h"
 #include "web/webglobals.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -181,9 +182,12 @@ namespace {
 // shown section): the style, the font and the screen's resolution, the sort arrow, and of each shown
 // section its place, width, caption, font, picture and size as the model gives them. A value that
 // cannot be compared (a picture) never equals another, so a header showing one is measured each time.
+// A style sheet (the application's, or the header's or any widget's it stands in) keeps its style
+// object when it is changed for another, so the sheets are part of the look too.
 QList<QVariant> headerLook(const QHeaderView& header)
 {
     QList<QVariant> look{QVariant::fromValue(quintptr(header.style())),
+                         qApp->styleSheet(),
                          header.font(),
                          header.logicalDpiY(),
                          header.devicePixelRatio(),
@@ -191,6 +195,8 @@ QList<QVariant> headerLook(const QHeaderView& header)
                          header.sortIndicatorSection(),
                          int(header.sortIndicatorOrder()),
                          header.count()};
+    for (const QWidget* widget = &header; widget; widget = widget->parentWidget())
+        look << widget->styleSheet();
     const QAbstractItemModel* model = header.model();
     if (!model)
         return look;
