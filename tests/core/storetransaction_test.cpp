@@ -5,6 +5,7 @@
 #include "core/recordgrids.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/ownthread.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
@@ -939,6 +940,46 @@ TEST_F(ArchiveMonths, AMonthWhoseFileGoesOrAppearsBeforeTheCommitIsUndoneAsTheCo
         EXPECT_EQ(fileBytes(shownPath), shownBefore);
         EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
     }
+}
+
+// A disk that fills on a later month, while the months before it are read back for their digests:
+// the change is dropped whole, no staged month left and no thread; the next change of the same
+// months goes through.
+TEST_F(ArchiveMonths, AMonthThatCannotBeWrittenDropsTheChangeAndItsHashingWithIt)
+{
+    QDir().mkpath(month("2024"));
+    const QByteArray shownBefore = fileBytes(shownPath);
+    const int threadsBefore = ownThreadsAlive();
+    Grid grid;
+    for (int r = 0; r < 200; ++r)
+        grid.AddItem(QStringList{QString::number(r), QString(3000, QLatin1Char('m'))});
+    const QStringList months{month("2024/Jan_Archive.dat"), month("2024/Feb_Archive.dat"), month("2024/Mar_Archive.dat")};
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        change.stageTable(months[0], grid);
+        change.stageTable(months[1], grid);
+        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? ENOSPC : 0; });
+        EXPECT_THROW(change.stageTable(months[2], grid), TableFileError);
+        setSaveStepFailureForTests({});
+        fromgrid().setRows(1);
+    }
+    EXPECT_EQ(ownThreadsAlive(), threadsBefore);
+    EXPECT_EQ(QDir(month("2024")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(fileBytes(shownPath), shownBefore);
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        for (const QString& path : months)
+            change.stageTable(path, grid);
+        change.commit();
+    }
+    EXPECT_EQ(ownThreadsAlive(), threadsBefore);
+    for (const QString& path : months)
+        EXPECT_EQ(fileBytes(path), serializeTable(grid));
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
 }
 
 // A folder of the staged files that cannot be synced before the commit point (their names would not
