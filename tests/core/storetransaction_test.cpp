@@ -5,6 +5,7 @@
 #include "core/recordgrids.h"
 #include "platform/eventloop.h"
 #include "platform/grid.h"
+#include "platform/ownthread.h"
 #include "platform/savefile.h"
 #include "platform/tablefile.h"
 #include "storekit.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -878,6 +880,106 @@ TEST_F(ArchiveMonths, AMonthStagedFromItsGridIsNamedByItsBytesOnTheDiskAndUndone
     }
     EXPECT_EQ(fileBytes(month("2024/Mar_Archive.dat")), serializeTable(third));
     EXPECT_EQ(fileBytes(month("2024/Jan_Archive.dat")), serializeTable(first));
+}
+
+// A month's file that goes between its staging and the commit is new to the change: the journal
+// names it by the SHA-256 of its staged bytes, and a switch failing after the commit point takes it
+// back by them. One that appears meanwhile is replaced, and put back as it was.
+TEST_F(ArchiveMonths, AMonthWhoseFileGoesOrAppearsBeforeTheCommitIsUndoneAsTheCommitFoundIt)
+{
+    QDir().mkpath(month("2024"));
+    const QString january = month("2024/Jan_Archive.dat");
+    const QString february = month("2024/Feb_Archive.dat");
+    Grid grid;
+    for (int r = 0; r < 60; ++r)
+        grid.AddItem(QStringList{QString::number(r), QString(3000, QLatin1Char('j'))});
+    const QByteArray shownBefore = fileBytes(shownPath);
+    struct Case {
+        const char* name;
+        bool thereWhenStaged;
+        bool thereAtCommit;
+    };
+    for (const Case& c : {Case{"goes", true, false}, Case{"appears", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(january);
+        if (c.thereWhenStaged)
+            writeBytes(january, "the january staged over\n");
+        std::optional<StoreJournal> named;
+        setCommitProbe([&named](CommitStep step, int index) {
+            if (step == CommitStep::Switch && !named)
+                named = readStoreJournal();
+            // January (file 1) is switched in by then.
+            if (step == CommitStep::Switch && index == 2)
+                throw InjectedFailure();
+        });
+        {
+            RecordStoreTransaction change(QStringLiteral("archiving"));
+            change.enlist(fromgrid(), shownPath);
+            change.stageTable(january, grid);
+            change.stageBytes(february, "a new february\n");
+            if (c.thereAtCommit)
+                writeBytes(january, "a january from elsewhere\n");
+            else
+                QFile::remove(january);
+            EXPECT_THROW(change.commit(), InjectedFailure);
+        }
+        setCommitProbe({});
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->state, JournalState::Commit);
+        const auto file = std::find_if(named->files.begin(), named->files.end(), [](const JournalFile& f) {
+            return f.path == QStringLiteral("Archive/2024/Jan_Archive.dat");
+        });
+        ASSERT_NE(file, named->files.end());
+        EXPECT_EQ(file->existed, c.thereAtCommit);
+        EXPECT_EQ(file->sha256, c.thereAtCommit ? QByteArray() : sha256Hex(serializeTable(grid)));
+        EXPECT_EQ(QDir(month("2024")).entryList(QDir::Files),
+                  c.thereAtCommit ? QStringList{"Jan_Archive.dat"} : QStringList());
+        if (c.thereAtCommit) {
+            EXPECT_EQ(fileBytes(january), "a january from elsewhere\n");
+        }
+        EXPECT_EQ(fileBytes(shownPath), shownBefore);
+        EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+    }
+}
+
+// A disk that fills on a later month, while the months before it are read back for their digests:
+// the change is dropped whole, no staged month left and no thread; the next change of the same
+// months goes through.
+TEST_F(ArchiveMonths, AMonthThatCannotBeWrittenDropsTheChangeAndItsHashingWithIt)
+{
+    QDir().mkpath(month("2024"));
+    const QByteArray shownBefore = fileBytes(shownPath);
+    const int threadsBefore = ownThreadsAlive();
+    Grid grid;
+    for (int r = 0; r < 200; ++r)
+        grid.AddItem(QStringList{QString::number(r), QString(3000, QLatin1Char('m'))});
+    const QStringList months{month("2024/Jan_Archive.dat"), month("2024/Feb_Archive.dat"), month("2024/Mar_Archive.dat")};
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        change.stageTable(months[0], grid);
+        change.stageTable(months[1], grid);
+        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::Write ? ENOSPC : 0; });
+        EXPECT_THROW(change.stageTable(months[2], grid), TableFileError);
+        setSaveStepFailureForTests({});
+        fromgrid().setRows(1);
+    }
+    EXPECT_EQ(ownThreadsAlive(), threadsBefore);
+    EXPECT_EQ(QDir(month("2024")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(fileBytes(shownPath), shownBefore);
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
+
+    {
+        RecordStoreTransaction change(QStringLiteral("archiving"));
+        change.enlist(fromgrid(), shownPath);
+        for (const QString& path : months)
+            change.stageTable(path, grid);
+        change.commit();
+    }
+    EXPECT_EQ(ownThreadsAlive(), threadsBefore);
+    for (const QString& path : months)
+        EXPECT_EQ(fileBytes(path), serializeTable(grid));
+    EXPECT_FALSE(QFileInfo::exists(storeJournalPath()));
 }
 
 // A folder of the staged files that cannot be synced before the commit point (their names would not
