@@ -160,25 +160,27 @@ void changeCellKeepingStamp(const QString& path)
     ASSERT_EQ(fileStamp(path).modifiedNs, static_cast<qint64>(before.st_mtim.tv_sec) * 1000000000 + before.st_mtim.tv_nsec);
 }
 
+// A search's walk's two reads of a folder file: the look that reads on once it wants the folder, and
+// the whole read.
+struct WalkRead {
+    const char* what;
+    HeldFolder (*read)();
+};
+const WalkRead kWalkReads[] = {
+    {"the look, wanted at a row",
+     [] {
+         return holdFolderFromFileIfWanted(kCurrent, [](int row, QByteArrayView) { return row < 3; }, [] { return false; }).rows;
+     }},
+    {"the whole read", [] { return holdFolderFromFile(kCurrent); }},
+};
+
 // A search reads every folder at each search: a file read again under the stamp its digest was kept
 // for (an earlier search's read, a load) is named by that digest, not hashed again; one written since
-// is hashed as it is read. Both of the walk's reads: the look that reads on once it wants the folder,
-// and the whole read.
+// is hashed as it is read.
 TEST_F(FolderJournal, AWalkReadingAFileAgainUnderTheStampItsDigestWasKeptForNamesItByThatDigest)
 {
     const QString current = fjRawPath(kCurrent);
-    const struct {
-        const char* what;
-        std::function<HeldFolder()> read;
-    } reads[] = {
-        {"the look, wanted at a row",
-         [] {
-             return holdFolderFromFileIfWanted(kCurrent, [](int row, QByteArrayView) { return row < 3; }, [] { return false; })
-                 .rows;
-         }},
-        {"the whole read", [] { return holdFolderFromFile(kCurrent); }},
-    };
-    for (const auto& r : reads) {
+    for (const WalkRead& r : kWalkReads) {
         SCOPED_TRACE(r.what);
         ASSERT_TRUE(loadfolder(kCurrent));
         fjForget();
@@ -202,6 +204,87 @@ TEST_F(FolderJournal, AWalkReadingAFileAgainUnderTheStampItsDigestWasKeptForName
         settleReadDigests();
         EXPECT_EQ(writtenFolderFileDigest(current), sha256hex(fileBytes(current)));
         fjForget();
+    }
+}
+
+// `bytes` written back in place over a file of their size, its stamp kept (spoilKeepingStamp undone).
+void putBackKeepingStamp(const QString& path, const QByteArray& bytes)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    ASSERT_EQ(before.st_size, bytes.size());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// A search that reads a folder file without hashing it (its digest kept by the store's last load or
+// write of it) while another folder is shown hands that digest on: the folder shown from what the
+// search read, changed and saved, names its file by it (not read again, not left without one), and
+// a start after a kill replays the change onto the file.
+TEST_F(FolderJournal, AFolderShownFromASearchsUnhashedReadNamesItsFileByTheDigestKeptAndReplaysAfterAKill)
+{
+    const QString current = fjRawPath(kCurrent);
+    const struct {
+        const char* what;
+        std::function<void()> keep;
+    } kept[] = {
+        {"by the load", [] {}},
+        {"by a whole save",
+         [] {
+             fromgrid().Sort(1, fromgrid().Rows() - 1, fromgrid().ColIndex(u"Key"), SortOrder::GenericDescending);
+             ASSERT_TRUE(savefolder(kCurrent));
+         }},
+        {"by a checkpoint",
+         [&current] {
+             fromgrid().setText(3, QStringLiteral("Status"), QStringLiteral("journaled"));
+             ASSERT_TRUE(savefolder(kCurrent));
+             checkpointFolderFile(current);
+         }},
+        {"by a status move out of it written whole",
+         [] {
+             setFolderJournalMinimumForTests(-1);
+             moveToPaid({2, 6});
+             setFolderJournalMinimumForTests(0);
+         }},
+    };
+    int round = 0;
+    for (const auto& k : kept) {
+        for (const WalkRead& r : kWalkReads) {
+            SCOPED_TRACE(testing::Message() << "kept " << k.what << ", read by " << r.what);
+            ASSERT_TRUE(loadfolder(kCurrent));
+            k.keep();
+            ASSERT_FALSE(folderFileHasJournal(current));
+            ASSERT_TRUE(folderFileDigestKept(current, fileStamp(current)));
+            const QByteArray bytes = fileBytes(current);
+
+            ASSERT_TRUE(loadfolder(kPaid));
+            HeldFolder held = r.read();
+            ASSERT_NE(heldFolderRows(held), nullptr);
+            ASSERT_TRUE(loadfolderwithoutyielding(kCurrent, std::move(held), true));
+            ASSERT_EQ(serializeTable(fromgrid()), bytes);
+            spoilKeepingStamp(current);
+            fromgrid().setText(5, QStringLiteral("Status"), QStringLiteral("saved after the search %1").arg(++round));
+            ASSERT_TRUE(savefolder(kCurrent));
+            EXPECT_EQ(lastPartDigest(current), sha256hex(bytes)) << "named by the digest kept";
+            const QByteArray saved = serializeTable(fromgrid());
+
+            putBackKeepingStamp(current, bytes);
+            fjForget();
+            recoverFolderJournal();
+            ASSERT_TRUE(loadfolder(kCurrent));
+            EXPECT_EQ(serializeTable(fromgrid()), saved) << "replayed onto the file the search read";
+
+            // Back to a sound file and no journal for the next case.
+            fjForget();
+            QFile::remove(folderJournalPath());
+            QFile::remove(current);
+            saveTableFile(current, fromgrid());
+        }
     }
 }
 

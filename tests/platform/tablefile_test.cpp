@@ -1081,13 +1081,16 @@ TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWanted
         EXPECT_EQ(views(*unhashed), views(largeWhole));
     }
 
+    // Hashed or not (a reader that knows the file's digest), a damaged file throws alike.
     for (const QByteArray& damaged : damagedCopiesOf(good)) {
         writeBytes(path, damaged);
         for (const bool wanted : {false, true}) {
-            bm::PendingDigest digest;
-            EXPECT_THROW(bm::readTableFileIfWanted(path, [&](int row, QByteArrayView) { return !wanted || row < 1; },
-                                                   [] { return false; }, &digest, 7),
-                         TableFileError);
+            for (const bool hashed : {false, true}) {
+                bm::PendingDigest digest;
+                EXPECT_THROW(bm::readTableFileIfWanted(path, [&](int row, QByteArrayView) { return !wanted || row < 1; },
+                                                       [] { return false; }, hashed ? &digest : nullptr, 7),
+                             TableFileError);
+            }
         }
     }
     bm::PendingDigest none;
@@ -1099,21 +1102,23 @@ TEST(TableFile, AReadWantedFromARowOnIsTheWholeReadsTableReadOnceAndOneNotWanted
     // line counts.
     writeBytes(path, good);
     for (const qsizetype chunk : {qsizetype(7), qsizetype(1) << 20}) {
-        SCOPED_TRACE(chunk);
-        writeBytes(path, good);
-        bm::PendingDigest digest;
-        EXPECT_THROW(bm::readTableFileIfWanted(
-                         path,
-                         [&](int row, QByteArrayView) {
-                             if (row < 1)
-                                 return true;
-                             QFile grown(path);
-                             EXPECT_TRUE(grown.open(QIODevice::Append));
-                             grown.write(QByteArray(5000, 'x') + "\n");
-                             return false;
-                         },
-                         [] { return true; }, &digest, chunk),
-                     TableFileError);
+        for (const bool hashed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << chunk << (hashed ? " hashed" : " not hashed"));
+            writeBytes(path, good);
+            bm::PendingDigest digest;
+            EXPECT_THROW(bm::readTableFileIfWanted(
+                             path,
+                             [&](int row, QByteArrayView) {
+                                 if (row < 1)
+                                     return true;
+                                 QFile grown(path);
+                                 EXPECT_TRUE(grown.open(QIODevice::Append));
+                                 grown.write(QByteArray(5000, 'x') + "\n");
+                                 return false;
+                             },
+                             [] { return true; }, hashed ? &digest : nullptr, chunk),
+                         TableFileError);
+        }
     }
 }
 
