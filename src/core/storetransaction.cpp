@@ -13,7 +13,6 @@
 #include "platform/writtendigests.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <utility>
@@ -234,7 +233,7 @@ void RecordStoreTransaction::stageTable(const QString& path, const Grid& grid)
 {
     // Only a file the change creates is named by its digest in the journal. Should one appear by
     // the commit (or go), the commit works the digest out itself from the staged file.
-    if (QFileInfo::exists(path)) {
+    if (stx::exists(stx::absolutePath(stagedRelative(path)))) {
         stage(path, [&](const QString& staged) { writeTableFileUnsynced(staged, grid); }, QByteArray(), true);
         return;
     }
