@@ -13,7 +13,10 @@
 //     others save; a single figure against their median, each a synced save; each pressed on an
 //     invoice already drawn, as a seller presses it);
 //   a refresh of 2,000 items against the simulator (pages served as first rendered) / its transfers
-//     alone, the window busy as during the refresh, then one paint of the grid (3x);
+//     alone, the window busy as during the refresh, then one paint of the grid (3x): into "Current &
+//     Recent" as a seller's file stands under the group sort (its rows in the order the last
+//     refresh's closing sort left them, which the folder's next save writes), and beside it into
+//     the same records in no order (a file never group-sorted: the closing sort moves every row);
 //   a backup / copying the files it copies, each synced once, as any copy that must survive a power
 //     cut is, then one paint of the grid (1.5x).
 // The floors of the switch, the search, the refresh and the backup hold one paint of the grid of the
@@ -45,6 +48,7 @@
 #include "invoice/ui/invoiceform.h"
 #include "mainwindow/folderswitch.h"
 #include "mainwindow/mainform.h"
+#include "mainwindow/recordsort.h"
 #include "mainwindow/recordsearch.h"
 #include "platform/gridview.h"
 #include "platform/savefile.h"
@@ -122,6 +126,7 @@ struct Seller {
     QString walkedKey = data.keys.value(1);
     QString moveTargetKey = data.keys.value(2);
     QString currentPristine = data.app + QStringLiteral("/current.pristine");
+    QString currentGrouped = data.app + QStringLiteral("/current.grouped");
     QString walkedPristine = data.app + QStringLiteral("/walked.pristine");
 
     Seller()
@@ -139,6 +144,12 @@ struct Seller {
         }
         bm::saveTableFile(current, grid);
         bm::saveTableFile(currentPristine, grid);
+        // The same records as a refresh under the group sort leaves them (sold first, by buyer).
+        const int groupOrder = bm::g().groupsortorder;
+        bm::g().groupsortorder = 1;
+        bm::groupsort(grid);
+        bm::g().groupsortorder = groupOrder;
+        bm::saveTableFile(currentGrouped, grid);
         grid.LoadGrid(walked);
         grid.setColKeysFromRow0();
         const QString status = bm::statusnameofkey(walkedKey);
@@ -526,7 +537,7 @@ QString pageAddress(int page)
 
 // The program started and signed in to the simulator's seller, as a seller who has refreshed before;
 // one refresh made, untimed, so that every page it asks for was drawn once.
-std::unique_ptr<bm::mainform> programForRefresh(benchmark::State& state)
+std::unique_ptr<bm::mainform> programForRefresh(benchmark::State& state, const QString& folderFile)
 {
     Simulator& sim = simulator();
     if (!sim.started) {
@@ -553,19 +564,20 @@ std::unique_ptr<bm::mainform> programForRefresh(benchmark::State& state)
         return nullptr;
     }
     sim.sim->setServesPrerendered(true);
-    bm::bench::reloadPristineFolder(s.currentPristine, s.currentKey);
+    bm::bench::reloadPristineFolder(folderFile, s.currentKey);
     bm::refreshdata();
     return window;
 }
 
-void BM_RefreshOf2000Items(benchmark::State& state)
+// Each refresh into "Current & Recent" put back as `folderFile` holds it, loaded before the refresh.
+void refreshInto(benchmark::State& state, const QString& folderFile)
 {
     Seller& s = seller();
-    auto window = programForRefresh(state);
+    auto window = programForRefresh(state, folderFile);
     if (!window)
         return;
     for (auto _ : state) {
-        bm::bench::reloadPristineFolder(s.currentPristine, s.currentKey);
+        bm::bench::reloadPristineFolder(folderFile, s.currentKey);
         untilGridPainted(*window);
         const int before = bm::fromgrid().Rows();
         QElapsedTimer timer;
@@ -583,6 +595,18 @@ void BM_RefreshOf2000Items(benchmark::State& state)
     putBackAtRest(s.current, s.currentPristine);
 }
 
+// The seller's refresh: the folder's rows in the order the refreshes before left them.
+void BM_RefreshOf2000Items(benchmark::State& state)
+{
+    refreshInto(state, seller().currentGrouped);
+}
+
+// The same refresh into a folder whose rows are in no order, as a file that was never group-sorted.
+void BM_RefreshOf2000ItemsIntoRowsInNoOrder(benchmark::State& state)
+{
+    refreshInto(state, seller().currentPristine);
+}
+
 // The pages the refresh reads (20 full pages of 100 and the empty 21st), fetched and normalised,
 // with the window busy as a refresh keeps it: the transfers' states reach the status line as they
 // do during a refresh (a few a second), not each as its own repaint of the window, which is the
@@ -590,7 +614,7 @@ void BM_RefreshOf2000Items(benchmark::State& state)
 // the refresh's wait ends with (see the head comment).
 void BM_RefreshTransfersAlone(benchmark::State& state)
 {
-    auto window = programForRefresh(state);
+    auto window = programForRefresh(state, seller().currentGrouped);
     if (!window)
         return;
     for (auto _ : state) {
@@ -688,6 +712,7 @@ BENCHMARK(BM_StartAfterACrashInAMove)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_FirstInvoiceNextAfterASearch)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_RefreshTransfersAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_RefreshOf2000Items)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_RefreshOf2000ItemsIntoRowsInNoOrder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_CopyTheFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
@@ -714,6 +739,10 @@ int main(int argc, char** argv)
                             first > 0 && others > 0 ? first / others : -1.0, 1.5);
         bm::bench::goalLine("wait", "a refresh of 2,000 items (to the grid's paint) / its transfers alone, one paint",
                             reporter.ratio("BM_RefreshOf2000Items", "BM_RefreshTransfersAlone"), 3.0);
+        bm::bench::goalLine("wait",
+                            "a refresh of 2,000 items into rows in no order (to the grid's paint) / its transfers alone, "
+                            "one paint",
+                            reporter.ratio("BM_RefreshOf2000ItemsIntoRowsInNoOrder", "BM_RefreshTransfersAlone"), 3.0);
         bm::bench::goalLine("wait",
                             "a backup (to the grid's paint) / copying the files it copies, each synced, one paint",
                             reporter.ratio("BM_Backup", "BM_CopyTheFiles"), 1.5);

@@ -6,9 +6,12 @@
 #include "platform/rowbytes.h"
 #include "support/mappedbytes.h"
 
+#include <QSignalSpy>
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -863,6 +866,170 @@ TEST(GridSort, ColumnsOfAFewValuesSortAsAStableSortDoes)
             expectSorted("sorted again after cells were written");
         }
     }
+}
+
+// A folder sorted the same way before and written in a few rows since (a file saved in its sorted
+// order, loaded afresh): each of the sort's ways of ordering gives what a stable sort of the rows
+// gives, going up and down, whatever was done to the rows since: cells written (the first row's to
+// the largest key, the last's to the smallest), rows added or removed, a block at the end moved, so
+// many written that they are sorted whole, the order turned about. A sort of part of the rows
+// leaves the rest where they are, and the rows sorted by another column and back stay right.
+TEST(GridSort, RowsNearlyInOrderSortAsAStableSortOfThemDoes)
+{
+    struct Row {
+        int kind;      // 0 a number, 1 a text
+        int number;
+        QString text;
+        int second;    // the second key of a sort by two
+        int id;
+    };
+    std::mt19937 rng(1616);
+    const auto word = [&] {
+        QString w;
+        for (int i = 0; i < 5; ++i)
+            w += QChar(u'a' + static_cast<char16_t>(rng() % 26));
+        return w;
+    };
+    const struct {
+        const char* name;
+        ColDataType type;
+        bool twoKeys;
+        std::function<Row()> row;
+    } ways[] = {
+        {"whole numbers of many values", ColDataType::WholeNumber, false,
+         [&] { return Row{0, static_cast<int>(rng() % 1000000), {}, 0, 0}; }},
+        {"texts", ColDataType::Text, false, [&] { return Row{1, 0, word(), 0, 0}; }},
+        {"numbers and texts", ColDataType::Text, false,
+         [&] { return rng() % 2 ? Row{0, static_cast<int>(rng() % 1000), {}, 0, 0} : Row{1, 0, word(), 0, 0}; }},
+        {"two keys of whole numbers", ColDataType::WholeNumber, true,
+         [&] { return Row{0, static_cast<int>(rng() % 50), {}, static_cast<int>(rng() % 1000), 0}; }},
+    };
+    const auto cellOf = [](const Row& r) { return r.kind == 0 ? QString::number(r.number) : r.text; };
+    const auto lineOf = [&](const Row& r) {
+        return QStringList{cellOf(r), QString::number(r.id), QString::number(r.second)};
+    };
+    for (const auto& way : ways) {
+        for (const bool down : {false, true}) {
+            const auto keyLess = [&](const Row& a, const Row& b) {
+                const auto key = [&](const Row& r) { return std::tuple(r.kind, r.number, r.text, way.twoKeys ? r.second : 0); };
+                return down ? key(b) < key(a) : key(a) < key(b);
+            };
+            const SortOrder order = down ? SortOrder::GenericDescending : SortOrder::GenericAscending;
+            std::vector<Grid::SortKey> keys{{0, order}};
+            if (way.twoKeys)
+                keys.push_back({2, order});
+            std::vector<Row> sorted(3000);
+            int ids = 0;
+            for (Row& r : sorted) {
+                r = way.row();
+                r.id = ids++;
+            }
+            std::stable_sort(sorted.begin(), sorted.end(), keyLess);
+            const auto rewrite = [&](Row& r) {
+                const int id = r.id;
+                r = way.row();
+                r.id = id;
+            };
+            const std::pair<const char*, std::function<void(std::vector<Row>&)>> changes[] = {
+                {"as sorted", [](std::vector<Row>&) {}},
+                {"a few cells written", [&](std::vector<Row>& rows) {
+                     for (int i = 0; i < 5; ++i)
+                         rewrite(rows[rng() % rows.size()]);
+                     rows.front() = *std::max_element(rows.begin(), rows.end(), keyLess);
+                     rows.front().id = ids++;
+                     rows.back() = *std::min_element(rows.begin(), rows.end(), keyLess);
+                     rows.back().id = ids++;
+                 }},
+                {"rows added at the end", [&](std::vector<Row>& rows) {
+                     for (int i = 0; i < 20; ++i) {
+                         rows.push_back(way.row());
+                         rows.back().id = ids++;
+                     }
+                 }},
+                {"rows removed", [&](std::vector<Row>& rows) {
+                     for (int i = 0; i < 10; ++i)
+                         rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(rng() % rows.size()));
+                 }},
+                {"a block at the end moved to the front", [&](std::vector<Row>& rows) {
+                     const Row first = rows.front();
+                     for (auto r = rows.end() - 30; r != rows.end(); ++r) {
+                         const int id = r->id;
+                         *r = first;
+                         r->id = id;
+                     }
+                 }},
+                {"one row in six written", [&](std::vector<Row>& rows) {
+                     for (size_t i = 0; i < rows.size(); i += 6)
+                         rewrite(rows[i]);
+                 }},
+                {"the order turned about", [](std::vector<Row>& rows) { std::reverse(rows.begin(), rows.end()); }},
+            };
+            for (const auto& [what, change] : changes) {
+                SCOPED_TRACE(std::string(way.name) + (down ? ", going down, " : ", going up, ") + what);
+                std::vector<Row> rows = sorted;
+                change(rows);
+                const auto loaded = [&](Grid& grid) {
+                    grid.setCols(3);
+                    grid.setRows(1);
+                    grid.setFixedRows(1);
+                    for (const Row& r : rows)
+                        grid.AddItem(lineOf(r));
+                    grid.setColDataType(0, way.type);
+                    grid.setColDataType(1, ColDataType::WholeNumber);
+                    grid.setColDataType(2, ColDataType::WholeNumber);
+                };
+                const auto expect = [&](const Grid& grid, const std::vector<Row>& want) {
+                    std::vector<QStringList> wanted;
+                    for (const Row& r : want)
+                        wanted.push_back(lineOf(r));
+                    const std::vector<QStringList> got = bm::test::gridTexts(grid);
+                    ASSERT_EQ(std::vector<QStringList>(got.begin() + 1, got.end()), wanted);
+                };
+                Grid grid;
+                loaded(grid);
+                grid.Sort(1, grid.Rows() - 1, keys);
+                std::vector<Row> want = rows;
+                std::stable_sort(want.begin(), want.end(), keyLess);
+                expect(grid, want);
+                // By the rows' ids, then back: the kept keys follow the rows.
+                grid.Sort(1, grid.Rows() - 1, {{1, SortOrder::GenericAscending}});
+                grid.Sort(1, grid.Rows() - 1, keys);
+                std::vector<Row> again = want;
+                std::sort(again.begin(), again.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+                std::stable_sort(again.begin(), again.end(), keyLess);
+                expect(grid, again);
+                // The first half alone.
+                Grid part;
+                loaded(part);
+                const int half = static_cast<int>(rows.size()) / 2;
+                part.Sort(1, half, keys);
+                std::vector<Row> halves = rows;
+                std::stable_sort(halves.begin(), halves.begin() + half, keyLess);
+                expect(part, halves);
+            }
+        }
+    }
+}
+
+// A sort that leaves every row where it was changes nothing: the views are told nothing and the
+// grid's content is the same; one that moves a row tells them.
+TEST(GridSort, ASortThatMovesNoRowTellsTheViewsNothing)
+{
+    Grid grid;
+    fillKeyedColumn(grid, {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("9"), QStringLiteral("12")},
+                    ColDataType::WholeNumber);
+    const std::uint64_t version = grid.contentVersion();
+    QSignalSpy reset(&grid, &QAbstractItemModel::modelReset);
+    QSignalSpy data(&grid, &QAbstractItemModel::dataChanged);
+    grid.Sort(0, SortOrder::GenericAscending);
+    EXPECT_EQ(reset.count() + data.count(), 0);
+    EXPECT_EQ(grid.contentVersion(), version);
+    grid.setTextMatrix(2, 0, QStringLiteral("10"));
+    data.clear();
+    grid.Sort(0, SortOrder::GenericAscending);
+    EXPECT_EQ(columnTexts(grid, 0, 1), QStringList({"1", "9", "10", "12"}));
+    EXPECT_EQ(reset.count() + data.count(), 1);
+    EXPECT_NE(grid.contentVersion(), version);
 }
 
 // A search for a cell's exact text among rows just sorted by its column looks only at the rows
