@@ -383,4 +383,17 @@ void askForPages(void* memory, std::size_t length)
 #endif
 }
 
+void readyPages(const void* memory, std::size_t length)
+{
+    askForPages(const_cast<void*>(memory), length);
+#ifdef __linux__
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+#else
+    constexpr std::size_t page = 4096;
+#endif
+    const auto* bytes = static_cast<const volatile unsigned char*>(memory);
+    for (std::size_t at = 0; at < length; at += page)
+        (void)bytes[at];
+}
+
 } // namespace bm
