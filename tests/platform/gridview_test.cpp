@@ -134,6 +134,50 @@ TEST(GridView, RowsHiddenOrOfTheirOwnHeightFollowTheGridThroughMovesAndLoads)
     EXPECT_EQ(firstWrongRow(), 0);
 }
 
+// A view switched between a grid with rows of their own and one without (a folder switch), and a
+// sort that moves such rows: no row keeps a height or a hiding the grid shown no longer has.
+TEST(GridView, RowsOfTheirOwnFollowASortAndASwitchOfGridsBothWays)
+{
+    const auto filled = [](Grid& grid) {
+        grid.setCols(2);
+        grid.setRows(21);
+        grid.setFixedRows(1);
+        for (int r = 1; r < grid.Rows(); ++r)
+            grid.setTextMatrix(r, 0, QString::number(100 - r));
+    };
+    Grid own;
+    filled(own);
+    own.setRowHeight(3, Twips(0));
+    own.setRowHeight(7, Twips(900));
+    Grid plain;
+    filled(plain);
+    GridView view;
+    const auto wrongRows = [&](const Grid& grid) {
+        QList<int> wrong;
+        const int normal = view.verticalHeader()->defaultSectionSize();
+        for (int r = 1; r < grid.Rows(); ++r) {
+            const Twips height = grid.RowHeight(r);
+            const bool hidden = height == Twips(0);
+            if (view.isRowHidden(r - 1) != hidden
+                || (!hidden && view.rowHeight(r - 1) != (height > Twips(0) ? bm::twipsToPixels(height) : normal)))
+                wrong.append(r);
+        }
+        return wrong;
+    };
+    view.setGrid(&own);
+    EXPECT_EQ(wrongRows(own), QList<int>());
+    view.setGrid(&plain);
+    EXPECT_EQ(wrongRows(plain), QList<int>()) << "switched to a grid without rows of their own";
+    view.setGrid(&own);
+    EXPECT_EQ(wrongRows(own), QList<int>()) << "and back";
+    own.Sort(0, SortOrder::GenericAscending);
+    view.applyColumnLayout();
+    EXPECT_EQ(wrongRows(own), QList<int>()) << "after a sort";
+    plain.Sort(0, SortOrder::GenericAscending);
+    view.setGrid(&plain);
+    EXPECT_EQ(wrongRows(plain), QList<int>());
+}
+
 TEST(GridView, SelectionIsSharedBetweenViewAndGrid)
 {
     Grid grid;

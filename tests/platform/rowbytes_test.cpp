@@ -1,10 +1,13 @@
 #include "platform/rowbytes.h"
+#include "platform/freshpages.h"
 
 #include <QByteArray>
 
 #include <gtest/gtest.h>
 
 #include <latch>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -272,6 +275,37 @@ TEST(RowBlockReuse, ALentBlockGrowsAndOutlivesTheScopes)
     fill(next.data(), next.capacity(), 4);
     EXPECT_TRUE(holds(head.data(), 1000, 2));
     EXPECT_EQ(tail.view(), QByteArrayView(tailWas));
+}
+
+// A region made ready keeps its bytes and is read within its bounds only, whatever its start and
+// length: regions that end right before a page nobody may touch, small and large (the large ones
+// are also asked of the system at once), at a page's start and past it, and an empty one.
+TEST(ReadyPages, KeepsTheBytesAndReadsNothingPastTheRegion)
+{
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (std::size_t(3) << 20) / page;
+    struct Region
+    {
+        std::size_t offset;   // from the mapping's start
+        std::size_t length;   // the region ends this far in: at the guard page
+    };
+    for (const Region region : {Region{0, pages * page}, Region{16, pages * page - 16}, Region{page - 1, 1},
+                                Region{pages * page - 5000, 5000}, Region{100, page + 1},
+                                Region{pages * page, 0}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << region.offset << " length " << region.length);
+        void* mapping = mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapping, MAP_FAILED);
+        auto* bytes = static_cast<unsigned char*>(mapping);
+        ASSERT_EQ(mprotect(bytes + pages * page, page, PROT_NONE), 0);
+        for (std::size_t at = 0; at < pages * page; at += 997)
+            bytes[at] = static_cast<unsigned char>(at % 251 + 1);
+        readyPages(bytes + region.offset, region.length);
+        bool kept = true;
+        for (std::size_t at = 0; at < pages * page; ++at)
+            kept = kept && bytes[at] == (at % 997 == 0 ? static_cast<unsigned char>(at % 251 + 1) : 0);
+        EXPECT_TRUE(kept);
+        munmap(mapping, (pages + 1) * page);
+    }
 }
 
 } // namespace bm::rowbytes_test
