@@ -353,6 +353,13 @@ RowBlockReuse::RowBlockReuse()
     ++rowbytes_detail::reuse().depth;
 }
 
+void RowBlockReuse::keepBlockWithPages(qsizetype capacity)
+{
+    RowBlock block(capacity);
+    askForPages(block.data(), static_cast<std::size_t>(capacity));
+    // Let go of inside the scope: kept for the next block (a block smaller than the one kept is not).
+}
+
 RowBlockReuse::~RowBlockReuse()
 {
     rowbytes_detail::Reuse& r = rowbytes_detail::reuse();

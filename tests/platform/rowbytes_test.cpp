@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <latch>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -275,6 +276,52 @@ TEST(RowBlockReuse, ALentBlockGrowsAndOutlivesTheScopes)
     fill(next.data(), next.capacity(), 4);
     EXPECT_TRUE(holds(head.data(), 1000, 2));
     EXPECT_EQ(tail.view(), QByteArrayView(tailWas));
+}
+
+// A block kept with its pages is lent to the next block asked for in the scope, its pages there
+// before the read writes any: a whole file's block (a mapping of its own) and a few megabytes' (from
+// malloc), the next one a little larger or smaller (the file changed size meanwhile), each keeping
+// the bytes written into it and its zero slack. A block made without it has its pages only as they
+// are written.
+TEST(RowBlockReuse, ABlockKeptWithItsPagesIsLentToTheNextWithThePagesThere)
+{
+#if !defined(MADV_POPULATE_WRITE)
+    GTEST_SKIP() << "the system cannot be asked for pages at once";
+#else
+    const auto page = static_cast<qsizetype>(sysconf(_SC_PAGESIZE));
+    // The share of the block's pages the process has, its first and last page left out (the block's
+    // header and its slack are written as it is made).
+    const auto residentShare = [page](const RowBlock& block) {
+        const auto begin = (reinterpret_cast<std::uintptr_t>(block.data()) / page + 1) * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(block.data() + block.capacity()) / page - 1) * page;
+        std::vector<unsigned char> in(static_cast<std::size_t>((end - begin) / page));
+        if (mincore(reinterpret_cast<void*>(begin), end - begin, in.data()) != 0)
+            return -1.0;
+        std::size_t resident = 0;
+        for (const unsigned char flag : in)
+            resident += flag & 1;
+        return static_cast<double>(resident) / static_cast<double>(in.size());
+    };
+    constexpr qsizetype kFile = qsizetype(48) << 20;
+    {
+        RowBlock fresh(kFile);
+        EXPECT_LT(residentShare(fresh), 0.5) << "a fresh mapping's pages come as they are written";
+    }
+    for (const qsizetype asked : {kFile, kFile + 1, kFile + 3000, kFile - 3000, qsizetype(3) << 20}) {
+        SCOPED_TRACE(asked);
+        const qsizetype kept = asked < kFile ? asked + 1 : kFile;
+        RowBlockReuse reuse;
+        reuse.keepBlockWithPages(kept);
+        RowBlock block(asked);
+        ASSERT_GE(block.capacity(), asked);
+        EXPECT_EQ(residentShare(block), 1.0);
+        for (qsizetype i = 0; i < RowBytes::kReadSlack; ++i)
+            ASSERT_EQ(block.data()[block.capacity() + i], 0);
+        fill(block.data(), asked, asked);
+        const RowBytes whole = block.slice(0, asked);
+        EXPECT_TRUE(holds(whole.data(), asked, asked));
+    }
+#endif
 }
 
 // A region made ready keeps its bytes and is read within its bounds only, whatever its start and
