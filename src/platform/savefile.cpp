@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -666,19 +667,79 @@ AppendFile::AppendFile(const QString& path)
     }
 }
 
+// The kept syncing thread of an AppendFile: it syncs the descriptor whenever a sync is asked for,
+// and touches nothing else. Ends when told to, after the sync it was asked for.
+struct AppendFile::Syncer {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool asked = false;   // a sync asked for and not ended yet
+    bool ending = false;
+    int error = 0;        // the errno of the last sync, 0 when it succeeded
+    OwnThread thread;
+
+    explicit Syncer(int fd)
+        : thread([this, fd] {
+            std::unique_lock held(lock);
+            for (;;) {
+                changed.wait(held, [this] { return asked || ending; });
+                if (!asked)
+                    return;
+                held.unlock();
+                const int result = sfd::syncData(fd) == 0 ? 0 : errno;
+                held.lock();
+                error = result;
+                asked = false;
+                changed.notify_all();
+            }
+        })
+    {
+    }
+    ~Syncer()
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            ending = true;
+        }
+        changed.notify_all();
+        thread.waitUntilEnded();
+    }
+    Syncer(const Syncer&) = delete;
+    Syncer& operator=(const Syncer&) = delete;
+
+    void start()
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            asked = true;
+        }
+        changed.notify_all();
+    }
+    int ended()
+    {
+        std::unique_lock held(lock);
+        changed.wait(held, [this] { return !asked; });
+        return error;
+    }
+};
+
 AppendFile::~AppendFile()
 {
-    if (m_syncing.valid())
-        m_syncing.wait();
+    besideSyncEnded();
+    m_syncer.reset();
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
+int AppendFile::besideSyncEnded()
+{
+    if (!std::exchange(m_syncing, false))
+        return 0;
+    return m_syncInjected != 0 ? std::exchange(m_syncInjected, 0) : m_syncer->ended();
+}
+
 void AppendFile::settle()
 {
-    if (!m_syncing.valid())
-        return;
-    if (const int error = m_syncing.get())
+    if (const int error = besideSyncEnded())
         fail(QStringLiteral("the data could not be written to the disk"), error, m_syncingFrom);
 }
 
@@ -718,12 +779,16 @@ void AppendFile::append(const char* data, qsizetype size, Sync sync)
         return;
     int error = sfd::injected(SaveStep::SyncData);
     if (sync == Sync::Beside) {
-        // The thread touches nothing but the descriptor, which stays open until the sync ended. A
+        // The thread touches nothing but the descriptor, which stays open until the thread ended. A
         // failure is told where a failed sync beside is: at the next append or settle. A thread
         // that cannot be started leaves the sync to this one.
         try {
-            m_syncing = error != 0 ? std::async(std::launch::deferred, [error] { return error; })
-                                   : std::async(std::launch::async, [fd = m_fd] { return sfd::syncData(fd) == 0 ? 0 : errno; });
+            if (error == 0 && !m_syncer)
+                m_syncer = std::make_unique<Syncer>(m_fd);
+            if (error == 0)
+                m_syncer->start();
+            m_syncInjected = error;
+            m_syncing = true;
             m_syncingFrom = sfd::appendStart(m_fd, whole);
             return;
         } catch (const std::system_error&) {

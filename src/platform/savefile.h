@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <span>
 
 namespace bm {
@@ -102,9 +103,18 @@ private:
 
     QString m_path;
     int m_fd = -1;
-    // The sync running beside (its errno, 0 when it succeeded) and where the file ended before the
-    // append it syncs.
-    std::future<int> m_syncing;
+    // Waits for the sync running beside; answers its errno, 0 when it succeeded or none ran.
+    int besideSyncEnded();
+
+    // The thread that syncs the appends made Beside: started by the first and kept until the file
+    // closes, each sync handed to it, where a thread started for each cost the caller about as much
+    // as the append's own write and began the sync a tenth of a millisecond later.
+    struct Syncer;
+    std::unique_ptr<Syncer> m_syncer;
+    // A sync running beside (or the failure a test put in its place, m_syncInjected) and where the
+    // file ended before the append it syncs.
+    bool m_syncing = false;
+    int m_syncInjected = 0;
     qint64 m_syncingFrom = 0;
 };
 

@@ -1073,4 +1073,34 @@ TEST(AppendFile, AnAppendSyncedBesideIsSettledByTheNextCallWhichTakesItBackWhenI
     EXPECT_EQ(fileBytes(path), QByteArray("one\ntwo\nlast\n"));
 }
 
+// A batch syncs a line beside each of its items: the syncs share one thread, kept while the file is
+// open and joined when it closes (a fork checks that none is left), and a sync that failed leaves
+// the next ones to that thread as before.
+TEST(AppendFile, ItsSyncsBesideShareOneThreadThatEndsWithTheFile)
+{
+    const QString path = pathIn(QStringLiteral("besidethread.journal"));
+    const int before = bm::ownThreadsAlive();
+    QByteArray expected;
+    {
+        bm::AppendFile journal(path);
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray line = QByteArray::number(i) + '\n';
+            if (i == 20) {
+                const FailingStep failing(SaveStep::SyncData, EIO);
+                journal.append("lost\n", 5, bm::AppendFile::Sync::Beside);
+                EXPECT_THROW(journal.settle(), TableFileError);
+            }
+            journal.append(line.constData(), line.size(), bm::AppendFile::Sync::Beside);
+            expected += line;
+            // Every other line is met by the next append, the rest by settle().
+            if (i % 2 == 0)
+                journal.settle();
+            EXPECT_EQ(bm::ownThreadsAlive(), before + 1) << "line " << i;
+        }
+        EXPECT_EQ(fileBytes(path), expected);
+    }
+    EXPECT_EQ(bm::ownThreadsAlive(), before) << "the syncing thread outlived its file";
+    EXPECT_EQ(fileBytes(path), expected);
+}
+
 } // namespace
