@@ -584,8 +584,7 @@ void Grid::applySortOrder(int first, const std::vector<std::uint32_t>& order)
         ++low;
     while (high > low && order[high - 1] == high - 1)
         --high;
-    // Rows saved in another order are another file: a sort that moved any row is a change. One
-    // that moved none changes nothing the views show, and tells them nothing.
+    // Rows saved in another order are another file: a sort that moved any row is a change.
     // The rows and their slots in the kept keys are gathered into their new order: reads in sorted
     // order, writes one after the other (a walk of the permutation's cycles would miss the cache on
     // both). They go through lists kept between sorts, so that only the first sort takes their
@@ -615,9 +614,11 @@ void Grid::applySortOrder(int first, const std::vector<std::uint32_t>& order)
             std::copy(slots.begin(), slots.end(), work.slots.begin() + from);
             work.slotsInOrder = false;
         }
-        structureChanged();
     }
     keepSortKeysWithinBudget();
+    // Views forget their current cell, an open editor and a sort's arrow after every sort, also
+    // one that moved no row, as the seller has always seen it.
+    structureChanged();
 }
 
 } // namespace bm

@@ -1011,25 +1011,25 @@ TEST(GridSort, RowsNearlyInOrderSortAsAStableSortOfThemDoes)
     }
 }
 
-// A sort that leaves every row where it was changes nothing: the views are told nothing and the
-// grid's content is the same; one that moves a row tells them.
-TEST(GridSort, ASortThatMovesNoRowTellsTheViewsNothing)
+// A sort that leaves every row where it was changes nothing there is to save, and the views are
+// still told, as after any sort; one that moves a row is a change.
+TEST(GridSort, ASortThatMovesNoRowChangesNothingToSaveAndStillTellsTheViews)
 {
     Grid grid;
     fillKeyedColumn(grid, {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("9"), QStringLiteral("12")},
                     ColDataType::WholeNumber);
     const std::uint64_t version = grid.contentVersion();
     QSignalSpy reset(&grid, &QAbstractItemModel::modelReset);
-    QSignalSpy data(&grid, &QAbstractItemModel::dataChanged);
+    // Views forget their current cell and the last sort's arrow after every sort.
     grid.Sort(0, SortOrder::GenericAscending);
-    EXPECT_EQ(reset.count() + data.count(), 0);
+    EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(grid.contentVersion(), version);
     grid.setTextMatrix(2, 0, QStringLiteral("10"));
-    data.clear();
+    const std::uint64_t written = grid.contentVersion();
     grid.Sort(0, SortOrder::GenericAscending);
     EXPECT_EQ(columnTexts(grid, 0, 1), QStringList({"1", "9", "10", "12"}));
-    EXPECT_EQ(reset.count() + data.count(), 1);
-    EXPECT_NE(grid.contentVersion(), version);
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_NE(grid.contentVersion(), written);
 }
 
 // A search for a cell's exact text among rows just sorted by its column looks only at the rows
