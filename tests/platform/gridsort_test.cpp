@@ -1128,3 +1128,141 @@ TEST(GridSortDeathTest, ASortOutOfMemoryLeavesNoSearchTrustingTheLastSortByAColu
         ::testing::ExitedWithCode(0), "");
 #endif
 }
+
+// Sorts of rows in their order but for a few, against a stable sort of a plain copy of the rows, over
+// every way the engine orders (one number key of many values with ties, two number keys, texts
+// crossing their first thirty-two bytes, numbers with decimals, numbers and texts together), both
+// directions, grids of no rows to a thousand (either side of one row in sixteen out of place), a
+// block of the rows or all of them; then cells written and a sort again with the keys kept, a sort
+// by another column and back, and searches of the sorted column.
+TEST(GridSort, RandomSortsOfRowsNearlyInOrderMatchAStableSortOfThePlainRows)
+{
+    struct Row {
+        int kind; // 0 empty, 1 a number, 2 a text
+        long long number;
+        QString text;
+        int second;
+        int id;
+    };
+    std::mt19937 rng(1812);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const auto word = [&] {
+        // Many share their first thirty-six letters: their order is decided past the first 32 bytes.
+        QString w = pick(3) == 0 ? QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghij") : QString();
+        const int letters = 1 + pick(4);
+        for (int i = 0; i < letters; ++i)
+            w += QChar(u'a' + static_cast<char16_t>(pick(4)));
+        return w;
+    };
+    const struct Way {
+        const char* name;
+        ColDataType type;
+        bool twoKeys;
+        std::function<Row()> row;
+        std::function<QString(const Row&)> cell;
+    } ways[] = {
+        {"one whole number key, few values far apart", ColDataType::WholeNumber, false,
+         [&] { return pick(8) == 0 ? Row{0, 0, {}, 0, 0} : Row{1, pick(6) * 100000LL, {}, 0, 0}; },
+         [](const Row& r) { return r.kind ? QString::number(r.number) : QString(); }},
+        {"two whole number keys with full ties", ColDataType::WholeNumber, true,
+         [&] { return Row{1, pick(5), {}, pick(3), 0}; },
+         [](const Row& r) { return QString::number(r.number); }},
+        {"texts", ColDataType::Text, false,
+         [&] { return pick(10) == 0 ? Row{0, 0, {}, 0, 0} : Row{2, 0, word(), 0, 0}; },
+         [](const Row& r) { return r.text; }},
+        {"texts with a second key", ColDataType::Text, true, [&] { return Row{2, 0, word(), pick(2), 0}; },
+         [](const Row& r) { return r.text; }},
+        {"numbers with a decimal", ColDataType::Text, false, [&] { return Row{1, pick(40), {}, 0, 0}; },
+         [](const Row& r) { return QString::number(r.number / 10) + u'.' + QString::number(r.number % 10); }},
+        {"numbers and texts", ColDataType::Text, true,
+         [&] { return pick(2) ? Row{1, pick(7), {}, pick(2), 0} : Row{2, 0, word(), pick(2), 0}; },
+         [](const Row& r) { return r.kind == 1 ? QString::number(r.number) : r.text; }},
+    };
+    for (const Way& way : ways) {
+        const auto lineOf = [&](const Row& r) {
+            return QStringList{way.cell(r), QString::number(r.id), QString::number(r.second)};
+        };
+        for (const bool down : {false, true}) {
+            const auto keyLess = [&](const Row& a, const Row& b) {
+                const auto key = [&](const Row& r) { return std::tuple(r.kind, r.number, r.text, way.twoKeys ? r.second : 0); };
+                return down ? key(b) < key(a) : key(a) < key(b);
+            };
+            const SortOrder order = down ? SortOrder::GenericDescending : SortOrder::GenericAscending;
+            std::vector<Grid::SortKey> keys{{0, order}};
+            if (way.twoKeys)
+                keys.push_back({2, order});
+            for (const int size : {0, 1, 2, 3, 5, 15, 16, 17, 32, 33, 48, 64, 100, 257, 1000}) {
+                for (int round = 0; round < 6; ++round) {
+                    SCOPED_TRACE(std::string(way.name) + (down ? ", down" : ", up") + ", rows " + std::to_string(size)
+                                 + ", round " + std::to_string(round));
+                    std::vector<Row> rows(static_cast<size_t>(size));
+                    int ids = 0;
+                    for (Row& r : rows) {
+                        r = way.row();
+                        r.id = ids++;
+                    }
+                    std::stable_sort(rows.begin(), rows.end(), keyLess);
+                    // Up to one row in eight written since (each one out of place puts two aside).
+                    const int written = size == 0 ? 0 : pick(size / 8 + 2);
+                    for (int i = 0; i < written; ++i) {
+                        Row& r = rows[static_cast<size_t>(pick(size))];
+                        const int id = r.id;
+                        r = way.row();
+                        r.id = id;
+                    }
+                    const int first = round % 2 == 0 || size < 4 ? 1 : 1 + pick(size / 2);
+                    const int last = round % 2 == 0 || size < 4 ? size : first + pick(size - first + 1);
+                    Grid grid;
+                    grid.setCols(3);
+                    grid.setRows(1);
+                    grid.setFixedRows(1);
+                    for (const Row& r : rows)
+                        grid.AddItem(lineOf(r));
+                    grid.setColDataType(0, way.type);
+                    grid.setColDataType(1, ColDataType::WholeNumber);
+                    grid.setColDataType(2, ColDataType::WholeNumber);
+                    const auto sortBoth = [&](int from, int to) {
+                        grid.Sort(from, to, keys);
+                        if (to > from)
+                            std::stable_sort(rows.begin() + (from - 1), rows.begin() + to, keyLess);
+                    };
+                    const auto expectRows = [&] {
+                        std::vector<QStringList> wanted{grid.rowTexts(0)};
+                        for (const Row& r : rows)
+                            wanted.push_back(lineOf(r));
+                        ASSERT_EQ(bm::test::gridTexts(grid), wanted);
+                    };
+                    sortBoth(first, last);
+                    expectRows();
+                    // A few cells written with the keys kept, sorted again.
+                    for (int i = 0; i < 1 + pick(3) && size > 0; ++i) {
+                        const int at = pick(size);
+                        Row r = way.row();
+                        r.id = rows[static_cast<size_t>(at)].id;
+                        rows[static_cast<size_t>(at)] = r;
+                        grid.setTextMatrix(at + 1, 0, way.cell(r));
+                        grid.setTextMatrix(at + 1, 2, QString::number(r.second));
+                    }
+                    sortBoth(first, last);
+                    expectRows();
+                    // By the ids and back.
+                    grid.Sort(1, size, 1, SortOrder::GenericAscending);
+                    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+                    expectRows();
+                    sortBoth(1, size);
+                    expectRows();
+                    sortBoth(1, size);
+                    expectRows();
+                    for (int probe = 0; probe < 4 && size > 0; ++probe) {
+                        const QString text = way.cell(rows[static_cast<size_t>(pick(size))]);
+                        const int from = pick(size + 2);
+                        int plain = -1;
+                        for (int r = std::max(from, 0); r < grid.Rows() && plain < 0; ++r)
+                            plain = grid.TextMatrix(r, 0) == text ? r : -1;
+                        ASSERT_EQ(grid.FindRow(text, from, 0, true, true), plain) << text.toStdString();
+                    }
+                }
+            }
+        }
+    }
+}
