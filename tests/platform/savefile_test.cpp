@@ -1103,4 +1103,26 @@ TEST(AppendFile, ItsSyncsBesideShareOneThreadThatEndsWithTheFile)
     EXPECT_EQ(fileBytes(path), expected);
 }
 
+// A sync the disk itself refuses, on the thread that syncs beside (no failure put in its place):
+// /dev/null takes the writes of an append and fails every sync of them.
+TEST(AppendFile, ASyncBesideTheDiskRefusedIsToldOnceByTheCallThatWaitsForIt)
+{
+    const struct {
+        const char* name;
+        std::function<void(bm::AppendFile&)> next;
+    } cases[] = {
+        {"the next append", [](bm::AppendFile& journal) { journal.append("next\n", 5, bm::AppendFile::Sync::Beside); }},
+        {"settle", [](bm::AppendFile& journal) { journal.settle(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bm::AppendFile refusing(QStringLiteral("/dev/null"));
+        for (int round = 0; round < 3; ++round) {
+            refusing.append("line\n", 5, bm::AppendFile::Sync::Beside);
+            EXPECT_THROW(c.next(refusing), TableFileError) << "round " << round;
+            refusing.settle();   // told once: nothing left to tell
+        }
+    }
+}
+
 } // namespace
