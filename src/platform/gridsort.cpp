@@ -20,46 +20,6 @@ namespace grid_detail {
 
 namespace {
 
-// Sorts `items` by `less`, a strict order under which no two items are equal (each ends on the
-// row's place), to the one order std::sort leaves, in about one pass when nearly every item already
-// stands in order: a folder sorted the same way at the last refresh and written in a few rows since.
-// Walks the items keeping those that go on the order in place, each item that breaks it put aside
-// with the kept one before it (one of the two is out of place, and the rest stays in order); the
-// few put aside are sorted and merged back from the end. When more than one in sixteen are put
-// aside, all are sorted as they are. `aside` is the caller's, kept between sorts.
-template <typename T, typename Less>
-void sortMostlyInOrder(std::vector<T>& items, std::vector<T>& aside, const Less& less)
-{
-    const std::size_t count = items.size();
-    const std::size_t limit = count / 16;
-    aside.clear();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (kept == 0 || less(items[kept - 1], items[i])) {
-            items[kept++] = std::move(items[i]);
-            continue;
-        }
-        aside.push_back(std::move(items[--kept]));
-        aside.push_back(std::move(items[i]));
-        if (aside.size() > limit) {
-            // Items 0 .. kept - 1, then those put aside, then the rest: every item once.
-            std::move(aside.begin(), aside.end(), items.begin() + static_cast<std::ptrdiff_t>(kept));
-            aside.clear();
-            std::sort(items.begin(), items.end(), less);
-            return;
-        }
-    }
-    std::sort(aside.begin(), aside.end(), less);
-    std::size_t k = count;
-    std::size_t a = aside.size();
-    while (a > 0) {
-        if (kept > 0 && less(aside[a - 1], items[kept - 1]))
-            items[--k] = std::move(items[--kept]);
-        else
-            items[--k] = std::move(aside[--a]);
-    }
-}
-
 // The order of `count` rows by one key of packed whole numbers into `work.order`; false (nothing
 // done) when a row's entry is not one.
 bool orderRowsPacked(const UsedKeys& key, std::uint32_t count, SortWork& work)
@@ -113,7 +73,7 @@ bool orderRowsPacked(const UsedKeys& key, std::uint32_t count, SortWork& work)
             sorted[starts[bucketOf(packed[i])]++] = packed[i];
         packed.swap(sorted);
     } else {
-        sortMostlyInOrder(packed, work.countedPacked, std::less<std::uint64_t>());
+        std::sort(packed.begin(), packed.end());
     }
     for (std::uint32_t i = 0; i < count; ++i)
         work.order[i] = static_cast<std::uint32_t>(packed[i] & mask);
@@ -337,7 +297,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
             items.resize(count);
             for (std::uint32_t i = 0; i < count; ++i)
                 items[i] = {e[i].whole, i, e[i].kind};
-            sortMostlyInOrder(items, work.numbersAside, [&](const Item& a, const Item& b) {
+            std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
                 if (a.kind != b.kind)
                     return down ? a.kind > b.kind : a.kind < b.kind;
                 if (a.whole != b.whole)
@@ -365,7 +325,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
             };
             // First by the first thirty-two bytes alone; the runs that tie on them are put in order
             // afterwards: equal texts by the later keys, longer ones by the rest of their texts.
-            sortMostlyInOrder(items, work.textsAside, [&](const Item& a, const Item& b) {
+            std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
                 if (before(a, b))
                     return true;
                 if (before(b, a))
@@ -385,7 +345,7 @@ void orderRows(std::vector<UsedKeys> used, std::uint32_t count, SortWork& work)
                 i = j;
             }
         } else {
-            sortMostlyInOrder(order, work.orderAside, [&](std::uint32_t a, std::uint32_t b) {
+            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
                 if (const int cmp = compareSortEntries(e[a], e[b], *used.front().keys))
                     return down ? cmp > 0 : cmp < 0;
                 return laterKeysPutFirst(a, b);
@@ -576,48 +536,28 @@ void Grid::applySortOrder(int first, const std::vector<std::uint32_t>& order)
 {
     grd::SortWork& work = *m_sortWork;
     const auto count = static_cast<std::uint32_t>(order.size());
-    // The rows before the first that moves and after the last stay where they are: only those
-    // between are put in order (a folder sorted the same way before moves few of its rows).
-    std::uint32_t low = 0;
-    std::uint32_t high = count;
-    while (low < high && order[low] == low)
-        ++low;
-    while (high > low && order[high - 1] == high - 1)
-        --high;
     // Rows saved in another order are another file: a sort that moved any row is a change.
     // The rows and their slots in the kept keys are gathered into their new order: reads in sorted
     // order, writes one after the other (a walk of the permutation's cycles would miss the cache on
     // both). They go through lists kept between sorts, so that only the first sort takes their
     // memory.
-    if (low < high) {
+    if (!std::is_sorted(order.begin(), order.end())) {
         contentChanged();
         changesWhole();
-        const std::uint32_t span = high - low;
-        const std::vector<std::uint32_t>* moving = &order;
-        if (span < count) {
-            std::vector<std::uint32_t>& within = work.spanOrder;
-            within.resize(span);
-            for (std::uint32_t i = 0; i < span; ++i)
-                within[i] = order[low + i] - low;
-            moving = &within;
-        }
-        const int from = first + static_cast<int>(low);
-        reserveWithPages(m_sortRowsAt, span);
-        reserveWithPages(m_sortRowsMoved, span);
-        m_rows.permute(static_cast<size_t>(from), *moving, m_sortRowsAt, m_sortRowsMoved);
+        reserveWithPages(m_sortRowsAt, count);
+        reserveWithPages(m_sortRowsMoved, count);
+        m_rows.permute(static_cast<size_t>(first), order, m_sortRowsAt, m_sortRowsMoved);
         if (!m_sortKeys.empty()) {
             std::vector<std::uint32_t>& slots = work.movedSlots;
-            reserveWithPages(slots, span);
-            slots.resize(span);
-            for (std::uint32_t i = 0; i < span; ++i)
-                slots[i] = work.slots[from + (*moving)[i]];
-            std::copy(slots.begin(), slots.end(), work.slots.begin() + from);
+            reserveWithPages(slots, count);
+            slots.resize(count);
+            for (std::uint32_t i = 0; i < count; ++i)
+                slots[i] = work.slots[first + order[i]];
+            std::copy(slots.begin(), slots.end(), work.slots.begin() + first);
             work.slotsInOrder = false;
         }
     }
     keepSortKeysWithinBudget();
-    // Views forget their current cell, an open editor and a sort's arrow after every sort, also
-    // one that moved no row, as the seller has always seen it.
     structureChanged();
 }
 

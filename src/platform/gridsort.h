@@ -154,14 +154,9 @@ struct SortWork {
     std::vector<std::uint64_t> countedPacked; // `packed` put in order by counting, then swapped with it
     std::vector<std::uint32_t> order;
     std::vector<TextRunItem> runs;
-    // The few items a sort of rows nearly in order already puts aside, sorted and merged back.
-    std::vector<NumberItem> numbersAside;
-    std::vector<TextItem> textsAside;
-    std::vector<std::uint32_t> orderAside;
     std::vector<SortEntry> entries;   // the first key's entries of the rows sorted, in their order
     std::vector<std::uint32_t> slots; // while keys are kept: each row's entry in them
     std::vector<std::uint32_t> movedSlots; // a sort's slots gathered into the rows' new order
-    std::vector<std::uint32_t> spanOrder;  // the order of the rows between the first and last that move
     std::vector<std::uint32_t> rankStarts; // a sort by ranks: where each place's rows begin
     std::vector<std::uint32_t> rowRanks;   // a sort by ranks: each row's place, in the rows' order
     // The entries and packed values of a column's keys dropped while others stay kept (a cell of
