@@ -587,6 +587,25 @@ TEST(GridSort, RowsTakeTheirCheckBoxesPicturesAndSelectionAlong)
     EXPECT_EQ(grid.SelectedRow(0), 1);
 }
 
+// A plain row of the random sort tests before its place in a grid sorted by column 0 (its kind,
+// number and text) and, in a sort by two, by column 2 (`second`), one way or the other.
+template <typename Row>
+bool plainRowLess(const Row& a, const Row& b, bool twoKeys, bool down)
+{
+    const auto key = [&](const Row& r) { return std::tuple(r.kind, r.number, r.text, twoKeys ? r.second : 0); };
+    return down ? key(b) < key(a) : key(a) < key(b);
+}
+
+// The grid's keys of such a sort: column 0, and column 2 after it in a sort by two.
+std::vector<Grid::SortKey> firstAndThirdColumnKeys(bool twoKeys, bool down)
+{
+    const SortOrder order = down ? SortOrder::GenericDescending : SortOrder::GenericAscending;
+    std::vector<Grid::SortKey> keys{{0, order}};
+    if (twoKeys)
+        keys.push_back({2, order});
+    return keys;
+}
+
 } // namespace
 
 // Cells written between sorts by a column sorted before (a refresh writing a few thousand cells of
@@ -910,14 +929,8 @@ TEST(GridSort, RowsNearlyInOrderSortAsAStableSortOfThemDoes)
     };
     for (const auto& way : ways) {
         for (const bool down : {false, true}) {
-            const auto keyLess = [&](const Row& a, const Row& b) {
-                const auto key = [&](const Row& r) { return std::tuple(r.kind, r.number, r.text, way.twoKeys ? r.second : 0); };
-                return down ? key(b) < key(a) : key(a) < key(b);
-            };
-            const SortOrder order = down ? SortOrder::GenericDescending : SortOrder::GenericAscending;
-            std::vector<Grid::SortKey> keys{{0, order}};
-            if (way.twoKeys)
-                keys.push_back({2, order});
+            const auto keyLess = [&](const Row& a, const Row& b) { return plainRowLess(a, b, way.twoKeys, down); };
+            const std::vector<Grid::SortKey> keys = firstAndThirdColumnKeys(way.twoKeys, down);
             std::vector<Row> sorted(3000);
             int ids = 0;
             for (Row& r : sorted) {
@@ -1183,14 +1196,8 @@ TEST(GridSort, RandomSortsOfRowsNearlyInOrderMatchAStableSortOfThePlainRows)
             return QStringList{way.cell(r), QString::number(r.id), QString::number(r.second)};
         };
         for (const bool down : {false, true}) {
-            const auto keyLess = [&](const Row& a, const Row& b) {
-                const auto key = [&](const Row& r) { return std::tuple(r.kind, r.number, r.text, way.twoKeys ? r.second : 0); };
-                return down ? key(b) < key(a) : key(a) < key(b);
-            };
-            const SortOrder order = down ? SortOrder::GenericDescending : SortOrder::GenericAscending;
-            std::vector<Grid::SortKey> keys{{0, order}};
-            if (way.twoKeys)
-                keys.push_back({2, order});
+            const auto keyLess = [&](const Row& a, const Row& b) { return plainRowLess(a, b, way.twoKeys, down); };
+            const std::vector<Grid::SortKey> keys = firstAndThirdColumnKeys(way.twoKeys, down);
             for (const int size : {0, 1, 2, 3, 5, 15, 16, 17, 32, 33, 48, 64, 100, 257, 1000}) {
                 for (int round = 0; round < 6; ++round) {
                     SCOPED_TRACE(std::string(way.name) + (down ? ", down" : ", up") + ", rows " + std::to_string(size)
