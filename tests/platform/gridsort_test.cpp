@@ -606,6 +606,21 @@ std::vector<Grid::SortKey> firstAndThirdColumnKeys(bool twoKeys, bool down)
     return keys;
 }
 
+// A grid of three columns, the first of `type` and the others whole numbers, holding the rows'
+// lines under its header row.
+template <typename Rows, typename LineOf>
+void fillThreeColumns(Grid& grid, ColDataType type, const Rows& rows, const LineOf& lineOf)
+{
+    grid.setCols(3);
+    grid.setRows(1);
+    grid.setFixedRows(1);
+    for (const auto& r : rows)
+        grid.AddItem(lineOf(r));
+    grid.setColDataType(0, type);
+    grid.setColDataType(1, ColDataType::WholeNumber);
+    grid.setColDataType(2, ColDataType::WholeNumber);
+}
+
 } // namespace
 
 // Cells written between sorts by a column sorted before (a refresh writing a few thousand cells of
@@ -981,16 +996,7 @@ TEST(GridSort, RowsNearlyInOrderSortAsAStableSortOfThemDoes)
                 SCOPED_TRACE(std::string(way.name) + (down ? ", going down, " : ", going up, ") + what);
                 std::vector<Row> rows = sorted;
                 change(rows);
-                const auto loaded = [&](Grid& grid) {
-                    grid.setCols(3);
-                    grid.setRows(1);
-                    grid.setFixedRows(1);
-                    for (const Row& r : rows)
-                        grid.AddItem(lineOf(r));
-                    grid.setColDataType(0, way.type);
-                    grid.setColDataType(1, ColDataType::WholeNumber);
-                    grid.setColDataType(2, ColDataType::WholeNumber);
-                };
+                const auto loaded = [&](Grid& grid) { fillThreeColumns(grid, way.type, rows, lineOf); };
                 const auto expect = [&](const Grid& grid, const std::vector<Row>& want) {
                     std::vector<QStringList> wanted;
                     for (const Row& r : want)
@@ -1220,14 +1226,7 @@ TEST(GridSort, RandomSortsOfRowsNearlyInOrderMatchAStableSortOfThePlainRows)
                     const int first = round % 2 == 0 || size < 4 ? 1 : 1 + pick(size / 2);
                     const int last = round % 2 == 0 || size < 4 ? size : first + pick(size - first + 1);
                     Grid grid;
-                    grid.setCols(3);
-                    grid.setRows(1);
-                    grid.setFixedRows(1);
-                    for (const Row& r : rows)
-                        grid.AddItem(lineOf(r));
-                    grid.setColDataType(0, way.type);
-                    grid.setColDataType(1, ColDataType::WholeNumber);
-                    grid.setColDataType(2, ColDataType::WholeNumber);
+                    fillThreeColumns(grid, way.type, rows, lineOf);
                     const auto sortBoth = [&](int from, int to) {
                         grid.Sort(from, to, keys);
                         if (to > from)
