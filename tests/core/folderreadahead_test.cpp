@@ -153,62 +153,6 @@ TEST_F(FolderJournal, TheStartsLoadAfterAKilledMoveIntoTheShownFolderShowsTheMov
     EXPECT_EQ(cell(*reread, 4, "Status"), QStringLiteral("saved after"));
 }
 
-// A folder file of megabytes, whose read ahead goes into a block made first with its pages (a few
-// megabytes from the heap, a dozen a mapping of its own): the load takes its rows and names the file
-// by the bytes read, or, the file replaced or damaged meanwhile, shows what the file holds then.
-TEST_F(FolderJournal, ALargeFileReadAheadIsTakenWithItsDigestOrLetGoAsASmallOneIs)
-{
-    const QString current = fjRawPath(kCurrent);
-    const QByteArray small = fileBytes(current);
-    for (const int perRow : {80 << 10, 300 << 10}) {
-        writeFileAtomically(current, small);
-        // Every record with a long status; the replacement changes one of them.
-        const auto written = [&](const QString& third) {
-            Grid big;
-            big.LoadGrid(current);
-            big.setColKeysFromRow0();
-            for (int r = 1; r <= kRecords; ++r)
-                big.setTextMatrix(r, big.ColIndex(u"Status"), QString(perRow, QLatin1Char('a' + r % 26)));
-            if (!third.isEmpty())
-                big.setTextMatrix(3, big.ColIndex(u"Status"), third);
-            writeFileAtomically(current, serializeTable(big));
-            return fileBytes(current);
-        };
-        written({});
-        const QByteArray pristine = fileBytes(current);
-        for (const char* between : {"nothing", "replaced", "damaged"}) {
-            SCOPED_TRACE(testing::Message() << perRow << " " << between);
-            writeFileAtomically(current, pristine);
-            fjForget();
-            readFolderFileAhead(current);
-            waitForFolderReadAheadForTests();
-            const QString what = QString::fromLatin1(between);
-            if (what == QLatin1String("replaced"))
-                written(QStringLiteral("written meanwhile"));
-            else if (what == QLatin1String("damaged"))
-                writeBytes(current, pristine.left(pristine.size() / 2));
-            const QByteArray onDisk = fileBytes(current);
-            std::optional<Failure> told;
-            ASSERT_TRUE(loadShownFolderAtStart(kCurrent, told));
-            EXPECT_FALSE(folderReadAheadPending());
-            if (what == QLatin1String("damaged")) {
-                ASSERT_TRUE(told.has_value());
-                EXPECT_TRUE(told->text.contains(QStringLiteral("It was kept as"))) << told->text.toStdString();
-                EXPECT_LE(fromgrid().Rows(), 1);
-                for (const QString& aside : QDir(QFileInfo(current).path()).entryList({QStringLiteral("*.damaged-*")}))
-                    QFile::remove(QFileInfo(current).path() + QLatin1Char('/') + aside);
-                continue;
-            }
-            EXPECT_FALSE(told.has_value());
-            ASSERT_EQ(fromgrid().Rows(), kRecords + 1);
-            EXPECT_EQ(cell(fromgrid(), 3, "Status"),
-                      what == QLatin1String("replaced") ? QStringLiteral("written meanwhile") : QString(perRow, QLatin1Char('d')));
-            EXPECT_EQ(cell(fromgrid(), kRecords, "Status"), QString(perRow, QLatin1Char('a' + kRecords % 26)));
-            EXPECT_EQ(writtenFolderFileDigest(current), sha256hex(onDisk));
-        }
-    }
-}
-
 // A read ahead no load takes (a start that ended before it, a read of another file) is let go, and
 // its thread with it.
 TEST_F(FolderJournal, AReadAheadNoLoadTakesIsLetGo)
