@@ -2,7 +2,6 @@
 
 #include "core/folderjournaldetail.h"
 #include "platform/ownthread.h"
-#include "platform/rowbytes.h"
 
 #include <memory>
 #include <system_error>
@@ -36,11 +35,6 @@ void readInto(const QString& path, qint64 hashFrom, Outcome& outcome)
     if (!before.exists)
         return;
     try {
-        // The start's read goes into memory the process never had: its block is made first with its
-        // pages asked for at once, as large as the read makes it (the file and the byte that finds
-        // its end), and the read takes it from the scope.
-        RowBlockReuse reuse;
-        reuse.keepBlockWithPages(static_cast<qsizetype>(before.size) + 1);
         FolderReadAhead read;
         if (before.size >= hashFrom)
             read.table = readTableFile(path, read.digest);

@@ -67,7 +67,6 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/eventloop.h"
-#include "platform/freshpages.h"
 #include "platform/gridview.h"
 #include "platform/windowplace.h"
 #include "start/startsequence.h"
@@ -77,12 +76,10 @@
 #include "web/ui/webwindowhooks.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <QImage>
 #include <QLayout>
 #include <QPalette>
 #include <QScrollBar>
@@ -204,9 +201,6 @@ private:
 mainform::mainform(QWidget* parent)
     : QMainWindow(parent)
 {
-    // The lock of the running copy, which the load event asks for first, is taken while the window
-    // is made (its file is synced to the disk as it is written).
-    m_lockAhead = std::make_unique<RunningCopyLockAhead>(applicationfolder());
     // The records shown first are read while the window is made and the start's steps run.
     readShownFolderAheadOfStart();
     setupUi(this);
@@ -359,7 +353,6 @@ void mainform::onGridMouseDown(int button, int shift, int x, int y)
 mainform::~mainform()
 {
     dropFolderReadAhead();
-    m_lockAhead.reset();
     releaseTreePictures(&ImageList1);
     // The binders and the work area watch the form's widgets with event filters, and would go after
     // them as children made later: a widget's last events then reached a filter that took the
@@ -511,9 +504,6 @@ void mainform::takeStartStep(WindowStartStep step)
         showstartpage();
         break;
     }
-    case WindowStartStep::ReadyToPaint:
-        readyToPaint();
-        break;
     case WindowStartStep::Wallpaper:
         applywallpaper();
         break;
@@ -530,27 +520,6 @@ void mainform::setbrowsersilent()
 void mainform::hidebrowserpane()
 {
     WebBrowser->setVisible(false);
-}
-
-void mainform::readyToPaint()
-{
-    // The window's first paint fills its whole buffer, a fresh one, which the system hands over a
-    // page at a time as each is first written (a fault apiece, on a virtual machine the host's
-    // too): four megabytes at this size, ten to twenty milliseconds between show() and the records
-    // painted on a virtual machine. The window system's window and the buffer, at the size the
-    // window shows at, are made here instead, still hidden, and their pages made ready
-    // (readyPages), while the shown folder's read ends on its thread; the first paint then finds
-    // both. Nothing is painted or shown here; a window shown at another size gets a buffer anew.
-    create();
-    QBackingStore* store = backingStore();
-    if (!store)
-        return;
-    store->resize(size());
-    QPaintDevice* device = store->paintDevice();
-    if (device && device->devType() == QInternal::Image) {
-        const auto* image = static_cast<const QImage*>(device);
-        readyPages(image->constBits(), static_cast<std::size_t>(image->sizeInBytes()));
-    }
 }
 
 void mainform::loadicons()
@@ -590,11 +559,7 @@ int mainform::mainwindowinnerheight() const
 // start-up sequence, then the window shown with its tip of the day.
 bool mainform::Form_Load()
 {
-    if (m_lockAhead)
-        m_lock = m_lockAhead->take(applicationfolder());
-    m_lockAhead.reset();
-    if (!m_lock)
-        m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
+    m_lock = std::make_unique<RunningCopyLock>(applicationfolder());
     if (m_lock->anotherCopyRuns()) {
         const MsgResult answer = dialogs().message(
             QStringLiteral("Another Instance of Brindlemark is Running!\n\nRun Additional Instance of Brindlemark?"),

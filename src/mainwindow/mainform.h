@@ -20,7 +20,6 @@ class MainTimers;
 class PlaceBinder;
 class RecordGridEvents;
 class RunningCopyLock;
-class RunningCopyLockAhead;
 enum class WindowStartStep;
 class StatusBinder;
 class TreeBinder;
@@ -66,7 +65,6 @@ public:
     void takeStartStep(WindowStartStep step);
     void setbrowsersilent();
     void hidebrowserpane();
-    void readyToPaint();
     // The pictures of the tree, the toolbar and the grids, installed first where they are missing.
     void loadicons();
     // Builds the toolbar from its table; a toolbar that cannot be built is told and ends the program.
@@ -102,7 +100,6 @@ private:
     MainTimers* m_timers = nullptr;
     RecordGridEvents* m_gridEvents = nullptr;
     PlaceBinder* m_placeBinder = nullptr;
-    std::unique_ptr<RunningCopyLockAhead> m_lockAhead;   // asked for while the window is made
     std::unique_ptr<RunningCopyLock> m_lock;
     bool m_skipshutdownsave = false;
     bool m_ending = false;

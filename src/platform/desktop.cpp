@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <system_error>
-
 namespace bm {
 namespace desktop_detail {
 
@@ -211,15 +209,11 @@ void setClipboardText(const QString& text)
 }
 
 RunningCopyLock::RunningCopyLock(const QString& appFolder)
+{
     // The lock lives in the user's runtime folder, named after the application folder: the check runs
     // before the first run's disclaimer, which must be able to end the program having written nothing
     // into the application folder.
-    : RunningCopyLock(AtPath{}, lockPath(appFolder))
-{
-}
-
-RunningCopyLock::RunningCopyLock(AtPath, const QString& path)
-{
+    const QString path = lockPath(appFolder);
     QDir().mkpath(QFileInfo(path).absolutePath());
     m_lock = std::make_unique<QLockFile>(path);
     // The lock is held for hours. Age alone must never make it stale; only a holder that is no
@@ -230,39 +224,6 @@ RunningCopyLock::RunningCopyLock(AtPath, const QString& path)
 }
 
 RunningCopyLock::~RunningCopyLock() = default;
-
-RunningCopyLockAhead::RunningCopyLockAhead(const QString& appFolder)
-    : m_folder(appFolder)
-{
-    // The runtime folder is looked up here: the thread only makes the folder and the lock file.
-    const QString path = RunningCopyLock::lockPath(appFolder);
-    try {
-        m_thread = OwnThread([this, path] {
-            try {
-                m_lock.reset(new RunningCopyLock(RunningCopyLock::AtPath{}, path));
-            } catch (const std::exception&) {
-                // No lock asked for: take() answers nothing and the caller asks itself.
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread: the same.
-    }
-}
-
-RunningCopyLockAhead::~RunningCopyLockAhead()
-{
-    m_thread.waitUntilEnded();
-}
-
-std::unique_ptr<RunningCopyLock> RunningCopyLockAhead::take(const QString& appFolder)
-{
-    m_thread.waitUntilEnded();
-    if (appFolder != m_folder) {
-        m_lock.reset();
-        return nullptr;
-    }
-    return std::move(m_lock);
-}
 
 QString RunningCopyLock::lockPath(const QString& appFolder)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ownthread.h"
-
 #include <QString>
 
 #include <functional>
@@ -64,36 +62,9 @@ public:
     static QString lockPath(const QString& appFolder);
 
 private:
-    friend class RunningCopyLockAhead;
-    struct AtPath {};
-    // The lock at `lockFile`, a lockPath.
-    RunningCopyLock(AtPath, const QString& lockFile);
-
     std::unique_ptr<QLockFile> m_lock;
     bool m_acquired = false;
     bool m_anotherCopy = false;
-};
-
-// A RunningCopyLock asked for on a thread of its own while its asker goes on: the lock file is
-// synced to the disk as it is written, a wait of a fifth of a second and more on a busy disk, which
-// the main window's making covers. Whoever starts it takes it (or lets it go) from the same thread.
-class RunningCopyLockAhead
-{
-public:
-    explicit RunningCopyLockAhead(const QString& appFolder);
-    // Waits for the thread; a lock nobody took is let go.
-    ~RunningCopyLockAhead();
-    RunningCopyLockAhead(const RunningCopyLockAhead&) = delete;
-    RunningCopyLockAhead& operator=(const RunningCopyLockAhead&) = delete;
-
-    // The lock asked for, waited for; nothing when it was asked for another application folder than
-    // `appFolder`, was taken before, or could not be asked for (no thread): then the caller asks itself.
-    std::unique_ptr<RunningCopyLock> take(const QString& appFolder);
-
-private:
-    QString m_folder;
-    std::unique_ptr<RunningCopyLock> m_lock;   // the thread's until it is joined
-    OwnThread m_thread;                        // last: joined before the lock goes
 };
 
 } // namespace bm

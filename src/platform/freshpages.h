@@ -12,14 +12,6 @@ namespace bm {
 // where the system has no such call or no room, the writes fault them in as before.
 void askForPages(void* memory, std::size_t length);
 
-// askForPages, and then each page read once, which leaves the bytes as they are: for a region
-// that is about to be filled at a moment someone waits for (a window's paint buffer, before its
-// first paint), made ready beforehand. On a virtual machine whose host maps a page into the
-// process only at its first use from the process, that use costs several times the page's
-// allocation, and the pages the system hands over at once are still used for the first time
-// by the fill.
-void readyPages(const void* memory, std::size_t length);
-
 // Room for `count` elements in `values`, the pages of the room it did not have asked for at once
 // (a sort's lists of a million rows, filled right after).
 template <typename T>

@@ -159,9 +159,6 @@ public:
     static constexpr Twips kDefaultRowHeight = Twips(-1);
     Twips RowHeight(int row) const;
     void setRowHeight(int row, Twips height);
-    // The rows from `from` on that are hidden or of their own height (not kDefaultRowHeight), top
-    // down: one pass over the rows, for a view that holds every row at its default height.
-    std::vector<int> rowsOfOwnHeight(int from) const;
 
     // Rows.
     void AddItem(const QStringList& cells, int before = -1);   // appends when before is -1

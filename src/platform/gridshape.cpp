@@ -310,18 +310,6 @@ Twips Grid::RowHeight(int row) const
     return (row >= 0 && row < Rows()) ? m_rows[static_cast<size_t>(row)].height : kDefaultRowHeight;
 }
 
-std::vector<int> Grid::rowsOfOwnHeight(int from) const
-{
-    std::vector<int> rows;
-    int r = 0;
-    m_rows.forEach([&](const RowData& row) {
-        if (r >= from && row.height != kDefaultRowHeight)
-            rows.push_back(r);
-        ++r;
-    });
-    return rows;
-}
-
 void Grid::setRowHeight(int row, Twips height)
 {
     checkRow(row);

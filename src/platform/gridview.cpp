@@ -294,8 +294,7 @@ void GridView::updateFrozenColumns()
     // Rows of their own height (or hidden) are rare: while the grid and the frozen view have none,
     // the walk over every row is spared (it costs as much as the view's own walk on a long folder).
     const bool rows = m_gridHasOwnRows || m_frozenHasOwnRows;
-    gvd::applyGridLayout(*m_frozen, *this, *m_grid, frozenCount(), verticalHeader()->defaultSectionSize(),
-                         rows ? gvd::RowWalk::Every : gvd::RowWalk::None);
+    gvd::applyGridLayout(*m_frozen, *this, *m_grid, frozenCount(), verticalHeader()->defaultSectionSize(), rows);
     m_frozenHasOwnRows = m_gridHasOwnRows;
     placeFrozenColumns();
 }

@@ -14,10 +14,10 @@ namespace bm {
 namespace gridview_detail {
 
 // Widths (0 hides a column) and row heights (0 hides a row) of the grid on one of its views;
-// columns from `shownCols` on are hidden there. The rows are set as `rows` says; answers whether any
-// row is hidden or of its own height (false when `rows` is None).
+// columns from `shownCols` on are hidden there. The rows are walked only when `rows` says so;
+// answers whether any row is hidden or of its own height.
 bool applyGridLayout(QTableView& view, const GridView& owner, const Grid& grid, int shownCols, int defaultHeight,
-                     RowWalk rows)
+                     bool rows)
 {
     for (int c = 0; c < grid.Cols(); ++c) {
         const Twips width = grid.ColWidth(c);
@@ -28,23 +28,10 @@ bool applyGridLayout(QTableView& view, const GridView& owner, const Grid& grid, 
         if (!hidden && view.columnWidth(c) != pixels)
             view.setColumnWidth(c, pixels);
     }
-    if (rows == RowWalk::None)
+    if (!rows)
         return false;
-    const int fixed = grid.FixedRows();
-    if (rows == RowWalk::OwnOnly) {
-        // Rows of their own are rare: asking the view about each of a long folder's rows costs the
-        // start and each load of the shown folder milliseconds, which the grid's own pass does not.
-        const std::vector<int> own = grid.rowsOfOwnHeight(fixed);
-        for (const int r : own) {
-            const Twips height = grid.RowHeight(r);
-            if (height == Twips(0))
-                view.setRowHidden(r - fixed, true);
-            else if (height > Twips(0))
-                view.setRowHeight(r - fixed, twipsToPixels(height));
-        }
-        return !own.empty();
-    }
     bool ownRows = false;
+    const int fixed = grid.FixedRows();
     for (int r = fixed; r < grid.Rows(); ++r) {
         const Twips height = grid.RowHeight(r);
         const int viewRow = r - fixed;
@@ -80,12 +67,8 @@ void GridView::applyColumnLayout()
     if (!m_grid)
         return;
     m_applyingLayout = true;
-    // A view whose last layout left every row at the default height still has them so (its rows
-    // change only through a layout, and a model reset or a new default height sets them all to the
-    // default): only the grid's rows of their own are set then.
-    m_gridHasOwnRows = gvd::applyGridLayout(*this, *this, *m_grid, m_grid->Cols(),
-                                            verticalHeader()->defaultSectionSize(),
-                                            m_gridHasOwnRows ? gvd::RowWalk::Every : gvd::RowWalk::OwnOnly);
+    m_gridHasOwnRows =
+        gvd::applyGridLayout(*this, *this, *m_grid, m_grid->Cols(), verticalHeader()->defaultSectionSize(), true);
     updateFrozenColumns();
     m_applyingLayout = false;
 }

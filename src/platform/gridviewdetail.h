@@ -13,11 +13,8 @@ class GridView;
 
 namespace gridview_detail {
 
-// Which rows a layout sets on a view: none, only the grid's rows of their own height (the view holds
-// every row at its default height), or every row.
-enum class RowWalk { None, OwnOnly, Every };
 bool applyGridLayout(QTableView& view, const GridView& owner, const Grid& grid, int shownCols, int defaultHeight,
-                     RowWalk rows);
+                     bool rows);
 bool ownsEditor(const QAbstractItemView& view, const QWidget* editor);
 
 } // namespace gridview_detail

@@ -353,13 +353,6 @@ RowBlockReuse::RowBlockReuse()
     ++rowbytes_detail::reuse().depth;
 }
 
-void RowBlockReuse::keepBlockWithPages(qsizetype capacity)
-{
-    RowBlock block(capacity);
-    askForPages(block.data(), static_cast<std::size_t>(capacity));
-    // Let go of inside the scope: kept for the next block (a block smaller than the one kept is not).
-}
-
 RowBlockReuse::~RowBlockReuse()
 {
     rowbytes_detail::Reuse& r = rowbytes_detail::reuse();
@@ -388,19 +381,6 @@ void askForPages(void* memory, std::size_t length)
     Q_UNUSED(memory);
     Q_UNUSED(length);
 #endif
-}
-
-void readyPages(const void* memory, std::size_t length)
-{
-    askForPages(const_cast<void*>(memory), length);
-#ifdef __linux__
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-#else
-    constexpr std::size_t page = 4096;
-#endif
-    const auto* bytes = static_cast<const volatile unsigned char*>(memory);
-    for (std::size_t at = 0; at < length; at += page)
-        (void)bytes[at];
 }
 
 } // namespace bm

@@ -122,13 +122,6 @@ public:
     ~RowBlockReuse();
     RowBlockReuse(const RowBlockReuse&) = delete;
     RowBlockReuse& operator=(const RowBlockReuse&) = delete;
-
-    // A block of `capacity` bytes made now with its pages asked of the system in one call, and kept
-    // by this scope for the next block asked for on this thread (a whole file's, read into it next).
-    // A fresh large block otherwise takes its pages a fault at a time as the read touches them, and a
-    // fault that finds no large page free waits for the system to make one or falls back to small
-    // pages, a fault each: the one call costs a fresh read of a large folder less, and swings less.
-    void keepBlockWithPages(qsizetype capacity);
 };
 
 // Asks the processor to bring the first `bytes` of a row's bytes into the cache ahead of their

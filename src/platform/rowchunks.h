@@ -187,15 +187,6 @@ public:
         forRange(first, count, [&](T& value) { at.push_back(&value); });
     }
 
-    // Every element in order, read only.
-    template <typename F>
-    void forEach(F&& f) const
-    {
-        for (const std::vector<T>& chunk : m_chunks)
-            for (const T& value : chunk)
-                f(value);
-    }
-
     // Walks every element in order (range for).
     class iterator
     {

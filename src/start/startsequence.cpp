@@ -155,7 +155,6 @@ StartupOutcome initprogram(const WindowStartSteps& window)
         tell(payments.failure);
         gl.currentfolderkey = QStringLiteral("ST-Current & Recent");
         ws.tree.select(gl.currentfolderkey);
-        onWindow(WindowStartStep::ReadyToPaint);
         // The failure, or a damaged file kept aside on a load that went on.
         std::optional<Failure> loadTold;
         loadShownFolderAtStart(gl.currentfolderkey, loadTold);

@@ -15,7 +15,6 @@ enum class WindowStartStep {
     BookmarksAndGrids,  // the tree's bookmarks, the toolbar, the record grids' views set up
     SavedPlace,         // the window where Screen.cfg puts it
     SignInAndView,      // the sign-in window (a user ID without a remembered password), the split, the view mode, the start page
-    ReadyToPaint,       // the window made ready for its first paint while the shown folder's read (begun ahead) ends
     Wallpaper,          // the record grid's wallpaper
 };
 using WindowStartSteps = std::function<void(WindowStartStep)>;

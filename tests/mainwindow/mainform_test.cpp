@@ -13,7 +13,6 @@
 #include "mainwindow/workarea.h"
 #include "platform/desktop.h"
 #include "platform/gridview.h"
-#include "platform/ownthread.h"
 #include "platform/savefile.h"
 
 #include <QDir>
@@ -27,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <stdexcept>
 
 using bm::test::ScriptedDialogHost;
@@ -284,31 +282,6 @@ TEST_F(MainForm, ASecondCopyRefusedByTheSellerEndsWithoutSaving)
     window.close();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Data/Current_&_Recent.dat")));
     EXPECT_EQ(test::everythingUnder(bm::test::dataHome()), before) << "the second copy wrote nothing";
-}
-
-// The running copy's lock is asked for while the window is made: a window that goes before its
-// load, or a start the seller ends at the disclaimer, leaves no thread and no lock behind, and writes
-// nothing into the application folder; the next copy on the folder runs.
-TEST_F(MainForm, AWindowThatGoesBeforeItsLoadOrAtTheDisclaimerLetsTheLockGo)
-{
-    const QString folder = applicationfolder();
-    const int threads = ownThreadsAlive();
-    {
-        mainform window;
-    }
-    EXPECT_EQ(ownThreadsAlive(), threads);
-    EXPECT_TRUE(RunningCopyLock(folder).acquired()) << "a window that never loaded holds no lock";
-    {
-        ScriptedDialogHost host;
-        host.expectMessage("Brindlemark Disclaimer", containing(QStringLiteral("disclaimer")), MsgResult::No);
-        mainform window;
-        EXPECT_FALSE(window.Form_Load());
-        EXPECT_EQ(ownThreadsAlive(), threads) << "the lock's thread ended at the load";
-        EXPECT_TRUE(RunningCopyLock(folder).anotherCopyRuns()) << "the copy holds the lock until it goes";
-        window.close();
-    }
-    EXPECT_TRUE(RunningCopyLock(folder).acquired());
-    EXPECT_FALSE(QFileInfo::exists(folder)) << "nothing written into the application folder";
 }
 
 } // namespace

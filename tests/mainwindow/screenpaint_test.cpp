@@ -40,13 +40,6 @@ QWidget* openMenuHolding(const QString& text)
     return nullptr;
 }
 
-// The start makes the main window's window and paint buffer before it shows the window: the screen
-// shows the window the start showed as it paints, records and all.
-TEST_F(WindowsOnScreen, TheMainWindowTheStartShowsIsOnTheScreenAsItPaints)
-{
-    EXPECT_GE(shownShare(*window), kPainted);
-}
-
 TEST_F(WindowsOnScreen, TheBoxesAndTheStatusListOfTheInvoiceWindowPaintWhenTheyOpen)
 {
     // Two buyers, one sale each, invoiced in one run with the window waiting on each in turn.

@@ -1,5 +1,4 @@
 #include "platform/desktop.h"
-#include "platform/ownthread.h"
 
 #include "support/desktopopener.h"
 #include "support/testenv.h"
@@ -10,8 +9,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QUrl>
-
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -158,42 +155,6 @@ TEST(RunningCopyLock, ASecondCopyOnTheSameFolderIsTurnedAwayUntilTheFirstEnds)
     EXPECT_TRUE(bm::RunningCopyLock(QDir(bm::test::dataHome()).filePath(QStringLiteral("Other"))).acquired());
     first.reset();
     EXPECT_TRUE(bm::RunningCopyLock(folder).acquired());
-}
-
-// The lock asked for on a thread while the window is made: taken for the folder it was asked for it
-// is the copy's lock (a second copy is turned away), asked for another folder or never taken it
-// is let go, and a lock another copy holds says so when taken. No thread is left once it is taken.
-TEST(RunningCopyLock, AskedForAheadItIsTheSameLockAndGoesWhenNotTakenForItsFolder)
-{
-    const QString folder = QDir(bm::test::dataHome()).filePath(QStringLiteral("Brindlemark"));
-    const QString other = QDir(bm::test::dataHome()).filePath(QStringLiteral("Other"));
-    const int threads = bm::ownThreadsAlive();
-    {
-        bm::RunningCopyLockAhead ahead(folder);
-        const std::unique_ptr<bm::RunningCopyLock> lock = ahead.take(folder);
-        ASSERT_NE(lock, nullptr);
-        EXPECT_TRUE(lock->acquired());
-        EXPECT_EQ(bm::ownThreadsAlive(), threads);
-        EXPECT_EQ(ahead.take(folder), nullptr) << "taken once";
-        EXPECT_FALSE(QFileInfo::exists(folder)) << "the check must not write into the application folder";
-        bm::RunningCopyLock second(folder);
-        EXPECT_TRUE(second.anotherCopyRuns());
-    }
-    {
-        bm::RunningCopyLockAhead ahead(folder);
-        EXPECT_EQ(ahead.take(other), nullptr) << "asked for another folder";
-        EXPECT_TRUE(bm::RunningCopyLock(folder).acquired()) << "the lock asked for is let go";
-    }
-    {
-        bm::RunningCopyLockAhead never(folder);
-    }
-    EXPECT_TRUE(bm::RunningCopyLock(folder).acquired()) << "a lock nobody took goes with its asker";
-    bm::RunningCopyLock first(folder);
-    bm::RunningCopyLockAhead ahead(folder);
-    const std::unique_ptr<bm::RunningCopyLock> lock = ahead.take(folder);
-    ASSERT_NE(lock, nullptr);
-    EXPECT_FALSE(lock->acquired());
-    EXPECT_TRUE(lock->anotherCopyRuns());
 }
 
 TEST(RunningCopyLock, TakesOverALockLeftByACopyThatDied)

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -81,101 +80,6 @@ TEST(GridView, ShowsTheKeyRowAsHeaderAndHidesZeroWidthColumns)
     EXPECT_TRUE(view.isRowHidden(1));
     grid.setTextMatrix(0, 1, QStringLiteral("Buyer"));
     EXPECT_EQ(view.horizontalHeader()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Buyer"));
-}
-
-// While the view holds every row at its default height, a layout sets only the grid's rows of their
-// own: those rows, rows moved under them, one put back to the default, and a load (a model reset)
-// after a layout that had rows of their own each leave the view as the grid says, row by row.
-TEST(GridView, RowsHiddenOrOfTheirOwnHeightFollowTheGridThroughMovesAndLoads)
-{
-    Grid grid;
-    grid.setCols(2);
-    grid.setRows(41);
-    grid.setFixedRows(1);
-    GridView view;
-    view.setGrid(&grid);
-    const int normal = view.verticalHeader()->defaultSectionSize();
-    // The first grid row the view shows otherwise than the grid says, or 0.
-    const auto firstWrongRow = [&] {
-        for (int r = 1; r < grid.Rows(); ++r) {
-            const Twips height = grid.RowHeight(r);
-            if (view.isRowHidden(r - 1) != (height == Twips(0)))
-                return r;
-            if (height != Twips(0) && view.rowHeight(r - 1) != (height > Twips(0) ? bm::twipsToPixels(height) : normal))
-                return r;
-        }
-        return 0;
-    };
-
-    grid.setRowHeight(10, Twips(0));
-    grid.setRowHeight(20, Twips(600));
-    EXPECT_TRUE(view.isRowHidden(9));
-    EXPECT_EQ(view.rowHeight(19), bm::twipsToPixels(Twips(600)));
-    EXPECT_EQ(firstWrongRow(), 0);
-    grid.RemoveItem(5);
-    EXPECT_EQ(firstWrongRow(), 0) << "after the rows above moved up";
-    grid.setRowHeight(9, Grid::kDefaultRowHeight);
-    EXPECT_FALSE(view.isRowHidden(8)) << "the hidden row shown again";
-    EXPECT_EQ(firstWrongRow(), 0);
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("rows.dat"));
-    Grid plain;
-    plain.setCols(2);
-    plain.setRows(41);
-    plain.setFixedRows(1);
-    plain.SaveGrid(path);
-    grid.LoadGrid(path);
-    EXPECT_EQ(view.rowHeight(18), normal);
-    EXPECT_EQ(firstWrongRow(), 0) << "after a load";
-    grid.setRowHeight(30, Twips(0));
-    EXPECT_TRUE(view.isRowHidden(29)) << "a row hidden after the load";
-    EXPECT_EQ(firstWrongRow(), 0);
-}
-
-// A view switched between a grid with rows of their own and one without (a folder switch), and a
-// sort that moves such rows: no row keeps a height or a hiding the grid shown no longer has.
-TEST(GridView, RowsOfTheirOwnFollowASortAndASwitchOfGridsBothWays)
-{
-    const auto filled = [](Grid& grid) {
-        grid.setCols(2);
-        grid.setRows(21);
-        grid.setFixedRows(1);
-        for (int r = 1; r < grid.Rows(); ++r)
-            grid.setTextMatrix(r, 0, QString::number(100 - r));
-    };
-    Grid own;
-    filled(own);
-    own.setRowHeight(3, Twips(0));
-    own.setRowHeight(7, Twips(900));
-    Grid plain;
-    filled(plain);
-    GridView view;
-    const auto wrongRows = [&](const Grid& grid) {
-        QList<int> wrong;
-        const int normal = view.verticalHeader()->defaultSectionSize();
-        for (int r = 1; r < grid.Rows(); ++r) {
-            const Twips height = grid.RowHeight(r);
-            const bool hidden = height == Twips(0);
-            if (view.isRowHidden(r - 1) != hidden
-                || (!hidden && view.rowHeight(r - 1) != (height > Twips(0) ? bm::twipsToPixels(height) : normal)))
-                wrong.append(r);
-        }
-        return wrong;
-    };
-    view.setGrid(&own);
-    EXPECT_EQ(wrongRows(own), QList<int>());
-    view.setGrid(&plain);
-    EXPECT_EQ(wrongRows(plain), QList<int>()) << "switched to a grid without rows of their own";
-    view.setGrid(&own);
-    EXPECT_EQ(wrongRows(own), QList<int>()) << "and back";
-    own.Sort(0, SortOrder::GenericAscending);
-    view.applyColumnLayout();
-    EXPECT_EQ(wrongRows(own), QList<int>()) << "after a sort";
-    plain.Sort(0, SortOrder::GenericAscending);
-    view.setGrid(&plain);
-    EXPECT_EQ(wrongRows(plain), QList<int>());
 }
 
 TEST(GridView, SelectionIsSharedBetweenViewAndGrid)

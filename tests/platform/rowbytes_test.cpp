@@ -1,14 +1,10 @@
 #include "platform/rowbytes.h"
-#include "platform/freshpages.h"
 
 #include <QByteArray>
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <latch>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -276,83 +272,6 @@ TEST(RowBlockReuse, ALentBlockGrowsAndOutlivesTheScopes)
     fill(next.data(), next.capacity(), 4);
     EXPECT_TRUE(holds(head.data(), 1000, 2));
     EXPECT_EQ(tail.view(), QByteArrayView(tailWas));
-}
-
-// A block kept with its pages is lent to the next block asked for in the scope, its pages there
-// before the read writes any: a whole file's block (a mapping of its own) and a few megabytes' (from
-// malloc), the next one a little larger or smaller (the file changed size meanwhile), each keeping
-// the bytes written into it and its zero slack. A block made without it has its pages only as they
-// are written.
-TEST(RowBlockReuse, ABlockKeptWithItsPagesIsLentToTheNextWithThePagesThere)
-{
-#if !defined(MADV_POPULATE_WRITE)
-    GTEST_SKIP() << "the system cannot be asked for pages at once";
-#else
-    const auto page = static_cast<qsizetype>(sysconf(_SC_PAGESIZE));
-    // The share of the block's pages the process has, its first and last page left out (the block's
-    // header and its slack are written as it is made).
-    const auto residentShare = [page](const RowBlock& block) {
-        const auto begin = (reinterpret_cast<std::uintptr_t>(block.data()) / page + 1) * page;
-        const auto end = (reinterpret_cast<std::uintptr_t>(block.data() + block.capacity()) / page - 1) * page;
-        std::vector<unsigned char> in(static_cast<std::size_t>((end - begin) / page));
-        if (mincore(reinterpret_cast<void*>(begin), end - begin, in.data()) != 0)
-            return -1.0;
-        std::size_t resident = 0;
-        for (const unsigned char flag : in)
-            resident += flag & 1;
-        return static_cast<double>(resident) / static_cast<double>(in.size());
-    };
-    constexpr qsizetype kFile = qsizetype(48) << 20;
-    {
-        RowBlock fresh(kFile);
-        EXPECT_LT(residentShare(fresh), 0.5) << "a fresh mapping's pages come as they are written";
-    }
-    for (const qsizetype asked : {kFile, kFile + 1, kFile + 3000, kFile - 3000, qsizetype(3) << 20}) {
-        SCOPED_TRACE(asked);
-        const qsizetype kept = asked < kFile ? asked + 1 : kFile;
-        RowBlockReuse reuse;
-        reuse.keepBlockWithPages(kept);
-        RowBlock block(asked);
-        ASSERT_GE(block.capacity(), asked);
-        EXPECT_EQ(residentShare(block), 1.0);
-        for (qsizetype i = 0; i < RowBytes::kReadSlack; ++i)
-            ASSERT_EQ(block.data()[block.capacity() + i], 0);
-        fill(block.data(), asked, asked);
-        const RowBytes whole = block.slice(0, asked);
-        EXPECT_TRUE(holds(whole.data(), asked, asked));
-    }
-#endif
-}
-
-// A region made ready keeps its bytes and is read within its bounds only, whatever its start and
-// length: regions that end right before a page nobody may touch, small and large (the large ones
-// are also asked of the system at once), at a page's start and past it, and an empty one.
-TEST(ReadyPages, KeepsTheBytesAndReadsNothingPastTheRegion)
-{
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t pages = (std::size_t(3) << 20) / page;
-    struct Region
-    {
-        std::size_t offset;   // from the mapping's start
-        std::size_t length;   // the region ends this far in: at the guard page
-    };
-    for (const Region region : {Region{0, pages * page}, Region{16, pages * page - 16}, Region{page - 1, 1},
-                                Region{pages * page - 5000, 5000}, Region{100, page + 1},
-                                Region{pages * page, 0}}) {
-        SCOPED_TRACE(testing::Message() << "offset " << region.offset << " length " << region.length);
-        void* mapping = mmap(nullptr, (pages + 1) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        ASSERT_NE(mapping, MAP_FAILED);
-        auto* bytes = static_cast<unsigned char*>(mapping);
-        ASSERT_EQ(mprotect(bytes + pages * page, page, PROT_NONE), 0);
-        for (std::size_t at = 0; at < pages * page; at += 997)
-            bytes[at] = static_cast<unsigned char>(at % 251 + 1);
-        readyPages(bytes + region.offset, region.length);
-        bool kept = true;
-        for (std::size_t at = 0; at < pages * page; ++at)
-            kept = kept && bytes[at] == (at % 997 == 0 ? static_cast<unsigned char>(at % 251 + 1) : 0);
-        EXPECT_TRUE(kept);
-        munmap(mapping, (pages + 1) * page);
-    }
 }
 
 } // namespace bm::rowbytes_test
