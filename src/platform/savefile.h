@@ -7,7 +7,6 @@
 #include <QtGlobal>
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <span>
 
