@@ -172,8 +172,16 @@ void appendowedmoves(const std::vector<OwedMove>& changed)
 {
     if (changed.empty())
         return;
+    AppendFile file(owedmovespath());
+    appendowedmoves(file, changed, AppendFile::Sync::Now);
+}
+
+void appendowedmoves(AppendFile& file, const std::vector<OwedMove>& changed, AppendFile::Sync sync)
+{
+    if (changed.empty())
+        return;
     const QByteArray note = omd::noteOf(changed);
-    AppendFile(owedmovespath()).append(note.constData(), note.size());
+    file.append(note.constData(), note.size(), sync);
 }
 
 std::optional<OwedMoves> readowedmoves()
