@@ -172,16 +172,8 @@ void appendowedmoves(const std::vector<OwedMove>& changed)
 {
     if (changed.empty())
         return;
-    AppendFile file(owedmovespath());
-    appendowedmoves(file, changed, AppendFile::Sync::Now);
-}
-
-void appendowedmoves(AppendFile& file, const std::vector<OwedMove>& changed, AppendFile::Sync sync)
-{
-    if (changed.empty())
-        return;
     const QByteArray note = omd::noteOf(changed);
-    file.append(note.constData(), note.size(), sync);
+    AppendFile(owedmovespath()).append(note.constData(), note.size());
 }
 
 std::optional<OwedMoves> readowedmoves()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/savefile.h"
-
 #include <QString>
 
 #include <optional>
@@ -37,10 +35,6 @@ void writeowedmoves(const OwedMoves& owed);
 // Appends the moves that changed since the list was written (an empty folderKey: the record stays) as
 // one note, synced before it returns; a note that fails leaves the list as it was. Throws TableFileError.
 void appendowedmoves(const std::vector<OwedMove>& changed);
-// The same through the list's file held open by the caller (an invoice run, from note to note), synced
-// as `sync` says: with Beside, the note is on the disk once the file's settle() returns, and a sync
-// that failed takes the note back there (AppendFile).
-void appendowedmoves(AppendFile& file, const std::vector<OwedMove>& changed, AppendFile::Sync sync);
 // The moves, each record once (as first spelt, where its last note sends it; those that stay are
 // left out), in the order records were first noted. Nothing when there is no file; throws
 // TableFileError(Damaged) for a file that is no list of moves.

@@ -9,7 +9,6 @@
 #include "platform/tablefile.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace bm {
 namespace invoicerun_detail {
@@ -232,33 +231,23 @@ QString InvoiceRun::plannedfolder(const QString& key) const
 
 bool InvoiceRun::noteowedmoves(QString& why)
 {
-    if (!settleOwedMoves(why))
-        return false;
     if (m_unnoted.empty())
         return true;
     try {
         if (m_liveMoves == 0) {
-            m_owedFile.reset();
             writeowedmoves({});   // nothing is owed: no list
         } else if (m_owedWritten) {
-            // Only what this invoice changed: a run's notes cost its invoices, not their square. The
-            // file stays open for the next invoice's note, and its sync runs while the write-back
-            // copies the records; the folder waits for it (settleOwedMoves).
+            // Only what this invoice changed: a run's notes cost its invoices, not their square.
             std::vector<OwedMove> changed;
             for (size_t index : m_unnoted)
                 changed.push_back({m_moves[index].key, m_moves[index].folderKey});
-            if (!m_owedFile)
-                m_owedFile = std::make_unique<AppendFile>(owedmovespath());
-            appendowedmoves(*m_owedFile, changed, AppendFile::Sync::Beside);
-            m_noting = m_unnoted;
+            appendowedmoves(changed);
         } else {
             OwedMoves owed{m_shownKey, {}};
             for (const Move& move : m_moves) {
                 if (!move.folderKey.isEmpty())
                     owed.moves.push_back({move.key, move.folderKey});
             }
-            // A list written whole is another file under the name: the one held open is not it.
-            m_owedFile.reset();
             writeowedmoves(owed);
         }
     } catch (const TableFileError& e) {
@@ -269,27 +258,6 @@ bool InvoiceRun::noteowedmoves(QString& why)
     for (size_t index : m_unnoted)
         m_moves[index].unnoted = false;
     m_unnoted.clear();
-    return true;
-}
-
-bool InvoiceRun::settleOwedMoves(QString& why)
-{
-    if (m_noting.empty())
-        return true;
-    const std::vector<size_t> noting = std::exchange(m_noting, {});
-    try {
-        m_owedFile->settle();
-    } catch (const TableFileError& e) {
-        // The list ends as it did before the note: what the note said is owed unnoted again.
-        for (size_t index : noting) {
-            if (!m_moves[index].unnoted) {
-                m_moves[index].unnoted = true;
-                m_unnoted.push_back(index);
-            }
-        }
-        why = e.message();
-        return false;
-    }
     return true;
 }
 
@@ -309,10 +277,6 @@ std::optional<Failure> InvoiceRun::commit()
     if (m_committed)
         return std::nullopt;
     m_committed = true;
-    // Each write-back waited for its note's sync before its save: the list's file closes before the
-    // moves, which end by removing the list.
-    m_noting.clear();
-    m_owedFile.reset();
     std::vector<std::pair<QString, QStringList>> targets;
     for (const Move& move : m_moves) {
         if (move.folderKey.isEmpty())

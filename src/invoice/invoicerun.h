@@ -2,7 +2,6 @@
 
 #include "core/failure.h"
 #include "platform/grid.h"
-#include "platform/savefile.h"
 
 #include <QHash>
 #include <QString>
@@ -10,7 +9,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -99,13 +97,8 @@ public:
     QString plannedfolder(const QString& key) const;
 
     // Writes the list of owed moves when the plans changed since it was last written; false, with the
-    // reason in `why`, when it could not be written (the shown folder must then not be saved). A note
-    // added to the list of the run is synced beside the caller's work: the shown folder is saved only
-    // after settleOwedMoves answered true.
+    // reason in `why`, when it could not be written (the shown folder must then not be saved).
     bool noteowedmoves(QString& why);
-    // Waits until the list written last is on the disk; false, with the reason in `why`, when its sync
-    // failed: the note is taken back and its moves are noted again with the next one.
-    bool settleOwedMoves(QString& why);
     // A save of the shown folder failed during the run: the first time the seller is asked whether to
     // stop the run (the run's StopAsker; a Yes ends it once the invoice on the screen is left, as
     // Close does); later failures of the run only show on the status line, and the run's end tries
@@ -140,8 +133,6 @@ private:
     std::vector<Move> m_moves;
     QHash<QString, size_t> m_moveOfKey;   // folded key -> index into m_moves
     std::vector<size_t> m_unnoted;        // moves the list on disk does not say yet
-    std::vector<size_t> m_noting;         // moves of the note whose sync runs beside
-    std::unique_ptr<AppendFile> m_owedFile;   // the run's list, open from note to note
     int m_liveMoves = 0;                  // moves with a folder
     bool m_owedWritten = false;           // a list of this run is on disk, which its end removes
     bool m_askedAfterFailure = false;

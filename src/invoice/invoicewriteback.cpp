@@ -14,8 +14,6 @@
 #include <QScopedValueRollback>
 
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace bm {
 
@@ -42,32 +40,23 @@ bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel, std::optiona
     }
     // Records move only when the invoice took a new status of the list, and the seller keeps them apart.
     const bool moves = !settings().keepsamefolder && panel.statusvalid && panel.oldstatus != panel.status;
-    std::vector<std::pair<int, int>> records;   // (the invoice's row, the shown folder's row)
     for (int r : itemrows(invoicegrid)) {
         const QString key = invoicegrid.text(r, col::Key);
         const int f = run->rowofkey(key);
         if (f < 1)
             continue;
-        records.emplace_back(r, f);
+        copier.copy(f, r);
+        recalcRecordRow(from, f, QString(), UnsoldCharges::Kept);
+        run->rowchanged(f);
         if (!moves)
             continue;
         // Each record by its own status (as the panel left it, or as it stood when the window goes
-        // without the panel applied), which its copy below puts into the folder's row; a status of
-        // no folder moves nothing.
-        const QString status = cleanstatus(invoicegrid.text(r, col::Status));
+        // without the panel applied); a status of no folder moves nothing.
+        const QString status = cleanstatus(from.text(f, col::Status));
         if (!isliststatus(panel.statuslist, status))
             continue;
         const QString target = QStringLiteral("ST-") + status;
         run->plan(key, samefolderfile(target, run->shownkey()) ? QString() : target);
-    }
-    // Within a run the moves are owed before the records' new status is saved: their note is written
-    // first and goes to the disk while the records are copied.
-    QString why;
-    const bool noted = ownRun || run->noteowedmoves(why);
-    for (const auto& [r, f] : records) {
-        copier.copy(f, r);
-        recalcRecordRow(from, f, QString(), UnsoldCharges::Kept);
-        run->rowchanged(f);
     }
     if (ownRun) {
         told = ownRun->commit();
@@ -78,7 +67,8 @@ bool writeinvoiceback(Grid& invoicegrid, const InvoicePanel& panel, std::optiona
         // later invoice loses none the seller already left; the moves wait for the run's end, until
         // which the moved records stay in the shown folder with their new status, and are owed (on
         // disk before that status is) so that the next start finishes them after a kill.
-        if (!noted || !run->settleOwedMoves(why) || !saveFolderIfChanged(run->shownkey(), why)) {
+        QString why;
+        if (!run->noteowedmoves(why) || !saveFolderIfChanged(run->shownkey(), why)) {
             // The rows stay in the shown folder's grid, and the run's end tries again.
             ws.status.setText(QStringLiteral("Database Not Saved"));
             run->savefailed(why);

@@ -734,11 +734,7 @@ int AppendFile::besideSyncEnded()
 {
     if (!std::exchange(m_syncing, false))
         return 0;
-    const int error = m_syncInjected != 0 ? std::exchange(m_syncInjected, 0) : m_syncer->ended();
-    // Told as a sync done now, where the caller learns that it is done.
-    if (error == 0)
-        recordFileOperation(FileOperation::SyncFile, m_path);
-    return error;
+    return m_syncInjected != 0 ? std::exchange(m_syncInjected, 0) : m_syncer->ended();
 }
 
 void AppendFile::settle()

@@ -220,7 +220,7 @@ void setSaveStepFailureForTests(std::function<int(SaveStep)> failure);
 
 // For tests: the operations that decide what a power cut keeps, in the order they are done, each
 // with the path it acts on: a folder made, a folder or a file synced (the file by the name it is
-// written under; an append synced beside once its sync is known to have ended), a file renamed (its new name) or
+// written under), a file renamed (its new name) or
 // removed. Saves, folders made here and the store's switches and removals tell it
 // (`recordFileOperation`); an empty function records nothing.
 enum class FileOperation { MakeFolder, SyncFolder, SyncFile, Rename, Remove };

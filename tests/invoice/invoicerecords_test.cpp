@@ -728,8 +728,7 @@ TEST_F(WriteBack, ARecordMovedTwiceInOneRunGoesOnlyWhereItWasMovedLast)
 
 // Each invoice's note of the moves it owes must be on the disk before the change journal's entry
 // that gives its records their new status is written: a power cut in between would keep the status
-// and lose the move. The note of an invoice after the run's first is synced beside the copy of its
-// records, so the save must wait for it.
+// and lose the move.
 TEST_F(WriteBack, EachInvoicesNoteOfOwedMovesIsOnTheDiskBeforeItsChangeJournalEntryIsWritten)
 {
     setFolderJournalMinimumForTests(0);   // every save of the folder an append to the change journal
