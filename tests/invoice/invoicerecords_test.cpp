@@ -739,6 +739,13 @@ TEST_F(WriteBack, EachInvoicesNoteOfOwedMovesIsOnTheDiskBeforeItsChangeJournalEn
         std::optional<OwedMoves> list;
     };
     std::vector<AtEntry> entries;
+    const struct Restore {
+        ~Restore()
+        {
+            setFolderJournalProbe({});
+            setFolderJournalMinimumForTests(-1);
+        }
+    } restore;
     setFolderJournalProbe([&](JournalStep step) {
         if (step == JournalStep::Append)
             entries.push_back({log.pathsOf(FileOperation::SyncFile).count(owed), readowedmoves()});
@@ -753,7 +760,6 @@ TEST_F(WriteBack, EachInvoicesNoteOfOwedMovesIsOnTheDiskBeforeItsChangeJournalEn
         setFolderJournalProbe({});
         run.commit();
     }
-    setFolderJournalMinimumForTests(-1);
     ASSERT_EQ(entries.size(), 3u) << "one entry an invoice";
     // The run's first note is the list written whole (synced as a temporary file renamed into place);
     // each later one is appended to it and synced on its own.
@@ -778,9 +784,13 @@ TEST_F(WriteBack, ANoteOfOwedMovesThatDoesNotReachTheDiskKeepsTheFolderUnsavedAn
         ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
         ScriptedDialogHost host;
         host.expectMessage("Invoices Not Saved", test::containing("Stop the run of invoices now?"), MsgResult::No);
-        setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::SyncData ? EIO : 0; });
-        ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Item Shipped")));
-        setSaveStepFailureForTests({});
+        {
+            const struct Restore {
+                ~Restore() { setSaveStepFailureForTests({}); }
+            } restore;
+            setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::SyncData ? EIO : 0; });
+            ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Item Shipped")));
+        }
         EXPECT_EQ(host.pending(), 0);
         EXPECT_EQ(windowstate().status.text(), QStringLiteral("Database Not Saved"));
         EXPECT_EQ(readowedmoves(), (OwedMoves{g().currentfolderkey, {{"11", paid}, {"12", paid}}})) << "the note taken back";
