@@ -2,6 +2,7 @@
 
 #include "core/storekit.h"
 
+#include "core/folderjournal.h"
 #include "core/folderstore.h"
 #include "core/recordgrids.h"
 #include "core/settings.h"
@@ -27,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 namespace bm::invoicerecords_test {
 namespace {
@@ -721,6 +724,88 @@ TEST_F(WriteBack, ARecordMovedTwiceInOneRunGoesOnlyWhereItWasMovedLast)
     EXPECT_EQ(folderOnDisk(QStringLiteral("Payment Received")), nullptr);
     EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Item Shipped")).get()), QStringList({"11", "12"}));
     EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"13"}));
+}
+
+// Each invoice's note of the moves it owes must be on the disk before the change journal's entry
+// that gives its records their new status is written: a power cut in between would keep the status
+// and lose the move.
+TEST_F(WriteBack, EachInvoicesNoteOfOwedMovesIsOnTheDiskBeforeItsChangeJournalEntryIsWritten)
+{
+    setFolderJournalMinimumForTests(0);   // every save of the folder an append to the change journal
+    const storekit::FileOperationLog log;
+    const QString owed = QDir::cleanPath(owedmovespath());
+    struct AtEntry {
+        qsizetype notesSynced;
+        std::optional<OwedMoves> list;
+    };
+    std::vector<AtEntry> entries;
+    const struct Restore {
+        ~Restore()
+        {
+            setFolderJournalProbe({});
+            setFolderJournalMinimumForTests(-1);
+        }
+    } restore;
+    setFolderJournalProbe([&](JournalStep step) {
+        if (step == JournalStep::Append)
+            entries.push_back({log.pathsOf(FileOperation::SyncFile).count(owed), readowedmoves()});
+    });
+    const QString paid = QStringLiteral("ST-Payment Received");
+    const QString shipped = QStringLiteral("ST-Item Shipped");
+    {
+        InvoiceRun run;
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Item Shipped")));
+        ASSERT_TRUE(writeAnn(QStringLiteral("Item Shipped"), QStringLiteral("Payment Received")));
+        setFolderJournalProbe({});
+        run.commit();
+    }
+    ASSERT_EQ(entries.size(), 3u) << "one entry an invoice";
+    // The run's first note is the list written whole (synced as a temporary file renamed into place);
+    // each later one is appended to it and synced on its own.
+    EXPECT_EQ(entries[0].list, (OwedMoves{g().currentfolderkey, {{"11", paid}, {"12", paid}}}));
+    EXPECT_EQ(entries[1].notesSynced, 1);
+    EXPECT_EQ(entries[1].list, (OwedMoves{g().currentfolderkey, {{"11", shipped}, {"12", shipped}}}));
+    EXPECT_EQ(entries[2].notesSynced, 2);
+    EXPECT_EQ(entries[2].list, (OwedMoves{g().currentfolderkey, {{"11", paid}, {"12", paid}}}));
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Payment Received")).get()), QStringList({"11", "12"}));
+    EXPECT_EQ(folderOnDisk(QStringLiteral("Item Shipped")), nullptr);
+    EXPECT_FALSE(QFile::exists(owedmovespath()));
+}
+
+// A note whose sync fails is taken back from the list: the folder is not saved with the statuses
+// the list does not owe, the seller is asked once, and the next invoice's note says those moves again.
+TEST_F(WriteBack, ANoteOfOwedMovesThatDoesNotReachTheDiskKeepsTheFolderUnsavedAndIsNotedAgainWithTheNext)
+{
+    const QString paid = QStringLiteral("ST-Payment Received");
+    const QString shipped = QStringLiteral("ST-Item Shipped");
+    {
+        InvoiceRun run(askStopAfterFailedSave);
+        ASSERT_TRUE(writeAnn(QStringLiteral("Congratulations Sent"), QStringLiteral("Payment Received")));
+        ScriptedDialogHost host;
+        host.expectMessage("Invoices Not Saved", test::containing("Stop the run of invoices now?"), MsgResult::No);
+        {
+            const struct Restore {
+                ~Restore() { setSaveStepFailureForTests({}); }
+            } restore;
+            setSaveStepFailureForTests([](SaveStep step) { return step == SaveStep::SyncData ? EIO : 0; });
+            ASSERT_TRUE(writeAnn(QStringLiteral("Payment Received"), QStringLiteral("Item Shipped")));
+        }
+        EXPECT_EQ(host.pending(), 0);
+        EXPECT_EQ(windowstate().status.text(), QStringLiteral("Database Not Saved"));
+        EXPECT_EQ(readowedmoves(), (OwedMoves{g().currentfolderkey, {{"11", paid}, {"12", paid}}})) << "the note taken back";
+        EXPECT_EQ(cell(*folderOnDisk(QStringLiteral("Congratulations Sent")), 1, "Status"), QStringLiteral("Payment Received"))
+            << "not saved with a status the list does not owe";
+        // The same status again moves nothing new, yet the moves the failed note held are noted now.
+        ASSERT_TRUE(writeAnn(QStringLiteral("Item Shipped"), QStringLiteral("Item Shipped")));
+        EXPECT_EQ(windowstate().status.text(), QStringLiteral("Database Updated"));
+        EXPECT_EQ(readowedmoves(), (OwedMoves{g().currentfolderkey, {{"11", shipped}, {"12", shipped}}}));
+        EXPECT_EQ(cell(*folderOnDisk(QStringLiteral("Congratulations Sent")), 1, "Status"), QStringLiteral("Item Shipped"));
+        run.commit();
+    }
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Item Shipped")).get()), QStringList({"11", "12"}));
+    EXPECT_EQ(keysOf(folderOnDisk(QStringLiteral("Congratulations Sent")).get()), QStringList({"13"}));
+    EXPECT_FALSE(QFile::exists(owedmovespath()));
 }
 
 TEST_F(WriteBack, ARecordMovedBackToTheShownFoldersStatusStaysThere)
