@@ -463,7 +463,10 @@ void TroubleshootingDumpBytes(const QString& name, const QByteArray& bytes)
 
 void TroubleshootingDump(const QString& name, const QString& text)
 {
-    TroubleshootingDumpBytes(name, (maskSecrets(text) + QStringLiteral("\r\n")).toUtf8());
+    // Encoded once, the line end added to the bytes: not a second copy of the page first.
+    QByteArray bytes = maskSecrets(text).toUtf8();
+    bytes.append("\r\n", 2);
+    TroubleshootingDumpBytes(name, bytes);
 }
 
 } // namespace bm

@@ -187,11 +187,17 @@ QString maskSecrets(const QString& text)
     // Every match of every spelling is found in the text as it is, overlapping ones too, and all
     // of them are masked together: masking one match at a time would break up a match that
     // overlaps it and leave the rest of that password in view.
-    std::vector<bool> masked(static_cast<size_t>(text.size()), false);
+    // A text that carries none (nearly every page a batch keeps a copy of) comes back as it is.
+    std::vector<bool> masked;
     for (const QString& secret : webglobals_detail::allSecrets()) {
-        for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1))
+        for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1)) {
+            if (masked.empty())
+                masked.assign(static_cast<size_t>(text.size()), false);
             std::fill_n(masked.begin() + at, secret.size(), true);
+        }
     }
+    if (masked.empty())
+        return text;
     QString out = text;
     for (qsizetype i = 0; i < out.size(); ++i) {
         if (masked[static_cast<size_t>(i)])

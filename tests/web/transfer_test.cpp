@@ -698,6 +698,8 @@ TEST_F(Transfers, ADumpMasksEveryMatchWhereSecretsOverlapAndEveryWayAPageWritesA
         {"a quote as numeric references", QStringLiteral("a\"b"), QString(),
          QStringLiteral("a&#34;b a&#x22;b a&quot;b"), QStringLiteral("******* ******** ********")},
         {"one letter", QStringLiteral("x"), QString(), QStringLiteral("xxx yxy"), QStringLiteral("*** y*y")},
+        {"none in the text, accented", QStringLiteral("abcd"), QStringLiteral("cdef"),
+         QStringLiteral("ab cd ef caf\u00e9 \u20ac"), QStringLiteral("ab cd ef caf\u00e9 \u20ac")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -709,6 +711,12 @@ TEST_F(Transfers, ADumpMasksEveryMatchWhereSecretsOverlapAndEveryWayAPageWritesA
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), c.masked.toUtf8() + "\r\n");
     }
+    // A page cut in the middle of a character ends in a question mark, before the line end.
+    settings().ebaypassword = QStringLiteral("abcd");
+    TroubleshootingDump(QStringLiteral("signinresult.htm"), QStringLiteral("caf\u00e9 abcd") + QChar(0xD83D));
+    QFile file(troubleshootingPath(QStringLiteral("signinresult.htm")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("caf\xc3\xa9 ****?\r\n"));
 }
 
 } // namespace
