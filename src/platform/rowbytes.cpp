@@ -375,8 +375,20 @@ void askForPages(void* memory, std::size_t length)
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + length) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    if (end <= begin)
+        return;
+    // The whole large pages inside the region are asked for as such, as a folder's mapped block is:
+    // one fault where there were 512, and on a virtual machine, where each small page's first write
+    // costs the host a fault of its own, most of what fresh memory costs a sort's lists. The bytes
+    // around them, in the region or not, keep their small pages.
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t large = rowbytes_detail::kLargePage;
+    const uintptr_t largeBegin = (begin + large - 1) & ~(large - 1);
+    const uintptr_t largeEnd = end & ~(large - 1);
+    if (largeEnd > largeBegin)
+        madvise(reinterpret_cast<void*>(largeBegin), largeEnd - largeBegin, MADV_HUGEPAGE);
+#endif
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     Q_UNUSED(memory);
     Q_UNUSED(length);
