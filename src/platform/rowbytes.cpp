@@ -378,8 +378,8 @@ void askForPages(void* memory, std::size_t length)
     if (end <= begin)
         return;
     // The whole large pages inside the region are asked for as such, as a folder's mapped block is:
-    // one fault where there were 512, and on a virtual machine, where each small page's first write
-    // costs the host a fault of its own, most of what fresh memory costs a sort's lists. The bytes
+    // one fault where there were 512, which on a virtual machine, where each small page's first write
+    // costs the host a fault of its own, is most of what a large sort's fresh lists cost. The bytes
     // around them, in the region or not, keep their small pages.
 #ifdef MADV_HUGEPAGE
     constexpr uintptr_t large = rowbytes_detail::kLargePage;
