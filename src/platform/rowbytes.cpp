@@ -206,9 +206,10 @@ void* allocateBytes(qsizetype capacity)
             askForPages(memory, keptHeapBytes(capacity));
         return memory;
     }
-    // A block below that size but still a folder file's (a megabyte or more) comes from malloc in
-    // small pages; fresh ones (malloc gives a block this large a mapping of its own unless it has
-    // freed room) are asked of the system all at once before the read fills them.
+    // A block below that size but still a folder file's (a megabyte or more) comes from malloc, off
+    // the large-page bounds: only the whole large pages inside it are large, the bytes at its ends
+    // keep small pages. Fresh ones (malloc gives a block this large a mapping of its own unless it
+    // has freed room) are asked of the system all at once before the read fills them.
     void* memory = std::malloc(blockBytes(capacity));
     if (memory)
         askForPages(memory, blockBytes(capacity));
