@@ -235,26 +235,47 @@ void BM_ParseTable(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.bytes.size());
 }
 
-// A sort again by a column sorted before (its keys kept), or the first sort by a column, which
-// prepares its keys: the seller's first click on a header. The kept sort is warmed up once, so that
-// every timed run is the same kind of sort whatever the number of runs the record count leaves.
-enum class SortKeys { Kept, PreparedInTheSort };
-
-void sortBenchmark(benchmark::State& state, int col, bm::SortOrder order = bm::SortOrder::GenericAscending,
-                   SortKeys keys = SortKeys::Kept)
+// A sort again by a column sorted before (its keys kept), warmed up once, so that every timed run
+// is the same kind of sort whatever the number of runs the record count leaves.
+void sortBenchmark(benchmark::State& state, int col, bm::SortOrder order = bm::SortOrder::GenericAscending)
 {
     Fixture& f = fixture();
-    if (keys == SortKeys::Kept)
-        f.grid->Sort(col, order);
+    f.grid->Sort(col, order);
     for (auto _ : state) {
         state.PauseTiming();
         // Back to the generated order, which has nothing to do with the column sorted.
         f.grid->Sort(f.keyCol, bm::SortOrder::NumericAscending);
-        // A cell written drops the keys kept for its column.
-        if (keys == SortKeys::PreparedInTheSort)
-            f.grid->setTextMatrix(1, col, f.grid->TextMatrix(1, col));
         state.ResumeTiming();
         f.grid->Sort(col, order);
+    }
+}
+
+// The first sort by a column, which prepares its keys: the seller's first click on a header of a
+// folder just shown. Each run sorts a grid of its own, loaded from the folder file untimed and given
+// the column types as a folder shown is, so that no run finds keys an earlier one kept.
+void firstSortBenchmark(benchmark::State& state, int col)
+{
+    Fixture& f = fixture();
+    std::unique_ptr<bm::Grid> grid;
+    for (auto _ : state) {
+        state.PauseTiming();
+        grid.reset();
+        grid = std::make_unique<bm::Grid>();
+        grid->LoadGrid(f.path);
+        grid->setFixedRows(1);
+        grid->setColKeysFromRow0();
+        bm::applyFromGridColumnTypes(*grid);
+        if (grid->Rows() != f.grid->Rows() || grid->TextMatrix(0, col) != f.grid->TextMatrix(0, col)
+            || grid->ColDataTypeOf(col) != f.grid->ColDataTypeOf(col)) {
+            state.SkipWithError("the loaded folder is not the one sorted");
+            break;
+        }
+        if (!grid->keptSortKeyColumns().empty()) {
+            state.SkipWithError("the loaded folder has sort keys kept");
+            break;
+        }
+        state.ResumeTiming();
+        grid->Sort(col, bm::SortOrder::GenericAscending);
     }
 }
 
@@ -270,18 +291,9 @@ void BM_SortCurrentBidNumeric(benchmark::State& state)
 }
 
 void BM_SortDescription(benchmark::State& state) { sortBenchmark(state, fixture().descriptionCol); }
-void BM_FirstSortAuctionEnd(benchmark::State& state)
-{
-    sortBenchmark(state, fixture().endCol, bm::SortOrder::GenericAscending, SortKeys::PreparedInTheSort);
-}
-void BM_FirstSortCurrentBid(benchmark::State& state)
-{
-    sortBenchmark(state, fixture().bidCol, bm::SortOrder::GenericAscending, SortKeys::PreparedInTheSort);
-}
-void BM_FirstSortDescription(benchmark::State& state)
-{
-    sortBenchmark(state, fixture().descriptionCol, bm::SortOrder::GenericAscending, SortKeys::PreparedInTheSort);
-}
+void BM_FirstSortAuctionEnd(benchmark::State& state) { firstSortBenchmark(state, fixture().endCol); }
+void BM_FirstSortCurrentBid(benchmark::State& state) { firstSortBenchmark(state, fixture().bidCol); }
+void BM_FirstSortDescription(benchmark::State& state) { firstSortBenchmark(state, fixture().descriptionCol); }
 
 // A sort again by a column sorted before, after sorts by two other columns: the seller going back
 // to a column after looking at the folder by others. Its keys are still kept (under the budget,

@@ -1,6 +1,13 @@
 #include "platform/rowbytes.h"
 
+#include "platform/freshpages.h"
+
 #include <QByteArray>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +34,42 @@ bool holds(const char* p, qsizetype n, qsizetype seed)
 }
 
 } // namespace
+
+// Pages asked for ahead, small or large, are only advice: the bytes already written in the region
+// and around it stay. The regions start and end off the pages and the large pages, below the size
+// asked for at once and across several large pages.
+TEST(FreshPages, AskingForPagesKeepsTheBytesInAndAroundTheRegion)
+{
+    constexpr std::size_t kLarge = std::size_t(2) << 20;
+    constexpr std::size_t kBytes = 5 * kLarge;
+    const std::unique_ptr<char, decltype(&std::free)> memory(static_cast<char*>(std::aligned_alloc(kLarge, kBytes)),
+                                                             &std::free);
+    ASSERT_TRUE(memory);
+    char* const base = memory.get();
+    const struct {
+        std::size_t at;
+        std::size_t length;
+    } regions[] = {
+        {100, std::size_t(512) << 10},            // below a megabyte: left to its faults
+        {4097, kLarge + 12345},                   // off every page, holding no whole large page
+        {kLarge - 1, 3 * kLarge + 2},             // two whole large pages and a byte either side
+        {kLarge, 2 * kLarge},                     // exactly two large pages
+    };
+    for (const auto& r : regions) {
+        SCOPED_TRACE(r.at);
+        fill(base, static_cast<qsizetype>(kBytes), static_cast<qsizetype>(r.at));
+        askForPages(base + r.at, r.length);
+        EXPECT_TRUE(holds(base, static_cast<qsizetype>(kBytes), static_cast<qsizetype>(r.at)));
+    }
+    // A vector's room asked for while it holds elements: they stay, the new ones are written after.
+    std::vector<std::uint64_t> values(1000, 7);
+    reserveWithPages(values, 3 * kLarge / sizeof(std::uint64_t) + 5);
+    ASSERT_EQ(values.size(), 1000u);
+    EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](std::uint64_t v) { return v == 7; }));
+    values.resize(values.capacity(), 9);
+    EXPECT_EQ(values[999], 7u);
+    EXPECT_EQ(values.back(), 9u);
+}
 
 // A block for a whole folder file takes large pages from a size on (8 MiB with its header): blocks
 // just under and over that size, grown across it and beyond, keep every byte, and their slices
