@@ -366,7 +366,8 @@ void prepareKeysAhead(SortKeysAhead& ahead)
     keys->col = ahead.col;
     keys->type = ahead.type;
     keys->orderClass = ahead.orderClass;
-    keys->entries.reserve(ahead.lines->size());
+    // Its pages taken in one call: faulted in one by one they were a quarter of the thread's time.
+    reserveWithPages(keys->entries, ahead.lines->size());
     const SortOrder order = orderOfClass(ahead.orderClass);
     char16_t buffer[256];
     QString heap;
