@@ -3,15 +3,7 @@
 # - a program that dies in one of three runs before printing its lines leaves those lines failed,
 #   not met on the runs that printed them, with its last words below and exit code 1;
 # - a series where every run measured ends with exit code 0, its lines met or not by their figures.
-set -euo pipefail
-source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $1"
-  [ -f "$work/out" ] && cat "$work/out"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/scripttest.sh"
 
 mkdir -p "$work/repo/scripts" "$work/repo/build/bench" "$work/bin"
 cp "$source_dir/scripts/bench" "$work/repo/scripts/"

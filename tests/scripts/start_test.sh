@@ -7,15 +7,7 @@
 # - a build that fails shows its errors in full, and nothing starts;
 # - a simulator that does not start is told, with what it said;
 # - a start that comes up ends with what the seller types at the first refresh, last and alone.
-set -euo pipefail
-source_dir=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAIL: $1"
-  [ -f "$work/out" ] && cat "$work/out"
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/scripttest.sh"
 
 mkdir -p "$work/repo/scripts" "$work/repo/build/sim" "$work/repo/build/src/app" "$work/bin"
 cp "$source_dir/scripts/start" "$source_dir/scripts/build" "$work/repo/scripts/"
