@@ -653,9 +653,9 @@ void prepareAutoSortKeys()
         if (!hooks().mainwindow.groupsort.filled())
             return;
         // autosortgrid's group sort puts the sold first: it sorts every row by "ES" and the sold
-        // ones by user ID. "Auction End" orders the unsold only when fewer than two rows are sold,
-        // and then only their block, which reads its own keys; read ahead, its walk of every line
-        // held back the sort that waits for all of them.
+        // ones by user ID. "Auction End" orders the rows only when fewer than two are sold (every
+        // row when none is), and that sort then reads its own keys; read ahead at each refresh, its
+        // walk of every line held back the sort that waits for all of them.
         ahead(col::ES);
         ahead(col::UserID);
         break;
