@@ -206,10 +206,9 @@ void* allocateBytes(qsizetype capacity)
             askForPages(memory, keptHeapBytes(capacity));
         return memory;
     }
-    // A block below that size but still a folder file's (a megabyte or more) comes from malloc, off
-    // the large-page bounds: only the whole large pages inside it are large, the bytes at its ends
-    // keep small pages. Fresh ones (malloc gives a block this large a mapping of its own unless it
-    // has freed room) are asked of the system all at once before the read fills them.
+    // A block below that size but still a folder file's (a megabyte or more) comes from malloc in
+    // small pages; fresh ones (malloc gives a block this large a mapping of its own unless it has
+    // freed room) are asked of the system all at once before the read fills them.
     void* memory = std::malloc(blockBytes(capacity));
     if (memory)
         askForPages(memory, blockBytes(capacity));
@@ -376,20 +375,8 @@ void askForPages(void* memory, std::size_t length)
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(memory) + length) & ~(page - 1);
-    if (end <= begin)
-        return;
-    // The whole large pages inside the region are asked for as such, as a folder's mapped block is:
-    // one fault where there were 512, which on a virtual machine, where each small page's first write
-    // costs the host a fault of its own, is most of what a large sort's fresh lists cost. The bytes
-    // around them, in the region or not, keep their small pages.
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t large = rowbytes_detail::kLargePage;
-    const uintptr_t largeBegin = (begin + large - 1) & ~(large - 1);
-    const uintptr_t largeEnd = end & ~(large - 1);
-    if (largeEnd > largeBegin)
-        madvise(reinterpret_cast<void*>(largeBegin), largeEnd - largeBegin, MADV_HUGEPAGE);
-#endif
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 #else
     Q_UNUSED(memory);
     Q_UNUSED(length);
