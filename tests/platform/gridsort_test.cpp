@@ -18,6 +18,15 @@
 
 namespace {
 
+// A word of `length` letters, each drawn from the first `letters` of the alphabet.
+QString randomWord(std::mt19937& random, int length, int letters)
+{
+    QString w;
+    for (int i = 0; i < length; ++i)
+        w += QChar(u'a' + static_cast<char16_t>(random() % static_cast<unsigned>(letters)));
+    return w;
+}
+
 // One column of values under a key row; sorted from row 1 on as the record grids are.
 void fillKeyedColumn(Grid& grid, const QStringList& values, ColDataType type)
 {
@@ -323,12 +332,7 @@ TEST(GridSort, ColumnsSortedInTurnWithEditsBetweenEachSortRightWithTheirKeysKept
     // another one (the next sort reads keys kept through the other columns' sorts). Each result is
     // checked whole against a stable sort of the same rows.
     std::mt19937 random(63);
-    const auto word = [&] {
-        QString w;
-        for (int i = 0; i < 3; ++i)
-            w += QChar(u'a' + static_cast<char16_t>(random() % 4));
-        return w;
-    };
+    const auto word = [&] { return randomWord(random, 3, 4); };
     const auto number = [&] { return QString::number(static_cast<int>(random() % 50)); };
     const auto day = [&] { return QStringLiteral("Mar-%1-2005").arg(1 + random() % 28, 2, 10, QChar(u'0')); };
     const std::function<QString()> make[] = {word, number, day, word};
@@ -432,12 +436,7 @@ TEST(GridSort, ASortAgainByOneKeptColumnOrdersAsAFirstSortOfTheSameRowsDoes)
 TEST(GridSort, SortsBetweenEditsRemovalsInsertionsAndLoadsMatchAStableSortOfTheRows)
 {
     std::mt19937 random(85);
-    const auto word = [&] {
-        QString w;
-        for (int i = 0; i < 3; ++i)
-            w += QChar(u'a' + static_cast<char16_t>(random() % 4));
-        return w;
-    };
+    const auto word = [&] { return randomWord(random, 3, 4); };
     const auto row = [&] {
         return QStringList{QString(QChar(u'a' + static_cast<char16_t>(random() % 3))),
                            QString::number(static_cast<int>(random() % 9)), word()};
@@ -918,12 +917,7 @@ TEST(GridSort, RowsNearlyInOrderSortAsAStableSortOfThemDoes)
         int id;
     };
     std::mt19937 rng(1616);
-    const auto word = [&] {
-        QString w;
-        for (int i = 0; i < 5; ++i)
-            w += QChar(u'a' + static_cast<char16_t>(rng() % 26));
-        return w;
-    };
+    const auto word = [&] { return randomWord(rng, 5, 26); };
     const struct {
         const char* name;
         ColDataType type;
@@ -1168,10 +1162,7 @@ TEST(GridSort, RandomSortsOfRowsNearlyInOrderMatchAStableSortOfThePlainRows)
     const auto word = [&] {
         // Many share their first thirty-six letters: their order is decided past the first 32 bytes.
         QString w = pick(3) == 0 ? QStringLiteral("abcdefghijklmnopqrstuvwxyzabcdefghij") : QString();
-        const int letters = 1 + pick(4);
-        for (int i = 0; i < letters; ++i)
-            w += QChar(u'a' + static_cast<char16_t>(pick(4)));
-        return w;
+        return w + randomWord(rng, 1 + pick(4), 4);
     };
     const struct Way {
         const char* name;

@@ -35,9 +35,9 @@ bool holds(const char* p, qsizetype n, qsizetype seed)
 
 } // namespace
 
-// Pages asked for ahead, small or large, are only advice: the bytes already written in the region
-// and around it stay. The regions start and end off the pages and the large pages, below the size
-// asked for at once and across several large pages.
+// Pages asked for ahead are only advice: the bytes already written in the region and around it
+// stay. The regions start and end off the pages and on them, below the size asked for at once and
+// above it.
 TEST(FreshPages, AskingForPagesKeepsTheBytesInAndAroundTheRegion)
 {
     constexpr std::size_t kLarge = std::size_t(2) << 20;
@@ -51,9 +51,9 @@ TEST(FreshPages, AskingForPagesKeepsTheBytesInAndAroundTheRegion)
         std::size_t length;
     } regions[] = {
         {100, std::size_t(512) << 10},            // below a megabyte: left to its faults
-        {4097, kLarge + 12345},                   // off every page, holding no whole large page
-        {kLarge - 1, 3 * kLarge + 2},             // two whole large pages and a byte either side
-        {kLarge, 2 * kLarge},                     // exactly two large pages
+        {4097, kLarge + 12345},                   // off every page
+        {kLarge - 1, 3 * kLarge + 2},             // a byte past the pages either side
+        {kLarge, 2 * kLarge},                     // on the pages' bounds
     };
     for (const auto& r : regions) {
         SCOPED_TRACE(r.at);
