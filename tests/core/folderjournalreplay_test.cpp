@@ -6,6 +6,7 @@
 #include "core/refreshbook.h"
 #include "core/statustable.h"
 #include "core/windowstate.h"
+#include "dialogs/failurebox.h"
 
 namespace bm::folderjournal_test {
 namespace {
@@ -273,6 +274,42 @@ TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
     EXPECT_TRUE(recovery.files.isEmpty());
     EXPECT_EQ(fileBytes(fjRawPath(kCurrent)), checkpointed) << "the record added once, the removed one gone once";
     EXPECT_FALSE(QFileInfo::exists(folderJournalPath()));
+}
+
+// The refresh's undo puts back the folder file its undo copy names, the very file (its second name)
+// that the refresh's journaled saves extended. A stop before the journal goes (another folder's parts
+// keep it) must not replay those saves onto the file put back: the seller would find the refresh's
+// changes again after taking them back.
+TEST_F(FolderJournal, AStopAfterARefreshIsUndoneNeverReplaysTheRefreshOntoTheFilePutBack)
+{
+    // Another folder's parts keep the journal after the undo's checkpoint of this one.
+    writePaid();
+    moveToPaid({5});
+    ASSERT_TRUE(backupbeforerefresh());
+    const QByteArray beforeRefresh = fileBytes(fjRawPath(kCurrent));
+    // The refresh: a row changed, saved by the change journal onto the file the undo copy shares.
+    fromgrid().setText(2, QStringLiteral("Current Bid"), QStringLiteral("99.99"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    ASSERT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("Refresh Undone", test::TextMatch(), MsgResult::Ok);
+        showFailures(undorefresh(askUndoRefresh));
+    }
+    ASSERT_EQ(fileBytes(fjRawPath(kCurrent)), beforeRefresh);
+    ASSERT_TRUE(QFileInfo::exists(folderJournalPath())) << "the other folder's parts wait in it";
+
+    // Killed (or the power cut) before the idle checkpoint; the next start.
+    fjForget();
+    fromgrid().setRows(1);
+    recoverFolderJournal();
+    ASSERT_TRUE(loadfolder(kCurrent));
+    EXPECT_EQ(columnTexts(fromgrid(), "Current Bid").count(QStringLiteral("99.99")), 0) << "the undone refresh came back";
+    EXPECT_TRUE(serializeTable(fromgrid()) == beforeRefresh);
+    checkpointFolderFiles();
+    EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == beforeRefresh);
 }
 
 // A copy of the data folder (a backup tool, a move to another computer) gives every file a new inode
