@@ -157,6 +157,47 @@ TEST_F(Backup, TheBackupHoldsSavesTheChangeJournalHeldAndTheRestoreUndoesLaterOn
     }
 }
 
+// The backup's copy of a folder can hold the very bytes that the journal's later saves extended. A
+// stop after the restore, while another folder's saves still keep the journal, must not apply those
+// saves to the restored copy: the seller would find the changes the restore took back again.
+TEST_F(Backup, AStopAfterARestoreNeverReplaysTheSavesItTookBackOntoTheRestoredCopy)
+{
+    storekit::JournalEverySave journal;
+    const QString current = QStringLiteral("ST-Current & Recent");
+    const QString file = writeShownFolderOf40();
+    backUp();
+    // A folder the backup lacks, whose save keeps the journal through the restore.
+    const QString paid = QStringLiteral("ST-Paid");
+    const QString paidFile = storedfolderfile(paid);
+    std::vector<QByteArray> paidKeys;
+    for (int i = 0; i < 40; ++i)
+        paidKeys.push_back("P" + QByteArray::number(i));
+    std::vector<Rec> paidRecords;
+    for (const QByteArray& key : paidKeys)
+        paidRecords.push_back({key.constData(), "Jan-05-2024", "5"});
+    saveTableFile(paidFile, *recordGrid(paidRecords));
+    fromgrid().setText(2, QStringLiteral("Item #"), QStringLiteral("after the backup"));
+    ASSERT_TRUE(savefolder(current));
+    ASSERT_TRUE(folderFileHasJournal(file));
+    ASSERT_TRUE(loadtogrid(paid));
+    togrid().setText(1, QStringLiteral("Item #"), QStringLiteral("paid after the backup"));
+    ASSERT_TRUE(savetogrid(paid));
+    ASSERT_TRUE(folderFileHasJournal(paidFile));
+    restore();
+    ASSERT_EQ(storekit::columnTexts(fromgrid(), "Item #").value(1), "100");
+
+    // Killed before the idle checkpoint; the next start.
+    resetFolderJournal();
+    recoverFolderJournal();
+    ASSERT_TRUE(loadfolder(current));
+    EXPECT_EQ(storekit::columnTexts(fromgrid(), "Item #").value(1).toStdString(), "100")
+        << "a save the restore took back came back";
+    checkpointFolderFiles();
+    EXPECT_EQ(storekit::columnTexts(*storekit::readFolderFile(file), "Item #").value(1).toStdString(), "100");
+    EXPECT_EQ(storekit::columnTexts(*storekit::readFolderFile(paidFile), "Item #").value(0).toStdString(),
+              "paid after the backup");
+}
+
 // A folder whose checkpoint cannot write keeps its last saves in the journal only: a backup or the
 // Sunday copy of its older file would lack them without a word, so both fail and say so instead.
 TEST_F(Backup, ABackupOfAFolderWhoseCheckpointCannotWriteFailsInsteadOfCopyingTheOlderFile)
