@@ -464,6 +464,18 @@ void noteFolderFileReplacing(const QString& path)
     live->replacing = true;
 }
 
+void noteFolderFileSuperseding(const QString& path)
+{
+    fjd::State& s = fjd::state();
+    // Only parts a checkpoint took in are ended: parts still waiting (a checkpoint that failed) stay.
+    if (!s.named.contains(path) || folderFileHasJournal(path))
+        return;
+    // The checkpoint's file reached the disk with its name (its folder synced) before this marker says
+    // the parts are in it.
+    fjd::appendEntry(s, fjd::closingMarker(path));
+    s.named.remove(path);
+}
+
 bool folderFileHasJournal(const QString& path)
 {
     const fjd::LiveFile* live = fjd::liveFileOf(fjd::state(), path);

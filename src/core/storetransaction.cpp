@@ -355,8 +355,10 @@ void RecordStoreTransaction::commit()
     // commit keeps to put back on failure must be the folder as it stood.
     for (const auto& member : m_members)
         checkpointFolderFile(member->path);
-    for (const StagedFile& file : m_staged)
+    for (const StagedFile& file : m_staged) {
         checkpointFolderFile(file.path);
+        noteFolderFileSuperseding(file.path);
+    }
     // Grids that gained records are switched first, so that no record is ever only in memory.
     std::vector<Member*> order;
     for (const auto& member : m_members)
@@ -462,6 +464,7 @@ void DataFileSet::commit()
     // removed keeps no journal part that its kept old content would lack if the change is undone.
     for (const Member& member : m_members) {
         checkpointFolderFile(member.path);
+        noteFolderFileSuperseding(member.path);
         if (!member.source.isEmpty())
             checkpointFolderFile(member.source);
     }
