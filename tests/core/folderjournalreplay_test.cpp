@@ -312,6 +312,68 @@ TEST_F(FolderJournal, AStopAfterARefreshIsUndoneNeverReplaysTheRefreshOntoTheFil
     EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == beforeRefresh);
 }
 
+// Records moved from a large folder into a small one: the small folder's part outgrows its share and
+// is written into its file at once, while the large folder's part keeps the journal. Taking those
+// records out again (deleted, or moved on to another small folder) writes the small folder whole,
+// back to the very bytes its part extended. A stop before the journal goes must not add them to it
+// a second time.
+TEST_F(FolderJournal, AStopAfterAWholeWriteBackToTheBytesACheckpointExtendedNeverReplaysItsParts)
+{
+    const QString completed = QStringLiteral("ST-Completed");
+    for (const bool movedOn : {false, true}) {
+        SCOPED_TRACE(movedOn ? "moved on" : "deleted");
+        storekit::freshRecordStore();
+        g().currentfolderkey = kCurrent;
+        setFolderJournalMinimumForTests(-1);
+        writeLongRecords(3000, 300);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        writePaid();
+        const QString paid = fjRawPath(kPaid);
+        const QByteArray paidBefore = fileBytes(paid);
+        std::vector<int> moved;
+        for (int r = 1; r <= 600; ++r)
+            moved.push_back(r);
+        moveToPaid(moved);
+        ASSERT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+        ASSERT_FALSE(folderFileHasJournal(paid)) << "its part was written into its file at once";
+
+        Grid& grid = movedOn ? fromgrid() : togrid();
+        if (movedOn) {
+            g().currentfolderkey = kPaid;
+            ASSERT_TRUE(loadfolder(kPaid));
+        } else {
+            ASSERT_TRUE(loadtogrid(kPaid));
+        }
+        std::vector<int> gone;
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (!grid.TextMatrix(r, grid.ColIndex(QStringLiteral("Key"))).startsWith(QLatin1Char('p')))
+                gone.push_back(r);
+        ASSERT_EQ(gone.size(), moved.size());
+        if (movedOn) {
+            grid.setSelectedRows(gone);
+            test::ScriptedDialogHost host;
+            host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+            EXPECT_FALSE(updateselectedstatus(completed, askStatusUpdate));
+        } else {
+            grid.removeRows(gone);
+            ASSERT_TRUE(savetogrid(kPaid));
+        }
+        ASSERT_TRUE(fileBytes(paid) == paidBefore);
+        ASSERT_TRUE(QFileInfo::exists(folderJournalPath())) << "the large folder's part waits in it";
+
+        // Killed (or the power cut) before the idle checkpoint; the next start.
+        fjForget();
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        g().currentfolderkey = kCurrent;
+        recoverFolderJournal();
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(togrid().Rows(), kRecords + 1) << "the records taken out came back";
+        checkpointFolderFiles();
+        EXPECT_TRUE(fileBytes(paid) == paidBefore);
+    }
+}
+
 // A copy of the data folder (a backup tool, a move to another computer) gives every file a new inode
 // and time; the journal's parts still extend those files by their content.
 TEST_F(FolderJournal, ADataFolderCopiedWithAPendingJournalReplaysItWholeOnTheCopy)
