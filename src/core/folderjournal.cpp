@@ -467,8 +467,10 @@ void noteFolderFileReplacing(const QString& path)
 void noteFolderFileSuperseding(const QString& path)
 {
     fjd::State& s = fjd::state();
-    // Only parts a checkpoint took in are ended: parts still waiting (a checkpoint that failed) stay.
-    if (!s.named.contains(path) || folderFileHasJournal(path))
+    // Only parts a checkpoint took in are ended: parts still waiting (a checkpoint that failed) stay,
+    // and so do parts set aside that no copy of the journal keeps (a start keeps the journal aside for
+    // them, which a marker after them would keep it from).
+    if (!s.named.contains(path) || folderFileHasJournal(path) || s.unkept.contains(path))
         return;
     // The checkpoint's file reached the disk with its name (its folder synced) before this marker says
     // the parts are in it.
