@@ -282,15 +282,8 @@ TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
 // changes again after taking them back.
 TEST_F(FolderJournal, AStopAfterARefreshIsUndoneNeverReplaysTheRefreshOntoTheFilePutBack)
 {
-    // Another folder's parts keep the journal after the undo's checkpoint of this one.
-    writePaid();
-    moveToPaid({5});
-    ASSERT_TRUE(backupbeforerefresh());
-    const QByteArray beforeRefresh = fileBytes(fjRawPath(kCurrent));
-    // The refresh: a row changed, saved by the change journal onto the file the undo copy shares.
-    fromgrid().setText(2, QStringLiteral("Current Bid"), QStringLiteral("99.99"));
-    ASSERT_TRUE(savefolder(kCurrent));
-    ASSERT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+    QByteArray beforeRefresh;
+    ASSERT_NO_FATAL_FAILURE(refreshSavedByTheJournal(beforeRefresh));
 
     {
         test::ScriptedDialogHost host;
@@ -310,6 +303,62 @@ TEST_F(FolderJournal, AStopAfterARefreshIsUndoneNeverReplaysTheRefreshOntoTheFil
     EXPECT_TRUE(serializeTable(fromgrid()) == beforeRefresh);
     checkpointFolderFiles();
     EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == beforeRefresh);
+}
+
+// A power cut at any step of the refresh's undo (the checkpoint of the folder, the marker that ends
+// its parts, the undo copy put back) leaves the folder as the refresh left it or as the undo put it
+// back, never the refresh's saves applied to the file put back; and the other folder's saves count.
+TEST_F(FolderJournal, APowerCutAtAnyStepOfARefreshsUndoLeavesTheRefreshOrItsUndoWhole)
+{
+    QByteArray beforeRefresh;
+    ASSERT_NO_FATAL_FAILURE(refreshSavedByTheJournal(beforeRefresh));
+    const QByteArray refreshed = serializeTable(fromgrid());
+
+    const QString data = g().apppath + QStringLiteral("/Data");
+    std::vector<QHash<QString, QByteArray>> disks;
+    {
+        const storekit::DataFolderSyncs syncs(data);
+        // At each step of every save: the names changed since \Data was last synced all kept, or none.
+        const auto cut = [&] {
+            disks.push_back(syncs.disk([](const QString&) { return true; }));
+            disks.push_back(syncs.disk([](const QString&) { return false; }));
+        };
+        setSaveStepFailureForTests([&cut](SaveStep) {
+            cut();
+            return 0;
+        });
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("Refresh Undone", test::TextMatch(), MsgResult::Ok);
+        showFailures(undorefresh(askUndoRefresh));
+        setSaveStepFailureForTests({});
+        cut();
+    }
+    ASSERT_EQ(fileBytes(fjRawPath(kCurrent)), beforeRefresh);
+    ASSERT_GT(disks.size(), 2u);
+
+    for (size_t i = 0; i < disks.size(); ++i) {
+        SCOPED_TRACE("cut " + std::to_string(i));
+        ASSERT_NO_FATAL_FAILURE(storekit::DataFolderSyncs(data).putInPlace(disks[i]));
+        fjForget();
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        recoverStoreTransaction();
+        recoverFolderJournal();
+        ASSERT_TRUE(loadfolder(kCurrent));
+        // Past the commit point (the store's journal in place) the undo is finished by the start.
+        const bool undone = i + 1 == disks.size() || disks[i].contains(QStringLiteral("store.journal"));
+        const QByteArray current = serializeTable(fromgrid());
+        if (undone)
+            EXPECT_TRUE(current == beforeRefresh) << "the undone refresh came back";
+        else
+            EXPECT_TRUE(current == refreshed || current == beforeRefresh)
+                << "neither the refresh nor its undo: " << QByteArray(current).replace('\n', ' ').toStdString();
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_TRUE(columnTexts(togrid(), "Key").contains(QStringLiteral("5"))) << "the move to \"Paid\" was lost";
+        checkpointFolderFiles();
+        EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == current);
+    }
 }
 
 // Records moved from a large folder into a small one: the small folder's part outgrows its share and
