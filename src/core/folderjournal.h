@@ -108,11 +108,11 @@ private:
 void noteFolderFileReplacing(const QString& path);
 // Before the store puts a file of another origin in place of a folder file whose parts it has taken
 // in (an undo copy put back, a backup restored, a grid written whole by a change of several files):
-// the parts the journal still holds for it are ended
-// with a marker naming no file, so that a start before the journal goes never reads them as
-// extending the file put in place, which may hold the very bytes they once extended. Parts set aside
-// that no copy of the journal keeps are not ended: they stay for the start to keep aside. Throws
-// TableFileError when it cannot be written: the file must then not be replaced.
+// the parts the journal still holds for it are ended with a marker naming no file, so that a start
+// before the journal goes never reads them as extending the file put in place, which may hold the
+// very bytes they once extended. Parts set aside that no copy of the journal keeps are not ended:
+// they stay for the start to keep aside. Throws TableFileError when it cannot be written: the file
+// must then not be replaced.
 void noteFolderFileSuperseding(const QString& path);
 // Whether the journal holds parts for the file that are not in it yet.
 bool folderFileHasJournal(const QString& path);
