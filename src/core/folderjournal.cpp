@@ -364,6 +364,20 @@ void appendEntry(State& s, QByteArrayView payload)
     s.journalBytes += entry.size();
 }
 
+// The parts the journal holds for `path`, all taken in by a checkpoint (none waits), ended with a
+// marker naming no file before another file takes its place. Parts set aside that no copy of the
+// journal keeps stay unended: a start keeps the journal aside for them, which a marker after them
+// would keep it from. Throws TableFileError when the marker cannot be written.
+void endPartsTakenIn(State& s, const QString& path)
+{
+    if (!s.named.contains(path) || s.unkept.contains(path))
+        return;
+    // The checkpoint's file reached the disk with its name (its folder synced) before this marker says
+    // the parts are in it.
+    appendEntry(s, closingMarker(path));
+    s.named.remove(path);
+}
+
 // The parts that count for the folder file at `path`, while it is the file they extend; else none.
 // A file the store put in place of one with parts (after its marker) holds them: they go. Any other
 // file in its place was put there from outside (an older copy put back by hand, a sync tool): the
@@ -456,8 +470,12 @@ void noteFolderFileReplacing(const QString& path)
 {
     fjd::State& s = fjd::state();
     fjd::LiveFile* live = fjd::liveFileOf(s, path);
-    if (!live)
+    if (!live) {
+        // A file whose parts a checkpoint took in, written whole: its new bytes can be the very ones
+        // they extended (the rows they added taken out again).
+        fjd::endPartsTakenIn(s, path);
         return;
+    }
     if (live->digest.isEmpty())
         live->digest = fjd::baseDigestOf(path, live->stamp);   // replayed from a journal that named it by its stamp
     fjd::appendEntry(s, "M\t" + fjd::relativeOf(path).toUtf8() + '\t' + live->digest + '\t' + fjd::stampText(live->stamp) + '\n');
@@ -468,12 +486,8 @@ void noteFolderFileSuperseding(const QString& path)
 {
     fjd::State& s = fjd::state();
     // Only parts a checkpoint took in are ended: parts still waiting (a checkpoint that failed) stay.
-    if (!s.named.contains(path) || folderFileHasJournal(path))
-        return;
-    // The checkpoint's file reached the disk with its name (its folder synced) before this marker says
-    // the parts are in it.
-    fjd::appendEntry(s, fjd::closingMarker(path));
-    s.named.remove(path);
+    if (!folderFileHasJournal(path))
+        fjd::endPartsTakenIn(s, path);
 }
 
 bool folderFileHasJournal(const QString& path)

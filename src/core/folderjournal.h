@@ -101,14 +101,18 @@ private:
 };
 // Before a folder file whose parts wait in the journal is replaced by a file that holds them (the
 // checkpoint, a whole save): a marker naming the file's digest is appended and synced, so that a
-// start after the rename passes those parts over and a start before it still applies them. Throws
-// TableFileError when it cannot be written: the file must then not be replaced.
+// start after the rename passes those parts over and a start before it still applies them. Before a
+// whole save of a file whose parts a checkpoint took in, those are ended as noteFolderFileSuperseding
+// ends them: the new bytes can be the very ones they extended. Throws TableFileError when it cannot
+// be written: the file must then not be replaced.
 void noteFolderFileReplacing(const QString& path);
 // Before the store puts a file of another origin in place of a folder file whose parts it has taken
-// in (an undo copy put back, a backup restored): the parts the journal still holds for it are ended
-// with a marker naming no file, so that a start before the journal goes never reads them as
-// extending the file put in place, which may hold the very bytes they once extended. Throws
-// TableFileError when it cannot be written: the file must then not be replaced.
+// in (an undo copy put back, a backup restored, a grid written whole by a change of several files):
+// the parts the journal still holds for it are ended with a marker naming no file, so that a start
+// before the journal goes never reads them as extending the file put in place, which may hold the
+// very bytes they once extended. Parts set aside that no copy of the journal keeps are not ended:
+// they stay for the start to keep aside. Throws TableFileError when it cannot be written: the file
+// must then not be replaced.
 void noteFolderFileSuperseding(const QString& path);
 // Whether the journal holds parts for the file that are not in it yet.
 bool folderFileHasJournal(const QString& path);

@@ -352,9 +352,13 @@ void RecordStoreTransaction::commit()
         return;
     }
     // A file that the change journal extends is brought up to date first: the old content the
-    // commit keeps to put back on failure must be the folder as it stood.
-    for (const auto& member : m_members)
+    // commit keeps to put back on failure must be the folder as it stood. Its grid is then written
+    // whole, which can be the very bytes the parts taken in extended (the records they added gone
+    // again): they are ended first.
+    for (const auto& member : m_members) {
         checkpointFolderFile(member->path);
+        noteFolderFileSuperseding(member->path);
+    }
     for (const StagedFile& file : m_staged) {
         checkpointFolderFile(file.path);
         noteFolderFileSuperseding(file.path);

@@ -11,6 +11,7 @@
 #include "core/recordgrids.h"
 #include "core/recordmodel.h"
 #include "core/recordtotals.h"
+#include "core/refreshbook.h"
 #include "core/settings.h"
 #include "core/statusmoves.h"
 #include "core/storetransaction.h"
@@ -145,8 +146,23 @@ protected:
         return files;
     }
 
+    // A refresh whose change went to the journal after its undo copies were made, while another
+    // folder's parts keep the journal through the undo's checkpoint of this one; `beforeRefresh`:
+    // the folder's file as the undo copy holds it.
+    static void refreshSavedByTheJournal(QByteArray& beforeRefresh)
+    {
+        writePaid();
+        moveToPaid({5});
+        ASSERT_TRUE(backupbeforerefresh());
+        beforeRefresh = fileBytes(fjRawPath(kCurrent));
+        // The refresh: a row changed, saved by the change journal onto the file the undo copy shares.
+        fromgrid().setText(2, QStringLiteral("Current Bid"), QStringLiteral("99.99"));
+        ASSERT_TRUE(savefolder(kCurrent));
+        ASSERT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+    }
+
     // "Paid" with records p1 .. p<records>.
-    QStringList writePaid(int records = kRecords)
+    static QStringList writePaid(int records = kRecords)
     {
         Grid target;
         writeDefaultKeyRow(target);

@@ -137,5 +137,48 @@ TEST_F(FolderJournal, AFileReplacedFromOutsideWithSavesWaitingIsReadAsItIsAndThe
     }
 }
 
+// Saves set aside while no copy of the journal could be kept stay in the journal alone, as the seller
+// was told. A file the store then puts in that folder's place (a copy put back, as an undo or a
+// restore does) must not end them there: a stop before the journal goes aside whole would leave the
+// start nothing to keep, and the saves would be gone without a word.
+TEST_F(FolderJournal, SavesSetAsideThatNoCopyKeepsOutliveAFileTheStorePutsInTheirFolderAndAStop)
+{
+    writePaid(400);
+    const QString current = fjRawPath(kCurrent);
+    const std::unique_ptr<Grid> other = storekit::readFolderFile(current);
+    other->setText(9, QStringLiteral("Status"), QStringLiteral("another file"));
+    const QByteArray replacement = serializeTable(*other);
+    fromgrid().setText(4, QStringLiteral("Status"), QStringLiteral("saved to the journal"));
+    ASSERT_TRUE(savefolder(kCurrent));
+    moveToPaid({2, 6});
+    putBackFromOutside(current, replacement);
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", test::containing("could not be kept aside"), MsgResult::Ok);
+        setSaveStepFailureForTests([](SaveStep) { return EIO; });
+        const bool loaded = loadfolder(kCurrent);
+        setSaveStepFailureForTests({});
+        ASSERT_TRUE(loaded);
+    }
+    {
+        DataFileSet set(QStringLiteral("putting a copy back"));
+        set.write(current, replacement);
+        set.commit();
+    }
+
+    // Killed before the journal went aside; the next start.
+    fjForget();
+    {
+        test::ScriptedDialogHost host;
+        host.expectMessage("Error Loading Data :(", test::containing("kept as"), MsgResult::Ok);
+        showFailures(recoverFolderJournal().told);
+    }
+    const QString data = g().apppath + QStringLiteral("/Data/");
+    const QStringList kept = QDir(data).entryList({QStringLiteral("folders.changes.damaged-*")});
+    ASSERT_EQ(kept.size(), 1) << "the saves set aside are kept";
+    EXPECT_TRUE(fileBytes(data + kept.front()).contains("saved to the journal"));
+    EXPECT_EQ(fileBytes(current), replacement);
+}
+
 } // namespace
 } // namespace bm::folderjournal_test

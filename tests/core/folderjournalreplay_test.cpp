@@ -282,15 +282,8 @@ TEST_F(FolderJournal, PartsACheckpointTookInAreNeverAppliedAgain)
 // changes again after taking them back.
 TEST_F(FolderJournal, AStopAfterARefreshIsUndoneNeverReplaysTheRefreshOntoTheFilePutBack)
 {
-    // Another folder's parts keep the journal after the undo's checkpoint of this one.
-    writePaid();
-    moveToPaid({5});
-    ASSERT_TRUE(backupbeforerefresh());
-    const QByteArray beforeRefresh = fileBytes(fjRawPath(kCurrent));
-    // The refresh: a row changed, saved by the change journal onto the file the undo copy shares.
-    fromgrid().setText(2, QStringLiteral("Current Bid"), QStringLiteral("99.99"));
-    ASSERT_TRUE(savefolder(kCurrent));
-    ASSERT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+    QByteArray beforeRefresh;
+    ASSERT_NO_FATAL_FAILURE(refreshSavedByTheJournal(beforeRefresh));
 
     {
         test::ScriptedDialogHost host;
@@ -310,6 +303,124 @@ TEST_F(FolderJournal, AStopAfterARefreshIsUndoneNeverReplaysTheRefreshOntoTheFil
     EXPECT_TRUE(serializeTable(fromgrid()) == beforeRefresh);
     checkpointFolderFiles();
     EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == beforeRefresh);
+}
+
+// A power cut at any step of the refresh's undo (the checkpoint of the folder, the marker that ends
+// its parts, the undo copy put back) leaves the folder as the refresh left it or as the undo put it
+// back, never the refresh's saves applied to the file put back; and the other folder's saves count.
+TEST_F(FolderJournal, APowerCutAtAnyStepOfARefreshsUndoLeavesTheRefreshOrItsUndoWhole)
+{
+    QByteArray beforeRefresh;
+    ASSERT_NO_FATAL_FAILURE(refreshSavedByTheJournal(beforeRefresh));
+    const QByteArray refreshed = serializeTable(fromgrid());
+
+    const QString data = g().apppath + QStringLiteral("/Data");
+    std::vector<QHash<QString, QByteArray>> disks;
+    {
+        const storekit::DataFolderSyncs syncs(data);
+        // At each step of every save: the names changed since \Data was last synced all kept, or none.
+        const auto cut = [&] {
+            disks.push_back(syncs.disk([](const QString&) { return true; }));
+            disks.push_back(syncs.disk([](const QString&) { return false; }));
+        };
+        setSaveStepFailureForTests([&cut](SaveStep) {
+            cut();
+            return 0;
+        });
+        test::ScriptedDialogHost host;
+        host.expectMessage("Confirm Undo Refresh", test::TextMatch(), MsgResult::Yes);
+        host.expectMessage("Refresh Undone", test::TextMatch(), MsgResult::Ok);
+        showFailures(undorefresh(askUndoRefresh));
+        setSaveStepFailureForTests({});
+        cut();
+    }
+    ASSERT_EQ(fileBytes(fjRawPath(kCurrent)), beforeRefresh);
+    ASSERT_GT(disks.size(), 2u);
+
+    for (size_t i = 0; i < disks.size(); ++i) {
+        SCOPED_TRACE("cut " + std::to_string(i));
+        ASSERT_NO_FATAL_FAILURE(storekit::DataFolderSyncs(data).putInPlace(disks[i]));
+        fjForget();
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        recoverStoreTransaction();
+        recoverFolderJournal();
+        ASSERT_TRUE(loadfolder(kCurrent));
+        // Past the commit point (the store's journal in place) the undo is finished by the start.
+        const bool undone = i + 1 == disks.size() || disks[i].contains(QStringLiteral("store.journal"));
+        const QByteArray current = serializeTable(fromgrid());
+        if (undone)
+            EXPECT_TRUE(current == beforeRefresh) << "the undone refresh came back";
+        else
+            EXPECT_TRUE(current == refreshed || current == beforeRefresh)
+                << "neither the refresh nor its undo: " << QByteArray(current).replace('\n', ' ').toStdString();
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_TRUE(columnTexts(togrid(), "Key").contains(QStringLiteral("5"))) << "the move to \"Paid\" was lost";
+        checkpointFolderFiles();
+        EXPECT_TRUE(fileBytes(fjRawPath(kCurrent)) == current);
+    }
+}
+
+// Records moved from a large folder into a small one: the small folder's part outgrows its share and
+// is written into its file at once, while the large folder's part keeps the journal. Taking those
+// records out again (deleted, or moved on to another small folder) writes the small folder whole,
+// back to the very bytes its part extended. A stop before the journal goes must not add them to it
+// a second time.
+TEST_F(FolderJournal, AStopAfterAWholeWriteBackToTheBytesACheckpointExtendedNeverReplaysItsParts)
+{
+    const QString completed = QStringLiteral("ST-Completed");
+    for (const bool movedOn : {false, true}) {
+        SCOPED_TRACE(movedOn ? "moved on" : "deleted");
+        storekit::freshRecordStore();
+        g().currentfolderkey = kCurrent;
+        setFolderJournalMinimumForTests(-1);
+        writeLongRecords(3000, 300);
+        ASSERT_TRUE(loadfolder(kCurrent));
+        writePaid();
+        const QString paid = fjRawPath(kPaid);
+        const QByteArray paidBefore = fileBytes(paid);
+        std::vector<int> moved;
+        for (int r = 1; r <= 600; ++r)
+            moved.push_back(r);
+        moveToPaid(moved);
+        ASSERT_TRUE(folderFileHasJournal(fjRawPath(kCurrent)));
+        ASSERT_FALSE(folderFileHasJournal(paid)) << "its part was written into its file at once";
+
+        Grid& grid = movedOn ? fromgrid() : togrid();
+        if (movedOn) {
+            g().currentfolderkey = kPaid;
+            ASSERT_TRUE(loadfolder(kPaid));
+        } else {
+            ASSERT_TRUE(loadtogrid(kPaid));
+        }
+        std::vector<int> gone;
+        for (int r = 1; r < grid.Rows(); ++r)
+            if (!grid.TextMatrix(r, grid.ColIndex(QStringLiteral("Key"))).startsWith(QLatin1Char('p')))
+                gone.push_back(r);
+        ASSERT_EQ(gone.size(), moved.size());
+        if (movedOn) {
+            grid.setSelectedRows(gone);
+            test::ScriptedDialogHost host;
+            host.expectMessage("Confirm Status Update", test::TextMatch(), MsgResult::Yes);
+            EXPECT_FALSE(updateselectedstatus(completed, askStatusUpdate));
+        } else {
+            grid.removeRows(gone);
+            ASSERT_TRUE(savetogrid(kPaid));
+        }
+        ASSERT_TRUE(fileBytes(paid) == paidBefore);
+        ASSERT_TRUE(QFileInfo::exists(folderJournalPath())) << "the large folder's part waits in it";
+
+        // Killed (or the power cut) before the idle checkpoint; the next start.
+        fjForget();
+        fromgrid().setRows(1);
+        togrid().setRows(1);
+        g().currentfolderkey = kCurrent;
+        recoverFolderJournal();
+        ASSERT_TRUE(loadtogrid(kPaid));
+        EXPECT_EQ(togrid().Rows(), kRecords + 1) << "the records taken out came back";
+        checkpointFolderFiles();
+        EXPECT_TRUE(fileBytes(paid) == paidBefore);
+    }
 }
 
 // A copy of the data folder (a backup tool, a move to another computer) gives every file a new inode

@@ -28,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QNetworkAccessManager>
 #include <QString>
 
@@ -483,6 +485,75 @@ public:
 
 private:
     std::vector<Entry> m_entries;
+};
+
+// What a power cut leaves of \Data: a name made, replaced or removed there is sure to last only once
+// \Data is synced after it; until then each such change may have reached the disk or not. Kept from
+// each sync of \Data: its names, each with its file and bytes (a file's bytes last once it is synced,
+// and no data file is written in place). `disk` is \Data as a cut now may leave it: each name changed
+// since the last sync as it is now where `lasts` says that change reached the disk, else as the sync
+// left it.
+class DataFolderSyncs
+{
+public:
+    explicit DataFolderSyncs(const QString& dataDir)
+        : m_dir(QDir::cleanPath(dataDir))
+        , m_synced(names())
+    {
+        setFileOperationRecorderForTests([this](FileOperation operation, const QString& path) {
+            if (operation == FileOperation::SyncFolder && QDir::cleanPath(path) == m_dir)
+                m_synced = names();
+        });
+    }
+    ~DataFolderSyncs() { setFileOperationRecorderForTests({}); }
+    DataFolderSyncs(const DataFolderSyncs&) = delete;
+    DataFolderSyncs& operator=(const DataFolderSyncs&) = delete;
+
+    QHash<QString, QByteArray> disk(const std::function<bool(const QString& name)>& lasts) const
+    {
+        const QHash<QString, Name> now = names();
+        QSet<QString> all;
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            all.insert(it.key());
+        for (auto it = m_synced.cbegin(); it != m_synced.cend(); ++it)
+            all.insert(it.key());
+        QHash<QString, QByteArray> disk;
+        for (const QString& name : all) {
+            const bool changed = now.contains(name) != m_synced.contains(name)
+                                 || (now.contains(name) && now.value(name).inode != m_synced.value(name).inode);
+            const QHash<QString, Name>& from = changed && !lasts(name) ? m_synced : now;
+            if (from.contains(name))
+                disk.insert(name, from.value(name).bytes);
+        }
+        return disk;
+    }
+
+    // The files of \Data become the disk's.
+    void putInPlace(const QHash<QString, QByteArray>& disk) const
+    {
+        for (const QString& name : QDir(m_dir).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::remove(m_dir + QLatin1Char('/') + name)) << name.toStdString();
+        for (auto it = disk.cbegin(); it != disk.cend(); ++it)
+            writeBytes(m_dir + QLatin1Char('/') + it.key(), it.value());
+    }
+
+private:
+    struct Name {
+        quint64 inode = 0;
+        QByteArray bytes;
+    };
+    QHash<QString, Name> names() const
+    {
+        QHash<QString, Name> names;
+        for (const QString& name : QDir(m_dir).entryList(QDir::Files | QDir::Hidden)) {
+            const QString file = m_dir + QLatin1Char('/') + name;
+            names.insert(name, {fileStamp(file).inode, fileBytes(file)});
+        }
+        return names;
+    }
+
+    QString m_dir;
+    QHash<QString, Name> m_synced;
 };
 
 } // namespace bm::storekit
